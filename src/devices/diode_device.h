@@ -1,0 +1,29 @@
+#pragma once
+// Diodes (device list 28).
+#include <cstdint>
+
+#include "core/linked_list.h"
+
+namespace kq5 {
+
+struct EvaluatedModel;
+
+inline constexpr int kDiodeDeviceList = 28;
+
+struct DiodeDevice : ListNode {
+    std::int32_t anode = 0;
+    std::int32_t cathode = 0;
+    std::int32_t internalAnode = 0;  // behind the series resistance; the anode when there is none
+    EvaluatedModel* model = nullptr;
+    std::int32_t off = 0;
+    std::int32_t ordinal = 0;  // 1-based position in its list
+    double area = 1.0;
+    std::int32_t initialConditionGiven = 0;
+    double initialVoltage = 0.0;
+    // Values that expressions read during a run.
+    double current = 0.0;
+    double charge = 0.0;
+    double capacitance = 0.0;
+};
+
+}  // namespace kq5
