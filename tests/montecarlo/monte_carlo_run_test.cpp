@@ -1,0 +1,220 @@
+// Monte Carlo analyses of a real circuit: a current source into a resistor whose model carries a
+// DEV tolerance on R. The voltage of every run follows the analytic distribution; Worst Case
+// sits exactly at ± the tolerance; a fixed seed repeats the runs; Report When writes the failure
+// report and Open MC rebuilds the failed cases from it.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../plots/analysis_window_test_support.h"
+#include "analyses/monte_carlo.h"
+#include "analyses/run_state.h"
+#include "core/random15.h"
+#include "document/circuit_document.h"
+#include "plots/waveform_store.h"
+#include "platform/message_box.h"
+#include "app/window_record.h"
+
+namespace kq5::testing {
+namespace {
+
+const char* const kDividerNetlist =
+    "MC DIVIDER\n"
+    "I1 0 1 DC 1M\n"
+    "R1 1 0 RM 1K\n"
+    "R2 1 0 RP 1MEG\n"
+    ".MODEL RM RES (R=1 DEV=10%)\n"
+    ".MODEL RP RES (R=1)\n"
+    ".TRAN 1U 2U\n"
+    ".PRINT TRAN V(1)\n"
+    ".END\n";
+
+class MonteCarloRunTest : public AnalysisWindowTest {
+protected:
+    void SetUp() override
+    {
+        AnalysisWindowTest::SetUp();
+        ResetRunStateForTests();
+        ResetMonteCarloForTests();
+        FixRandom15Seed(2026u);
+    }
+    void TearDown() override
+    {
+        FixRandom15Seed(std::nullopt);
+        AnalysisWindowTest::TearDown();
+        ResetRunStateForTests();
+        ResetMonteCarloForTests();
+    }
+
+    // Runs the netlist with Monte Carlo on; 0 or the run's result.
+    int RunMonteCarlo(const std::string& netlist, std::uint32_t distribution, const std::string& runs,
+                      const std::string& reportWhen = "", const std::string& name = "mc.cir")
+    {
+        ExitAnalysis();
+        ResetRunControlForTests();
+        ResetPlotRunForTests();
+        ResetRunStateForTests();
+        InstallAnalysisKindHandlers();
+        PutCircuit(netlist, name);
+        MonteCarloOptions& options = record_->document->monteCarlo[kAnalysisTransient];
+        options.options = distribution | kMonteCarloOn;
+        options.runs = runs;
+        options.performance = reportWhen;
+        if (const int started = RunAnalysisCommand(record_, kAnalysisTransient); started != 0) return started;
+        const int result = RunAnalysisTimed(kAnalysisTransient);
+        Pump();
+        return result;
+    }
+
+    // The last value of V(1) in every stored run.
+    static std::vector<double> FinalVoltages()
+    {
+        std::vector<double> values;
+        CurveRecord& c = Curve(0);
+        WaveformStore& store = Plot().store;
+        for (int r = 0; r < store.runCount; ++r)
+            values.push_back(GetWaveformValue(store, c.storeSlots[kWaveformY], c.runLastIndex[static_cast<std::size_t>(r)]));
+        return values;
+    }
+
+    // R1 parallel with the 1 MEG resistor, R1 = 1k times the model's R.
+    static double VoltageOf(double r) { return 1e-3 / (1.0 / (1e3 * r) + 1e-6); }
+};
+
+TEST_F(MonteCarloRunTest, NormalAndLinearSpreadsMatchTheAnalyticDistributions)
+{
+    const int n = 2000;
+    const double tolerance = 0.1;
+    struct Case {
+        std::uint32_t distribution;
+        double sigma;  // of the model's R
+    };
+    for (const Case& c : {Case{kDistributionNormal, 0.991 * tolerance / 2.58}, Case{kDistributionLinear, tolerance / std::sqrt(3.0)}}) {
+        ASSERT_EQ(RunMonteCarlo(kDividerNetlist, c.distribution, "2K"), 0);
+        EXPECT_EQ(RunState().runCount, n);
+        const std::vector<double> v = FinalVoltages();
+        ASSERT_EQ(v.size(), static_cast<std::size_t>(n));
+        // Near R = 1 the voltage is linear in R: V(R) ≈ V(1) + V'(1)·(R - 1).
+        const double slope = (VoltageOf(1.0 + 1e-6) - VoltageOf(1.0 - 1e-6)) / 2e-6;
+        const double sigmaV = c.sigma * slope;
+        const RunStatistics s = ComputeRunStatistics(v);
+        EXPECT_NEAR(s.mean, VoltageOf(1.0), 4.0 * sigmaV / std::sqrt(n) + 1e-4 * sigmaV) << c.distribution;
+        const double sigmaError = c.distribution == kDistributionNormal ? 1.0 / std::sqrt(2.0 * n) : std::sqrt(0.2 / n);
+        EXPECT_NEAR(s.deviation, sigmaV, 4.0 * sigmaError * sigmaV + 2e-3 * sigmaV) << c.distribution;
+        EXPECT_EQ(RunState().lastRunReached, n);
+    }
+}
+
+TEST_F(MonteCarloRunTest, WorstCaseRunsSitAtPlusOrMinusTheTolerance)
+{
+    ASSERT_EQ(RunMonteCarlo(kDividerNetlist, kDistributionWorstCase, "40"), 0);
+    const std::vector<double> v = FinalVoltages();
+    ASSERT_EQ(v.size(), 40u);
+    int high = 0;
+    for (double value : v) {
+        const bool up = std::abs(value - VoltageOf(1.1)) < 1e-6 * VoltageOf(1.1);
+        const bool down = std::abs(value - VoltageOf(0.9)) < 1e-6 * VoltageOf(0.9);
+        EXPECT_TRUE(up || down) << value;
+        high += up;
+    }
+    EXPECT_GT(high, 5);
+    EXPECT_LT(high, 35);
+}
+
+TEST_F(MonteCarloRunTest, TheSameSeedRepeatsTheAnalysisAndRunCountsAreCorrected)
+{
+    ASSERT_EQ(RunMonteCarlo(kDividerNetlist, kDistributionNormal, "25"), 0);
+    const std::vector<double> first = FinalVoltages();
+    ASSERT_EQ(first.size(), 25u);
+    ASSERT_EQ(RunMonteCarlo(kDividerNetlist, kDistributionNormal, "25"), 0);
+    EXPECT_EQ(FinalVoltages(), first);
+    // Nothing compounds: every run starts from the nominal values.
+    for (double value : first) EXPECT_LT(std::abs(value - VoltageOf(1.0)), 3.1 * 0.1 / 2.58 * VoltageOf(1.0));
+
+    // "0" gives one run without Monte Carlo; a count above 30000 is corrected and written back.
+    ASSERT_EQ(RunMonteCarlo(kDividerNetlist, kDistributionNormal, "0"), 0);
+    EXPECT_EQ(RunState().runCount, 1);
+    EXPECT_FALSE(RunState().monteCarloActive);
+    EXPECT_NEAR(FinalVoltages().at(0), VoltageOf(1.0), 1e-9);
+    EXPECT_EQ(record_->document->monteCarlo[kAnalysisTransient].runs, "1");
+    PutCircuit(kDividerNetlist, "mc.cir");
+    record_->document->monteCarlo[kAnalysisTransient].runs = "40000";
+    ASSERT_EQ(RunAnalysisCommand(record_, kAnalysisTransient), 0);
+    SetMonteCarloRunCount(Window());
+    EXPECT_EQ(RunState().runCount, kMaxMonteCarloRuns);
+    EXPECT_EQ(record_->document->monteCarlo[kAnalysisTransient].runs, "30000");
+}
+
+TEST_F(MonteCarloRunTest, ReportWhenWritesTheFailuresAndOpenMcRebuildsThem)
+{
+    ASSERT_EQ(RunMonteCarlo(kDividerNetlist, kDistributionWorstCase, "12", "V(1)>1.05"), 0);
+    const std::vector<double> v = FinalVoltages();
+    int failures = 0;
+    for (double value : v) failures += value > 1.05;
+    ASSERT_GT(failures, 0);
+    ExitAnalysis();
+    const std::filesystem::path output = dir_ / "mc.TNO";
+    std::ifstream in(output);
+    ASSERT_TRUE(in) << output;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string report = text.str();
+    std::size_t count = 0;
+    EXPECT_NE(report.find("V(1)>1.05 occured for the following parameters:"), std::string::npos);
+    for (std::size_t at = report.find("occured for the following parameters"); at != std::string::npos;
+         at = report.find("occured for the following parameters", at + 1))
+        ++count;
+    EXPECT_EQ(count, static_cast<std::size_t>(failures));
+    EXPECT_NE(report.find("model for:R1 \r\n.MODEL RM RES (R=1.1"), std::string::npos) << report;
+    // The unperturbed model is not reported.
+    EXPECT_EQ(report.find(".MODEL RP"), std::string::npos);
+
+    // Open MC: one new circuit per failed case, its model an AKO copy with the run's values and
+    // its part retargeted; the circuit's own window stays as it was.
+    const std::string before = record_->textArea;
+    ASSERT_EQ(OpenMonteCarloCasesFrom(output.string()), failures);
+    EXPECT_EQ(record_->textArea, before);
+    for (int k = 1; k <= failures; ++k) {
+        WindowRecord* opened = FindRecordByTitle((dir_ / ("mc" + std::to_string(k) + ".cir")).string());
+        ASSERT_NE(opened, nullptr) << k;
+        EXPECT_TRUE(opened->modified);
+        const std::string text = opened->textArea;
+        const std::string model = "RM_" + std::to_string(k);
+        EXPECT_NE(text.find(";****"), std::string::npos) << text;
+        EXPECT_NE(text.find(".MODEL " + model + " AKO:RM RES (R=1.1"), std::string::npos) << text;
+        EXPECT_NE(text.find("R1 1 0 " + model + " 1K"), std::string::npos) << text;
+        EXPECT_NE(text.find("R2 1 0 RP 1MEG"), std::string::npos) << text;
+        EXPECT_LT(text.find(model + " AKO"), text.rfind(".END")) << text;
+    }
+    // The temporary copy of the open circuit is gone.
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        EXPECT_NE(entry.path().filename().string().rfind("T$", 0), 0u) << entry.path();
+}
+
+TEST_F(MonteCarloRunTest, OpenMcReadsBothSpellingsAndReportsAFileWithoutFailures)
+{
+    PutCircuit(kDividerNetlist, "hand.cir");
+    ExitAnalysis();
+    const std::filesystem::path output = dir_ / "hand.TNO";
+    std::ofstream(output, std::ios::binary)
+        << "Temperature=27\r\nX occurred for the following parameters:\r\nmodel for:R1 \r\n"
+           ".MODEL RM RES (R=0.95)\r\n";
+    record_->title = (dir_ / "other.cir").string();
+    ASSERT_EQ(OpenMonteCarloCasesFrom(output.string()), 1);
+    WindowRecord* opened = FindRecordByTitle((dir_ / "hand1.cir").string());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(opened->textArea.find("R1 1 0 RM_1 1K"), std::string::npos) << opened->textArea;
+
+    std::ofstream(dir_ / "none.TNO", std::ios::binary) << "Temperature=27\r\n  0.000  1.000\r\n";
+    win::ClearMessageBoxLog();
+    win::PushMessageBoxAnswer(win::IDOK);  // on the screen the box would wait for a click
+    EXPECT_EQ(OpenMonteCarloCasesFrom((dir_ / "none.TNO").string()), -1);
+    ASSERT_FALSE(win::MessageBoxLog().empty());
+    EXPECT_NE(win::MessageBoxLog().back().caption.find("13952"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kq5::testing
