@@ -30,6 +30,51 @@ TEST(StartJourney, TheFrameShowsAndItsMenusAnswerTheKeyboard)
     EXPECT_TRUE(journey.Running());
 }
 
+// The Component and Analysis menus leave the bar while an analysis window is open. A circuit window
+// shown in a frame of its own when the analysis began, and the analysis window maximised in it,
+// used to bring them back one place off ("File Component Edit ... Analysis View Help"): the
+// maximised window's system menu had come to the front of the bar meanwhile.
+TEST(StartJourney, TheMenuBarComesBackInOrderAfterAnAnalysisWindowWasMaximised)
+{
+    // Places read from the program's captures: the maximised child's Restore button on the menu
+    // bar, the component buttons and the attribute dialog, the analysis window's Maximize button.
+    constexpr int kChildRestoreX = 1233, kMenuBarY = 28, kMenuBarTop = 18, kMenuBarBottom = 38, kMenuBarRight = 700;
+    constexpr int kGroundButtonX = 558, kResistorButtonX = 582, kButtonY = 48, kPartX = 264, kPartY = 300;
+    constexpr int kValueLineX = 420, kValueLineY = 462, kValueBoxX = 500, kValueBoxY = 399, kOkX = 720, kOkY = 375;
+    constexpr int kAnalysisMaximizeX = 940, kAnalysisMaximizeY = 119;
+    Journey journey("menu_order");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    const Shot start = journey.Capture("menu_order_start");
+
+    journey.Click(kChildRestoreX, kMenuBarY);
+    journey.Settle();
+    journey.Click(kResistorButtonX, kButtonY);
+    journey.Click(kPartX, kPartY);
+    journey.Settle();
+    journey.Click(kValueLineX, kValueLineY);
+    journey.Click(kValueBoxX, kValueBoxY);
+    journey.Type("1K");
+    journey.Click(kOkX, kOkY);
+    journey.Settle();
+    journey.Click(kGroundButtonX, kButtonY);
+    journey.Click(kPartX, kPartY);
+    journey.Settle();
+
+    journey.Key("alt+a");
+    journey.Key("t");
+    journey.Settle();
+    journey.Click(kAnalysisMaximizeX, kAnalysisMaximizeY);
+    journey.Settle();
+    const Shot analysis = journey.Capture("menu_order_analysis");
+    EXPECT_FALSE(analysis.SameAs(start, 0, kMenuBarTop, kMenuBarRight, kMenuBarBottom)) << "no analysis menus";
+    journey.Key("F3");
+    journey.Settle();
+    const Shot back = journey.Capture("menu_order_back");
+    EXPECT_TRUE(back.SameAs(start, 0, kMenuBarTop, kMenuBarRight, kMenuBarBottom))
+        << "the menu bar is not as it was before the analysis";
+    EXPECT_TRUE(journey.Running());
+}
+
 // Started where its display cannot be reached, the program says so and ends, instead of running
 // on unseen (it used to draw its frame on SDL's invisible stand-in driver, or on none at all).
 TEST(StartJourney, WithoutAReachableDisplayTheProgramSaysSoAndEnds)
