@@ -193,7 +193,8 @@ struct ChannelLanes {
 };
 
 // The charges of the devices whose channels were evaluated in the lanes.
-void ChargesInLanes(const Params& P, const Bsim3Size& first, const ChannelLanes& ch, Bsim3Charges* const* out,
+[[gnu::always_inline]] inline void ChargesInLanes(const Params& P, const Bsim3Size& first, const ChannelLanes& ch,
+                                               Bsim3Charges* const* out,
                     int count)
 {
     using bsim3_body::kExpThreshold;
