@@ -35,6 +35,16 @@ bool IsAnalogRow(int row)
     return r && r->domain == kModelDomainAnalog;
 }
 
+// The parts of a LEVEL 8 MOSFET model share one evaluated model even where private copies are
+// asked for, unless the model has Monte Carlo tolerances: their preparation writes only values
+// that depend on the model and the temperature into it (everything of one device goes into the
+// device's own records), so private copies would only repeat the same parameters part by part.
+bool SharedByItsParts(const EvaluatedModel& found)
+{
+    if (found.row != kModelNmos8 && found.row != kModelPmos8) return false;
+    return !found.tolerances || !found.tolerances->HasAny();
+}
+
 int ComponentModelType(const SchematicItem* component)
 {
     if (!component || !component->definition) return -1;
@@ -233,6 +243,7 @@ EvaluatedModel* FindModelEx(int selector, int statementIndex, bool textMode, boo
             wantPrivate = analog ? options.privateanalog != 0 : options.privatedigital != 0;
             found = FindStatementModel(row, statementIndex, textMode);
             if (found && analog && found->tolerances && found->tolerances->HasDev()) wantPrivate = true;
+            else if (found && SharedByItsParts(*found)) wantPrivate = false;
         }
     }
     // The given values stay as the statement evaluated them: the found model's parameters

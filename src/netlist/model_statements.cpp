@@ -148,6 +148,13 @@ bool ModelTolerances::HasDev() const
     return false;
 }
 
+bool ModelTolerances::HasAny() const
+{
+    for (float tolerance : lot)
+        if (tolerance != kNoTolerance) return true;
+    return HasDev();
+}
+
 void ModelLayer::AssignSharing(const std::vector<float>& values, const ModelLayer* other)
 {
     // Bitwise: a layer of NaN marks or signed zeros is shared only with the same marks.

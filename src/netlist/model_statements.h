@@ -64,6 +64,7 @@ struct ModelTolerances {
     std::vector<std::uint8_t> devDistribution;
 
     bool HasDev() const;
+    bool HasAny() const;  // a LOT or a DEV tolerance on any parameter
 };
 
 inline constexpr float kNoTolerance = -1.0f;

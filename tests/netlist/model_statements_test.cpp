@@ -339,6 +339,17 @@ TEST_F(ModelStatements, PrivateCopiesFollowTheOptions)
     ASSERT_EQ(Parse(".MODEL T1 TRN (ZO=50 TD=1N)"), 3);
     EXPECT_NE(FindModel(kModelSelectStatement, 3), FindModel(kModelSelectStatement, 3));
 
+    // The parts of a LEVEL 8 MOSFET model share it, unless it has tolerances (each part then
+    // keeps its own Monte Carlo values).
+    GlobalOptions().values.privateanalog = 1;
+    ASSERT_EQ(Parse(".MODEL N8 NMOS (LEVEL=8 TOX=4N)"), 4);
+    EvaluatedModel* n8 = FindModel(kModelSelectStatement, 4);
+    ASSERT_NE(n8, nullptr);
+    EXPECT_EQ(FindModel(kModelSelectStatement, 4), n8);
+    ASSERT_EQ(Parse(".MODEL P8 PMOS (LEVEL=8 TOX=4N LOT=5%)"), 5);
+    EvaluatedModel* p8 = FindModel(kModelSelectStatement, 5);
+    EXPECT_NE(FindModel(kModelSelectStatement, 5), p8);
+
     // Default models of a type, and selectors without a statement.
     EvaluatedModel* trn = FindModelEx(kModelTrn, -1, false, true);
     ASSERT_NE(trn, nullptr);
