@@ -261,6 +261,10 @@ struct DepletionPowerPair {
     return {sb, b.sidewallGrading == G::kSameAsBottom ? sb : rootSide ? root : std::exp(-b.mjsw * lna)};
 }
 
+// 1 - v/PB raised to -MJSW alone, for the usual bottom grading of 0.5 with another sidewall
+// grading: the one value comes back in a register, and nothing is decided in the call.
+[[gnu::noinline]] double SidewallPowerByLogarithm(double a, double mjsw) { return std::exp(-mjsw * std::log(a)); }
+
 // 1 - v/PB raised to -MJ (bottom) and -MJSW (sidewall): square roots for a grading of 0.5,
 // one logarithm and exponential for any other, one value for both when the two agree.
 [[gnu::always_inline]] inline void DepletionPowers(const MosfetTemperatureBlock& b, double a, double& sb,
@@ -270,6 +274,11 @@ struct DepletionPowerPair {
     const bool rootBottom = b.bottomGrading == G::kSquareRoot;
     const bool rootSide = b.sidewallGrading == G::kSquareRoot || (b.sidewallGrading == G::kSameAsBottom && rootBottom);
     const double root = rootBottom || rootSide ? 1.0 / std::sqrt(std::fabs(a)) : 0.0;
+    if (rootBottom && b.sidewallGrading == G::kPower) {
+        sb = root;
+        ss = SidewallPowerByLogarithm(a, b.mjsw);
+        return;
+    }
     if (!rootBottom || b.sidewallGrading == G::kPower) {
         const DepletionPowerPair powers = PowersByLogarithm(b, a, root);
         sb = powers.bottom;
