@@ -298,9 +298,10 @@ void BeginLoad(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<do
 }
 
 // The rest of a device's load, once its channel (when it needed one) is evaluated into ch, with
-// its charges q where the load stores charge.
+// its charges q where the load stores charge; `report` when the run's reports take the terminal
+// currents (not a run given back from its data file).
 void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charges& q, double gmin,
-                std::uint64_t epoch)
+                std::uint64_t epoch, bool report)
 {
     AnalogSolverState& s = AnalogSolver();
     MosfetDevice& d = *at.d;
@@ -339,8 +340,11 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
             qgate = q.qgate, qbulk = q.qbulk, qdrn = q.qdrn;
             p.cggb = q.cggb, p.cgdb = q.cgdb, p.cgsb = q.cgsb, p.cbgb = q.cbgb, p.cbdb = q.cbdb, p.cbsb = q.cbsb;
             p.cdgb = q.cdgb, p.cddb = q.cddb, p.cdsb = q.cdsb;
-            p.cqgb = q.cqgb, p.cqdb = q.cqdb, p.cqsb = q.cqsb, p.cqbb = q.cqbb, p.tconst = q.tconst, p.gtau = q.gtau;
-            if (nqs && states) StateSlot(s.chargeStates, slot + kQcheq) = q.qcheq;
+            if (nqs) {
+                // (Only a device with the charge node reads these.)
+                p.cqgb = q.cqgb, p.cqdb = q.cqdb, p.cqsb = q.cqsb, p.cqbb = q.cqbb, p.tconst = q.tconst, p.gtau = q.gtau;
+                if (states) StateSlot(s.chargeStates, slot + kQcheq) = q.qcheq;
+            }
             p.qbs = at.js.charge, v.capbs = at.js.capacitance;
             p.qbd = at.jd.charge, v.capbd = at.jd.capacitance;
         }
@@ -384,8 +388,7 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     if (mode == kModeSmallSignal) {
         // The small-signal bias: the values stay for the AC stamp and the operating point
         // report, nothing is stamped.
-        if (RunControl().runDataMode != kRunDataRetrieve)
-            ReportBsimCurrents(d, p, {false, states, slot, type, p.grds, p.cgbo, p.qbd, p.qbs});
+        if (report) ReportBsimCurrents(d, p, {false, states, slot, type, p.grds, p.cgbo, p.qbd, p.qbs});
         return;
     }
     // 14. Matrix (ahead of 12. and 13., which do not touch it): the values g + ag0 c, added as
@@ -460,9 +463,8 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     r.rhs[0] = ceqbs, r.rhs[1] = ceqbd, r.rhs[2] = ceqqg, r.rhs[3] = ceqqb, r.rhs[4] = ceqqd;
 
     // 15. Terminal currents for the report.
-    if (RunControl().runDataMode != kRunDataRetrieve)
-        ReportBsimCurrents(d, p, {chargeTerms && states, states, slot, type, p.grds, p.cgbo,
-                               p.qbd, p.qbs});
+    if (report)
+        ReportBsimCurrents(d, p, {chargeTerms && states, states, slot, type, p.grds, p.cgbo, p.qbd, p.qbs});
 }
 
 int SetupMosLevel8()
@@ -495,6 +497,7 @@ public:
         gmin_ = gmin, epoch_ = epoch;
         laneCount_ = Bsim3VectorSlopes() ? kLanes : 1;
         storage_ = AnalogSolver().flags.chargeStorage != 0;
+        report_ = RunControl().runDataMode != kRunDataRetrieve;
         head_ = tail_ = 0;
         for (Lanes& set : sets_) set.used = 0;
     }
@@ -560,7 +563,7 @@ private:
         for (; head_ != tail_; ++head_) {
             const PendingLoad& at = pending_[head_ % kPending];
             if (!at.ready) break;
-            FinishLoad(at, at.ch, at.q, gmin_, epoch_);
+            FinishLoad(at, at.ch, at.q, gmin_, epoch_, report_);
         }
     }
 
@@ -644,6 +647,7 @@ private:
     std::uint64_t epoch_ = 0;
     int laneCount_ = 1;
     bool storage_ = false;
+    bool report_ = true;
     // The waiting loads, in list order: places head_ to tail_ - 1 (modulo kPending).
     std::size_t head_ = 0, tail_ = 0;
     std::array<PendingLoad, kPending> pending_;
