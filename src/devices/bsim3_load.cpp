@@ -77,9 +77,9 @@ double DrainShare(bool normal) { return normal ? 0.4 : 0.6; }
 // The linearised device from what the last load left in the instance, element by element in
 // reservation order: set(row, g, c) with the row counted from 1, its conductance part g and its
 // capacitance part c. `charges` false leaves every charge term out (operating points without
-// charge storage).
+// charge storage); `nqs` tells whether the device has the charge node.
 template <class Set>
-[[gnu::always_inline]] inline void LineariseRows(const MosfetDevice& d, bool charges, Set&& set)
+[[gnu::always_inline]] inline void LineariseRows(const MosfetDevice& d, bool charges, bool nqs, Set&& set)
 {
     const Bsim3Size& p = *d.bsim3;
     const MosfetLoadValues& v = d.values;
@@ -105,7 +105,7 @@ template <class Set>
     double gtau = 0.0;
     if (charges) {
         t = MapTerminalCapacitances(IntrinsicCapacitancesOf(p), normal, v.capbd, v.capbs, p.cgdoBias, p.cgsoBias, p.cgbo);
-        if (p.nqsmod == 1) {
+        if (nqs) {
             ggtg = p.ggtg, ggtd = p.ggtd, ggts = p.ggts, ggtb = p.ggtb;
             cqgb = p.cqgb, cqbb = p.cqbb;
             cqdb = normal ? p.cqdb : p.cqsb;
@@ -113,7 +113,7 @@ template <class Set>
             qdefCap = 1.0;
         }
     }
-    if (p.nqsmod == 1) gtau = charges ? p.gtau : 16.0 * p.u0temp * p.vtm / (p.leff * p.leff);
+    if (nqs) gtau = charges ? p.gtau : 16.0 * p.u0temp * p.vtm / (p.leff * p.leff);
     const double gRDS = p.grds, gD = v.gd, gS = v.gs, gG = v.gg, gB = v.gb;
     const double gds = v.gds, gbd = v.gbd, gbs = v.gbs;
     const double dx = DrainShare(normal), sx = normal ? 0.6 : 0.4;
@@ -169,7 +169,7 @@ struct Linearised {
 Linearised Linearise(const MosfetDevice& d, bool charges)
 {
     Linearised L;
-    LineariseRows(d, charges, [&](int row, double g, double c) {
+    LineariseRows(d, charges, HasChargeNode(d), [&](int row, double g, double c) {
         L.g[static_cast<std::size_t>(row - 1)] = g;
         L.c[static_cast<std::size_t>(row - 1)] = c;
     });
@@ -299,7 +299,9 @@ void BeginLoad(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<do
 
 // The rest of a device's load, once its channel (when it needed one) is evaluated into ch, with
 // its charges q where the load stores charge; `report` when the run's reports take the terminal
-// currents (not a run given back from its data file).
+// currents (not a run given back from its data file). One version for the devices with the
+// charge node (`nqs`) and one for the common case without, which runs none of the node's tests.
+template <bool nqs>
 void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charges& q, double gmin,
                 std::uint64_t epoch, bool report)
 {
@@ -314,7 +316,6 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     MosfetLoadValues& v = d.values;
     const double type = p.type;
     const int mode = s.iterationMode;
-    const bool nqs = p.nqsmod == 1;
     const int slot = entry.stateSlot;
     const bool states = at.states;
     const bool normal = d.mode >= 0.0;  // the orientation BeginLoad chose
@@ -403,7 +404,7 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     std::array<double, kElements> charged;
     charged[36] = charged[37] = charged[38] = 0.0;  // (without the charge node nothing sets them)
     StampCursor cursor(*s.pool, entry.stamps);
-    LineariseRows(d, chargeTerms, [&](int row, double g, double c) __attribute__((always_inline)) {
+    LineariseRows(d, chargeTerms, nqs, [&](int row, double g, double c) __attribute__((always_inline)) {
         const auto k = static_cast<std::size_t>(row - 1);
         if (k >= 32 && !nqs) return;
         const double ac = ag * c;
@@ -563,7 +564,10 @@ private:
         for (; head_ != tail_; ++head_) {
             const PendingLoad& at = pending_[head_ % kPending];
             if (!at.ready) break;
-            FinishLoad(at, at.ch, at.q, gmin_, epoch_, report_);
+            if (at.d->bsim3->nqsmod == 1)
+                FinishLoad<true>(at, at.ch, at.q, gmin_, epoch_, report_);
+            else
+                FinishLoad<false>(at, at.ch, at.q, gmin_, epoch_, report_);
         }
     }
 
