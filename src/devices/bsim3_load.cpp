@@ -300,8 +300,9 @@ void BeginLoad(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<do
 // The rest of a device's load, once its channel (when it needed one) is evaluated into ch, with
 // its charges q where the load stores charge; `report` when the run's reports take the terminal
 // currents (not a run given back from its data file). One version for the devices with the
-// charge node (`nqs`) and one for the common case without, which runs none of the node's tests.
-template <bool nqs>
+// charge node (`nqs`) and one for the common case without, which runs none of the node's tests;
+// each for passes that store charge (`storage`) and for those that do not.
+template <bool nqs, bool storage>
 void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charges& q, double gmin,
                 std::uint64_t epoch, bool report)
 {
@@ -323,7 +324,6 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     const int check = at.check;
     const bool bypassed = at.bypassed;
     const LoadModeFlags& flags = s.flags;
-    const bool storage = flags.chargeStorage != 0;
     bool chargeTerms = storage;  // false: every charge term of the stamps is 0
     double ids = 0.0;
     double qgate = 0.0, qbulk = 0.0, qdrn = 0.0;
@@ -564,10 +564,15 @@ private:
         for (; head_ != tail_; ++head_) {
             const PendingLoad& at = pending_[head_ % kPending];
             if (!at.ready) break;
-            if (at.d->bsim3->nqsmod == 1)
-                FinishLoad<true>(at, at.ch, at.q, gmin_, epoch_, report_);
+            const bool nqs = at.d->bsim3->nqsmod == 1;
+            if (storage_ && !nqs)
+                FinishLoad<false, true>(at, at.ch, at.q, gmin_, epoch_, report_);
+            else if (storage_)
+                FinishLoad<true, true>(at, at.ch, at.q, gmin_, epoch_, report_);
+            else if (!nqs)
+                FinishLoad<false, false>(at, at.ch, at.q, gmin_, epoch_, report_);
             else
-                FinishLoad<false>(at, at.ch, at.q, gmin_, epoch_, report_);
+                FinishLoad<true, false>(at, at.ch, at.q, gmin_, epoch_, report_);
         }
     }
 
