@@ -77,9 +77,9 @@ double DrainShare(bool normal) { return normal ? 0.4 : 0.6; }
 // The linearised device from what the last load left in the instance, element by element in
 // reservation order: set(row, g, c) with the row counted from 1, its conductance part g and its
 // capacitance part c. `charges` false leaves every charge term out (operating points without
-// charge storage).
+// charge storage); `nqs` tells whether the device has the charge node.
 template <class Set>
-[[gnu::always_inline]] inline void LineariseRows(const MosfetDevice& d, bool charges, Set&& set)
+[[gnu::always_inline]] inline void LineariseRows(const MosfetDevice& d, bool charges, bool nqs, Set&& set)
 {
     const Bsim3Size& p = *d.bsim3;
     const MosfetLoadValues& v = d.values;
@@ -105,7 +105,7 @@ template <class Set>
     double gtau = 0.0;
     if (charges) {
         t = MapTerminalCapacitances(IntrinsicCapacitancesOf(p), normal, v.capbd, v.capbs, p.cgdoBias, p.cgsoBias, p.cgbo);
-        if (p.nqsmod == 1) {
+        if (nqs) {
             ggtg = p.ggtg, ggtd = p.ggtd, ggts = p.ggts, ggtb = p.ggtb;
             cqgb = p.cqgb, cqbb = p.cqbb;
             cqdb = normal ? p.cqdb : p.cqsb;
@@ -113,7 +113,7 @@ template <class Set>
             qdefCap = 1.0;
         }
     }
-    if (p.nqsmod == 1) gtau = charges ? p.gtau : 16.0 * p.u0temp * p.vtm / (p.leff * p.leff);
+    if (nqs) gtau = charges ? p.gtau : 16.0 * p.u0temp * p.vtm / (p.leff * p.leff);
     const double gRDS = p.grds, gD = v.gd, gS = v.gs, gG = v.gg, gB = v.gb;
     const double gds = v.gds, gbd = v.gbd, gbs = v.gbs;
     const double dx = DrainShare(normal), sx = normal ? 0.6 : 0.4;
@@ -169,7 +169,7 @@ struct Linearised {
 Linearised Linearise(const MosfetDevice& d, bool charges)
 {
     Linearised L;
-    LineariseRows(d, charges, [&](int row, double g, double c) {
+    LineariseRows(d, charges, HasChargeNode(d), [&](int row, double g, double c) {
         L.g[static_cast<std::size_t>(row - 1)] = g;
         L.c[static_cast<std::size_t>(row - 1)] = c;
     });
@@ -298,9 +298,13 @@ void BeginLoad(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<do
 }
 
 // The rest of a device's load, once its channel (when it needed one) is evaluated into ch, with
-// its charges q where the load stores charge.
+// its charges q where the load stores charge; `report` when the run's reports take the terminal
+// currents (not a run given back from its data file). One version for the devices with the
+// charge node (`nqs`) and one for the common case without, which runs none of the node's tests;
+// each for passes that store charge (`storage`) and for those that do not.
+template <bool nqs, bool storage>
 void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charges& q, double gmin,
-                std::uint64_t epoch)
+                std::uint64_t epoch, bool report)
 {
     AnalogSolverState& s = AnalogSolver();
     MosfetDevice& d = *at.d;
@@ -313,7 +317,6 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     MosfetLoadValues& v = d.values;
     const double type = p.type;
     const int mode = s.iterationMode;
-    const bool nqs = p.nqsmod == 1;
     const int slot = entry.stateSlot;
     const bool states = at.states;
     const bool normal = d.mode >= 0.0;  // the orientation BeginLoad chose
@@ -321,7 +324,6 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     const int check = at.check;
     const bool bypassed = at.bypassed;
     const LoadModeFlags& flags = s.flags;
-    const bool storage = flags.chargeStorage != 0;
     bool chargeTerms = storage;  // false: every charge term of the stamps is 0
     double ids = 0.0;
     double qgate = 0.0, qbulk = 0.0, qdrn = 0.0;
@@ -339,8 +341,11 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
             qgate = q.qgate, qbulk = q.qbulk, qdrn = q.qdrn;
             p.cggb = q.cggb, p.cgdb = q.cgdb, p.cgsb = q.cgsb, p.cbgb = q.cbgb, p.cbdb = q.cbdb, p.cbsb = q.cbsb;
             p.cdgb = q.cdgb, p.cddb = q.cddb, p.cdsb = q.cdsb;
-            p.cqgb = q.cqgb, p.cqdb = q.cqdb, p.cqsb = q.cqsb, p.cqbb = q.cqbb, p.tconst = q.tconst, p.gtau = q.gtau;
-            if (nqs && states) StateSlot(s.chargeStates, slot + kQcheq) = q.qcheq;
+            if (nqs) {
+                // (Only a device with the charge node reads these.)
+                p.cqgb = q.cqgb, p.cqdb = q.cqdb, p.cqsb = q.cqsb, p.cqbb = q.cqbb, p.tconst = q.tconst, p.gtau = q.gtau;
+                if (states) StateSlot(s.chargeStates, slot + kQcheq) = q.qcheq;
+            }
             p.qbs = at.js.charge, v.capbs = at.js.capacitance;
             p.qbd = at.jd.charge, v.capbd = at.jd.capacitance;
         }
@@ -384,8 +389,7 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     if (mode == kModeSmallSignal) {
         // The small-signal bias: the values stay for the AC stamp and the operating point
         // report, nothing is stamped.
-        if (RunControl().runDataMode != kRunDataRetrieve)
-            ReportBsimCurrents(d, p, {false, states, slot, type, p.grds, p.cgbo, p.qbd, p.qbs});
+        if (report) ReportBsimCurrents(d, p, {false, states, slot, type, p.grds, p.cgbo, p.qbd, p.qbs});
         return;
     }
     // 14. Matrix (ahead of 12. and 13., which do not touch it): the values g + ag0 c, added as
@@ -400,7 +404,7 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     std::array<double, kElements> charged;
     charged[36] = charged[37] = charged[38] = 0.0;  // (without the charge node nothing sets them)
     StampCursor cursor(*s.pool, entry.stamps);
-    LineariseRows(d, chargeTerms, [&](int row, double g, double c) __attribute__((always_inline)) {
+    LineariseRows(d, chargeTerms, nqs, [&](int row, double g, double c) __attribute__((always_inline)) {
         const auto k = static_cast<std::size_t>(row - 1);
         if (k >= 32 && !nqs) return;
         const double ac = ag * c;
@@ -460,9 +464,8 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     r.rhs[0] = ceqbs, r.rhs[1] = ceqbd, r.rhs[2] = ceqqg, r.rhs[3] = ceqqb, r.rhs[4] = ceqqd;
 
     // 15. Terminal currents for the report.
-    if (RunControl().runDataMode != kRunDataRetrieve)
-        ReportBsimCurrents(d, p, {chargeTerms && states, states, slot, type, p.grds, p.cgbo,
-                               p.qbd, p.qbs});
+    if (report)
+        ReportBsimCurrents(d, p, {chargeTerms && states, states, slot, type, p.grds, p.cgbo, p.qbd, p.qbs});
 }
 
 int SetupMosLevel8()
@@ -495,6 +498,7 @@ public:
         gmin_ = gmin, epoch_ = epoch;
         laneCount_ = Bsim3VectorSlopes() ? kLanes : 1;
         storage_ = AnalogSolver().flags.chargeStorage != 0;
+        report_ = RunControl().runDataMode != kRunDataRetrieve;
         head_ = tail_ = 0;
         for (Lanes& set : sets_) set.used = 0;
     }
@@ -560,7 +564,15 @@ private:
         for (; head_ != tail_; ++head_) {
             const PendingLoad& at = pending_[head_ % kPending];
             if (!at.ready) break;
-            FinishLoad(at, at.ch, at.q, gmin_, epoch_);
+            const bool nqs = at.d->bsim3->nqsmod == 1;
+            if (storage_ && !nqs)
+                FinishLoad<false, true>(at, at.ch, at.q, gmin_, epoch_, report_);
+            else if (storage_)
+                FinishLoad<true, true>(at, at.ch, at.q, gmin_, epoch_, report_);
+            else if (!nqs)
+                FinishLoad<false, false>(at, at.ch, at.q, gmin_, epoch_, report_);
+            else
+                FinishLoad<true, false>(at, at.ch, at.q, gmin_, epoch_, report_);
         }
     }
 
@@ -644,6 +656,7 @@ private:
     std::uint64_t epoch_ = 0;
     int laneCount_ = 1;
     bool storage_ = false;
+    bool report_ = true;
     // The waiting loads, in list order: places head_ to tail_ - 1 (modulo kPending).
     std::size_t head_ = 0, tail_ = 0;
     std::array<PendingLoad, kPending> pending_;
