@@ -47,52 +47,58 @@ inline double ClampPivotMagnitude(double value)
 // The pivot's reciprocal, stored in the pivot; false for a zero pivot.
 bool InvertPivot(const SparseMatrix& m, ElementNode* pivot, double& pr, double& pi)
 {
-    const bool complex = m.complex;
-    if (pivot->real == 0.0 && (!complex || pivot->imag == 0.0)) return false;
     pr = pi = 0.0;
-    if (complex)
-        ComplexReciprocal(pivot->real, pivot->imag, pr, pi);
-    else
+    if (!m.complex) {
+        if (pivot->real == 0.0) return false;
         pr = 1.0 / pivot->real;
+        pivot->real = pr;
+        return true;
+    }
+    double& imag = ImagOf(m, pivot);
+    if (pivot->real == 0.0 && imag == 0.0) return false;
+    ComplexReciprocal(pivot->real, imag, pr, pi);
     pivot->real = pr;
-    if (complex) pivot->imag = pi;
+    imag = pi;
     return true;
 }
 
 // u = u x (1 / pivot), returned as (ur, ui).
-inline void ScaleByPivot(bool complex, ElementNode* u, double pr, double pi, double& ur, double& ui)
+inline void ScaleByPivot(const SparseMatrix& m, ElementNode* u, double pr, double pi, double& ur, double& ui)
 {
     ui = 0.0;
-    if (complex)
-        MultiplyComplex(u->real, u->imag, pr, pi, ur, ui);
-    else
+    if (!m.complex) {
         ur = u->real * pr;
+        u->real = ur;
+        return;
+    }
+    double& imag = ImagOf(m, u);
+    MultiplyComplex(u->real, imag, pr, pi, ur, ui);
     u->real = ur;
-    if (complex) u->imag = ui;
+    imag = ui;
 }
 
 // sub -= u x l
-inline void SubtractProduct(bool complex, ElementNode* sub, double ur, double ui, const ElementNode* l)
+inline void SubtractProduct(const SparseMatrix& m, ElementNode* sub, double ur, double ui, const ElementNode* l)
 {
-    if (complex) {
-        sub->real -= ur * l->real - ui * l->imag;
-        sub->imag -= ur * l->imag + ui * l->real;
-    } else {
+    if (!m.complex) {
         sub->real -= ur * l->real;
+        return;
     }
+    const double lImag = ImagOf(m, l);
+    sub->real -= ur * l->real - ui * lImag;
+    ImagOf(m, sub) -= ur * lImag + ui * l->real;
 }
 
 // Right-looking elimination of one step of a reused order: scale the pivot row, update the
 // active submatrix through the sorted lists, create fill-ins where the update lands on no
-// element. Real mode leaves the imaginary parts alone.
+// element.
 int EliminateInOrder(SparseMatrix& m, ElementNode* pivot)
 {
-    const bool complex = m.complex;
     double pr = 0.0, pi = 0.0;
     if (!InvertPivot(m, pivot, pr, pi)) return SetSingular(m, pivot->row);
     for (ElementNode* u = pivot->nextInRow; u; u = u->nextInRow) {
         double ur = 0.0, ui = 0.0;
-        ScaleByPivot(complex, u, pr, pi, ur, ui);
+        ScaleByPivot(m, u, pr, pi, ur, ui);
         ElementNode** above = &u->nextInCol;
         for (const ElementNode* l = pivot->nextInCol; l; l = l->nextInCol) {
             const int row = l->row;
@@ -102,7 +108,7 @@ int EliminateInOrder(SparseMatrix& m, ElementNode* pivot)
                 sub = InsertFillin(m, row, u->col, above);
                 if (!sub) return m.error = kMatrixNoMemory;
             }
-            SubtractProduct(complex, sub, ur, ui, l);
+            SubtractProduct(m, sub, ur, ui, l);
             above = &sub->nextInCol;
         }
     }
@@ -132,7 +138,6 @@ constexpr std::size_t kIndexedColumnMinimum = 64;
 int UpdateIndexedColumn(SparseMatrix& m, const ElementNode* u, double ur, double ui,
                         const std::vector<ElementNode*>& lower, const ElementNode* pivot)
 {
-    const bool complex = m.complex;
     const int col = u->col;
     try {
         if (!m.columnIndexed[Ix(col)]) {
@@ -146,7 +151,7 @@ int UpdateIndexedColumn(SparseMatrix& m, const ElementNode* u, double ur, double
             const auto found = m.elementByLabels.find(LabelKey(l->row, col));
             ElementNode* sub = found != m.elementByLabels.end() ? found->second : InsertFillinByLabels(m, l->row, col);
             if (!sub) return m.error = kMatrixNoMemory;
-            SubtractProduct(complex, sub, ur, ui, l);
+            SubtractProduct(m, sub, ur, ui, l);
         }
     } catch (const std::bad_alloc&) {
         return m.error = kMatrixNoMemory;
@@ -163,7 +168,6 @@ int UpdateIndexedColumn(SparseMatrix& m, const ElementNode* u, double ur, double
 // sorted lists, and the fill-ins are made in the same order.
 int EliminateByLabels(SparseMatrix& m, ElementNode* pivot)
 {
-    const bool complex = m.complex;
     double pr = 0.0, pi = 0.0;
     if (!InvertPivot(m, pivot, pr, pi)) return SetSingular(m, m.rowPosition[Ix(pivot->row)]);
     // Fill-ins land in other rows and columns than the pivot's: these two arrays stay as
@@ -188,7 +192,7 @@ int EliminateByLabels(SparseMatrix& m, ElementNode* pivot)
         // The column loses u from its active part and takes the updates.
         m.largestExcluding[Ix(u->col)] = nullptr;
         double ur = 0.0, ui = 0.0;
-        ScaleByPivot(complex, u, pr, pi, ur, ui);
+        ScaleByPivot(m, u, pr, pi, ur, ui);
         if (lowerCount == 0) continue;
         std::vector<ElementNode*>& column = m.activeColElements[Ix(u->col)];
         if (column.size() > kIndexedColumnRatio * lowerCount + kIndexedColumnMinimum) {
@@ -201,7 +205,7 @@ int EliminateByLabels(SparseMatrix& m, ElementNode* pivot)
             if (position[row] < step) continue;
             column[kept++] = e;
             if (mark[row] == lowerGeneration) {
-                SubtractProduct(complex, e, ur, ui, scatter[row]);
+                SubtractProduct(m, e, ur, ui, scatter[row]);
                 ++met;
             }
         }
@@ -213,7 +217,7 @@ int EliminateByLabels(SparseMatrix& m, ElementNode* pivot)
             if (l == pivot || updated[l->row] == generation) continue;
             ElementNode* sub = InsertFillinByLabels(m, l->row, u->col);
             if (!sub) return m.error = kMatrixNoMemory;
-            SubtractProduct(complex, sub, ur, ui, l);
+            SubtractProduct(m, sub, ur, ui, l);
         }
     }
     return 0;
@@ -325,7 +329,7 @@ int BuildFactorPlan(SparseMatrix& m)
                 plan.rowIndex.push_back(e->row);
                 if (complex) {
                     plan.complexValue.push_back(e->real);
-                    plan.complexValue.push_back(e->imag);
+                    plan.complexValue.push_back(ImagOf(m, e));
                 } else {
                     plan.value.push_back(e->real);
                 }
@@ -341,6 +345,7 @@ int BuildFactorPlan(SparseMatrix& m)
         return m.error = kMatrixNoMemory;
     }
     plan.size = n;
+    ReleaseImaginaryParts(m);
     DropFillinElements(m);
 
     try {
@@ -757,7 +762,7 @@ int MatrixOrderAndFactor(SparseMatrix* matrix, std::span<const double> rhs, doub
     }
     // The elements, fill-ins included, are factored in place from here on; their values keep
     // what was loaded.
-    CopyValuesIntoNodes(m);
+    if (!CopyValuesIntoNodes(m)) return m.error;
     m.plan.loadedValid = false;
     m.loadUnchanged = false;
     ++m.loadCount;
@@ -779,7 +784,7 @@ int MatrixOrderAndFactor(SparseMatrix* matrix, std::span<const double> rhs, doub
             ElementNode* pivot = m.diag[Ix(step)];
             if (!pivot) break;
             const double largest = LargestInColumnExcluding(m, pivot, step);
-            if (!(largest * m.relThreshold < ElementMagnitude(pivot))) break;
+            if (!(largest * m.relThreshold < ElementMagnitude(m, pivot))) break;
             if (const int error = Eliminate(m, pivot)) return error;
             AdvanceActiveLinks(m, step);
         }

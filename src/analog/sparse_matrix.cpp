@@ -167,10 +167,12 @@ bool ElementArena::AddBlock(std::size_t count) noexcept
         blocks_.reserve(blocks_.size() + 1);
         blockSizes_.reserve(blockSizes_.size() + 1);
         values_.reserve(values_.size() + 1);
+        imags_.reserve(imags_.size() + 1);
         byAddress_.reserve(byAddress_.size() + 1);
         RawBlock<ElementNode> block(static_cast<ElementNode*>(::operator new(count * sizeof(ElementNode))));
         RawBlock<MatrixElement> values(
             withValues_ ? static_cast<MatrixElement*>(::operator new(count * sizeof(MatrixElement))) : nullptr);
+        RawBlock<double> imags(withImaginary_ ? static_cast<double*>(::operator new(count * sizeof(double))) : nullptr);
         // A closed block counts only what it handed out.
         if (!blockSizes_.empty()) blockSizes_.back() = lastUsed_;
         const std::less<const ElementNode*> before;
@@ -182,6 +184,7 @@ bool ElementArena::AddBlock(std::size_t count) noexcept
                           blocks_.size());
         blocks_.push_back(std::move(block));
         values_.push_back(std::move(values));
+        imags_.push_back(std::move(imags));
         blockSizes_.push_back(count);
     } catch (const std::bad_alloc&) {
         return false;
@@ -229,6 +232,33 @@ MatrixElement* ElementArena::ValueOf(const ElementNode* e) const noexcept
     return values_[block].get() + index;
 }
 
+bool ElementArena::KeepImaginary() noexcept
+{
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+        if (imags_[b]) continue;
+        // A closed block counts what it handed out, the last one its capacity.
+        const std::size_t count = blockSizes_[b];
+        imags_[b].reset(static_cast<double*>(::operator new(count * sizeof(double), std::nothrow)));
+        if (!imags_[b]) return false;
+        std::fill_n(imags_[b].get(), Used(b), 0.0);
+    }
+    withImaginary_ = true;
+    return true;
+}
+
+void ElementArena::ReleaseImaginary() noexcept
+{
+    for (RawBlock<double>& imags : imags_) imags.reset();
+    withImaginary_ = false;
+}
+
+double* ElementArena::ImagOf(const ElementNode* e) const noexcept
+{
+    std::size_t block = 0, index = 0;
+    if (!withImaginary_ || !Locate(e, block, index)) return nullptr;
+    return imags_[block].get() + index;
+}
+
 ElementNode* ElementArena::Allocate() noexcept
 {
     if (blocks_.empty() || lastUsed_ == blockSizes_.back()) {
@@ -238,6 +268,7 @@ ElementNode* ElementArena::Allocate() noexcept
     ++handedOut_;
     ElementNode* e = ::new (static_cast<void*>(&blocks_.back()[lastUsed_])) ElementNode();
     if (withValues_) ::new (static_cast<void*>(&values_.back()[lastUsed_])) MatrixElement();
+    if (withImaginary_) imags_.back()[lastUsed_] = 0.0;
     ++lastUsed_;
     return e;
 }
@@ -364,15 +395,30 @@ MatrixElement* ValueOf(const SparseMatrix& m, const ElementNode* e)
     return found != m.handedOutValueOf.end() ? found->second : nullptr;
 }
 
-void CopyValuesIntoNodes(SparseMatrix& m)
+bool CopyValuesIntoNodes(SparseMatrix& m)
 {
-    m.fillinArena.ForEach([](ElementNode& e) { e.real = e.imag = 0.0; });
-    const auto copy = [](ElementNode& e, const MatrixElement& value) {
+    // Made afresh, so that every fill-in's starts at zero.
+    ReleaseImaginaryParts(m);
+    if (m.complex && (!m.arena.KeepImaginary() || !m.fillinArena.KeepImaginary())) {
+        ReleaseImaginaryParts(m);
+        m.error = kMatrixNoMemory;
+        return false;
+    }
+    m.fillinArena.ForEach([](ElementNode& e) { e.real = 0.0; });
+    const bool complex = m.complex;
+    const auto copy = [&m, complex](ElementNode& e, const MatrixElement& value) {
         e.real = value.real;
-        e.imag = value.imag;
+        if (complex) ImagOf(m, &e) = value.imag;
     };
     m.arena.ForEachWithValue(copy);
     for (std::size_t k = 0; k < m.handedOutFillins.size(); ++k) copy(*m.handedOutFillins[k], m.handedOutValues[k]);
+    return true;
+}
+
+void ReleaseImaginaryParts(SparseMatrix& m)
+{
+    m.arena.ReleaseImaginary();
+    m.fillinArena.ReleaseImaginary();
 }
 
 bool CreateWorkVectors(SparseMatrix& m)

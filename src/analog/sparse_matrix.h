@@ -36,10 +36,10 @@ static_assert(offsetof(MatrixElement, imag) == sizeof(double),
 // The linked record of one entry. An ordering copies the loaded values in and factors them in
 // place here; everything else works on the entry's value, which the record does not point at
 // (a large circuit's factors are mostly fill-ins, which have none): the arena that made the
-// record finds it (see ValueOf).
+// record finds it (see ValueOf). The imaginary part of a complex ordering lies apart too, made
+// only for such an ordering (see ImagOf): a real run's records carry none.
 struct ElementNode {
     double real = 0.0;
-    double imag = 0.0;
     std::int32_t row = 0;
     std::int32_t col = 0;
     ElementNode* nextInRow = nullptr;  // ascending column, once rows are linked
@@ -74,6 +74,13 @@ public:
     // The value of an element handed out by this arena; null for any other element, or when
     // the arena was made without values.
     MatrixElement* ValueOf(const ElementNode* e) const noexcept;
+    // Gives every element, and every one handed out from now on, a zeroed imaginary part;
+    // false when the heap is exhausted. ReleaseImaginary gives them back.
+    bool KeepImaginary() noexcept;
+    void ReleaseImaginary() noexcept;
+    // The imaginary part of an element handed out by this arena; null for any other element,
+    // or while the arena keeps none.
+    double* ImagOf(const ElementNode* e) const noexcept;
 
     // Calls f(ElementNode&) for every element handed out so far, in the order handed out.
     template <class F>
@@ -144,11 +151,13 @@ private:
 
     std::vector<RawBlock<ElementNode>> blocks_;
     std::vector<RawBlock<MatrixElement>> values_;  // one per block, alike in size
+    std::vector<RawBlock<double>> imags_;          // the same, while imaginary parts are kept
     std::vector<std::size_t> blockSizes_;  // the last block's capacity, the others' use
     std::vector<std::size_t> byAddress_;   // the blocks in ascending order of address
     std::size_t lastUsed_ = 0;  // elements handed out from the last block
     std::size_t handedOut_ = 0;
     bool withValues_ = true;
+    bool withImaginary_ = false;
 };
 
 // The factors in compact column form, built after each ordering from the linked structure.
@@ -401,10 +410,24 @@ void MatrixSetComplex(SparseMatrix* matrix);
 // Frees everything the matrix owns and empties the slot.
 void MatrixDestroy(std::unique_ptr<SparseMatrix>& matrix);
 
-// Magnitude used by every pivot decision: |re| + |im|.
-inline double ElementMagnitude(const ElementNode* e)
+namespace sparse_internal {
+
+// The imaginary part of an element inside a complex ordering (see CopyValuesIntoNodes).
+inline double& ImagOf(const SparseMatrix& m, const ElementNode* e)
 {
-    return (e->real < 0 ? -e->real : e->real) + (e->imag < 0 ? -e->imag : e->imag);
+    double* imag = m.fillinArena.ImagOf(e);
+    return imag ? *imag : *m.arena.ImagOf(e);
+}
+
+}  // namespace sparse_internal
+
+// Magnitude used by every pivot decision: |re| + |im| (|re| in real mode).
+inline double ElementMagnitude(const SparseMatrix& m, const ElementNode* e)
+{
+    const double re = e->real < 0 ? -e->real : e->real;
+    if (!m.complex) return re;
+    const double im = sparse_internal::ImagOf(m, e);
+    return re + (im < 0 ? -im : im);
 }
 
 namespace sparse_internal {
@@ -443,8 +466,10 @@ void TrimFrame(SparseMatrix& m);
 // The value loads write into the element; null for a fill-in no caller was given.
 MatrixElement* ValueOf(const SparseMatrix& m, const ElementNode* e);
 // Gives every element the value loaded into it, and every fill-in no caller was given zero:
-// an ordering factors these in place.
-void CopyValuesIntoNodes(SparseMatrix& m);
+// an ordering factors these in place. A complex one keeps imaginary parts from here until its
+// plan is made (ReleaseImaginaryParts); false (15002) when there is no room for them.
+bool CopyValuesIntoNodes(SparseMatrix& m);
+void ReleaseImaginaryParts(SparseMatrix& m);
 // A fill-in at row and column labels of an ordering, linked into no list yet (the ordering
 // links every element when it ends). Null and 15002 when memory runs out.
 ElementNode* CreateUnlinkedFillin(SparseMatrix& m, int rowLabel, int colLabel);

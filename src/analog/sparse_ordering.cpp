@@ -99,7 +99,7 @@ bool RhsNonzero(const SparseMatrix& m, std::span<const double> rhs, int ext)
 // A candidate is acceptable when it is large enough against the rest of its column.
 bool Acceptable(SparseMatrix& m, const ElementNode* e, int step)
 {
-    const double magnitude = ElementMagnitude(e);
+    const double magnitude = ElementMagnitude(m, e);
     return magnitude > m.absThreshold &&
            magnitude > m.relThreshold * LargestInColumnExcluding(m, e, step);
 }
@@ -210,7 +210,7 @@ bool IsSafeProductOneDiagonal(SparseMatrix& m, const ElementNode* d, int i)
         otherInCol = LowestAfter(column, 0, d, rowOf);
     }
     if (!otherInRow || !otherInCol || ColOf(m, otherInRow) != RowOf(m, otherInCol)) return false;
-    return ElementMagnitude(d) >= std::max(ElementMagnitude(otherInRow), ElementMagnitude(otherInCol));
+    return ElementMagnitude(m, d) >= std::max(ElementMagnitude(m, otherInRow), ElementMagnitude(m, otherInCol));
 }
 
 // Modified Markowitz on the diagonal only, looking at a bounded number of ties.
@@ -233,7 +233,7 @@ ElementNode* FindDiagonalPivotQuick(SparseMatrix& m, int step)
         if (i < step) break;
         if (i > m.size) i = step;
         ElementNode* d = m.diag[Ix(i)];
-        if (!d || ElementMagnitude(d) <= m.absThreshold) continue;
+        if (!d || ElementMagnitude(m, d) <= m.absThreshold) continue;
 
         const std::int32_t product = prod[index];
         if (product == 1 && IsSafeProductOneDiagonal(m, d, i)) return d;
@@ -251,7 +251,7 @@ ElementNode* FindDiagonalPivotQuick(SparseMatrix& m, int step)
     double bestRatio = 1.0 / m.relThreshold;
     for (int t = 0; t <= tieCount; ++t) {
         ElementNode* d = ties[Ix(t)];
-        const double ratio = LargestInColumnExcluding(m, d, step) / ElementMagnitude(d);
+        const double ratio = LargestInColumnExcluding(m, d, step) / ElementMagnitude(m, d);
         if (ratio < bestRatio) {
             chosen = d;
             bestRatio = ratio;
@@ -301,7 +301,7 @@ ElementNode* FindDiagonalPivot(SparseMatrix& m, int step)
         const int i = j > m.size ? step : j;
         ElementNode* d = m.diag[Ix(i)];
         if (!d) continue;
-        const double magnitude = ElementMagnitude(d);
+        const double magnitude = ElementMagnitude(m, d);
         if (magnitude <= m.absThreshold) continue;
         const double largest = LargestInColumnExcluding(m, d, step);
         if (magnitude <= m.relThreshold * largest) continue;
@@ -321,7 +321,7 @@ ElementNode* FindPivotInWholeMatrix(SparseMatrix& m, int step)
     for (int col = step; col <= m.size; ++col) {
         const std::vector<ElementNode*>& active = ActiveColumn(m, m.colLabelAt[Ix(col)]);
         double largestInCol = 0.0;
-        for (const ElementNode* e : active) largestInCol = std::max(largestInCol, ElementMagnitude(e));
+        for (const ElementNode* e : active) largestInCol = std::max(largestInCol, ElementMagnitude(m, e));
         if (largestInCol == 0.0) continue;
         const std::int64_t colCount = m.markowitzCol[Ix(col)];
         const auto productOf = [&](const ElementNode* e) { return m.markowitzRow[Ix(RowOf(m, e))] * colCount; };
@@ -335,7 +335,7 @@ ElementNode* FindPivotInWholeMatrix(SparseMatrix& m, int step)
         ElementNode* firstLargest = nullptr;
         bool offers = false;
         for (ElementNode* e : active) {
-            const double magnitude = ElementMagnitude(e);
+            const double magnitude = ElementMagnitude(m, e);
             if (magnitude == largestInCol && (!firstLargest || RowOf(m, e) < RowOf(m, firstLargest))) firstLargest = e;
             if (!rejected(e, magnitude)) offers = true;
         }
@@ -352,7 +352,7 @@ ElementNode* FindPivotInWholeMatrix(SparseMatrix& m, int step)
                   [&m](const ElementNode* a, const ElementNode* b) { return RowOf(m, a) < RowOf(m, b); });
 
         for (ElementNode* e : column) {
-            const double magnitude = ElementMagnitude(e);
+            const double magnitude = ElementMagnitude(m, e);
             if (magnitude > largestMagnitude) {
                 largestMagnitude = magnitude;
                 largestElement = e;
@@ -580,13 +580,13 @@ double LargestInColumnExcluding(SparseMatrix& m, const ElementNode* excluded, [[
         const std::size_t label = Ix(excluded->col);
         if (m.largestExcluding[label] == excluded) return m.largestInColumn[label];
         for (const ElementNode* e : ActiveColumn(m, excluded->col))
-            if (e != excluded) largest = std::max(largest, ElementMagnitude(e));
+            if (e != excluded) largest = std::max(largest, ElementMagnitude(m, e));
         m.largestExcluding[label] = excluded;
         m.largestInColumn[label] = largest;
         return largest;
     }
     for (const ElementNode* e = *m.activeInCol[Ix(excluded->col)]; e; e = e->nextInCol) {
-        if (e != excluded) largest = std::max(largest, ElementMagnitude(e));
+        if (e != excluded) largest = std::max(largest, ElementMagnitude(m, e));
     }
     return largest;
 }
