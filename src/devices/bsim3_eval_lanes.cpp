@@ -194,8 +194,7 @@ struct ChannelLanes {
 
 // The charges of the devices whose channels were evaluated in the lanes.
 [[gnu::always_inline]] inline void ChargesInLanes(const Params& P, const Bsim3Size& first, const ChannelLanes& ch,
-                                               Bsim3Charges* const* out,
-                    int count)
+                                                  Bsim3Charges* const* out, int count)
 {
     using bsim3_body::kExpThreshold;
     const V Vtm = P(&Bsim3Size::vtm), phi = P(&Bsim3Size::phi), k1 = P(&Bsim3Size::k1);
