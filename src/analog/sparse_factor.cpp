@@ -421,7 +421,6 @@ void KeepLoadedValues(SparseMatrix& m)
         return true;
     });
     plan.loadedValid = true;
-    plan.loadedByEntry = false;
 }
 
 // True when the matrix holds, to the bit, the values the present factors were computed from
@@ -430,14 +429,6 @@ bool LoadsUnchanged(SparseMatrix& m)
 {
     const FactorPlan& plan = m.plan;
     if (!plan.loadedValid || plan.complexFactors != m.complex) return false;
-    if (plan.loadedByEntry) {
-        if (m.complex || plan.loaded.size() != plan.element.size()) return false;
-        const double* in = plan.loaded.data();
-        MatrixElement* const* element = plan.element.data();
-        for (std::size_t q = 0, entries = plan.element.size(); q < entries; ++q)
-            if (!SameBits(element[q]->real, in[q])) return false;
-        return true;
-    }
     if (plan.loaded.size() != (m.complex ? 2 : 1) * (m.arena.Count() + m.handedOutFillins.size())) return false;
     const double* in = plan.loaded.data();
     if (m.complex)
@@ -503,18 +494,6 @@ void MakeUpdateTargets(FactorPlan& plan)
     }
 }
 
-// Where a real refactorisation keeps the values it reads (see loadedByEntry): null when there
-// is no room for them, and no reuse then.
-double* RoomForLoadedValues(FactorPlan& plan)
-{
-    try {
-        plan.loaded.resize(plan.element.size());
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    return plan.loaded.data();
-}
-
 // Keeps multiplier and reciprocal of a direct column within the bounds; a reciprocal that
 // changes is written back to its pivot's entry. False when neither changes.
 inline bool ClampStep(double& multiplier, double& reciprocal, double* v, std::int32_t reciprocalEntry)
@@ -546,9 +525,6 @@ int RefactorRealByTarget(SparseMatrix& m)
     double* u = plan.upperValue.data();
     MatrixElement* const* element = plan.element.data();
     plan.loadedValid = false;
-    double* const kept = RoomForLoadedValues(plan);
-    // Without room for them the values read are written to their entries twice.
-    double* const keep = kept ? kept : v;
 
     // The previous column's reciprocal stays in a register: in chain-like circuits (ladders)
     // each column waits for the one before, and a round trip through memory would lengthen that
@@ -558,7 +534,7 @@ int RefactorRealByTarget(SparseMatrix& m)
     for (int j = 1; j <= n; ++j) {
         const std::int32_t diagonal = diagPos[j];
         // Column by column: the loads of a column overlap the work on the one before.
-        for (std::int32_t q = colStart[j]; q < colStart[j + 1]; ++q) v[q] = keep[q] = element[q]->real;
+        for (std::int32_t q = colStart[j]; q < colStart[j + 1]; ++q) v[q] = element[q]->real;
         const bool clamp = direct[j] != 0;
         for (std::int32_t q = colStart[j]; q < diagonal; ++q, ++step) {
             const std::int32_t kDiagonal = step->reciprocal;
@@ -580,8 +556,7 @@ int RefactorRealByTarget(SparseMatrix& m)
         v[diagonal] = lastReciprocal;
     }
     FinishFactor(m);
-    plan.loadedValid = kept != nullptr;
-    plan.loadedByEntry = true;
+    KeepLoadedValues(m);
     return 0;
 }
 
@@ -604,16 +579,11 @@ int RefactorRealScattered(SparseMatrix& m)
     const std::int32_t* upperSlot = plan.upperSlot.data();
     const std::int32_t* pivotUpdate = plan.pivotUpdate.data();
     plan.loadedValid = false;
-    double* kept = RoomForLoadedValues(plan);
 
     double lastReciprocal = 0.0;
     for (int j = 1; j <= n; ++j) {
         const std::int32_t begin = colStart[j], diagonal = diagPos[j], end = colStart[j + 1];
-        if (kept) {
-            for (std::int32_t q = begin; q < end; ++q) x[rowIndex[q]] = kept[q] = element[q]->real;
-        } else {
-            for (std::int32_t q = begin; q < end; ++q) x[rowIndex[q]] = element[q]->real;
-        }
+        for (std::int32_t q = begin; q < end; ++q) x[rowIndex[q]] = element[q]->real;
         double pivot = element[diagonal]->real;
         const bool clamp = direct[j] != 0;
         for (std::int32_t q = begin; q < diagonal; ++q) {
@@ -634,8 +604,7 @@ int RefactorRealScattered(SparseMatrix& m)
         for (std::int32_t q = diagonal + 1; q < end; ++q) v[q] = x[rowIndex[q]];
     }
     FinishFactor(m);
-    plan.loadedValid = kept != nullptr;
-    plan.loadedByEntry = true;
+    KeepLoadedValues(m);
     return 0;
 }
 
@@ -701,7 +670,7 @@ int RefactorComplex(SparseMatrix& m)
 // True when the last ordering kept the values it started from (see MatrixOrderAndFactor).
 bool StartedOnLoadsAlone(const SparseMatrix& m)
 {
-    return !m.complex && m.plan.loaded.size() == m.arena.Count() + m.handedOutFillins.size();
+    return !m.complex && m.orderingKeptStartValues;
 }
 
 // A fresh order from the loaded values: the fill-ins of the order it replaces go first, so
@@ -760,6 +729,7 @@ int MatrixOrderAndFactor(SparseMatrix* matrix, std::span<const double> rhs, doub
         KeepLoadedValues(m);
         startValuesKept = m.plan.loadedValid;
     }
+    m.orderingKeptStartValues = startValuesKept;
     // The elements, fill-ins included, are factored in place from here on; their values keep
     // what was loaded.
     if (!CopyValuesIntoNodes(m)) return m.error;

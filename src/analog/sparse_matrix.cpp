@@ -411,7 +411,7 @@ bool CopyValuesIntoNodes(SparseMatrix& m)
         if (complex) ImagOf(m, &e) = value.imag;
     };
     m.arena.ForEachWithValue(copy);
-    for (std::size_t k = 0; k < m.handedOutFillins.size(); ++k) copy(*m.handedOutFillins[k], m.handedOutValues[k]);
+    for (const SparseMatrix::HandedOutFillin& fillin : m.handedOutFillins) copy(*fillin.node, fillin.value);
     return true;
 }
 
@@ -525,13 +525,11 @@ MatrixElement* HandOut(SparseMatrix& m, ElementNode* e)
     if (MatrixElement* value = sparse_internal::ValueOf(m, e)) return value;
     MatrixElement* value = nullptr;
     try {
-        m.handedOutFillins.reserve(m.handedOutFillins.size() + 1);
         m.handedOutValueOf.reserve(m.handedOutValueOf.size() + 1);
-        value = &m.handedOutValues.emplace_back();
+        value = &m.handedOutFillins.emplace_back(SparseMatrix::HandedOutFillin{e, MatrixElement{}}).value;
         m.handedOutValueOf.emplace(e, value);
-        m.handedOutFillins.push_back(e);
     } catch (const std::bad_alloc&) {
-        if (value) m.handedOutValues.pop_back();
+        if (value) m.handedOutFillins.pop_back();
         m.error = kMatrixNoMemory;
         return nullptr;
     }
@@ -658,7 +656,7 @@ void MatrixClear(SparseMatrix* matrix)
     m.arena.ForEachValueBlock([](MatrixElement* first, std::size_t count) {
         std::memset(static_cast<void*>(first), 0, count * sizeof(MatrixElement));
     });
-    std::fill(m.handedOutValues.begin(), m.handedOutValues.end(), MatrixElement{});
+    for (SparseMatrix::HandedOutFillin& fillin : m.handedOutFillins) fillin.value = MatrixElement{};
     ResetAfterClear(m);
 }
 

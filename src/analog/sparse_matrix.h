@@ -204,9 +204,6 @@ struct FactorPlan {
     // again and again; when every value is the same to the bit, so are the factors.
     std::vector<double> loaded;
     bool loadedValid = false;
-    // A real refactorisation keeps instead, while it reads them, the values of the entries in
-    // plan order: exactly what its factors depend on.
-    bool loadedByEntry = false;
     // The factors and the loaded values are an ordering's: they stand for a refactorisation
     // only where it would clamp nothing, which the next factorisation checks once the columns
     // are partitioned.
@@ -302,6 +299,7 @@ struct SparseMatrix {
     std::int32_t pivotsOriginalRow = 0;
     char pivotMethod = 0;  // 's', 'q', 'd' or 'e': the search that found the last pivot
     bool previousComplex = false;
+    bool orderingKeptStartValues = false;  // the last ordering began by keeping the loaded values
     double relThreshold = 0.001;
     bool reordered = false;
     bool rowsLinked = false;
@@ -316,8 +314,11 @@ struct SparseMatrix {
     // dominated by them. A fill-in handed to a caller later gets a value and is loaded like an
     // element.
     ElementArena fillinArena{false};
-    std::vector<ElementNode*> handedOutFillins;
-    std::deque<MatrixElement> handedOutValues;  // the values of those fill-ins, in the same order
+    struct HandedOutFillin {
+        ElementNode* node;
+        MatrixElement value;  // stays at its address: callers keep pointers to it
+    };
+    std::deque<HandedOutFillin> handedOutFillins;  // in the order handed out
     std::unordered_map<const ElementNode*, MatrixElement*> handedOutValueOf;
     // The fill-ins' elements were given back: the plan alone holds them (its entries reading
     // fillinZero), and they are made again before anything needs them.
@@ -345,8 +346,8 @@ template <class F>
 bool AllLoadableValues(SparseMatrix& m, F&& f)
 {
     if (!m.arena.AllValuesOf(f)) return false;
-    for (MatrixElement& value : m.handedOutValues)
-        if (!f(value)) return false;
+    for (SparseMatrix::HandedOutFillin& fillin : m.handedOutFillins)
+        if (!f(fillin.value)) return false;
     return true;
 }
 
