@@ -21,6 +21,7 @@
 #include "document/circuit_document.h"
 #include "document/node_table.h"
 #include "netlist/global_options.h"
+#include "platform/backend.h"
 #include "platform/message.h"
 #include "platform/win_messages.h"
 #include "results/waveform_store.h"
@@ -146,9 +147,18 @@ int PollRunKeys(WindowRecord* window, int period)
     if (period < 1) period = 1;
     rc.keyPollCounter = (rc.keyPollCounter + 1) % period;
     if (rc.keyPollCounter != 0 || rc.pendingKey != 0) return rc.pendingKey;
+    // On a real display a look at the queue costs more than a simple time point: a run that
+    // polls at every point looks at most every two milliseconds, far sooner than a key press
+    // can be told apart. Without a display (tests, batch runs) every poll looks.
+    const double now = GetTimeSeconds();
+    if (win::CurrentBackendKind() == win::BackendKind::Sdl) {
+        constexpr double kLookInterval = 0.002;
+        if (now - rc.lastKeyLook >= 0.0 && now - rc.lastKeyLook < kLookInterval) return 0;
+        rc.lastKeyLook = now;
+    }
     int key = PumpRunMessages();
     if (key == 0) key = AsyncKey();
-    if (GetTimeSeconds() - rc.runStartTime > GlobalOptions().values.cptime) {
+    if (now - rc.runStartTime > GlobalOptions().values.cptime) {
         ReportMessage("WE", window, kMsgCptimeExceeded);
         key = kEscapeKey;
     }

@@ -95,6 +95,7 @@ struct RunControlState {
     // Key poll.
     int keyPollCounter = 0;
     int pendingKey = 0;
+    double lastKeyLook = 0.0;  // when a poll last looked at the queue (on a real display)
 
     AnalysisKindHandlers handlers[3];
 };

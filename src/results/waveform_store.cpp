@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -407,10 +408,20 @@ WaveformStore::~WaveformStore()
 bool WaveformMemoryPlentiful()
 {
     if (MemoryProbe()) return MemoryProbe()();
+    // Asking the system is slow (it sums its memory counters afresh), and a long run makes a page
+    // every thousand points or so: an answer stands for a tenth of a second.
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point askedAt;
+    static bool asked = false, plentiful = false;
+    const Clock::time_point now = Clock::now();
+    if (asked && now - askedAt < std::chrono::milliseconds(100)) return plentiful;
     win::MEMORYSTATUS status;
     win::GlobalMemoryStatus(&status);
     // What Windows calls the free page file is the commit still available: memory plus swap.
-    return status.dwAvailPhys >= kMinFreePhysical && status.dwAvailPhys + status.dwAvailPageFile >= kMinFreeCommit;
+    plentiful = status.dwAvailPhys >= kMinFreePhysical && status.dwAvailPhys + status.dwAvailPageFile >= kMinFreeCommit;
+    asked = true;
+    askedAt = now;
+    return plentiful;
 }
 
 void SetWaveformMemoryProbeForTests(std::function<bool()> probe) { MemoryProbe() = std::move(probe); }
