@@ -96,14 +96,14 @@ int EliminateInOrder(SparseMatrix& m, ElementNode* pivot)
 {
     double pr = 0.0, pi = 0.0;
     if (!InvertPivot(m, pivot, pr, pi)) return SetSingular(m, pivot->row);
-    for (ElementNode* u = pivot->nextInRow; u; u = u->nextInRow) {
+    for (ElementNode* u = NextInRow(m, pivot); u; u = NextInRow(m, u)) {
         double ur = 0.0, ui = 0.0;
         ScaleByPivot(m, u, pr, pi, ur, ui);
-        ElementNode** above = &u->nextInCol;
-        for (const ElementNode* l = pivot->nextInCol; l; l = l->nextInCol) {
+        ElementLink* above = &u->nextInCol;
+        for (const ElementNode* l = NextInCol(m, pivot); l; l = NextInCol(m, l)) {
             const int row = l->row;
-            while (*above && (*above)->row < row) above = &(*above)->nextInCol;
-            ElementNode* sub = *above;
+            ElementNode* sub = NodeOf(m, *above);
+            for (; sub && sub->row < row; sub = NodeOf(m, *above)) above = &sub->nextInCol;
             if (!sub || sub->row != row) {
                 sub = InsertFillin(m, row, u->col, above);
                 if (!sub) return m.error = kMatrixNoMemory;
@@ -325,7 +325,7 @@ int BuildFactorPlan(SparseMatrix& m)
         std::int32_t q = 0;
         for (int j = 1; j <= n; ++j) {
             plan.colStart[Ix(j)] = q;
-            for (ElementNode* e = m.firstInCol[Ix(j)]; e; e = e->nextInCol, ++q) {
+            for (ElementNode* e = FirstInCol(m, j); e; e = NextInCol(m, e), ++q) {
                 plan.rowIndex.push_back(e->row);
                 if (complex) {
                     plan.complexValue.push_back(e->real);
@@ -353,12 +353,12 @@ int BuildFactorPlan(SparseMatrix& m)
         // are the callers', and the fill-ins no caller was given read as zero.
         plan.element.resize(entries);
         for (int j = 1; j <= n; ++j) {
-            const ElementNode* e = m.firstInCol[Ix(j)];
+            const ElementNode* e = FirstInCol(m, j);
             for (std::int32_t q = plan.colStart[Ix(j)]; q < plan.colStart[Ix(j) + 1]; ++q) {
                 MatrixElement* value = &m.fillinZero;
                 if (e && e->row == plan.rowIndex[Ix(q)]) {
                     if (MatrixElement* loaded = ValueOf(m, e)) value = loaded;
-                    e = e->nextInCol;
+                    e = NextInCol(m, e);
                 }
                 plan.element[Ix(q)] = value;
             }
@@ -904,12 +904,12 @@ void PartitionColumns(SparseMatrix* matrix, int mode)
     for (int k = 1; k <= m.size; ++k) {
         std::int32_t count = 0;
         if (const ElementNode* pivot = m.diag[Ix(k)])
-            for (const ElementNode* e = pivot->nextInCol; e; e = e->nextInCol) ++count;
+            for (const ElementNode* e = NextInCol(m, pivot); e; e = NextInCol(m, e)) ++count;
         below[k] = count;
     }
     for (int step = 1; step <= m.size; ++step) {
         std::int64_t elements = 0, multipliers = 0, operations = 0;
-        for (const ElementNode* e = m.firstInCol[Ix(step)]; e; e = e->nextInCol) {
+        for (const ElementNode* e = FirstInCol(m, step); e; e = NextInCol(m, e)) {
             ++elements;
             if (e->row >= step || !m.diag[Ix(e->row)]) continue;
             ++multipliers;

@@ -36,8 +36,8 @@ bool AllocateFrame(SparseMatrix& m, int n) noexcept
 {
     const std::size_t count = static_cast<std::size_t>(n) + 1;
     if (!GrowVector(m.diag, count, static_cast<ElementNode*>(nullptr)) ||
-        !GrowVector(m.firstInCol, count, static_cast<ElementNode*>(nullptr)) ||
-        !GrowVector(m.firstInRow, count, static_cast<ElementNode*>(nullptr)) ||
+        !GrowVector(m.firstInCol, count, kNoLink) ||
+        !GrowVector(m.firstInRow, count, kNoLink) ||
         (!m.rowsLinked && !GrowVector(m.lastInCol, count, static_cast<ElementNode*>(nullptr))))
         return false;
     const std::size_t old = m.intToExtRow.size();
@@ -169,6 +169,10 @@ bool ElementArena::AddBlock(std::size_t count) noexcept
         values_.reserve(values_.size() + 1);
         imags_.reserve(imags_.size() + 1);
         byAddress_.reserve(byAddress_.size() + 1);
+        blockFirstLink_.reserve(blockFirstLink_.size() + 1);
+        const std::size_t pages = (count + kPageSize - 1) >> kPageBits;
+        if (pages_.size() + pages > (std::size_t{kFillinLinkBit} >> kPageBits)) return false;  // out of links
+        pages_.reserve(pages_.size() + pages);
         RawBlock<ElementNode> block(static_cast<ElementNode*>(::operator new(count * sizeof(ElementNode))));
         RawBlock<MatrixElement> values(
             withValues_ ? static_cast<MatrixElement*>(::operator new(count * sizeof(MatrixElement))) : nullptr);
@@ -186,6 +190,8 @@ bool ElementArena::AddBlock(std::size_t count) noexcept
         values_.push_back(std::move(values));
         imags_.push_back(std::move(imags));
         blockSizes_.push_back(count);
+        blockFirstLink_.push_back(static_cast<ElementLink>(pages_.size()) << kPageBits);
+        for (std::size_t p = 0; p < pages; ++p) pages_.push_back(blocks_.back().get() + (p << kPageBits));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -259,13 +265,14 @@ double* ElementArena::ImagOf(const ElementNode* e) const noexcept
     return imags_[block].get() + index;
 }
 
-ElementNode* ElementArena::Allocate() noexcept
+ElementNode* ElementArena::Allocate(ElementLink& link) noexcept
 {
     if (blocks_.empty() || lastUsed_ == blockSizes_.back()) {
         const std::size_t grow = std::clamp(handedOut_ / 2, kMinBlockElements, kMaxBlockElements);
         if (!AddBlock(grow)) return nullptr;
     }
     ++handedOut_;
+    link = linkBit_ | (blockFirstLink_.back() + static_cast<ElementLink>(lastUsed_));
     ElementNode* e = ::new (static_cast<void*>(&blocks_.back()[lastUsed_])) ElementNode();
     if (withValues_) ::new (static_cast<void*>(&values_.back()[lastUsed_])) MatrixElement();
     if (withImaginary_) imags_.back()[lastUsed_] = 0.0;
@@ -325,10 +332,11 @@ void MatrixDestroy(std::unique_ptr<SparseMatrix>& matrix)
 
 namespace sparse_internal {
 
-ElementNode* CreateElement(SparseMatrix& m, int row, int col, ElementNode** above,
+ElementNode* CreateElement(SparseMatrix& m, int row, int col, ElementLink* above,
                              bool fillin)
 {
-    ElementNode* e = fillin ? m.fillinArena.Allocate() : m.arena.Allocate();
+    ElementLink link = kNoLink;
+    ElementNode* e = fillin ? m.fillinArena.Allocate(link) : m.arena.Allocate(link);
     if (!e) {
         m.error = kMatrixNoMemory;
         return nullptr;
@@ -336,17 +344,17 @@ ElementNode* CreateElement(SparseMatrix& m, int row, int col, ElementNode** abov
     e->row = row;
     e->col = col;
     e->nextInCol = *above;
-    *above = e;
+    *above = link;
     if (row == col) m.diag[static_cast<std::size_t>(row)] = e;
     if (!e->nextInCol && !m.rowsLinked) m.lastInCol[static_cast<std::size_t>(col)] = e;
 
     if (m.rowsLinked) {
         // A fill-in lies right of the current step: its row is searched from there.
-        ElementNode** left = fillin && m.activeStep > 0 ? m.activeInRow[static_cast<std::size_t>(row)]
-                                                           : &m.firstInRow[static_cast<std::size_t>(row)];
-        while (*left && (*left)->col < col) left = &(*left)->nextInRow;
+        ElementLink* left = fillin && m.activeStep > 0 ? m.activeInRow[static_cast<std::size_t>(row)]
+                                                          : &m.firstInRow[static_cast<std::size_t>(row)];
+        for (ElementNode* next; (next = NodeOf(m, *left)) && next->col < col;) left = &next->nextInRow;
         e->nextInRow = *left;
-        *left = e;
+        *left = link;
         // A new stamp position after ordering invalidates the order; fill-ins belong to it.
         if (!fillin) m.needsOrdering = true;
     }
@@ -357,13 +365,15 @@ ElementNode* CreateElement(SparseMatrix& m, int row, int col, ElementNode** abov
 
 void LinkRows(SparseMatrix& m)
 {
-    std::fill(m.firstInRow.begin(), m.firstInRow.end(), nullptr);
+    std::fill(m.firstInRow.begin(), m.firstInRow.end(), kNoLink);
     for (int col = m.size; col >= 1; --col) {
-        for (ElementNode* e = m.firstInCol[static_cast<std::size_t>(col)]; e; e = e->nextInCol) {
+        for (ElementLink link = m.firstInCol[static_cast<std::size_t>(col)]; link != kNoLink;) {
+            ElementNode* e = NodeOf(m, link);
             e->col = col;
-            ElementNode*& head = m.firstInRow[static_cast<std::size_t>(e->row)];
+            ElementLink& head = m.firstInRow[static_cast<std::size_t>(e->row)];
             e->nextInRow = head;
-            head = e;
+            head = link;
+            link = e->nextInCol;
         }
     }
     m.rowsLinked = true;
@@ -373,7 +383,8 @@ void LinkRows(SparseMatrix& m)
 
 ElementNode* CreateUnlinkedFillin(SparseMatrix& m, int rowLabel, int colLabel)
 {
-    ElementNode* e = m.fillinArena.Allocate();
+    ElementLink link = kNoLink;
+    ElementNode* e = m.fillinArena.Allocate(link);
     if (!e) {
         m.error = kMatrixNoMemory;
         return nullptr;
@@ -546,14 +557,14 @@ MatrixElement* HandOut(SparseMatrix& m, ElementNode* e)
 // as soon as either reaches the element or passes its place. Null when it is absent.
 ElementNode* FindLinkedNode(const SparseMatrix& m, int row, int column)
 {
-    const ElementNode* down = m.firstInCol[static_cast<std::size_t>(column)];
-    const ElementNode* across = m.firstInRow[static_cast<std::size_t>(row)];
+    const ElementNode* down = FirstInCol(m, column);
+    const ElementNode* across = FirstInRow(m, row);
     for (;;) {
         if (!down || down->row > row || !across || across->col > column) return nullptr;
         if (down->row == row) return const_cast<ElementNode*>(down);
         if (across->col == column) return const_cast<ElementNode*>(across);
-        down = down->nextInCol;
-        across = across->nextInRow;
+        down = NextInCol(m, down);
+        across = NextInRow(m, across);
     }
 }
 
@@ -572,15 +583,16 @@ MatrixElement* FindOrMakeNode(SparseMatrix& m, int row, int column)
             !sparse_internal::RestoreFillinElements(m))
             return nullptr;
     }
-    ElementNode** above = &m.firstInCol[static_cast<std::size_t>(column)];
+    ElementLink* above = &m.firstInCol[static_cast<std::size_t>(column)];
     if (m.rowsLinked) {
         if (ElementNode* e = FindLinkedNode(m, row, column)) return HandOut(m, e);
     } else if (ElementNode* last = m.lastInCol[static_cast<std::size_t>(column)]) {
         if (last->row == row) return m.arena.ValueOf(last);
         if (last->row < row) above = &last->nextInCol;
     }
-    while (*above && (*above)->row < row) above = &(*above)->nextInCol;
-    if (*above && (*above)->row == row) return HandOut(m, *above);
+    ElementNode* next = NodeOf(m, *above);
+    for (; next && next->row < row; next = NodeOf(m, *above)) above = &next->nextInCol;
+    if (next && next->row == row) return HandOut(m, next);
     ElementNode* e = sparse_internal::CreateElement(m, row, column, above, false);
     return e ? m.arena.ValueOf(e) : nullptr;
 }
@@ -609,7 +621,7 @@ MatrixElement* MatrixFindElement(SparseMatrix* matrix, int row, int column)
     const int c = m.extToIntCol[static_cast<std::size_t>(column)];
     if (r <= 0 || c <= 0) return nullptr;
     // Finished columns may be out of row order until an ordering ends: walk the whole column.
-    for (ElementNode* e = m.firstInCol[static_cast<std::size_t>(c)]; e; e = e->nextInCol) {
+    for (ElementNode* e = FirstInCol(m, c); e; e = NextInCol(m, e)) {
         if (e->row != r) continue;
         return sparse_internal::ValueOf(m, e);  // null for a fill-in no caller was given
     }

@@ -33,6 +33,13 @@ struct MatrixElement {
 static_assert(offsetof(MatrixElement, imag) == sizeof(double),
               "stampers address the imaginary part right behind the real part");
 
+// A link between linked records: a 32-bit handle rather than a pointer, which keeps a record
+// at 24 bytes (a large circuit's first ordering holds every fill-in's record at once). 0 links
+// nothing; the top bit tells the fill-ins' arena from the callers' elements' (see NodeOf).
+using ElementLink = std::uint32_t;
+inline constexpr ElementLink kNoLink = 0;
+inline constexpr ElementLink kFillinLinkBit = 0x80000000u;
+
 // The linked record of one entry. An ordering copies the loaded values in and factors them in
 // place here; everything else works on the entry's value, which the record does not point at
 // (a large circuit's factors are mostly fill-ins, which have none): the arena that made the
@@ -42,9 +49,10 @@ struct ElementNode {
     double real = 0.0;
     std::int32_t row = 0;
     std::int32_t col = 0;
-    ElementNode* nextInRow = nullptr;  // ascending column, once rows are linked
-    ElementNode* nextInCol = nullptr;  // ascending row
+    ElementLink nextInRow = kNoLink;  // ascending column, once rows are linked
+    ElementLink nextInCol = kNoLink;  // ascending row
 };
+static_assert(sizeof(ElementNode) == 24, "a record is kept small: large circuits hold millions");
 
 // Error words of the matrix. Values above kMatrixFatalLimit stop a factorisation at once.
 inline constexpr int kMatrixBadSize = 101;
@@ -63,10 +71,21 @@ class ElementArena {
 public:
     // An arena made without values hands out elements whose value is null (fill-ins: most are
     // never loaded, and their value is given only when a caller asks for one).
-    explicit ElementArena(bool withValues = true) noexcept : withValues_(withValues) {}
+    // linkBit marks the links to this arena's elements (0 or kFillinLinkBit).
+    explicit ElementArena(bool withValues = true, ElementLink linkBit = 0) noexcept
+        : withValues_(withValues), linkBit_(linkBit)
+    {
+    }
 
-    // A zeroed element with its zeroed value, or null when the heap is exhausted.
-    ElementNode* Allocate() noexcept;
+    // A zeroed element with its zeroed value, or null when the heap is exhausted; link is set
+    // to the link that leads to it.
+    ElementNode* Allocate(ElementLink& link) noexcept;
+    // The element a link to this arena leads to (not kNoLink).
+    ElementNode* NodeAt(ElementLink link) const noexcept
+    {
+        const ElementLink local = link & ~kFillinLinkBit;
+        return pages_[local >> kPageBits] + (local & (kPageSize - 1));
+    }
     // Makes sure the next count elements come from one block (a hint for locality).
     bool Reserve(std::size_t count) noexcept;
     // True when the element was handed out by this arena.
@@ -90,6 +109,17 @@ public:
             f(e);
             return true;
         });
+    }
+    // Calls f(ElementNode&, ElementLink) for every element and the link to it, in the order
+    // handed out.
+    template <class F>
+    void ForEachLinked(F&& f)
+    {
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            ElementNode* block = blocks_[b].get();
+            const ElementLink first = linkBit_ | blockFirstLink_[b];
+            for (std::size_t i = 0, used = Used(b); i < used; ++i) f(block[i], first + static_cast<ElementLink>(i));
+        }
     }
     // Calls f(ElementNode&) in the same order while it answers true; false when it did not.
     template <class F>
@@ -154,10 +184,18 @@ private:
     std::vector<RawBlock<double>> imags_;          // the same, while imaginary parts are kept
     std::vector<std::size_t> blockSizes_;  // the last block's capacity, the others' use
     std::vector<std::size_t> byAddress_;   // the blocks in ascending order of address
+    // Links are numbered in pages of kPageSize elements: each block begins a page, and
+    // pages_[p] is where the element of local link p * kPageSize lies. Page 0 is left empty, so
+    // that no element's link is kNoLink.
+    static constexpr unsigned kPageBits = 8;
+    static constexpr ElementLink kPageSize = ElementLink{1} << kPageBits;
+    std::vector<ElementNode*> pages_{nullptr};
+    std::vector<ElementLink> blockFirstLink_;  // per block: the local link of its first element
     std::size_t lastUsed_ = 0;  // elements handed out from the last block
     std::size_t handedOut_ = 0;
     bool withValues_ = true;
     bool withImaginary_ = false;
+    ElementLink linkBit_ = 0;
 };
 
 // The factors in compact column form, built after each ordering from the linked structure.
@@ -235,8 +273,8 @@ struct SparseMatrix {
     std::vector<std::int32_t> extToIntRow;
     bool factored = false;
     std::int32_t fillinCount = 0;
-    std::vector<ElementNode*> firstInCol;
-    std::vector<ElementNode*> firstInRow;
+    std::vector<ElementLink> firstInCol;
+    std::vector<ElementLink> firstInRow;
     // Until rows are linked: the last element of each column. Set-up asks for rows mostly in
     // ascending order (internal numbers are handed out in order of first use), so most new
     // elements go behind it, and a node shared by many devices costs no walk down its column.
@@ -257,8 +295,8 @@ struct SparseMatrix {
     std::int32_t productLeaves = 0;
     // While the old order is reused: per column the link to its first element at or below the
     // current step, per row the link to its first element at or right of it.
-    std::vector<ElementNode**> activeInCol;
-    std::vector<ElementNode**> activeInRow;
+    std::vector<ElementLink*> activeInCol;
+    std::vector<ElementLink*> activeInRow;
     std::int32_t activeStep = 0;  // the step being eliminated, 0 outside ordering
     // While a new order is chosen, elements keep the row and column numbers they had when it
     // began (their labels) and the lists are not touched: an exchange swaps two entries of the
@@ -313,7 +351,7 @@ struct SparseMatrix {
     // value of its own (it reads as zero), and a clear of a large factored circuit is not
     // dominated by them. A fill-in handed to a caller later gets a value and is loaded like an
     // element.
-    ElementArena fillinArena{false};
+    ElementArena fillinArena{false, kFillinLinkBit};
     struct HandedOutFillin {
         ElementNode* node;
         MatrixElement value;  // stays at its address: callers keep pointers to it
@@ -411,6 +449,24 @@ void MatrixSetComplex(SparseMatrix* matrix);
 // Frees everything the matrix owns and empties the slot.
 void MatrixDestroy(std::unique_ptr<SparseMatrix>& matrix);
 
+// The element a link leads to; null for kNoLink.
+inline ElementNode* NodeOf(const SparseMatrix& m, ElementLink link)
+{
+    if (link == kNoLink) return nullptr;
+    return (link & kFillinLinkBit ? m.fillinArena : m.arena).NodeAt(link);
+}
+// The next element down the column and right along the row; null at the end.
+inline ElementNode* NextInCol(const SparseMatrix& m, const ElementNode* e) { return NodeOf(m, e->nextInCol); }
+inline ElementNode* NextInRow(const SparseMatrix& m, const ElementNode* e) { return NodeOf(m, e->nextInRow); }
+inline ElementNode* FirstInCol(const SparseMatrix& m, int col)
+{
+    return NodeOf(m, m.firstInCol[static_cast<std::size_t>(col)]);
+}
+inline ElementNode* FirstInRow(const SparseMatrix& m, int row)
+{
+    return NodeOf(m, m.firstInRow[static_cast<std::size_t>(row)]);
+}
+
 namespace sparse_internal {
 
 // The imaginary part of an element inside a complex ordering (see CopyValuesIntoNodes).
@@ -450,7 +506,7 @@ inline void SubtractComplexProduct(double* target, double ar, double ai, const d
 // Creates the element at internal (row, col), linked into its column at *above (the link
 // that must point at it) and, when rows are linked, into its row. Null and 15002 when memory
 // runs out.
-ElementNode* CreateElement(SparseMatrix& m, int row, int col, ElementNode** above, bool fillin);
+ElementNode* CreateElement(SparseMatrix& m, int row, int col, ElementLink* above, bool fillin);
 // Builds the row lists from the column lists and rewrites every column field.
 void LinkRows(SparseMatrix& m);
 // Makes the partition and intermediate vectors, which the refactorisation and the solve use;

@@ -399,25 +399,27 @@ void ExchangeColumns(SparseMatrix& m, int c1, int c2)
 
 // Merge sort of one line by position, in place (no memory needed): the way back to sorted
 // lists when there is no memory for a bucket sort.
-template <ElementNode* ElementNode::*Next, std::int32_t ElementNode::*Position>
-ElementNode* SortedLine(ElementNode* head)
+template <ElementLink ElementNode::*Next, std::int32_t ElementNode::*Position>
+ElementLink SortedLine(const SparseMatrix& m, ElementLink head)
 {
-    if (!head || !(head->*Next)) return head;
-    ElementNode* middle = head;
-    for (ElementNode* fast = head->*Next; fast && fast->*Next; fast = fast->*Next->*Next) middle = middle->*Next;
-    ElementNode* x = middle->*Next;
-    middle->*Next = nullptr;
-    x = SortedLine<Next, Position>(x);
-    ElementNode* y = SortedLine<Next, Position>(head);
-    ElementNode* sorted = nullptr;
-    ElementNode** tail = &sorted;
-    while (x && y) {
-        ElementNode*& first = x->*Position < y->*Position ? x : y;
+    const auto next = [&m](ElementLink link) { return NodeOf(m, link)->*Next; };
+    if (head == kNoLink || next(head) == kNoLink) return head;
+    ElementLink middle = head;
+    for (ElementLink fast = next(head); fast != kNoLink && next(fast) != kNoLink; fast = next(next(fast)))
+        middle = next(middle);
+    ElementLink x = next(middle);
+    NodeOf(m, middle)->*Next = kNoLink;
+    x = SortedLine<Next, Position>(m, x);
+    ElementLink y = SortedLine<Next, Position>(m, head);
+    ElementLink sorted = kNoLink;
+    ElementLink* tail = &sorted;
+    while (x != kNoLink && y != kNoLink) {
+        ElementLink& first = NodeOf(m, x)->*Position < NodeOf(m, y)->*Position ? x : y;
         *tail = first;
-        tail = &(first->*Next);
-        first = first->*Next;
+        tail = &(NodeOf(m, first)->*Next);
+        first = *tail;
     }
-    *tail = x ? x : y;
+    *tail = x != kNoLink ? x : y;
     return sorted;
 }
 
@@ -428,6 +430,13 @@ void ForEachElement(SparseMatrix& m, F&& f)
     m.arena.ForEach(f);
     m.fillinArena.ForEach(f);
 }
+// The same with the link to each element, f(ElementNode&, ElementLink).
+template <class F>
+void ForEachLinkedElement(SparseMatrix& m, F&& f)
+{
+    m.arena.ForEachLinked(f);
+    m.fillinArena.ForEachLinked(f);
+}
 
 // Links every line of one direction (the columns through nextInCol, or the rows) in ascending
 // order of the other number: a bucket sort of all elements by that number, then each element
@@ -435,9 +444,9 @@ void ForEachElement(SparseMatrix& m, F&& f)
 // the processor fetch many scattered elements at once, where following the lists of the other
 // direction would wait for one element after the other. false when there is no memory for the
 // buckets; `sorted` is the bucket array, kept for the next call.
-template <std::int32_t ElementNode::*Order, std::int32_t ElementNode::*Line, ElementNode* ElementNode::*Next>
-bool LinkLinesByBuckets(SparseMatrix& m, std::vector<ElementNode*>& heads, std::size_t headsToClear,
-                        std::vector<ElementNode*>& sorted)
+template <std::int32_t ElementNode::*Order, std::int32_t ElementNode::*Line, ElementLink ElementNode::*Next>
+bool LinkLinesByBuckets(SparseMatrix& m, std::vector<ElementLink>& heads, std::size_t headsToClear,
+                        std::vector<ElementLink>& sorted)
 {
     const std::size_t n = Ix(m.size) + 1;
     try {
@@ -445,16 +454,16 @@ bool LinkLinesByBuckets(SparseMatrix& m, std::vector<ElementNode*>& heads, std::
         ForEachElement(m, [&start](ElementNode& e) { ++start[Ix(e.*Order) + 1]; });
         for (std::size_t r = 1; r <= n; ++r) start[r] += start[r - 1];
         sorted.resize(Ix(start[n]));
-        ForEachElement(m, [&](ElementNode& e) { sorted[Ix(start[Ix(e.*Order)]++)] = &e; });
+        ForEachLinkedElement(m, [&](ElementNode& e, ElementLink link) { sorted[Ix(start[Ix(e.*Order)]++)] = link; });
     } catch (const std::bad_alloc&) {
         return false;
     }
-    std::fill(heads.begin(), heads.begin() + static_cast<std::ptrdiff_t>(headsToClear), nullptr);
+    std::fill(heads.begin(), heads.begin() + static_cast<std::ptrdiff_t>(headsToClear), kNoLink);
     for (std::size_t q = sorted.size(); q-- > 0;) {
-        ElementNode* e = sorted[q];
-        ElementNode*& head = heads[Ix(e->*Line)];
+        ElementNode* e = NodeOf(m, sorted[q]);
+        ElementLink& head = heads[Ix(e->*Line)];
         e->*Next = head;
-        head = e;
+        head = sorted[q];
     }
     return true;
 }
@@ -463,17 +472,17 @@ bool LinkLinesByBuckets(SparseMatrix& m, std::vector<ElementNode*>& heads, std::
 void LinkLinesSorted(SparseMatrix& m)
 {
     const std::size_t n = Ix(m.size) + 1;
-    std::vector<ElementNode*> sorted;
+    std::vector<ElementLink> sorted;
     if (!LinkLinesByBuckets<&ElementNode::row, &ElementNode::col, &ElementNode::nextInCol>(m, m.firstInCol, n,
                                                                                                   sorted)) {
-        std::fill(m.firstInCol.begin(), m.firstInCol.begin() + static_cast<std::ptrdiff_t>(n), nullptr);
-        ForEachElement(m, [&m](ElementNode& e) {
-            ElementNode*& head = m.firstInCol[Ix(e.col)];
+        std::fill(m.firstInCol.begin(), m.firstInCol.begin() + static_cast<std::ptrdiff_t>(n), kNoLink);
+        ForEachLinkedElement(m, [&m](ElementNode& e, ElementLink link) {
+            ElementLink& head = m.firstInCol[Ix(e.col)];
             e.nextInCol = head;
-            head = &e;
+            head = link;
         });
         for (std::size_t c = 1; c < n; ++c)
-            m.firstInCol[c] = SortedLine<&ElementNode::nextInCol, &ElementNode::row>(m.firstInCol[c]);
+            m.firstInCol[c] = SortedLine<&ElementNode::nextInCol, &ElementNode::row>(m, m.firstInCol[c]);
     }
     if (!LinkLinesByBuckets<&ElementNode::col, &ElementNode::row, &ElementNode::nextInRow>(
             m, m.firstInRow, m.firstInRow.size(), sorted))
@@ -504,7 +513,7 @@ void CountMarkowitz(SparseMatrix& m, std::span<const double> rhs, int step)
     try {
         for (int col = step; col <= m.size; ++col) {
             std::vector<ElementNode*>& column = m.activeColElements[Ix(col)];
-            for (ElementNode* e = *m.activeInCol[Ix(col)]; e; e = e->nextInCol) {
+            for (ElementNode* e = NodeOf(m, *m.activeInCol[Ix(col)]); e; e = NextInCol(m, e)) {
                 column.push_back(e);
                 m.activeRowElements[Ix(e->row)].push_back(e);
             }
@@ -585,7 +594,7 @@ double LargestInColumnExcluding(SparseMatrix& m, const ElementNode* excluded, [[
         m.largestInColumn[label] = largest;
         return largest;
     }
-    for (const ElementNode* e = *m.activeInCol[Ix(excluded->col)]; e; e = e->nextInCol) {
+    for (const ElementNode* e = NodeOf(m, *m.activeInCol[Ix(excluded->col)]); e; e = NextInCol(m, e)) {
         if (e != excluded) largest = std::max(largest, ElementMagnitude(m, e));
     }
     return largest;
@@ -650,7 +659,7 @@ void CountFillin(SparseMatrix& m, int row, int col)
 
 }  // namespace
 
-ElementNode* InsertFillin(SparseMatrix& m, int row, int col, ElementNode** above)
+ElementNode* InsertFillin(SparseMatrix& m, int row, int col, ElementLink* above)
 {
     ElementNode* e = CreateElement(m, row, col, above, true);
     if (e) CountFillin(m, row, col);
@@ -696,11 +705,11 @@ void InitActiveLinks(SparseMatrix& m, int step)
 {
     m.activeStep = 0;  // walk from the heads
     for (int i = 1; i <= m.size; ++i) {
-        ElementNode** link = &m.firstInCol[Ix(i)];
-        while (*link && (*link)->row < step) link = &(*link)->nextInCol;
+        ElementLink* link = &m.firstInCol[Ix(i)];
+        for (ElementNode* e; (e = NodeOf(m, *link)) && e->row < step;) link = &e->nextInCol;
         m.activeInCol[Ix(i)] = link;
         link = &m.firstInRow[Ix(i)];
-        while (*link && (*link)->col < step) link = &(*link)->nextInRow;
+        for (ElementNode* e; (e = NodeOf(m, *link)) && e->col < step;) link = &e->nextInRow;
         m.activeInRow[Ix(i)] = link;
     }
     m.activeStep = step;
@@ -715,13 +724,13 @@ void AdvanceActiveLinks(SparseMatrix& m, int step)
         m.activeStep = step + 1;
         return;
     }
-    for (ElementNode* e = m.firstInRow[Ix(step)]; e; e = e->nextInRow) {
-        ElementNode**& link = m.activeInCol[Ix(e->col)];
-        if (*link == e) link = &e->nextInCol;
+    for (ElementNode* e = FirstInRow(m, step); e; e = NextInRow(m, e)) {
+        ElementLink*& link = m.activeInCol[Ix(e->col)];
+        if (NodeOf(m, *link) == e) link = &e->nextInCol;
     }
-    for (ElementNode* e = m.firstInCol[Ix(step)]; e; e = e->nextInCol) {
-        ElementNode**& link = m.activeInRow[Ix(e->row)];
-        if (*link == e) link = &e->nextInRow;
+    for (ElementNode* e = FirstInCol(m, step); e; e = NextInCol(m, e)) {
+        ElementLink*& link = m.activeInRow[Ix(e->row)];
+        if (NodeOf(m, *link) == e) link = &e->nextInRow;
     }
     m.activeStep = step + 1;
 }
@@ -753,7 +762,7 @@ void FreeFillinElements(SparseMatrix& m)
 {
     for (int k = 1; k <= m.size; ++k)
         if (m.diag[Ix(k)] && m.fillinArena.Owns(m.diag[Ix(k)])) m.diag[Ix(k)] = nullptr;
-    m.fillinArena = ElementArena(false);
+    m.fillinArena = ElementArena(false, kFillinLinkBit);
 #if defined(__GLIBC__)
     // The fill-ins' blocks usually lie amid the heap, where the allocator keeps freed pages
     // resident; the plan made next would otherwise add its arrays on top of them.
@@ -796,7 +805,8 @@ bool RestoreFillinElements(SparseMatrix& m)
     for (int j = 1; j <= plan.size; ++j) {
         for (std::int32_t q = plan.colStart[Ix(j)]; q < plan.colStart[Ix(j) + 1]; ++q) {
             if (plan.element[Ix(q)] != zero) continue;
-            ElementNode* e = m.fillinArena.Allocate();
+            ElementLink link = kNoLink;
+            ElementNode* e = m.fillinArena.Allocate(link);
             if (!e) {
                 // Without room for them the next ordering makes again the fill-ins it needs.
                 FreeFillinElements(m);

@@ -47,7 +47,7 @@ inline std::uint64_t LabelKey(std::int32_t rowLabel, std::int32_t colLabel)
 
 // Fill-in at internal (row, col), linked at *above in its column; Markowitz counts updated.
 // For the reuse of an old order, where the lists are sorted.
-ElementNode* InsertFillin(SparseMatrix& m, int row, int col, ElementNode** above);
+ElementNode* InsertFillin(SparseMatrix& m, int row, int col, ElementLink* above);
 // The same inside a new ordering, at a row and column label.
 ElementNode* InsertFillinByLabels(SparseMatrix& m, int rowLabel, int colLabel);
 

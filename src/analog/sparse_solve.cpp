@@ -133,11 +133,11 @@ double ValueOrZero(const SparseMatrix& m, const ElementNode* e)
 int CountUnitTwins(SparseMatrix& m, int j, ElementNode*& twin1, ElementNode*& twin2)
 {
     int twins = 0;
-    for (ElementNode* a = m.firstInCol[Ix(j)]; a; a = a->nextInCol) {
+    for (ElementNode* a = FirstInCol(m, j); a; a = NextInCol(m, a)) {
         if (std::fabs(ValueOrZero(m, a)) != 1.0) continue;
         const int r = a->row;
-        ElementNode* b = m.firstInCol[Ix(r)];
-        while (b && b->row != j) b = b->nextInCol;
+        ElementNode* b = FirstInCol(m, r);
+        while (b && b->row != j) b = NextInCol(m, b);
         if (!b || std::fabs(ValueOrZero(m, b)) != 1.0) continue;
         if (++twins >= 2) return twins;
         a->col = j;

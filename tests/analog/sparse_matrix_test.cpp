@@ -47,9 +47,9 @@ TEST(SparseMatrix, ExternalNumbersGetInternalOnesInOrderOfUse)
     EXPECT_EQ(m->extToIntCol[3], 2);
     EXPECT_EQ(m->intToExtRow[1], 7);
     EXPECT_EQ(m->intToExtCol[2], 3);
-    ASSERT_NE(m->firstInCol[2], nullptr);
-    EXPECT_EQ(sparse_internal::ValueOf(*m, m->firstInCol[2]), e73);
-    EXPECT_EQ(m->firstInCol[2]->row, 1);
+    ASSERT_NE(FirstInCol(*m, 2), nullptr);
+    EXPECT_EQ(sparse_internal::ValueOf(*m, FirstInCol(*m, 2)), e73);
+    EXPECT_EQ(FirstInCol(*m, 2)->row, 1);
     EXPECT_EQ(m->extSize, 7);
 
     // The same pair gives the same element; a diagonal is found through the diagonal vector.

@@ -186,14 +186,14 @@ void ExpectOrderedLists(SparseMatrix& m)
     for (int i = 1; i <= m.size; ++i) {
         const std::size_t k = static_cast<std::size_t>(i);
         int last = 0;
-        for (const ElementNode* e = m.firstInCol[k]; e; e = e->nextInCol, ++inColumns) {
+        for (const ElementNode* e = FirstInCol(m, i); e; e = NextInCol(m, e), ++inColumns) {
             ASSERT_EQ(e->col, i);
             ASSERT_GT(e->row, last) << "column " << i;
             last = e->row;
         }
         last = 0;
         if (!m.rowsLinked) continue;
-        for (const ElementNode* e = m.firstInRow[k]; e; e = e->nextInRow, ++inRows) {
+        for (const ElementNode* e = FirstInRow(m, i); e; e = NextInRow(m, e), ++inRows) {
             ASSERT_EQ(e->row, i);
             ASSERT_GT(e->col, last) << "row " << i;
             last = e->col;
