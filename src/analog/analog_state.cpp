@@ -139,6 +139,7 @@ int PrepareAnalogSolver(bool fresh, StampSet& set, bool complexRoom)
         if (!set.matrix) return error ? error : 15002;
         set.matrix->relThreshold = options.pivrel;
         set.matrix->absThreshold = options.pivtol;
+        MatrixExpectSize(set.matrix.get(), unknowns);
         set.pool.clear();
         InstallStampSet(set);
     }
