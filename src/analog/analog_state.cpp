@@ -139,6 +139,7 @@ int PrepareAnalogSolver(bool fresh, StampSet& set, bool complexRoom)
         if (!set.matrix) return error ? error : 15002;
         set.matrix->relThreshold = options.pivrel;
         set.matrix->absThreshold = options.pivtol;
+        MatrixExpectSize(set.matrix.get(), unknowns);
         set.pool.clear();
         InstallStampSet(set);
     }
@@ -152,9 +153,6 @@ int PrepareAnalogSolver(bool fresh, StampSet& set, bool complexRoom)
     s.setupDone = 0;
     if (int rc = LoadCircuit()) return rc;
     s.preparationLoad = 0;
-    // The set-up pass grew the pool by doubling; it is read, never grown, from now on. No load
-    // pass is under way, so nothing points into it.
-    set.pool.shrink_to_fit();
     return MatrixPreorder(set.matrix.get());
 }
 

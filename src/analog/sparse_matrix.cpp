@@ -107,7 +107,8 @@ bool EnlargeMatrix(SparseMatrix& m, int newSize)
 {
     const int oldAllocated = m.allocatedSize;
     if (newSize > oldAllocated) {
-        const int allocated = std::max(newSize, static_cast<int>(1.5 * oldAllocated));
+        int allocated = std::max(newSize, static_cast<int>(1.5 * oldAllocated));
+        if (newSize <= m.expectedSize) allocated = std::max(allocated, m.expectedSize);
         // The work vectors are sized by the allocated size; ordering makes them again.
         FreeWorkVectors(m);
         if (!AllocateFrame(m, allocated)) {
@@ -122,7 +123,8 @@ bool EnlargeMatrix(SparseMatrix& m, int newSize)
 
 bool ExpandTranslationMaps(SparseMatrix& m, int newSize)
 {
-    const int allocated = std::max(newSize, static_cast<int>(1.5 * m.allocatedExtSize));
+    int allocated = std::max(newSize, static_cast<int>(1.5 * m.allocatedExtSize));
+    if (newSize <= m.expectedSize) allocated = std::max(allocated, m.expectedSize);
     const std::size_t count = static_cast<std::size_t>(allocated) + 1;
     if (!GrowVector(m.extToIntRow, count, -1) || !GrowVector(m.extToIntCol, count, -1)) {
         m.error = kMatrixNoMemory;
@@ -313,6 +315,11 @@ std::unique_ptr<SparseMatrix> MatrixCreate(int size, bool complex, int& error)
     m->extToIntRow[0] = 0;
     m->extToIntCol[0] = 0;
     return m;
+}
+
+void MatrixExpectSize(SparseMatrix* m, int size)
+{
+    if (m) m->expectedSize = std::max(size, 0);
 }
 
 int CreateSolverMatrix(std::unique_ptr<SparseMatrix>& slot)

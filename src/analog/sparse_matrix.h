@@ -261,6 +261,7 @@ struct SparseMatrix {
     double absThreshold = 0.0;
     std::int32_t allocatedSize = 0;     // rows the frame vectors can hold
     std::int32_t allocatedExtSize = 0;  // entries the external-to-internal maps can hold
+    std::int32_t expectedSize = 0;      // rows the owner expects; growth up to it takes one step
     bool complex = false;               // mode of the next factor and solve
     std::int32_t currentSize = 0;       // internal numbers handed out so far
     std::vector<ElementNode*> diag;   // per internal row, null while absent
@@ -413,6 +414,9 @@ private:
 // A new matrix, or null with the error word set: 101 for a negative size, 15002 when memory
 // runs out. Size 0 is accepted: the matrix grows as elements are asked for.
 std::unique_ptr<SparseMatrix> MatrixCreate(int size, bool complex, int& error);
+// Tells a matrix that grows as elements are asked for how many rows it is expected to reach:
+// its frame and maps then grow to that size at once, not through many copies of their entries.
+void MatrixExpectSize(SparseMatrix* m, int size);
 // The solver's creation entry: an empty complex matrix stored in the slot (null on failure);
 // the error word.
 int CreateSolverMatrix(std::unique_ptr<SparseMatrix>& slot);

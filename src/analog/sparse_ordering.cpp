@@ -511,6 +511,19 @@ void CountMarkowitz(SparseMatrix& m, std::span<const double> rhs, int step)
     }
     m.elementByLabels.clear();
     try {
+        // Each line's list is made at its size at once: a large matrix has hundreds of
+        // thousands of short lines, which growing by doubling would allocate several times.
+        std::vector<std::int32_t> rowLengths(Ix(m.size) + 1, 0);
+        for (int col = step; col <= m.size; ++col) {
+            std::size_t length = 0;
+            for (ElementNode* e = NodeOf(m, *m.activeInCol[Ix(col)]); e; e = NextInCol(m, e)) {
+                ++length;
+                ++rowLengths[Ix(e->row)];
+            }
+            m.activeColElements[Ix(col)].reserve(length);
+        }
+        for (int row = 1; row <= m.size; ++row)
+            m.activeRowElements[Ix(row)].reserve(static_cast<std::size_t>(rowLengths[Ix(row)]));
         for (int col = step; col <= m.size; ++col) {
             std::vector<ElementNode*>& column = m.activeColElements[Ix(col)];
             for (ElementNode* e = NodeOf(m, *m.activeInCol[Ix(col)]); e; e = NextInCol(m, e)) {

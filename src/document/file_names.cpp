@@ -268,6 +268,11 @@ int ReloadTextWindowFromFile(WindowRecord* record)
     std::string text;
     if (stream) {
         try {
+            // Taken at its size at once: a netlist of megabytes would be copied through every
+            // doubling of the text on its way in.
+            struct stat status {};
+            if (fstat(fileno(stream.get()), &status) == 0 && status.st_size > 0)
+                text.reserve(static_cast<std::size_t>(status.st_size));
             char buffer[16384];
             std::size_t got;
             while ((got = std::fread(buffer, 1, sizeof buffer, stream.get())) > 0) text.append(buffer, got);

@@ -19,6 +19,7 @@
 #include "netlist/opamp_expansion.h"
 #include "netlist/poly_source.h"
 #include "netlist/spice_reader_state.h"
+#include "netlist/token_patterns.h"
 #include "netlist/translate_common.h"
 #include "netlist/translate_components.h"
 
@@ -134,6 +135,7 @@ void RunComponentPass()
     build.lastProgressText.clear();
     const bool sweeping = SteppingOrMonteCarloRunning();
 
+    ReservePartNames(static_cast<std::size_t>(count));
     int counter = 0;
     for (SchematicItem& item : ListRecords<SchematicItem>(document->itemList)) {
         ++counter;

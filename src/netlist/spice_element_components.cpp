@@ -53,13 +53,13 @@ int ItemComponentTypeOf(const SchematicItem* item) { return ItemComponentType(it
 void RecordElementOrigin(SchematicItem* component)
 {
     NetlistReaderState& state = NetlistReader();
-    std::string source = TopSourceName();
+    const std::string& source = TopSourceName();
     // Elements come file by file, so the name is nearly always the last one stored.
     auto known = std::find(state.originSources.rbegin(), state.originSources.rend(), source);
     std::size_t index = state.originSources.size() - 1 - static_cast<std::size_t>(known - state.originSources.rbegin());
     if (known == state.originSources.rend()) {
         index = state.originSources.size();
-        state.originSources.push_back(std::move(source));
+        state.originSources.push_back(source);
     }
     AddElementOrigin(component, static_cast<std::uint32_t>(index), LogicalLineStart());
 }

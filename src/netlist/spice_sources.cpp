@@ -404,10 +404,11 @@ int TopSourceUnit()
 
 int IncludeLevel() { return NetlistReader().includeLevel; }
 
-std::string TopSourceName()
+const std::string& TopSourceName()
 {
+    static const std::string none;
     const FileUnit* slot = GetFileUnit(TopSourceUnit());
-    return slot ? slot->name : std::string();
+    return slot ? slot->name : none;
 }
 
 bool SourceHasMoreLines(int unit)

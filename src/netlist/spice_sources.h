@@ -35,7 +35,7 @@ int OpenLevelZeroSource(int& unit);
 int TopSourceUnit();
 int IncludeLevel();
 // Name of the top source (window title or file name); empty when none.
-std::string TopSourceName();
+const std::string& TopSourceName();
 
 // Whether the unit still has lines: a memory text while its read position is below its
 // length, a text window while lines remain, a file until its end.

@@ -2,6 +2,7 @@
 // Small option lists read by pattern ("<[Z0=%f][TD=%f]>": keywords, optional items in any
 // order, typed values), the checks that part, node, define and model names pass, and the name
 // tables that make part and node lookup fast on large circuits.
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -74,6 +75,8 @@ std::int32_t LookupScopedNodeName(int scope, std::string_view name);
 void FreeNameTries();
 // Gives back the room the part and node name tables grew into, once the parts are made.
 void ShrinkNameTables();
+// Makes room for count part names in one step, before a pass that names that many parts.
+void ReservePartNames(std::size_t count);
 
 // Shows where an error in a symbol's origin lies: kinds 0, 4 and -1 show the object, kinds 1
 // and 3 name the scope's source.

@@ -200,6 +200,15 @@ void ShrinkNameTables()
     state.nodeNames.ShrinkToFit();
 }
 
+void ReservePartNames(std::size_t count)
+{
+    try {
+        NetlistReader().partNames.Reserve(count);
+    } catch (const std::bad_alloc&) {
+        // The table grows name by name instead.
+    }
+}
+
 void ShowPartErrorLocation(int scope, const SchematicItem* item, const CircuitTextObject* text, int originKind)
 {
     switch (originKind) {
