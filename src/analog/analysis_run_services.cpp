@@ -149,11 +149,13 @@ int PollRunKeys(WindowRecord* window, int period)
     if (rc.keyPollCounter != 0 || rc.pendingKey != 0) return rc.pendingKey;
     // On a real display a look at the queue costs more than a simple time point: a run that
     // polls at every point looks at most every two milliseconds, far sooner than a key press
-    // can be told apart. Without a display (tests, batch runs) every poll looks.
+    // can be told apart, unless the program posted itself something or keys wait already.
+    // Without a display (tests, batch runs) every poll looks.
     const double now = GetTimeSeconds();
     if (win::CurrentBackendKind() == win::BackendKind::Sdl) {
         constexpr double kLookInterval = 0.002;
-        if (now - rc.lastKeyLook >= 0.0 && now - rc.lastKeyLook < kLookInterval) return 0;
+        const bool waiting = win::HIWORD(win::GetQueueStatus(win::QS_POSTMESSAGE | win::QS_KEY)) != 0;
+        if (!waiting && now - rc.lastKeyLook >= 0.0 && now - rc.lastKeyLook < kLookInterval) return 0;
         rc.lastKeyLook = now;
     }
     int key = PumpRunMessages();

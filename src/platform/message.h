@@ -15,6 +15,10 @@ namespace win {
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
+// The kinds (QS_ bits among flags) of what waits in the queue, in both words: this layer does
+// not tell what came since the last call from what was there before. Desktop events not yet
+// pumped into the queue are not counted.
+DWORD GetQueueStatus(UINT flags);
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);

@@ -133,6 +133,21 @@ int NextWakeUp(UINT filterMin, UINT filterMax) {
 
 }  // namespace
 
+DWORD GetQueueStatus(UINT flags) {
+    const auto& q = User().queue;
+    UINT kinds = !q.posted.empty() || q.quitPosted ? QS_POSTMESSAGE : 0;
+    for (const InputEvent& e : q.input) {
+        switch (e.kind) {
+        case InputEvent::Kind::Key:
+        case InputEvent::Kind::Char: kinds |= QS_KEY; break;
+        case InputEvent::Kind::Move: kinds |= QS_MOUSEMOVE; break;
+        default: kinds |= QS_MOUSEBUTTON; break;
+        }
+    }
+    kinds &= flags;
+    return (kinds << 16) | kinds;
+}
+
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (!msg) return -1;
     for (;;) {
