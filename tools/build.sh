@@ -20,6 +20,12 @@ SETUP=()
 case "${CXX:-}" in *clang*) SETUP=(--clang) ;; esac
 bash tools/setup.sh "${SETUP[@]}"
 
+# ccache caches the tests' files, which include a precompiled header, only when told to accept
+# it; depend mode takes a file's headers from the compiler's own list instead of running the
+# preprocessor once more, which a build with an empty cache would pay for every file.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
+
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKQ5_SANITIZE="$SANITIZE" \
   -DCMAKE_CXX_FLAGS_DEBUG="${KQ5_DEBUG_FLAGS:--O1 -g}"
 cmake --build "$BUILD_DIR" -j "$(nproc)"

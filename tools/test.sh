@@ -10,8 +10,15 @@ RUN=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   RUN=(xvfb-run -a -s "-screen 0 1280x1024x24")
 fi
+jobs=$(nproc)
 status=0
-"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600 || status=$?
+# The suites that compute: one test per core.
+"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" --timeout 600 -E '^e2e\.' || status=$?
+# The journeys: each drives the program on an X server of its own and spends most of its time
+# waiting for the program's screen to settle, the way a user waits for it (a demo walks its
+# pointer at the pace the user is meant to follow), so three share a core. Each waits for what it
+# needs, with time to spare for a loaded machine.
+"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((3 * jobs))" --timeout 1200 -R '^e2e\.' || status=$?
 # A journey that passed only at its second try left what it saw the first time.
 for f in "$BUILD_DIR"/journeys/*.retried.txt; do
   [ -e "$f" ] && { echo; cat "$f"; }

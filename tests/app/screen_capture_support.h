@@ -69,9 +69,15 @@ struct XwdImage {
 
 inline bool ReadXwd(const std::string& path, XwdImage& image)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.size() < 100) return false;
+    // A journey reads a capture several times a second: the dump (5 MB for a full screen) is
+    // read in one piece and the common layout converted a row at a time.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 100) return false;
+    std::vector<unsigned char> data(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(data.data()), size)) return false;
     auto field = [&data](int index) {
         const unsigned char* p = data.data() + index * 4;
         return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
@@ -86,18 +92,27 @@ inline bool ReadXwd(const std::string& path, XwdImage& image)
     if (static_cast<std::uint64_t>(step) * width > bytesPerLine) return false;
     const std::size_t offset = headerSize + static_cast<std::size_t>(colours) * 12;
     if (data.size() < offset + static_cast<std::size_t>(bytesPerLine) * height) return false;
-    auto channel = [](std::uint32_t pixel, std::uint32_t mask) {
+    auto shiftOf = [](std::uint32_t mask) {
+        int shift = 0;
         while (mask && !(mask & 1)) {
             mask >>= 1;
-            pixel >>= 1;
+            ++shift;
         }
-        return pixel & mask & 0xFF;
+        return shift;
     };
+    const int redShift = shiftOf(redMask), greenShift = shiftOf(greenMask), blueShift = shiftOf(blueMask);
+    const bool plain = step == 4 && byteOrder == 0 && redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF;
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     image.pixels.resize(static_cast<std::size_t>(width) * height);
     for (std::uint32_t y = 0; y < height; ++y) {
         const unsigned char* row = data.data() + offset + static_cast<std::size_t>(y) * bytesPerLine;
+        std::uint32_t* out = image.pixels.data() + static_cast<std::size_t>(y) * width;
+        if (plain) {
+            for (std::uint32_t x = 0; x < width; ++x, row += 4)
+                out[x] = static_cast<std::uint32_t>(row[2]) << 16 | static_cast<std::uint32_t>(row[1]) << 8 | row[0];
+            continue;
+        }
         for (std::uint32_t x = 0; x < width; ++x) {
             const unsigned char* p = row + x * step;
             std::uint32_t pixel = 0;
@@ -105,8 +120,8 @@ inline bool ReadXwd(const std::string& path, XwdImage& image)
                 const std::uint32_t byte = byteOrder == 0 ? p[b] : p[step - 1 - b];
                 pixel |= byte << (8 * b);
             }
-            image.pixels[static_cast<std::size_t>(y) * width + x] =
-                channel(pixel, redMask) << 16 | channel(pixel, greenMask) << 8 | channel(pixel, blueMask);
+            out[x] = ((pixel & redMask) >> redShift & 0xFF) << 16 | ((pixel & greenMask) >> greenShift & 0xFF) << 8 |
+                     ((pixel & blueMask) >> blueShift & 0xFF);
         }
     }
     return true;

@@ -31,7 +31,9 @@ TEST(SignalJourney, TermAndHangUpEndTheProgramWithoutTheQuitQuestion)
         ASSERT_TRUE(journey.Start()) << journey.Output();
         journey.Signal(sig);
         int status = 0;
-        ASSERT_TRUE(journey.WaitForExit(2, &status)) << "still running 2 s after the signal\n" << journey.Output();
+        // A program under a sanitizer on a busy machine takes a few seconds for its leak check at
+        // the end; one that waits for a question never ends.
+        ASSERT_TRUE(journey.WaitForExit(15, &status)) << "still running 15 s after the signal\n" << journey.Output();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_NE(Slurp(journey.Root() / "kq5.dat").find("[Main]"), std::string::npos) << "settings not written";
     }
@@ -48,12 +50,12 @@ TEST(SignalJourney, TermEndsTheProgramUnderAStartUpErrorBox)
     journey.Capture("signal_startup_box");
     journey.Signal(SIGTERM);
     int status = 0;
-    const bool ended = journey.WaitForExit(3, &status);
+    const bool ended = journey.WaitForExit(15, &status);
     if (!ended) {
         journey.Key("Return");
         journey.WaitForExit(5);
     }
-    ASSERT_TRUE(ended) << "still waiting for the error box 3 s after the signal\n" << journey.Output();
+    ASSERT_TRUE(ended) << "still waiting for the error box 15 s after the signal\n" << journey.Output();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_NE(Slurp(journey.Root() / "kq5.dat").find("[Main]"), std::string::npos) << "settings not written";
 }
@@ -94,7 +96,7 @@ void RunOnlyAndQuit(const std::string& name, const std::string& text, const std:
     journey.Settle();
     journey.Signal(SIGTERM);
     int status = 0;
-    const bool ended = journey.WaitForExit(3, &status);
+    const bool ended = journey.WaitForExit(15, &status);
     if (!ended) {
         journey.Capture(name + "_question");
         journey.Key("n");

@@ -221,27 +221,37 @@ TEST_F(MonteCarloWindowsTest, TheHistogramShowsEveryRunItsStatisticsAndItsInterv
 // too, where the number fills the column and once ran into the value ("100001.003").
 TEST_F(MonteCarloWindowsTest, EveryStatisticsLineSeparatesTheRunFromItsValue)
 {
-    constexpr int kRuns = 10002;
-    ASSERT_EQ(RunMonteCarlo(std::to_string(kRuns)), 0);
+    // The run number fills its column from run 10000 on. Three real runs give the values; the
+    // numbers of the runs they stand for go past every width the column meets.
+    ASSERT_EQ(RunMonteCarlo("3"), 0);
     MonteCarloWindowRecord& record = AddHistogram();
-    ASSERT_EQ(record.values.size(), static_cast<std::size_t>(kRuns));
+    ASSERT_EQ(record.values.size(), 3u);
+    const std::vector<int> runs{1, 9, 10, 999, 9999, 10000, 10002, 99999, 100000, 1234567};
+    const std::vector<double> measured = record.values;
+    record.values.clear();
+    record.valueRuns.clear();
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        record.values.push_back(measured[i % measured.size()] * (i % 2 ? -1 : 1));
+        record.valueRuns.push_back(runs[i]);
+    }
     ASSERT_EQ(WriteMonteCarloStatistics(&record), 0);
     std::ifstream in(dir_ / "hist.TMC");
     ASSERT_TRUE(in);
     std::string line;
     while (std::getline(in, line) && line.find("Individual run statistics") == std::string::npos) {
     }
-    int run = 0;
+    std::size_t row = 0;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         int number = 0;
         std::string value, rest;
         if (!(fields >> number >> value) || (fields >> rest)) continue;
-        ++run;
-        ASSERT_EQ(number, run) << line;
-        ASSERT_EQ(value, FormatMonteCarloValue(record, record.values[static_cast<std::size_t>(run - 1)])) << line;
+        ASSERT_LT(row, runs.size()) << line;
+        ASSERT_EQ(number, runs[row]) << line;
+        ASSERT_EQ(value, FormatMonteCarloValue(record, record.values[row])) << line;
+        ++row;
     }
-    EXPECT_EQ(run, kRuns);
+    EXPECT_EQ(row, runs.size());
 }
 
 TEST_F(MonteCarloWindowsTest, StatisticsThatCannotBeWrittenAreReported)
