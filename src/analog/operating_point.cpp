@@ -142,7 +142,12 @@ int NewtonIterations(WindowRecord* window, int iterationLimit)
         // At a time point, a load that found every device settled lets the new solution be
         // judged now, even when the iterate it was made at was judged unsettled after its solve.
         const bool judgeNow = loadSettled && s.runPhase == kPhaseTimeSteps;
-        if ((kept == 0 || judgeNow) && s.iterationCount > 1) {
+        // The first solve of a sweep point is judged too (the next load may end the solve), against
+        // the solution it started from. Otherwise a load that finds every device within its
+        // current tolerance accepts a solution whose node voltages were never compared, and with
+        // a loose ABSTOL a high-impedance node stops anywhere.
+        const bool firstJudged = s.iterationCount == 1 && s.runKind == kRunKindDcSweep;
+        if ((kept == 0 || judgeNow) && (s.iterationCount > 1 || firstJudged)) {
             for (int node = 1; node <= s.nodeCount; ++node) {
                 const auto i = static_cast<std::size_t>(node);
                 if (CheckValueConverged(x[i], s.previousSolution[i])) break;
