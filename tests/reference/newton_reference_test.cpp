@@ -70,11 +70,13 @@ std::string LibraryCards()
 
 // Five inverters in a ring, started from alternating levels, over `spanNs` with the largest
 // step `stepPs`. LEVEL 1 and 3 at 5 V, BSIM3 (level 8) at 3.3 V.
-ReferenceCircuit Ring(int level, double stepPs, double spanNs)
+// ngspice runs at tight tolerances, or at its defaults (those of this program) when not `tight`.
+ReferenceCircuit Ring(int level, double stepPs, double spanNs, bool tight)
 {
     const double supply = level == 8 ? 3.3 : 5.0;
     std::ostringstream s;
-    s << "* five-stage ring, LEVEL " << level << ", largest step " << stepPs << " ps\n*@ tran V(1)\n" << kTightNgspice;
+    s << "* five-stage ring, LEVEL " << level << ", largest step " << stepPs << " ps\n*@ tran V(1)\n"
+      << (tight ? kTightNgspice : "");
     s << "VDD 100 0 " << supply << "\n";
     std::ostringstream ic;
     ic << ".IC V(100)=" << supply;
@@ -118,31 +120,35 @@ double Period(const std::vector<double>& x, const std::vector<std::complex<doubl
 
 class RingPeriodTest : public NewtonReferenceTest, public ::testing::WithParamInterface<int> {};
 
-// The period used to grow as the step shrank (LEVEL 1: 1 % long at 10 and 5 ps, where a point
-// was accepted on the second load although a gate voltage had been limited in it, or before
-// its first solve had been compared with anything). At every step it must now lie within 0.3 %
-// of ngspice's at tight tolerances and the same step.
-// (Disabled: judging the first solve of a time point as a sweep point is judged mends LEVEL 1
-// and 3, but ends a 50-stage LEVEL 2 chain with a step too small; see the branch report.)
-TEST_P(RingPeriodTest, DISABLED_PeriodConvergesAsTheStepShrinks)
+// The period used to grow as the step shrank (LEVEL 1 1 % long at 10 and 5 ps, LEVEL 3 1.2 % at
+// 10 ps): a time point was accepted after its first solve, which had been compared with nothing.
+// At every step the period must now lie within 0.3 % of ngspice's at the same step and
+// tolerances, and from 10 ps down within 0.3 % of ngspice's at tight tolerances (at 20 ps both
+// programs' truncation error at the default tolerances makes it about 0.3 % long).
+TEST_P(RingPeriodTest, PeriodConvergesAsTheStepShrinks)
 {
     const int level = GetParam();
     const double supply = level == 8 ? 3.3 : 5.0;
     const double spanNs = level == 8 ? 6.0 : 12.0;
-    for (const double stepPs : {10.0, 5.0, 2.0, 1.0}) {
-        const ReferenceCircuit circuit = Ring(level, stepPs, spanNs);
-        const NgspiceResult theirs = RunNgspice(circuit);
-        ASSERT_TRUE(theirs.error.empty()) << "ngspice failed:\n" << theirs.error;
+    for (const double stepPs : {20.0, 10.0, 5.0, 2.0, 1.0}) {
         std::vector<OurCurve> curves;
-        ASSERT_EQ(RunOurs(circuit, curves), 0);
+        ASSERT_EQ(RunOurs(Ring(level, stepPs, spanNs, false), curves), 0);
         const AnalogSolverState& s = AnalogSolver();
         const double ours = Period(curves[0].x, curves[0].y, supply / 2);
-        const double reference = Period(theirs.scale, theirs.values[0], supply / 2);
-        std::printf("[reference] ring LEVEL %d at %g ps: period %.5f ns, ngspice %.5f ns (%+.3f %%); "
-                    "%.2f iterations a point\n",
-                    level, stepPs, ours * 1e9, reference * 1e9, 100.0 * (ours / reference - 1.0),
-                    static_cast<double>(s.iterationTotal) / std::max(1, s.acceptedPointCount));
-        EXPECT_NEAR(ours, reference, 3e-3 * reference) << "LEVEL " << level << " at " << stepPs << " ps";
+        const double perPoint = static_cast<double>(s.iterationTotal) / std::max(1, s.acceptedPointCount);
+        for (const bool tight : {false, true}) {
+            if (tight && stepPs > 10.0) continue;
+            const NgspiceResult theirs = RunNgspice(Ring(level, stepPs, spanNs, tight));
+            ASSERT_TRUE(theirs.error.empty()) << "ngspice failed:\n" << theirs.error;
+            const double reference = Period(theirs.scale, theirs.values[0], supply / 2);
+            std::printf("[reference] ring LEVEL %d at %g ps: period %.5f ns, ngspice (%s tolerances) %.5f ns "
+                        "(%+.3f %%); %.2f iterations a point\n",
+                        level, stepPs, ours * 1e9, tight ? "tight" : "default", reference * 1e9,
+                        100.0 * (ours / reference - 1.0), perPoint);
+            EXPECT_NEAR(ours, reference, 3e-3 * reference)
+                << "LEVEL " << level << " at " << stepPs << " ps, ngspice at " << (tight ? "tight" : "default")
+                << " tolerances";
+        }
     }
 }
 
