@@ -100,6 +100,7 @@ int NewtonIterations(WindowRecord* window, int iterationLimit)
         if (s.runPhase == kPhaseOperatingPoint && s.runKind == kRunKindTransient && s.noOperatingPoint) return 0;
 
         ++s.iterationCount;
+        const bool fromPrediction = s.iterationMode == kModePredictor;
         switch (s.iterationMode) {
         case kModeNormal:
             if (s.runPhase == kPhaseOperatingPoint && HasNodesetRows() && s.modeChangeLatch) {
@@ -142,7 +143,23 @@ int NewtonIterations(WindowRecord* window, int iterationLimit)
         // At a time point, a load that found every device settled lets the new solution be
         // judged now, even when the iterate it was made at was judged unsettled after its solve.
         const bool judgeNow = loadSettled && s.runPhase == kPhaseTimeSteps;
-        if ((kept == 0 || judgeNow) && s.iterationCount > 1) {
+        // The first solve of a sweep point is judged too (the next load may end the solve), against
+        // the solution it started from. Otherwise a load that finds every device within its
+        // current tolerance accepts a solution whose node voltages were never compared, and with
+        // a loose ABSTOL a high-impedance node stops anywhere.
+        const bool firstJudged = s.iterationCount == 1 && s.runKind == kRunKindDcSweep;
+        if (fromPrediction && s.runPhase == kPhaseTimeSteps) {
+            // The first solve of a time point is judged against the point the devices were
+            // linearised at, the node voltages extrapolated from the last two accepted points.
+            // Accepting it untested lets every point of a fast edge stop one Newton step short,
+            // by more the shorter the step, and an oscillator's period grows as its step shrinks.
+            const double scale = s.predictorScale, ratio = s.predictorRatio;
+            for (int node = 1; node <= s.nodeCount; ++node) {
+                const auto i = static_cast<std::size_t>(node);
+                const double predicted = scale * s.savedSolution[i] - ratio * s.olderSolution[i];
+                if (CheckValueConverged(x[i], predicted)) break;
+            }
+        } else if ((kept == 0 || judgeNow) && (s.iterationCount > 1 || firstJudged)) {
             for (int node = 1; node <= s.nodeCount; ++node) {
                 const auto i = static_cast<std::size_t>(node);
                 if (CheckValueConverged(x[i], s.previousSolution[i])) break;

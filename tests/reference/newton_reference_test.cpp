@@ -1,0 +1,158 @@
+// Points that Newton's iteration must not accept early, against ngspice run at tight tolerances:
+// a DC sweep at a loose ABSTOL, whose device currents are all below it, and ring oscillators
+// whose period must converge as the largest step shrinks instead of drifting away.
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analog/analog_state.h"
+#include "reference_support.h"
+
+namespace kq5::reference {
+namespace {
+
+constexpr const char* kTightNgspice = "*NG .OPTIONS RELTOL=1E-6 ABSTOL=1E-15 VNTOL=1E-9 CHGTOL=1E-18\n";
+
+class NewtonReferenceTest : public ReferenceTest {
+protected:
+    void SetUp() override
+    {
+        ReferenceTest::SetUp();
+        ASSERT_TRUE(NgspiceInstalled()) << "these comparisons need ngspice";
+    }
+};
+
+// An NMOS inverter whose diode-connected load carries a few microamperes: at ABSTOL=1U every
+// device current passes its test at once, and only the test of the node voltages stops a step
+// of 9 mV (at VG = 1.1 V the output was printed 0.5024 V instead of 0.5111 V, at any RELTOL).
+std::string DiodeLoadInverter(const std::string& options)
+{
+    return "* NMOS inverter with a diode-connected load\n*@ dc V(5)\n*@ floor 1e-2\n*KQ5 .OPTIONS " + options +
+           "\n" + kTightNgspice +
+           "VDD 9 0 5\nVG 1 0 2\nM1 5 1 0 0 MN W=250U L=5U\nM9 9 9 5 0 MN W=5U L=5U\n"
+           ".MODEL MN NMOS (LEVEL=1 VTO=0.5 PHI=0.7 KP=1.0E-6 GAMMA=1.83 LAMBDA=0.115)\n"
+           "*KQ5 .DC VG 1 3 0.05\n*NG .DC VG 1 3 0.005\n.end\n";
+}
+
+TEST_F(NewtonReferenceTest, ALooseAbstolDoesNotLetANodeStepThrough)
+{
+    Compare(ParseReferenceCircuit("diode_load_abstol", DiodeLoadInverter("ABSTOL=1U")));
+}
+
+TEST_F(NewtonReferenceTest, ATightReltolTightensTheNodeTestUnderALooseAbstol)
+{
+    Compare(ParseReferenceCircuit("diode_load_abstol_reltol", DiodeLoadInverter("ABSTOL=1U RELTOL=1E-6")));
+}
+
+// The library's 0.35 um BSIM3 cards (ngspice is told they are version 3.1 parameters).
+std::string LibraryCards()
+{
+    std::ifstream in(std::string(KQ5_SOURCE_DIR) + "/data/NOM.LIB");
+    std::string cards, line;
+    bool inCard = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(".MODEL N035 ", 0) == 0 || line.rfind(".MODEL P035 ", 0) == 0) {
+            inCard = true;
+            cards += line + "\n*NG + VERSION=3.1\n";
+        } else if (inCard && line.rfind("+", 0) == 0) {
+            cards += line + "\n";
+        } else {
+            inCard = false;
+        }
+    }
+    return cards;
+}
+
+// Five inverters in a ring, started from alternating levels, over `spanNs` with the largest
+// step `stepPs`. LEVEL 1 and 3 at 5 V, BSIM3 (level 8) at 3.3 V.
+// ngspice runs at tight tolerances, or at its defaults (those of this program) when not `tight`.
+ReferenceCircuit Ring(int level, double stepPs, double spanNs, bool tight)
+{
+    const double supply = level == 8 ? 3.3 : 5.0;
+    std::ostringstream s;
+    s << "* five-stage ring, LEVEL " << level << ", largest step " << stepPs << " ps\n*@ tran V(1)\n"
+      << (tight ? kTightNgspice : "");
+    s << "VDD 100 0 " << supply << "\n";
+    std::ostringstream ic;
+    ic << ".IC V(100)=" << supply;
+    for (int i = 1; i <= 5; ++i) {
+        const int out = i % 5 + 1;
+        if (level == 8) {
+            s << "MN" << i << " " << out << " " << i << " 0 0 N035 L=0.35U W=2U AD=2P AS=2P PD=6U PS=6U\n";
+            s << "MP" << i << " " << out << " " << i << " 100 100 P035 L=0.35U W=5U AD=5P AS=5P PD=12U PS=12U\n";
+        } else {
+            s << "MN" << i << " " << out << " " << i << " 0 0 NM W=3U L=1.2U AD=9P AS=9P PD=12U PS=12U\n";
+            s << "MP" << i << " " << out << " " << i << " 100 100 PM W=8U L=1.2U AD=24P AS=24P PD=22U PS=22U\n";
+        }
+        ic << " V(" << i << ")=" << (i % 2 ? 0.0 : supply);
+    }
+    s << ic.str() << "\n";
+    const std::string common = " TOX=22N CGSO=0.3N CGDO=0.3N CGBO=0.2N CJ=3E-4 MJ=0.5 CJSW=5E-10 MJSW=0.33 PB=0.8)\n";
+    if (level == 1) {
+        s << ".MODEL NM NMOS (LEVEL=1 VTO=0.75 KP=80U GAMMA=0.4 LAMBDA=0.03" << common;
+        s << ".MODEL PM PMOS (LEVEL=1 VTO=-0.85 KP=30U GAMMA=0.5 LAMBDA=0.04" << common;
+    } else if (level == 3) {
+        s << ".MODEL NM NMOS (LEVEL=3 VTO=0.75 NSUB=1E16 UO=550 THETA=0.05 VMAX=1.5E5 KAPPA=0.3" << common;
+        s << ".MODEL PM PMOS (LEVEL=3 VTO=-0.85 NSUB=1E16 UO=220 THETA=0.05 VMAX=1E5 KAPPA=0.3" << common;
+    } else {
+        s << LibraryCards();
+    }
+    s << ".TRAN 0.05N " << spanNs << "N 0 " << stepPs * 1e-3 << "N UIC\n.end\n";
+    return ParseReferenceCircuit("ring5_level" + std::to_string(level), s.str());
+}
+
+// The mean period between the rising crossings of half the supply after the first two.
+double Period(const std::vector<double>& x, const std::vector<std::complex<double>>& y, double level)
+{
+    std::vector<double> times;
+    for (std::size_t i = 1; i < x.size(); ++i) {
+        const double a = y[i - 1].real(), b = y[i].real();
+        if (a < level && b >= level) times.push_back(x[i - 1] + (x[i] - x[i - 1]) * (level - a) / (b - a));
+    }
+    if (times.size() < 5) return NAN;
+    return (times.back() - times[2]) / static_cast<double>(times.size() - 3);
+}
+
+class RingPeriodTest : public NewtonReferenceTest, public ::testing::WithParamInterface<int> {};
+
+// The period used to grow as the step shrank (LEVEL 1 1 % long at 10 and 5 ps, LEVEL 3 1.2 % at
+// 10 ps): a time point was accepted after its first solve, which had been compared with nothing.
+// At every step the period must now lie within 0.3 % of ngspice's at the same step and
+// tolerances, and from 10 ps down within 0.3 % of ngspice's at tight tolerances (at 20 ps both
+// programs' truncation error at the default tolerances makes it about 0.3 % long).
+TEST_P(RingPeriodTest, PeriodConvergesAsTheStepShrinks)
+{
+    const int level = GetParam();
+    const double supply = level == 8 ? 3.3 : 5.0;
+    const double spanNs = level == 8 ? 6.0 : 12.0;
+    for (const double stepPs : {20.0, 10.0, 5.0, 2.0, 1.0}) {
+        std::vector<OurCurve> curves;
+        ASSERT_EQ(RunOurs(Ring(level, stepPs, spanNs, false), curves), 0);
+        const AnalogSolverState& s = AnalogSolver();
+        const double ours = Period(curves[0].x, curves[0].y, supply / 2);
+        const double perPoint = static_cast<double>(s.iterationTotal) / std::max(1, s.acceptedPointCount);
+        for (const bool tight : {false, true}) {
+            if (tight && stepPs > 10.0) continue;
+            const NgspiceResult theirs = RunNgspice(Ring(level, stepPs, spanNs, tight));
+            ASSERT_TRUE(theirs.error.empty()) << "ngspice failed:\n" << theirs.error;
+            const double reference = Period(theirs.scale, theirs.values[0], supply / 2);
+            std::printf("[reference] ring LEVEL %d at %g ps: period %.5f ns, ngspice (%s tolerances) %.5f ns "
+                        "(%+.3f %%); %.2f iterations a point\n",
+                        level, stepPs, ours * 1e9, tight ? "tight" : "default", reference * 1e9,
+                        100.0 * (ours / reference - 1.0), perPoint);
+            EXPECT_NEAR(ours, reference, 3e-3 * reference)
+                << "LEVEL " << level << " at " << stepPs << " ps, ngspice at " << (tight ? "tight" : "default")
+                << " tolerances";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MosfetLevels, RingPeriodTest, ::testing::Values(1, 3, 8));
+
+}  // namespace
+}  // namespace kq5::reference
