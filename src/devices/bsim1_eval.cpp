@@ -16,6 +16,8 @@ namespace {
 
 Dual3 Constant(double v) { return Dual3(v); }
 
+constexpr double kWeakExponentMax = 20.0;
+
 // The nine terminal capacitances of three charges given as functions of vgs, vds, vbs.
 void StoreCharges(Bsim12Result& r, const Dual3& qg, const Dual3& qb, const Dual3& qd)
 {
@@ -96,7 +98,12 @@ Bsim12Result EvaluateBsim1(const Bsim12Size& p, double vdsIn, double vbsIn, doub
         if (n.v < 0.5) n = Constant(0.5);
         const Dual3 warg1 = Chain(vds, ClampedExp(-vdsIn / vtm), -ClampedExp(-vdsIn / vtm) / vtm);
         const Dual3 wds = 1.0 - warg1;
-        const Dual3 wgsArg = vgsVth / (n * vtm);
+        // Far above threshold the term sits at Ilimit for any vds above vtm / Wgs, so in the
+        // direction of vds its current jumps by twice Ilimit across vds = 0. With the exponent
+        // held at kWeakExponentMax that jump spans about 1e-11 V, which a solve resolves, instead
+        // of 1e-65 V, which none does; the term moves by less than 1e-7 of Ilimit above 1 mV.
+        Dual3 wgsArg = vgsVth / (n * vtm);
+        if (wgsArg.v > kWeakExponentMax) wgsArg = Constant(kWeakExponentMax);
         const double wgsValue = ClampedExp(wgsArg.v);
         const Dual3 wgs = Chain(wgsArg, wgsValue, wgsArg.v > -150.0 && wgsArg.v < 150.0 ? wgsValue : 0.0);
         const double warg2 = 6.04965 * vtm * vtm * p.betaZero;
