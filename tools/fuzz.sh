@@ -40,9 +40,25 @@ for t in "${chosen[@]}"; do
 done
 
 bash tools/setup.sh --clang
+# Line tables are all a report's stack needs, and -O1 is libFuzzer's own advice: the build of
+# the instrumented objects takes far less time and memory than with full debug information.
+fuzz_flags="-O1 -gline-tables-only -DNDEBUG"
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$fuzz_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$fuzz_flags" \
   -DKQ5_FUZZ=ON -DKQ5_TESTS=OFF > /dev/null
-cmake --build "$BUILD_DIR" -j "${FUZZ_BUILD_JOBS:-$(nproc)}" --target "${chosen[@]/%/_fuzz}"
+# On a busy machine as many compilers as there are processors only wait for each other and
+# for memory (an instrumented compile can take a gigabyte): the idle processors, and the memory
+# free for them, set the number of jobs unless FUZZ_BUILD_JOBS does.
+build_jobs() {
+  local cpus idle mem
+  cpus=$(nproc)
+  idle=$(awk -v n="$cpus" '{ j = int(n - $1 + 0.5); print (j < 1 ? 1 : j) }' /proc/loadavg)
+  mem=$(awk '/^MemAvailable:/ { j = int($2 / 1048576); print (j < 1 ? 1 : j) }' /proc/meminfo)
+  echo $((idle < mem ? idle : mem))
+}
+jobs=${FUZZ_BUILD_JOBS:-$(build_jobs)}
+echo "Building ${chosen[*]/%/_fuzz} with $jobs job(s) into $BUILD_DIR"
+cmake --build "$BUILD_DIR" -j "$jobs" --target "${chosen[@]/%/_fuzz}"
 ((build_only)) && exit 0
 
 BUILD=$ROOT/$BUILD_DIR
@@ -103,6 +119,8 @@ run() {
   if ((fork)); then
     opts+=(-fork="$fork" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   fi
+  local started=$BUILD/logs/$t.started
+  touch "$started"
   local scratch=/dev/shm/kq5-fuzz-$t-$$
   [ -d /dev/shm ] || scratch=$BUILD/scratch/$t
   KQ5_FUZZ_SCRATCH=$scratch ASAN_OPTIONS=abort_on_error=1:symbolize=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -111,10 +129,14 @@ run() {
   local execs
   execs=$(grep -Eo 'stat::number_of_executed_units: [0-9]+' "$log" | tail -1 | grep -Eo '[0-9]+$' || true)
   [ -z "$execs" ] && execs=$(grep -Eo '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
+  # Only what this run found: the folder keeps the findings of earlier runs.
   local found
-  found=$(find "$findings" -type f | wc -l)
-  echo "$t: ${execs:-?} executions in ${seconds}s, $found finding(s) in $findings, log $log"
+  found=$(find "$findings" -type f -newer "$started" | wc -l)
+  echo "$t: ${execs:-?} executions in ${seconds}s, $found new finding(s) in $findings, log $log" |
+    tee "$BUILD/logs/$t.summary"
 }
 
 for t in "${chosen[@]}"; do run "$t" & done
 wait
+echo "Closing note, per target:"
+for t in "${chosen[@]}"; do cat "$BUILD/logs/$t.summary"; done

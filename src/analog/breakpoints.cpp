@@ -105,18 +105,24 @@ int PollKeys()
 
 // The corners of a periodic waveform: for each period k the corner times plus k periods,
 // until a period starts past the end. A period that is not positive (or so small that the
-// time does not move) schedules one set of corners only.
+// time does not move) schedules one set of corners only. The periods begin with the last one
+// that ends before the run starts: a delay far below the start (a large negative one) would
+// otherwise walk every period up to it.
 template <std::size_t N>
 int SchedulePeriodic(ScheduleCursor& cursor, const double (&corners)[N], double period,
-                     double tend)
+                     double tstart, double tend)
 {
-    for (long long k = 0;; ++k) {
-        const double offset = static_cast<double>(k) * period;
-        if (k > 0 && corners[0] + offset > tend) break;
+    double first = 0.0;
+    if (period > 0.0 && corners[N - 1] < tstart)
+        first = std::floor((tstart - corners[N - 1]) / period);
+    if (!std::isfinite(first)) return 0;
+    for (long long n = 0;; ++n) {
+        const double offset = (first + static_cast<double>(n)) * period;
+        if (n > 0 && corners[0] + offset > tend) break;
         for (double c : corners)
             if (int rc = cursor.AddTime(c + offset)) return rc;
         if (!(period > 0.0) || corners[0] + offset + period <= corners[0] + offset) break;
-        if (k % kPeriodsPerKeyPoll == kPeriodsPerKeyPoll - 1 && PollKeys() == kEscKey)
+        if (n % kPeriodsPerKeyPoll == kPeriodsPerKeyPoll - 1 && PollKeys() == kEscKey)
             return kMsgStoppedByUser;
     }
     return 0;
@@ -145,7 +151,7 @@ int SchedulePulseComponents(WindowRecord* window, ScheduleCursor& cursor,
         if (int rc = AskAboutLongPulse(window, run, period)) return rc;
         const double corners[4] = {p.model->Param(kPulP1), p.model->Param(kPulP1 + 1),
                                    p.model->Param(kPulP1 + 2), p.model->Param(kPulP1 + 3)};
-        if (int rc = SchedulePeriodic(cursor, corners, period, run.tmax)) return rc;
+        if (int rc = SchedulePeriodic(cursor, corners, period, run.tmin, run.tmax)) return rc;
     }
     return 0;
 }
@@ -173,7 +179,7 @@ int ScheduleWaveformSources(WindowRecord* window, ScheduleCursor& cursor,
             const double td = p[kPulseTd];
             const double corners[4] = {td, td + p[kPulseTr], td + p[kPulseTr] + p[kPulsePw],
                                        td + p[kPulseTr] + p[kPulsePw] + p[kPulseTf]};
-            if (int rc = SchedulePeriodic(cursor, corners, p[kPulsePer], tmax)) return rc;
+            if (int rc = SchedulePeriodic(cursor, corners, p[kPulsePer], run.tmin, tmax)) return rc;
             break;
         }
         case kSourceSin:

@@ -7,6 +7,7 @@
 // (RegisterCircuitDeviceRecordTypes); a member left empty does nothing (a circuit without
 // device records has nothing for it to do).
 #include <functional>
+#include <string>
 
 namespace kq5 {
 
@@ -28,6 +29,9 @@ struct DeviceRunServices {
     std::function<int()> evaluateSourcesAtTime;
     // The largest first step the time functions of the sources allow (seconds).
     std::function<double()> maxSourceTimeStep;
+    // The largest step the element that limits the run's steps most allows (its sine period,
+    // its line delay), 1e30 when none does; `element` gets its part name.
+    std::function<double(std::string& element)> smallestElementStepCap;
     // The PWL tables of the sources expanded for the run; 0 or a message id.
     std::function<int()> expandAllPwlTables;
     // The states of the Laplace and frequency-table sources before a transient run.

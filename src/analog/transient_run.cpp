@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,7 @@ namespace {
 constexpr int kMsgReported = 15055;
 constexpr int kMsgStopped = 15056;
 constexpr int kMsgSingular = 15051;
+constexpr int kMsgElementStepTooSmall = 13589;
 constexpr int kTextRunningTransient = 5362;
 constexpr double kConvolutionPointsOfStep = 65536.0;
 
@@ -125,6 +127,25 @@ int ReadTransientLimits()
     ReadTemperatureRange(kLimitTTemp);
     PlanRunSizes(1);
     return CheckRunTemperatures(kLimitTTemp);
+}
+
+// A sine of a far too high frequency or a line of a far too short delay holds every step of the
+// run below a step that no run can take to the end: the run would go on for days without a
+// step ever failing. 0, or 15055 after naming the element.
+int CheckElementStepCap()
+{
+    const DeviceRunServices& devices = DeviceServices();
+    if (!devices.smallestElementStepCap) return 0;
+    const TransientRunState& t = TransientRun();
+    std::string element;
+    const double cap = devices.smallestElementStepCap(element);
+    const double points = t.span / cap;
+    if (!(cap > 0.0) || !std::isfinite(points) || points > kMaxRunPoints) {
+        ReportAnalysisFailure(kFocusNothing, 0, nullptr, kMsgElementStepTooSmall, element, cap, points,
+                              static_cast<int>(kMaxRunPoints));
+        return kMsgReported;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -306,6 +327,8 @@ int TransientRunCase(WindowRecord* window)
     s.time = t.tmin;
 
     const bool retrieving = RunControl().runDataMode == kRunDataRetrieve;
+    if (!retrieving && !t.operatingPointOnly)
+        if (int rc = CheckElementStepCap()) return rc;
     SourceScheduleValues schedule{t.tmin, t.tmax, t.printInterval, t.steppedRun};
     if (devices.expandAllPwlTables)
         if (int rc = devices.expandAllPwlTables()) return rc;

@@ -203,6 +203,16 @@ int LoadIdealLines()
     });
 }
 
+ElementStepCap SmallestIdealLineStepCap()
+{
+    ElementStepCap cap;
+    for (IdealLineDevice& l : ListRecords<IdealLineDevice>(DeviceList(kIdealLineDeviceList))) {
+        const double step = 0.5 * Delay(l);
+        if (step < cap.step) cap = {step, &l};
+    }
+    return cap;
+}
+
 int SetLineStepLimits(double& maxStep)
 {
     const double start = TransientRun().tmin;

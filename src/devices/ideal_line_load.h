@@ -2,11 +2,16 @@
 // The ideal (lossless) transmission line in the time domain: two Z0 resistors feeding two
 // controlled sources, each carrying the wave that left the other port one delay earlier.
 
+#include "devices/source_functions.h"
+
 namespace kq5 {
 
 // Set-up and load of every line (resistors, port shunts and the two source rows).
 int SetupIdealLines();
 int LoadIdealLines();
+
+// Half the shortest delay of the lines, with the line that has it (1e30 and null without lines).
+ElementStepCap SmallestIdealLineStepCap();
 
 // After the operating point of a transient case: lowers maxStep to half the shortest delay
 // and starts every line's history from the present solution. 0 or 15002.

@@ -3,7 +3,9 @@
 #include "analog/device_run_services.h"
 #include "analog/noise.h"
 #include "analog/stamp_ac.h"
+#include "core/device_lists.h"
 #include "core/device_record_fields.h"
+#include "core/part_instance.h"
 #include "devices/ideal_line_load.h"
 #include "devices/inductor_load.h"
 #include "devices/laplace_source_load.h"
@@ -22,6 +24,7 @@
 #include "devices/source_load.h"
 #include "devices/table_source_load.h"
 #include "devices/temperature_setup.h"
+#include "document/scope_names.h"
 
 namespace kq5 {
 
@@ -67,6 +70,14 @@ void RegisterDeviceRunServices()
     d.commitCoreStates = CommitList31States;
     d.evaluateSourcesAtTime = EvaluateSourcesAtTime;
     d.maxSourceTimeStep = MaxSourceTimeStep;
+    d.smallestElementStepCap = [](std::string& element) {
+        ElementStepCap cap = SmallestSourceStepCap();
+        const ElementStepCap line = SmallestIdealLineStepCap();
+        if (line.step < cap.step) cap = line;
+        const PartInstanceRecord* part = FindPartInstanceOfDevice(cap.device);
+        element = part ? PartInstanceName(*part) : std::string();
+        return cap.step;
+    };
     d.expandAllPwlTables = ExpandAllPwlTables;
     d.freeLaplaceBuffers = FreeLaplaceBuffers;
     d.resetLaplaceTableSourceStates = ResetLaplaceTableSourceStates;

@@ -8,6 +8,7 @@
 #include "core/analysis_state.h"
 #include "core/engineering_numbers.h"
 #include "core/message_reporter.h"
+#include "netlist/line_switch_devices.h"
 #include "netlist/source_device.h"
 #include "netlist/standalone_element_devices.h"
 #include "document/circuit_document.h"
@@ -282,31 +283,44 @@ int EvaluateSourcesAtTime()
     return result;
 }
 
-double MaxSourceTimeStep()
+ElementStepCap SmallestSourceStepCap()
 {
-    double step = 1e30;
+    ElementStepCap cap;
+    const auto take = [&cap](double step, const ListNode* device) {
+        if (step < cap.step) cap = {step, device};
+    };
     // A tenth of each period. A negative frequency runs the sine backwards with the same
     // period; taken as it stands it would ask for a negative step, which stops the time.
-    auto tenthOfPeriod = [&step](double frequency) {
-        if (frequency != 0.0) step = std::min(step, 0.1 / std::fabs(frequency));
+    const auto tenthOfPeriod = [&take](double frequency, const ListNode* device) {
+        if (frequency != 0.0) take(0.1 / std::fabs(frequency), device);
     };
     for (SineSourceDevice& s : ListRecords<SineSourceDevice>(DeviceList(kSineSourceDeviceList)))
-        tenthOfPeriod(ModelParam(s.model, kSinF));
+        tenthOfPeriod(ModelParam(s.model, kSinF), &s);
     for (IndependentSourceDevice& s : ListRecords<IndependentSourceDevice>(DeviceList(kIndependentSourceDeviceList))) {
-        if (s.function == kSourceSin) tenthOfPeriod(Param(s, 2));
+        if (s.function == kSourceSin) tenthOfPeriod(Param(s, 2), &s);
         if (s.function == kSourceSffm) {
-            tenthOfPeriod(Param(s, 2));
-            tenthOfPeriod(Param(s, 4));
+            tenthOfPeriod(Param(s, 2), &s);
+            tenthOfPeriod(Param(s, 4), &s);
         }
     }
     for (EvaluatedModel& m : ListRecords<EvaluatedModel>(Models().evaluated[kModelTrn])) {
         if (m.params.size() > kTrnIdealMark && m.Param(kTrnIdealMark) == 1.0f) continue;
         // A line given by its length and per-length values has no delay of its own here.
         const double td = ModelParam(&m, kTrnTd);
-        if (td > 0.0) step = std::min(step, td);
+        if (!(td > 0.0)) continue;
+        const ListNode* line = nullptr;
+        for (LossyLineDevice& l : ListRecords<LossyLineDevice>(DeviceList(kLossyLineDeviceList))) {
+            if (l.model == &m) {
+                line = &l;
+                break;
+            }
+        }
+        take(td, line);
     }
-    return step;
+    return cap;
 }
+
+double MaxSourceTimeStep() { return SmallestSourceStepCap().step; }
 
 void CommitUserSourceIndices()
 {

@@ -8,6 +8,7 @@
 namespace kq5 {
 
 struct IndependentSourceDevice;
+struct ListNode;
 struct SourceStamps;
 
 // Waveform modes of SineWaveValue.
@@ -35,8 +36,16 @@ int ExpandAllPwlTables();
 // the sources after a failing PWL source keep their old values.
 int EvaluateSourcesAtTime();
 
+// The largest step one element allows a transient run, and that element's device record (null
+// for a lossy line model no line uses); a step of 1e30 when no element limits it.
+struct ElementStepCap {
+    double step = 1e30;
+    const ListNode* device = nullptr;
+};
+
 // 0.1 / the highest frequency of the sinusoidal sources, 1e30 when there is none; also the
-// delays of the lossy line models.
+// delays of the lossy line models. With the source or line that sets it.
+ElementStepCap SmallestSourceStepCap();
 double MaxSourceTimeStep();
 
 // User-file sources: the committed search index takes the tentative one (accepted step), or

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "../core/file_test_support.h"
@@ -41,12 +43,17 @@ protected:
     // fails the test instead of hanging it.
     std::string RunBatch(const std::string& analysisLine, const std::string& switchText)
     {
-        WriteFile("rc.cir", "rc\nV1 1 0 DC 0 AC 1\nR1 1 2 1K\nC1 2 0 1U\n" + analysisLine +
-                                "\n.PRINT AC V(2)\n.PRINT TRAN V(2)\n.PRINT DC V(2)\n.END\n");
+        return RunDeck("rc\nV1 1 0 DC 0 AC 1\nR1 1 2 1K\nC1 2 0 1U\n" + analysisLine +
+                           "\n.PRINT AC V(2)\n.PRINT TRAN V(2)\n.PRINT DC V(2)\n.END\n",
+                       switchText);
+    }
+    std::string RunDeck(const std::string& deck, const std::string& switchText, int timeoutSeconds = 60)
+    {
+        WriteFile("rc.cir", deck);
         WriteFile("jobs.txt", "rc.cir " + switchText + "\n");
         const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kq5";
         const std::string command =
-            "cd '" + PathOf("") + "' && timeout 60 '" + exe.string() + "' @jobs.txt > run.log 2>&1";
+            "cd '" + PathOf("") + "' && timeout " + std::to_string(timeoutSeconds) + " '" + exe.string() + "' @jobs.txt > run.log 2>&1";
         const int status = std::system(command.c_str());
         exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         EXPECT_NE(exitStatus, 124) << "the run did not stop";
@@ -91,6 +98,50 @@ TEST_F(RunPointLimitsTest, BatchRunsRefuseWhatTheyCannotAskAbout)
     EXPECT_EQ(ordinary.find("Error"), std::string::npos) << ordinary;
     EXPECT_EQ(ordinary.find("Warning"), std::string::npos) << ordinary;
     EXPECT_NE(ReadText("rc.ANO").find("AC Analysis"), std::string::npos) << ReadText("rc.ANO");
+}
+
+TEST_F(RunPointLimitsTest, ElementsThatHoldEveryStepTooSmallAreNamed)
+{
+    // Each held the step so far below the span that the run would have gone on for days
+    // without a step ever failing; ngspice runs them at once.
+    struct Case {
+        const char* elements;
+        const char* analysis;
+        const char* named;
+    } cases[] = {
+        {"VS 1 0 PULSE(0 1 0 1N 1N 20N 100N)\nRS 1 2 50\nT1 2 0 3 0 Z0=50 TD=1E-22\nRL 3 0 50\n", ".TRAN 0.1N 100N",
+         "T1 holds the time step at or below 5e-23"},
+        {"VS 3 0 SIN(0 1 1E15)\nRL 3 0 1K\n", ".TRAN 1U 1M", "VS holds the time step at or below 1e-16"},
+        {"VS 3 0 SFFM(0 1 1E18 1 1K)\nRL 3 0 1K\n", ".TRAN 1U 1M", "VS holds the time step at or below 1e-19"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elements);
+        const std::string log = RunDeck(std::string("held\n") + c.elements + c.analysis + "\n.PRINT TRAN V(3)\n.END\n", "/T", 20);
+        EXPECT_EQ(exitStatus, 1) << ReadText("run.log");
+        EXPECT_NE(log.find(c.named), std::string::npos) << log;
+    }
+}
+
+TEST_F(RunPointLimitsTest, APulseDelayedFarBeforeTheStartRunsItsPeriods)
+{
+    // The corners of every period from the delay up to the start were scheduled first: some
+    // 358 billion periods before the run began.
+    RunDeck("pulse\nV1 1 0 PULSE(0 5 -2147483648 1U 1U 3M 6M)\nR1 1 0 1K\n.TRAN 0.1M 20M\n.PRINT TRAN V(1)\n.END\n", "/T", 20);
+    EXPECT_EQ(exitStatus, 0) << ReadText("run.log") << ReadText("jobs.DOC");
+    // As ngspice has it: high from the start, low from 1 ms, high again from 4 ms, then each
+    // 6 ms period the same.
+    std::istringstream lines(ReadText("rc.TNO"));
+    std::string line;
+    int checked = 0;
+    while (std::getline(lines, line)) {
+        double ms = 0.0, v = 0.0;
+        if (std::sscanf(line.c_str(), "%lf %lf", &ms, &v) != 2) continue;
+        const double phase = std::fmod(ms * 1e-3, 6e-3);
+        if (std::fabs(phase - 1e-3) < 1e-5 || std::fabs(phase - 4e-3) < 1e-5) continue;
+        EXPECT_NEAR(v, phase < 1e-3 || phase > 4.001e-3 ? 5.0 : 0.0, 1e-6) << line;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
 }
 
 TEST_F(RunPointLimitsTest, TheQuestionTakesTheAnswer)
