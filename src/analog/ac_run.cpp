@@ -265,7 +265,8 @@ int SetupAcAnalysis()
     a.operatingPointNoiseOutput = a.operatingPointNoiseInput = {-1, -1};
     a.operatingPointTemperature = -1e30;
     a.operatingPointCases = -1;
-    a.operatingPointValid = a.systemReady = false;
+    a.operatingPointStepping = false;
+    a.operatingPointValid = a.systemReady = a.biasComputed = false;
     a.operatingPointNoise = 0;
     WindowRecord* circuit = RunControl().circuitWindow;
     if (circuit && circuit->plot) {
@@ -401,10 +402,19 @@ int PrepareAcOperatingPoint(WindowRecord* window)
     const bool temperatureChanged = std::abs(temperature - a.operatingPointTemperature) > 0.001;
     const bool noiseNodesDiffer =
         a.noise && (st.noiseOutputNodes != a.operatingPointNoiseOutput || st.noiseInputNodes != a.operatingPointNoiseInput);
-    // A stepped or Monte Carlo case has a circuit of its own.
+    // Every case of a stepped or Monte Carlo run has a circuit of its own, and so has the first
+    // case after a run that stepped: only a plain run after a plain run keeps its bias. A bias
+    // made under other Operating Point or State Variables settings, or from state values edited
+    // since, is not this run's either.
     const AnalysisRunState& plan = RunState();
-    const bool caseChanged = (plan.steppingActive || plan.monteCarloActive) && a.operatingPointRun != CurrentRunRecordIndex();
-    const bool recompute = !a.operatingPointValid || temperatureChanged || noiseNodesDiffer || caseChanged ||
+    const bool stepping = plan.steppingActive || plan.monteCarloActive;
+    const std::uint32_t biasOptions = AcOptions() & (kRunOptionOperatingPoint | kRunOptionStateVariables);
+    const bool casesDiffer = plan.runCount >= 2 || stepping || a.operatingPointStepping ||
+                             plan.runCount != a.operatingPointCases || biasOptions != a.operatingPointOptions ||
+                             RunControl().opSettingsChanged != 0;
+    a.operatingPointCases = plan.runCount;
+    a.operatingPointStepping = stepping;
+    const bool recompute = !a.operatingPointValid || temperatureChanged || noiseNodesDiffer || casesDiffer ||
                            a.noise != a.operatingPointNoise || !a.systemReady;
     if (!recompute || Retrieving()) return 0;
 
@@ -428,9 +438,13 @@ int PrepareAcOperatingPoint(WindowRecord* window)
     if (rc == 0 && DeviceServices().solveCores) rc = DeviceServices().solveCores();
     s.operatingPointFlag = 0;
     a.operatingPointTemperature = temperature;
-    a.operatingPointRun = CurrentRunRecordIndex();
+    a.operatingPointOptions = biasOptions;
+    RunControl().opSettingsChanged = 0;
     a.keepDeviceStates = true;
     a.operatingPointValid = rc == 0;
+    // With Operating Point off the bias is the state the run starts from, which no report shows
+    // as an operating point.
+    a.biasComputed = rc == 0 && s.acComputesBias != 0;
     return rc;
 }
 
@@ -438,7 +452,7 @@ void AbortAcRun()
 {
     AcRunState& a = AcRun();
     FreeAllStampSets();
-    a.operatingPointValid = a.systemReady = false;
+    a.operatingPointValid = a.systemReady = a.biasComputed = false;
     AcStamps().noiseInputNodes = {-2, -2};
     AcStamps().noiseInputDevice = nullptr;
     AcStamps().matrix = nullptr;
@@ -544,8 +558,9 @@ int AcRunCase(WindowRecord* window)
         AbortAcRun();
         return rc;
     }
-    // A replayed run solves no operating point: it has none to report.
-    WriteRunOutput(window, Retrieving() ? 0 : 1);
+    // A replayed run solves no operating point, and a run without one starts from a state that
+    // was not solved for: neither has an operating point to report.
+    WriteRunOutput(window, !Retrieving() && a.biasComputed ? 1 : 0);
     a.operatingPointNoiseOutput = st.noiseOutputNodes;
     a.operatingPointNoiseInput = st.noiseInputNodes;
     a.operatingPointNoise = a.noise;

@@ -47,9 +47,10 @@ struct AcRunState {
     // Reuse of the operating point and complex system between Runs.
     bool operatingPointValid = false;
     double operatingPointTemperature = -1e30;
-    std::int64_t operatingPointRun = -1;  // the stored run the operating point was computed for
-    int operatingPointCases = -1;
-    bool operatingPointStepping = false;
+    int operatingPointCases = -1;         // the runs per temperature of the run that made it
+    bool operatingPointStepping = false;  // made for a case of stepping or Monte Carlo
+    std::uint32_t operatingPointOptions = 0;  // its Operating Point and State Variables bits
+    bool biasComputed = false;  // the bias was solved for, not taken from the state
     std::array<int, 2> operatingPointNoiseOutput{-1, -1};
     std::array<int, 2> operatingPointNoiseInput{-1, -1};
     int operatingPointNoise = 0;

@@ -87,6 +87,10 @@ struct RunControlState {
     int setupPending = 0;
     int rescaleRequests = 0;
     int modelError = 0;         // the MOSFET process pass reported a bad model value
+    // The Operating Point box or the State Variables choice of the limits dialog, or a value of
+    // the State Variables editor, changed since the last operating point: the next run computes
+    // its bias again instead of keeping the one it has.
+    int opSettingsChanged = 0;
 
     // The windows of the analysis: the circuit's and the analysis window.
     WindowRecord* circuitWindow = nullptr;

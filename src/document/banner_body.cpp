@@ -117,7 +117,9 @@ void TransferAnalysisOptions(Body& b)
             s.Text(text);
             if (s.Ok()) view.optionWord[static_cast<std::size_t>(kind)] = static_cast<std::int32_t>(OldOptionTextToWord(text, kind));
         } else {
-            s.Int(view.optionWord[static_cast<std::size_t>(kind)], kind == kAnalysisKindCount - 1);
+            std::int32_t& word = view.optionWord[static_cast<std::size_t>(kind)];
+            s.Int(word, kind == kAnalysisKindCount - 1);
+            if (s.Reading()) word = OptionWordAsRead(kind, word);
         }
     }
     if (s.Old()) return;

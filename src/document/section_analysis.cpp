@@ -229,7 +229,7 @@ int TransferLimitsSections(SectionStream& stream)
     KeyLine line;
     while (NextTextLine(stream, line, status)) {
         if (line.key == "OPT") {
-            view.optionWord[static_cast<std::size_t>(kind)] = TextToInt(line.value);
+            view.optionWord[static_cast<std::size_t>(kind)] = OptionWordAsRead(kind, TextToInt(line.value));
             continue;
         }
         for (std::size_t i = 0; i < limits.texts.size(); ++i) {

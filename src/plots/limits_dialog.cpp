@@ -828,6 +828,7 @@ void OnCommand(win::HWND dialog, int id, int code, win::HWND control)
             const int shift = id == kLimitsRunOptions ? 8 : id == kLimitsStateVariables ? 10 : 12;
             const int sel = static_cast<int>(win::SendDlgItemMessage(dialog, id, win::CB_GETCURSEL, 0, 0));
             if (sel >= 0) SetOptionBits(3u << shift, shift, static_cast<std::uint32_t>(sel));
+            if (id == kLimitsStateVariables) RunControl().opSettingsChanged = 1;
             MarkModified();
         }
         return;
@@ -837,6 +838,7 @@ void OnCommand(win::HWND dialog, int id, int code, win::HWND control)
         const std::uint32_t bit = id == kLimitsOperatingPoint ? 0x40 : id == kLimitsOperatingPointOnly ? 0x80 : 0x8000;
         const bool on = win::IsDlgButtonChecked(dialog, id) == win::BST_CHECKED;
         SetOptionBits(bit, 0, on ? bit : 0);
+        if (id != kLimitsAutoScale) RunControl().opSettingsChanged = 1;
         MarkModified();
         return;
     }

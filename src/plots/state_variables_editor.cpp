@@ -55,7 +55,6 @@ struct EditorState {
     WindowRecord* record = nullptr;
     StateVariableCounts counts;
     int scroll = 0;
-    bool changed = false;  // any edit changed a value
     bool committing = false;  // a commit is under way (its error message moves the focus)
 };
 
@@ -144,13 +143,13 @@ void Commit(int id)
     const std::string text = win::GetDlgItemText(e.dialog, id);  // the whole text, however long
     const int item = e.scroll + (id % 100) + 1;
     if (id >= kVoltageEdit && id < kVoltageEdit + kStateRows && item <= e.counts.analog) {
-        if (CommitVoltageText(item, text)) e.changed = true;
+        if (CommitVoltageText(item, text)) RunControl().opSettingsChanged = 1;
         win::SetDlgItemText(e.dialog, id, VoltageText(item).c_str());
     } else if (id >= kCurrentEdit && id < kCurrentEdit + kStateRows && item <= e.counts.inductors) {
-        if (CommitCurrentText(item, text)) e.changed = true;
+        if (CommitCurrentText(item, text)) RunControl().opSettingsChanged = 1;
         win::SetDlgItemText(e.dialog, id, CurrentText(item).c_str());
     } else if (id >= kLevelEdit && id < kLevelEdit + kStateRows && item <= e.counts.digital) {
-        if (CommitLevelText(item, text)) e.changed = true;
+        if (CommitLevelText(item, text)) RunControl().opSettingsChanged = 1;
         win::SetDlgItemText(e.dialog, id, LevelText(item).c_str());
     }
 }
@@ -219,10 +218,12 @@ win::INT_PTR StateVariablesDlgProc(win::HWND dialog, win::UINT msg, win::WPARAM 
         case win::IDCANCEL: win::PostMessage(dialog, win::WM_CLOSE, 0, 0); return win::TRUE;
         case kClear:
             InitializeRunStates();
+            RunControl().opSettingsChanged = 1;
             FillRows();
             return win::TRUE;
         case kRead:
             Report(ReadWriteStateVariablesFile(0));
+            RunControl().opSettingsChanged = 1;
             FillRows();
             return win::TRUE;
         case kWrite: Report(ReadWriteStateVariablesFile(1)); return win::TRUE;

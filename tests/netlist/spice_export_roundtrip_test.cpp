@@ -49,6 +49,8 @@ const std::map<std::string, std::string> kLeftOut = {
                                    "model statement 'OPL1'.\""},
     {"sample_hold_ramp.cir", "no dialect has a sample-and-hold element: the export writes \"* component Sample "
                              "and Hold not found.\" and the read-back circuit loses its output node"},
+    {"ce_amplifier.cir", "its nets are joined by grid labels: the drawn circuit's node table names each net by its "
+                         "number and by its label, twice the names of the export read back"},
     {"optional_pins.cir", "its timing models D_7400 and D_7404 are defined nowhere: the export's model resolution "
                           "refuses it with that error (a run does not look them up while digital parts are not simulated)"},
 };

@@ -87,7 +87,7 @@ TEST_F(PrintedColumnsTest, DecibelsAndPhasesOnLogarithmicAxesPrintTheirValues)
     std::ifstream example(std::filesystem::path(KQ5_SOURCE_DIR) / "examples" / "rc_step.cir", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
     const std::vector<std::pair<std::string, std::string>> edits = {
-        {"Analysis=AC\r\nOPT=1", "Analysis=AC\r\nFRange=100k,10\r\nNPts=5\r\nOPT=8193"},
+        {"Analysis=AC\r\nOPT=120", "Analysis=AC\r\nFRange=100k,10\r\nNPts=5\r\nOPT=8193"},
         {"Analysis=AC\r\nOptions=LINEARY\r\nPlt=1\r\n", "Analysis=AC\r\nOptions=OUTPUT\r\nPlt=1\r\nXExp=F\r\nYExp=db(v(2))\r\n"},
         {"Analysis=AC\r\nOptions=LINEARY\r\nPlt=1\r\n", "Analysis=AC\r\nOptions=OUTPUT\r\nPlt=2\r\nXExp=F\r\nYExp=ph(v(2))\r\n"},
     };
