@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "analog/analog_state.h"
@@ -557,12 +559,12 @@ void WriteRunOutput(WindowRecord* window, int withOperatingPoint)
     if (devices != 0 && DeviceServices().writeOperatingPointReport) DeviceServices().writeOperatingPointReport();
 }
 
-void WriteValueHeadings(WindowRecord* window, int group)
+namespace {
+
+void WriteHeadingsOf(int unit, const std::vector<PrintedCurve>& curves)
 {
-    const int unit = NumericOutputUnit();
-    if (unit < 0 || !window || !window->plot) return;
     std::string names, units;
-    for (const PrintedCurve& p : CurvesOfGroup(*window->plot, group, Analysis().analysisKind)) {
+    for (const PrintedCurve& p : curves) {
         for (int axis = 0; axis < 2; ++axis) {
             if (!p.axes[static_cast<std::size_t>(axis)]) continue;
             const CurvePrintAxis& a = p.curve->printAxis[static_cast<std::size_t>(axis)];
@@ -573,6 +575,61 @@ void WriteValueHeadings(WindowRecord* window, int group)
     }
     if (!WriteRow(unit, names)) return;
     WriteRow(unit, units);
+}
+
+// Whether no two neighbouring rows of different X print the same X with the format.
+bool PrintsDistinctX(const CellFormat& format, double scale, const std::function<double(int)>& xOfRow, int rows)
+{
+    char buffer[96];
+    std::string previous;
+    double previousX = 0.0;
+    for (int k = 0; k < rows; ++k) {
+        const double x = xOfRow(k) * scale;
+        const std::string_view text = FormatCell(buffer, sizeof buffer, format, x);
+        if (k > 0 && x != previousX && text == previous) return false;
+        previous.assign(text);
+        previousX = x;
+    }
+    return true;
+}
+
+// Rows of different X that print the same X make a wrong table (a fine DC sweep, a long run
+// at small steps in a column of three decimals): such an X column takes the decimals that
+// tell its rows apart, and the width they need. A column that already does is left as it is.
+void WidenXColumns(std::vector<PrintedCurve>& curves, const std::function<double(int)>& xOfRow, int rows)
+{
+    constexpr int kMostDecimals = 15;
+    for (PrintedCurve& p : curves) {
+        CellFormat& format = p.formats[0];
+        if (!p.axes[0] || !format.direct || rows < 2) continue;
+        const double scale = p.curve->printAxis[0].printScale;
+        // The smallest step between rows, as the column's last decimal sees it: a step of at
+        // least one unit of that decimal always prints apart.
+        double finest = std::numeric_limits<double>::infinity();
+        for (int k = 1; k < rows; ++k) {
+            const double a = xOfRow(k - 1) * scale, b = xOfRow(k) * scale, step = std::fabs(b - a);
+            if (step == 0.0) continue;
+            const double relative = format.style == std::chars_format::fixed ? step : step / std::max(std::fabs(a), std::fabs(b));
+            finest = std::min(finest, relative);
+        }
+        if (finest >= 1.001 * std::pow(10.0, -format.precision)) continue;
+        CellFormat widened = format;
+        while (widened.precision < kMostDecimals && !PrintsDistinctX(widened, scale, xOfRow, rows)) ++widened.precision;
+        const int added = widened.precision - format.precision;
+        if (added == 0) continue;
+        widened.width = format.width + added;
+        format = widened;
+        p.widths[0] = std::max(p.widths[0], widened.width);
+    }
+}
+
+}  // namespace
+
+void WriteValueHeadings(WindowRecord* window, int group)
+{
+    const int unit = NumericOutputUnit();
+    if (unit < 0 || !window || !window->plot) return;
+    WriteHeadingsOf(unit, CurvesOfGroup(*window->plot, group, Analysis().analysisKind));
 }
 
 namespace {
@@ -607,21 +664,33 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
     // A sweep of one value (.DC V1 5 5 1) has one point to show, not the same row N times.
     if (hi == lo) pointCount = std::min(pointCount, 1);
     const double dx = pointCount > 1 ? (hi - lo) / (pointCount - 1) : 0.0;
-    WriteValueHeadings(window, group);
+    std::vector<PrintedCurve> curves = CurvesOfGroup(plot, group, kind);
+    const CurveRecord* first = curves.empty() ? nullptr : curves.front().curve;
+    const int run = TableRun(plot);
+    const std::int32_t firstRow = first ? std::max(RunStart(*first, run), 0) : 0;
+    const bool stored = kind == kAnalysisAc || group == 1;
+    std::int32_t lastRow = 0;
+    if (first) {
+        lastRow = kind == kAnalysisAc ? first->lastPointIndex : pointCount + firstRow - 1;
+        lastRow = std::min(lastRow, first->lastPointIndex);
+    }
+    // Row k lies at lo + k dx, computed afresh: a sum of steps drifts, and a row on a source's
+    // edge would then read the value before the edge at some rows and after it at others.
+    auto gridX = [&](int k) { return k == pointCount - 1 && k > 0 ? hi : lo + k * dx; };
+    if (first && stored)
+        WidenXColumns(curves, [&](int k) { return GetWaveformValue(store, first->storeSlots[0], firstRow + k); },
+                      lastRow - firstRow + 1);
+    else if (first)
+        WidenXColumns(curves, gridX, pointCount);
+    WriteHeadingsOf(unit, curves);
     if (UnitError(unit) != 0 || !NumericOutput().pending) return;
 
-    std::vector<PrintedCurve> curves = CurvesOfGroup(plot, group, kind);
-    if (curves.empty()) return;
-    const CurveRecord& first = *curves.front().curve;
-    const int run = TableRun(plot);
-    const std::int32_t firstRow = std::max(RunStart(first, run), 0);
+    if (!first) return;
     // Rows need a point of this run; one is enough (a sweep of one value, an AC run at one frequency).
-    if (first.lastPointIndex < firstRow) return;
+    if (first->lastPointIndex < firstRow) return;
     for (PrintedCurve& p : curves) p.curve->printCursor = firstRow;
 
-    if (kind == kAnalysisAc || group == 1) {
-        std::int32_t lastRow = kind == kAnalysisAc ? first.lastPointIndex : pointCount + firstRow - 1;
-        lastRow = std::min(lastRow, first.lastPointIndex);
+    if (stored) {
         std::string row;
         for (std::int32_t i = firstRow; i <= lastRow; ++i) {
             NumericOutput().rowsWritten = true;
@@ -654,11 +723,9 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
     for (const auto& c : plot.curves) resampled = resampled || (c && c->dspWork && !c->dspProgram.empty());
     const bool bounded = !complete || resampled;
     const double lastX = bounded ? LastStoredX(store, curves, firstRow, upward) : hi;
-    const double firstX = resampled ? GetWaveformValue(store, first.storeSlots[0], firstRow) : lo;
-    // Row k lies at lo + k dx, computed afresh: a sum of steps drifts, and a row on a source's
-    // edge would then read the value before the edge at some rows and after it at others. A row
-    // within this slack of a stored point reads that point, whichever side of it the rounding
-    // of lo + k dx fell.
+    const double firstX = resampled ? GetWaveformValue(store, first->storeSlots[0], firstRow) : lo;
+    // A row within this slack of a stored point reads that point, whichever side of it the
+    // rounding of lo + k dx fell.
     const double slack = std::abs(dx) * 1e-9;
     // A digital change lies on the simulator's time grid, a billionth of the run, and each
     // delay of a path to it is rounded to that grid from a model value of single precision
@@ -667,7 +734,7 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
     const double stateSlack = std::max(slack, std::max(std::abs(lo), std::abs(hi)) * 2e-7);
     std::string row;
     for (int k = 0; k < pointCount; ++k) {
-        const double x = k == pointCount - 1 && k > 0 ? hi : lo + k * dx;
+        const double x = gridX(k);
         if (bounded && (upward ? x > lastX + slack : x < lastX - slack)) break;
         if (resampled && (upward ? x < firstX - slack : x > firstX + slack)) continue;
         NumericOutput().rowsWritten = true;

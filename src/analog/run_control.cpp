@@ -28,6 +28,7 @@
 #include "analog/analysis_run_services.h"
 #include "analog/analysis_window_services.h"
 #include "results/curve_record.h"
+#include "results/run_state.h"
 #include "results/plot_view_settings.h"
 #include "results/waveform_store.h"
 #include "analog/waveform_runs.h"
@@ -105,13 +106,9 @@ void ReadTemperatureRange(int field)
 
 int CheckRunTemperatures(int field)
 {
-    constexpr double kAbsoluteZero = -273.15;
-    constexpr double kTemperatureLimit = 10000.0;
     constexpr int kMsgReported = 15055;
     const TemperatureSweep& t = RunControl().temperature;
-    // At absolute zero and below the thermal voltage is not positive: every junction's
-    // equations lose their meaning and the run could only fail to converge.
-    if (t.low > kAbsoluteZero && t.low >= -kTemperatureLimit && t.high <= kTemperatureLimit) return 0;
+    if (TemperaturesRunnable(t.low, t.high)) return 0;
     ReportAnalysisFailure(kFocusLimitsField, field, "", kMsgIllegalTemperature);
     return kMsgReported;
 }

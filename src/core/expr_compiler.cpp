@@ -62,9 +62,11 @@ bool IsNameChar(char c)
 }
 
 // Node names run up to the next blank or delimiter of the expression language.
-bool IsNodeNameChar(char c)
+// A character of a node or part name in an argument list that takes names only: no expression
+// can stand there, so a sign is part of the name (a netlist's node N-1 or N+).
+bool IsNameArgumentChar(char c)
 {
-    return c != '\0' && !HasCharClass(c, kCharExprDelim | kCharSpace);
+    return c == '-' || c == '+' || (c != '\0' && !HasCharClass(c, kCharExprDelim | kCharSpace));
 }
 
 bool IsOperatorChar(char c)
@@ -232,7 +234,7 @@ int Scanner::Run()
         const char c = src_[pos_];
         int rc = 0;
         if (Top().nameArgs && c != ',' && c != ')') {
-            if (c == '(' || !IsNodeNameChar(c)) return ErrorWithText(kMsgExpressionNotAllowed, Top().Name());
+            if (c == '(' || !IsNameArgumentChar(c)) return ErrorWithText(kMsgExpressionNotAllowed, Top().Name());
             rc = ScanName();
         } else if (HasCharClass(c, kCharDigit) || (c == '.' && HasCharClass(At(pos_ + 1), kCharDigit))) {
             rc = ScanNumber();
@@ -341,7 +343,7 @@ int Scanner::ScanName()
 {
     const std::size_t start = pos_;
     if (Top().nameArgs) {
-        while (IsNodeNameChar(At(pos_))) ++pos_;
+        while (IsNameArgumentChar(At(pos_))) ++pos_;
         Frame& f = Top();
         if (f.names.size() > static_cast<std::size_t>(f.commas))
             return Error(kMsgOperatorExpected, req_.text);

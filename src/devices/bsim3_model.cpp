@@ -41,6 +41,7 @@ constexpr int kMsgPscbe2 = 14401;
 constexpr int kMsgK1WithoutK2 = 13680;
 constexpr int kMsgK2WithoutK1 = 13681;
 constexpr int kMsgIgnoredFirst = 13682;  // nsub, xt, vbx, vbm, gamma1, gamma2 in this order
+constexpr int kMsgCapmodAsTwo = 13688;
 
 bool Given(const EvaluatedModel& m, int index)
 {
@@ -124,6 +125,10 @@ void PrepareLevel8ModelDefaults(EvaluatedModel& m)
     if (!Given(m, b3p::kNoib)) Slot(m, b3p::kNoib) = nmos ? 50000.0f : 2400.0f;
     if (!Given(m, b3p::kNoic)) Slot(m, b3p::kNoic) = nmos ? -1.4e-12f : 1.4e-12f;
     if (!Given(m, b3p::kDsub)) Slot(m, b3p::kDsub) = static_cast<float>(Value(m, b3p::kDrout, 0.56));
+    // The charges have the forms of CAPMOD 1 and 2 (0 gives the same as 2); a card that asks for
+    // another (CAPMOD 3 of later BSIM3 versions) is told which it gets.
+    const int capmod = static_cast<int>(Value(m, b3p::kCapmod, 1.0));
+    if (capmod != 0 && capmod != 1 && capmod != 2) WriteModelWarningLine(kMsgCapmodAsTwo, m);
 }
 
 // The instance stands for m devices in parallel, each sized as above: the channel and overlap
@@ -331,8 +336,9 @@ int PrepareOne(MosfetDevice& d, double t)
     p.pscbe2 = bin(b3p::kPscbe2, 1e-5);
     p.pvag = bin(b3p::kPvag);
     p.delta = bin(b3p::kDelta, 0.01);
-    p.ngateGiven = Given(m, b3p::kNgate);
-    p.ngate = p.ngateGiven ? bin(b3p::kNgate) : 0.0;
+    // NGATE = 0 is the common cards' way of writing "no poly depletion": as if not given.
+    p.ngate = Given(m, b3p::kNgate) ? bin(b3p::kNgate) : 0.0;
+    p.ngateGiven = p.ngate != 0.0;
     p.alpha0 = bin(b3p::kAlpha0);
     p.beta0 = bin(b3p::kBeta0, 30.0);
     p.cgsl = bin(b3p::kCgsl);

@@ -185,14 +185,15 @@ WindowRecord* RenewTargetRecord(WindowRecord* target, int kind)
     return record;
 }
 
-void ReportLoadFailure(int status)
+void ReportLoadFailure(int status, const std::string& path)
 {
     if (status == kMsgMissingDefinition) {
         // The id has no text of its own: the component's name was left as the context.
         ReportMessage("WtE", FrameRecord(), PendingErrors().first.c_str(), kMsgComponentsNotFound);
         return;
     }
-    ReportLineMessage(FrameRecord(), status);
+    // A damaged file's message names the file.
+    ReportLineMessage(FrameRecord(), status, path.c_str());
 }
 
 // A binary model library into its window. The library reports its own failures; a converted
@@ -465,7 +466,7 @@ int LoadCircuitFile(WindowRecord* target, const std::string& name, int kind, Loa
             if (status != 0) {
                 out = target;
                 if (quiet) return status;
-                ReportLoadFailure(status);
+                ReportLoadFailure(status, path);
                 return kMsgAlreadyReported;
             }
         }
@@ -544,7 +545,7 @@ int LoadCircuitFile(WindowRecord* target, const std::string& name, int kind, Loa
             record = nullptr;
         }
         if (!quiet) {
-            ReportLoadFailure(status);
+            ReportLoadFailure(status, path);
             status = kMsgAlreadyReported;
         }
     }

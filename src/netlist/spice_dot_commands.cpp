@@ -278,7 +278,7 @@ int EvaluateParamAssignments(const NetlistTextObject& record)
         std::string value;
         if (Token(i) == "{") {
             ++i;
-            while (!Token(i).empty() && Token(i) != "}") value += Token(i++);
+            while (!Token(i).empty() && Token(i) != "}") AppendBraceGroupToken(value, Token(i++));
             if (Token(i) != "}") {
                 ReportNetlistMessage("WTE", CurrentRecord(), &record, kMsgExpecting, "}");
                 return kMsgAlreadyReported;

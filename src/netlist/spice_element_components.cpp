@@ -230,12 +230,9 @@ std::string BraceGroupText(int from, int close)
         const std::string& token = Token(i);
         std::string value;
         if (MapParamName(token, value)) {
-            if (IsPlainValueWord(value))
-                text += value;
-            else
-                text += "(" + value + ")";
+            AppendBraceGroupToken(text, IsPlainValueWord(value) ? value : "(" + value + ")");
         } else {
-            text += token;
+            AppendBraceGroupToken(text, token);
         }
     }
     return text;

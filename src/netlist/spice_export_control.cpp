@@ -862,6 +862,14 @@ std::string TempLineText(std::string_view temperatures)
         i = end;
     }
     if (parts.empty()) return {};
+    // The list reads as the analyses read it (high, then low); one they refuse is not written:
+    // a netlist of this circuit would run where this program stops.
+    const double high = ParseNumber(parts[0]);
+    const double low = parts.size() > 1 ? ParseNumber(parts[1]) : high;
+    if (!TemperaturesRunnable(low, std::max(high, low)))
+        return StrPrintf("* Warning: .TEMP %s is left out: no analysis runs at or below absolute zero or beyond "
+                         "10000 degrees",
+                         std::string(temperatures).c_str());
     if (parts.size() == 1) return ".TEMP " + parts[0];
     if (parts.size() == 2) return ".TEMP " + parts[1] + " " + parts[0];
     const double first = ParseNumber(parts[0]);

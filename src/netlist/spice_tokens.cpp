@@ -1,5 +1,6 @@
 #include "netlist/spice_tokens.h"
 
+#include <cctype>
 #include <new>
 
 #include "core/char_classes.h"
@@ -117,6 +118,13 @@ int TokenCount()
 
 std::vector<std::string>& TokenArray() { return NetlistReader().tokens; }
 
+void AppendBraceGroupToken(std::string& text, std::string_view token)
+{
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$'; };
+    if (!text.empty() && !token.empty() && word(text.back()) && word(token.front())) text += ' ';
+    text += token;
+}
+
 int JoinBraceGroupTokens()
 {
     std::vector<std::string>& tokens = NetlistReader().tokens;
@@ -130,7 +138,7 @@ int JoinBraceGroupTokens()
             }
             if (close >= tokens.size() || tokens[close] != "}") return 0;
             std::string joined;
-            for (std::size_t i = open; i <= close; ++i) joined += tokens[i];
+            for (std::size_t i = open; i <= close; ++i) AppendBraceGroupToken(joined, tokens[i]);
             tokens[open] = std::move(joined);
             tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(open) + 1,
                          tokens.begin() + static_cast<std::ptrdiff_t>(close) + 1);

@@ -25,6 +25,10 @@ std::vector<std::string>& TokenArray();
 // values stand at fixed token places. 0 or 15002.
 int JoinBraceGroupTokens();
 
+// Appends a token of a brace group to the group's text. The blank that parted two words on the
+// line (0.5 AND V(1)) is put back between them: glued, they would read as one unknown name.
+void AppendBraceGroupToken(std::string& text, std::string_view token);
+
 // True when the character ends a token (the token-delimiter class).
 bool IsTokenDelimiter(char c);
 

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kMsgExpectingToFollow = 11901;
 constexpr int kMsgUnknownIdentifier = 10847;
+constexpr int kMsgExpectingValue = 10927;
 constexpr std::size_t kMaxWordLength = 50;
 
 void SkipBlanks(std::string_view text, std::size_t& i)
@@ -44,6 +45,14 @@ int EvalValueAt(SchematicItem* component, std::string_view text, std::size_t& i,
 int ParseValueSuffix(SchematicItem* component, std::string_view text, std::size_t i, const char* keyword,
                      double& first, std::int32_t& firstGiven, double* second, std::int32_t* secondGiven)
 {
+    // Text glued to the value ("1K5") makes the whole word no number: that word is quoted, not
+    // the characters after the value that were read.
+    if (i < text.size() && !HasCharClass(text[i], kCharSpace)) {
+        std::size_t start = 0, end = i;
+        SkipBlanks(text, start);
+        while (end < text.size() && !HasCharClass(text[end], kCharSpace)) ++end;
+        return ReportComponentMessage(component, kMsgExpectingValue, std::string(text.substr(start, end - start)));
+    }
     SkipBlanks(text, i);
     if (i >= text.size()) return 0;
     std::string word;

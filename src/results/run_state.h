@@ -17,6 +17,16 @@ inline constexpr std::int64_t kMaxAnalysisRuns = 1000000;
 // "More than %d runs in the stepping, temperature and Input 2 settings."
 inline constexpr int kMsgTooManyRuns = 13288;
 
+// Whether an analysis runs at the temperatures from low to high (degrees Celsius): at absolute
+// zero and below the thermal voltage is not positive, and every junction's equations lose
+// their meaning; beyond ten thousand degrees no model holds.
+inline bool TemperaturesRunnable(double low, double high)
+{
+    constexpr double kAbsoluteZero = -273.15;
+    constexpr double kTemperatureLimit = 10000.0;
+    return low > kAbsoluteZero && low >= -kTemperatureLimit && high <= kTemperatureLimit;
+}
+
 struct AnalysisRunState {
     int runCount = 1;               // runs planned per temperature (at least 1 once set up)
     int runIndex = 0;               // 1-based run in progress; 0 at each new temperature

@@ -363,13 +363,15 @@ TEST_F(Bsim3Test, PreparationDefaultsAndClamps)
     EXPECT_GT(p.vth0, 0.0);
 }
 
-TEST_F(Bsim3Test, NonPositiveNgateOrLengthStopsTheRun)
+// NGATE = 0 is "no poly depletion" (a batch test runs such a card); a negative NGATE is refused.
+TEST_F(Bsim3Test, NegativeNgateOrNonPositiveLengthStopsTheRun)
 {
-    ASSERT_EQ(BuildText("t\nVD 2 0 1\nVG 1 0 1\nM1 2 1 0 0 MM L=0.5u W=5u\n.MODEL MM NMOS (LEVEL=8 NGATE=0)\n.END\n", kAnalysisDc),
+    ASSERT_EQ(BuildText("t\nVD 2 0 1\nVG 1 0 1\nM1 2 1 0 0 MM L=0.5u W=5u\n.MODEL MM NMOS (LEVEL=8 NGATE=-1E20)\n.END\n",
+                        kAnalysisDc),
               0);
     ASSERT_EQ(SetCircuitTemperature(27.0), 0);
     EXPECT_EQ(PrepareModelsAtTemperature(27.0), kMsgAlreadyReported);
-    EXPECT_NE(LastShownText().find("NGATE = 0"), std::string::npos) << LastShownText();
+    EXPECT_NE(LastShownText().find("NGATE = -1e+20"), std::string::npos) << LastShownText();
     ASSERT_EQ(BuildText("t\nVD 2 0 1\nVG 1 0 1\nM1 2 1 0 0 MM L=0.5u W=5u\n.MODEL MM NMOS (LEVEL=8 LINT=0.3u)\n.END\n", kAnalysisDc),
               0);
     ASSERT_EQ(SetCircuitTemperature(27.0), 0);

@@ -1,0 +1,161 @@
+// Netlists read as they are written: batch runs of the kq5 program on decks that common
+// SPICE cards and habits produce, their values against ngspice and their refusals in words
+// that name the file, the line and the text at fault.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../core/file_test_support.h"
+#include "program_output_support.h"
+
+namespace kq5 {
+namespace {
+
+class BatchInputTest : public test::ScratchDirTest {
+protected:
+    // Runs the program on one circuit with the analysis switch; its exit status.
+    int Run(const std::string& name, const std::string& deck, const std::string& analysis = "/T")
+    {
+        WriteFile(name, deck);
+        WriteFile("jobs.txt", name + " " + analysis + "\n");
+        return test::RunProgramOnCommandFile(PathOf(""), "jobs.txt");
+    }
+    std::string Log() const { return ReadText("jobs.DOC"); }
+    // The last row of the first value table of a numeric output file.
+    std::vector<double> LastRow(const std::string& file) const
+    {
+        const std::vector<std::vector<double>> rows = test::TableRows(ReadText(file));
+        return rows.empty() ? std::vector<double>() : rows.back();
+    }
+};
+
+// AND, OR, NOT, MOD and DIV between blanks in a brace group were glued to their operands
+// ("0.5ANDV(N1)") and the build stopped with "Unknown identifier". ngspice 42 gives the same
+// values for the deck written with &&, ||, ! and floor(): 1, 5, 1, 1 and 3.
+TEST_F(BatchInputTest, WordOperatorsInBraceGroups)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    ASSERT_EQ(Run("words.cir", "WORD OPERATORS\n.PARAM P={7 MOD 4}\nV1 N1 0 DC 1\n"
+                               "B1 N2 0 V={V(N1) > 0.5 AND V(N1) < 2}\nR2 N2 0 1K\n"
+                               "B2 N3 0 V={7 MOD 3 + (9 DIV 2)}\nR3 N3 0 1K\n"
+                               "E1 N4 0 VALUE={NOT (V(N1) > 2)}\nR4 N4 0 1K\n"
+                               "G1 0 N5 VALUE={(V(N1) < 0.5) OR (V(N1) >= 1)}\nR5 N5 0 1\n"
+                               "V6 N6 0 {P}\nR6 N6 0 1K\n"
+                               ".TRAN 1U 2U\n.PRINT TRAN V(N2) V(N3) V(N4) V(N5) V(N6)\n.END\n"),
+              0)
+        << Log();
+    const std::vector<double> row = LastRow("words.TNO");
+    ASSERT_EQ(row.size(), 6u) << ReadText("words.TNO");
+    const double expected[] = {1.0, 5.0, 1.0, 1.0, 3.0};
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(row[static_cast<std::size_t>(k) + 1], expected[k], 1e-6) << "column " << k;
+}
+
+// A node named with a sign (N-1, OUT+) is read on the element lines; in V() it is that node,
+// not an expression (it stopped the run with "Expression not allowed in function 'V'"). ngspice
+// prints 0.3333 V for N-1.
+TEST_F(BatchInputTest, NodeNamesWithSignsInPrintedValues)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    ASSERT_EQ(Run("signs.cir", "SIGNED NODES\nV1 IN 0 DC 1\nR1 IN N-1 1K\nR2 N-1 0 500\nR3 IN OUT+ 1K\nR4 OUT+ 0 1K\n"
+                               ".TRAN 1U 2U\n.PRINT TRAN V(N-1) V(OUT+) V(IN,N-1)\n.END\n"),
+              0)
+        << Log();
+    const std::vector<std::vector<double>> plain = test::PlainUnitRows(ReadText("signs.TNO"));
+    ASSERT_FALSE(plain.empty());
+    ASSERT_EQ(plain.back().size(), 4u) << ReadText("signs.TNO");
+    // Three decimals of the printed scale: 333.333 mV, 0.500 V, 0.667 V.
+    EXPECT_NEAR(plain.back()[1], 1.0 / 3.0, 1e-6);
+    EXPECT_NEAR(plain.back()[2], 0.5, 1e-6);
+    EXPECT_NEAR(plain.back()[3], 2.0 / 3.0, 5e-4);
+
+    // A V() argument that is no name is refused with the file and the line of the .PRINT.
+    EXPECT_NE(Run("expr.cir", "EXPR\nV1 IN 0 DC 1\nR1 IN 0 1K\n.TRAN 1U 2U\n.PRINT TRAN V(IN*2)\n.END\n"), 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Expression not allowed in function 'V'"), std::string::npos) << log;
+    EXPECT_NE(log.find("expr.cir"), std::string::npos) << log;
+}
+
+// The X column had three decimals whatever the step: a sweep by 0.5 mV printed 0.000, 0.001,
+// 0.001, 0.002 and a run at 200 ns steps printed its times in ms as 0.000, 0.000, 0.000, 0.001.
+// The column now carries the decimals that tell its rows apart; the Y columns keep NUMDGT's.
+TEST_F(BatchInputTest, TheXColumnTellsEveryRowApart)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    ASSERT_EQ(Run("fine.cir", "FINE SWEEP\n.OPTIONS NUMDGT=8\nV1 1 0 DC 0\nR1 1 2 1K\nR2 2 0 1K\n"
+                              ".DC V1 0 5 0.0005\n.PRINT DC V(2)\n.END\n",
+                  "/D"),
+              0)
+        << Log();
+    const std::vector<std::vector<double>> sweep = test::PlainUnitRows(ReadText("fine.DNO"));
+    ASSERT_EQ(sweep.size(), 10001u) << ReadText("fine.DNO").substr(0, 2000);
+    for (std::size_t k = 0; k < sweep.size(); k += 7) {
+        ASSERT_NEAR(sweep[k][0], 0.0005 * static_cast<double>(k), 1e-12) << k;
+        ASSERT_NEAR(sweep[k][1], 0.00025 * static_cast<double>(k), 1e-9) << k;
+    }
+
+    ASSERT_EQ(Run("steps.cir", "FINE STEPS\nV1 1 0 SIN(0 1 1K)\nR1 1 2 1K\nC1 2 0 1N\n.TRAN 200N 2M\n.PRINT TRAN V(2)\n.END\n"),
+              0)
+        << Log();
+    const std::string text = ReadText("steps.TNO");
+    const std::vector<std::vector<double>> rows = test::PlainUnitRows(text);
+    ASSERT_EQ(rows.size(), 10001u) << text.substr(0, 2000);
+    std::set<double> times;
+    for (const std::vector<double>& r : rows) times.insert(r[0]);
+    EXPECT_EQ(times.size(), rows.size());
+    EXPECT_NEAR(rows[1][0], 200e-9, 1e-15);
+
+    // A table whose X already prints apart keeps its three decimals.
+    ASSERT_EQ(Run("coarse.cir", "COARSE\nV1 1 0 DC 0\nR1 1 0 1K\n.DC V1 0 1 0.1\n.PRINT DC V(1)\n.END\n", "/D"), 0) << Log();
+    EXPECT_NE(ReadText("coarse.DNO").find("\n     0.100 "), std::string::npos) << ReadText("coarse.DNO");
+}
+
+// A BSIM3 card of common foundries: NGATE=0 (no poly depletion) stopped the run with "NGATE = 0.
+// It must be positive."; it now runs as without NGATE. CAPMOD=3 is computed as CAPMOD 2, and
+// the numeric output says so.
+TEST_F(BatchInputTest, Bsim3CardsAsTheyAreWritten)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    const std::string deck = "BSIM3 CARD\nVD D 0 DC 1.8\nVG G 0 DC 1.2\nM1 D G 0 0 NCH L=0.18U W=2U\n"
+                             ".MODEL NCH NMOS (LEVEL=8 TOX=4E-9 VTH0=0.45 U0=400 CAPMOD=%s%s)\n"
+                             ".DC VG 0 1.8 0.3\n.PRINT DC I(VD)\n.END\n";
+    auto card = [&](const char* capmod, const char* ngate) {
+        std::string text = deck;
+        text.replace(text.find("%s"), 2, capmod);
+        text.replace(text.find("%s"), 2, ngate);
+        return text;
+    };
+    ASSERT_EQ(Run("plain.cir", card("2", ""), "/D"), 0) << Log();
+    ASSERT_EQ(Run("card.cir", card("3", " NGATE=0"), "/D"), 0) << Log();
+    const std::string output = ReadText("card.DNO");
+    EXPECT_NE(output.find("capmod other than 0, 1 or 2 is computed as capmod = 2 in model 'NCH'"), std::string::npos)
+        << output;
+    EXPECT_EQ(test::TableRows(output), test::TableRows(ReadText("plain.DNO")));
+}
+
+// A value that is no number ("1k5") was refused as "Unknown identifier '5'": the message now
+// quotes the whole value and names the part, the file and the line.
+TEST_F(BatchInputTest, AValueThatIsNoNumberIsQuotedWhole)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    EXPECT_NE(Run("bad.cir", "BAD VALUE\nV1 1 0 DC 1\nR1 1 2 1K\nR2 2 0 1K5\n.TRAN 1U 2U\n.END\n"), 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Expecting a value but found '1K5'"), std::string::npos) << log;
+    EXPECT_NE(log.find("R2"), std::string::npos) << log;
+    EXPECT_NE(log.find("bad.cir"), std::string::npos) << log;
+}
+
+// A circuit file that does not load says which file.
+TEST_F(BatchInputTest, ADamagedCircuitFileIsNamed)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    EXPECT_NE(Run("broken.cir", "[Main]\nFileType=TXT\n"), 0);
+    EXPECT_NE(Log().find("Bad format in loading file '"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("broken.cir'"), std::string::npos) << Log();
+}
+
+}  // namespace
+}  // namespace kq5
