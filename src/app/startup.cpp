@@ -167,12 +167,15 @@ int RunBatch(const StartupCommandLine& line)
     // A batch that did not do all it was asked ends with a failure status, so scripts notice.
     const int failures = RunBatchFile();
     win::ShutdownPlatform();
-    if (!batch.closingError.empty()) std::fprintf(stderr, "kq5: %s\n", WithoutMarker(batch.closingError).c_str());
-    if (failures > 0) {
-        std::fprintf(stderr, "kq5: %s\n", WithoutMarker(ComposeErrorText(kMsgBatchFailures)).c_str());
-        return 1;
+    // The statistics file that could not be written tells nothing: the failures are not sent there.
+    const bool kept = batch.closingError.empty();
+    if (!kept) std::fprintf(stderr, "kq5: %s\n", WithoutMarker(batch.closingError).c_str());
+    if (failures > (kept ? 0 : 1)) {
+        const std::string told = kept ? ComposeErrorText(kMsgBatchFailures, MakeMessageArgs(batch.statisticsFile))
+                                      : ComposeErrorText(kMsgBatchFailuresUntold);
+        std::fprintf(stderr, "kq5: %s\n", WithoutMarker(told).c_str());
     }
-    return 0;
+    return failures > 0 ? 1 : 0;
 }
 
 // Case-blind position of the text in the line, or npos.

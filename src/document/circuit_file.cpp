@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -487,7 +488,11 @@ int LoadCircuitFile(WindowRecord* target, const std::string& name, int kind, Loa
         SetPendingErrorText(UpperCaseFileName(path.empty() ? name : path));
         if (target != nullptr) out = target;
         if (quiet) return error;
-        ReportMessage("WE", FrameRecord(), error, (path.empty() ? name : path).c_str());
+        const std::string shown = path.empty() ? name : path;
+        if (error > kMsgFileErrorBase && error < kMsgFileErrorBase + 1000)
+            ReportMessage("WE", FrameRecord(), kMsgFileNotRead, shown.c_str(), std::strerror(error - kMsgFileErrorBase));
+        else
+            ReportMessage("WE", FrameRecord(), error, shown.c_str());
         return kMsgAlreadyReported;
     }
 
