@@ -187,9 +187,17 @@ std::size_t FindNoCase(const std::string& line, std::string_view text)
     return std::string::npos;
 }
 
+// A word with blanks or quotes is quoted, its own quotes doubled, so that it stays one word and
+// keeps every character.
 std::string QuotedWhenBlank(const std::string& word)
 {
-    return word.find(' ') != std::string::npos ? "\"" + word + "\"" : word;
+    if (word.find_first_of(" \"") == std::string::npos) return word;
+    std::string quoted = "\"";
+    for (const char c : word) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    return quoted + "\"";
 }
 
 }  // namespace

@@ -145,6 +145,36 @@ TEST_F(BatchJobs, AMissingCommandFileIsNamedAndWritesNoStatistics)
     EXPECT_FALSE(std::filesystem::exists(PathOf("nosuchjobs.DOC")));
 }
 
+// A name the file system refuses (longer than a file name may be, a loop of symbolic links) threw
+// out of the batch: it ended on an uncaught exception, and the statistics of the jobs already run
+// were lost. The job is named with the reason, and the batch goes on.
+TEST_F(BatchJobs, ANameTheFileSystemRefusesIsNamedAndTheBatchGoesOn)
+{
+    WriteDivider();
+    const std::string longName = std::string(300, 'b') + ".ckt";
+    std::filesystem::create_symlink("loop.ckt", PathOf("loop.ckt"));
+    WriteFile("jobs.txt", "div.cir /D\n" + longName + " /T\nloop.ckt /T\ndiv.cir /D\n");
+    EXPECT_EQ(Run("@jobs.txt"), 1) << ReadText("run.log");
+    const std::string statistics = ReadText("jobs.DOC");
+    EXPECT_NE(statistics.find(longName + " cannot be read: File name too long"), std::string::npos) << statistics;
+    EXPECT_NE(statistics.find("loop.ckt cannot be read: Too many levels of symbolic links"), std::string::npos) << statistics;
+    EXPECT_NE(statistics.find("Total elapsed time"), std::string::npos) << statistics;
+    EXPECT_GT(Row(statistics, "div.cir", 'D')[2], 0u);
+
+    // Named alone on the command line: its own statistics file, or the reason there is none.
+    EXPECT_EQ(Run("loop.ckt /T"), 1);
+    EXPECT_NE(ReadText("loop.DOC").find("loop.ckt cannot be read"), std::string::npos) << ReadText("loop.DOC");
+    EXPECT_EQ(Run(longName + " /T"), 1);
+    EXPECT_NE(ReadText("run.log").find(std::string(300, 'b') + ".DOC"), std::string::npos) << ReadText("run.log");
+    EXPECT_EQ(ReadText("run.log").find("terminate"), std::string::npos) << ReadText("run.log");
+
+    // A command file that is a loop of links.
+    std::filesystem::create_symlink("loop.txt", PathOf("loop.txt"));
+    EXPECT_EQ(Run("@loop.txt"), 1);
+    EXPECT_NE(ReadText("run.log").find("loop.txt"), std::string::npos) << ReadText("run.log");
+    EXPECT_EQ(ReadText("run.log").find("terminate"), std::string::npos) << ReadText("run.log");
+}
+
 TEST_F(BatchJobs, ALineOfSwitchesWithoutAnAnalysisIsRefused)
 {
     WriteDivider();
