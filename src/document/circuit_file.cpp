@@ -193,6 +193,11 @@ void ReportLoadFailure(int status)
         ReportMessage("WtE", FrameRecord(), PendingErrors().first.c_str(), kMsgComponentsNotFound);
         return;
     }
+    if (status == kMsgEmptyCircuitFile) {
+        // The file opened last is the one read.
+        ReportMessage("WE", FrameRecord(), status, PendingErrors().first.c_str());
+        return;
+    }
     ReportLineMessage(FrameRecord(), status);
 }
 
@@ -298,6 +303,8 @@ int CheckCircuitFileHeader(int unit, std::int32_t& version)
     version = 0;
     std::string first;
     if (int status = ReadKeyLine(unit, first)) return status;
+    // Nothing but blank lines: no version to convert from.
+    if (first.empty()) return kMsgEmptyCircuitFile;
     if (EqualsNoCase(first, "[Main]")) {
         SectionStream stream;
         stream.unit = unit;
