@@ -414,6 +414,18 @@ bool SecondStartRaised(const std::string& dataPath, const std::vector<std::strin
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Children of a test that fails part way do not outlive it.
+struct ChildProcesses {
+    std::vector<pid_t> pids;
+    ~ChildProcesses()
+    {
+        for (const pid_t pid : pids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 // The frame's socket had no permissions and asked no one who they were: another user made a
 // root program open a file of theirs; one who took the name first got the second start's file
 // names while the program started without a word; twenty idle connections froze the frame for
@@ -431,9 +443,11 @@ TEST_F(FrameLifecycle, ProgramsOfOtherUsersAreNeitherObeyedNorWaitedFor)
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(done), 0);
     ASSERT_EQ(pipe(told), 0);
+    ChildProcesses children;
     const pid_t squatter = fork();
     ASSERT_GE(squatter, 0);
     if (squatter == 0) {
+        close(done[1]);  // the test's close of its end tells the children to end
         BecomeNobody();
         sockaddr_un address;
         const socklen_t length = AbstractAddress(name, address);
@@ -452,13 +466,14 @@ TEST_F(FrameLifecycle, ProgramsOfOtherUsersAreNeitherObeyedNorWaitedFor)
         (void)!write(told[1], &received, sizeof received);
         _exit(0);
     }
+    children.pids.push_back(squatter);
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
 
     Start();
     ASSERT_EQ(ClaimSingleInstance(dir_.string()), InstanceClaim::First);
     const std::string listening = OwnInstanceSocketName();
-    EXPECT_FALSE(listening.empty()) << "the program does not listen";
+    ASSERT_FALSE(listening.empty()) << "the program does not listen";
     EXPECT_NE(listening, name);
 
     // The other user's request and twenty idle connections; then idle ones of this user too.
@@ -466,11 +481,16 @@ TEST_F(FrameLifecycle, ProgramsOfOtherUsersAreNeitherObeyedNorWaitedFor)
     WriteCircuit("mine.ckt");
     const pid_t intruder = fork();
     ASSERT_GE(intruder, 0);
+    if (intruder > 0) children.pids.push_back(intruder);
     if (intruder == 0) {
+        close(done[1]);
         BecomeNobody();
         const int asking = ConnectTo(listening);
         const std::string request = "raise\n" + (dir_ / "theirs.ckt").string() + std::string(1, '\0');
-        if (asking < 0 || write(asking, request.data(), request.size()) != static_cast<ssize_t>(request.size())) _exit(5);
+        if (asking < 0 || write(asking, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+            (void)!write(ready[1], "x", 1);
+            _exit(5);
+        }
         close(asking);
         for (int i = 0; i < 20; ++i) ConnectTo(listening);
         (void)!write(ready[1], "r", 1);
@@ -505,6 +525,7 @@ TEST_F(FrameLifecycle, ProgramsOfOtherUsersAreNeitherObeyedNorWaitedFor)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(waitpid(intruder, &status, 0), intruder);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    children.pids.clear();
     for (const int end : {ready[0], ready[1], done[0], told[0], told[1]}) close(end);
     ReleaseSingleInstance();
 }
