@@ -284,6 +284,7 @@ int StartBatchRun()
     b.singleLineTaken = false;
     b.failures = 0;
     b.closingError.clear();
+    b.statisticsFile.clear();
     b.failedFile.clear();
     Analog().batchErrorLogUnit = -1;
     if (!(b.flags & (kBatchRetrieve | kBatchSave | kBatchNormal))) return 0;
@@ -298,7 +299,8 @@ int StartBatchRun()
     std::string path = first;
     ReplaceExtension(path, "DOC");
     // A command file that cannot be read at all is no batch: nothing is written for it.
-    if (!b.commandFile.empty() && !std::filesystem::is_directory(ResolveFilePath(b.commandFile))) {
+    std::error_code folder;
+    if (!b.commandFile.empty() && !std::filesystem::is_directory(ResolveFilePath(b.commandFile), folder)) {
         if (!OpenFileRead(ResolveFilePath(b.commandFile))) {
             const int error = errno;
             b.failedFile = b.commandFile;
@@ -377,9 +379,16 @@ int RunBatchFile()
         const std::string path = JobCircuitPath(line.circuit);
         if (!line.circuit.empty() && !(top && FileNamesEqual(GetRecordTitle(top), path))) {
             CloseCircuitWindow(top);
-            if (!std::filesystem::is_regular_file(path)) {
-                // A circuit named on the command line is no command file's.
-                ReportMessage("E", b.commandUnit >= 0 ? kMsgCircuitNotFound : kMsgFileNotFound, line.circuit.c_str());
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(path, error)) {
+                if (error && error != std::errc::no_such_file_or_directory) {
+                    // A name the file system refuses (too long, a loop of links, a folder not to
+                    // be looked into): its reason, and which file it was.
+                    ReportMessage("E", kMsgFileNotRead, path.c_str(), error.message().c_str());
+                } else {
+                    // A circuit named on the command line is no command file's.
+                    ReportMessage("E", b.commandUnit >= 0 ? kMsgCircuitNotFound : kMsgFileNotFound, line.circuit.c_str());
+                }
                 ++b.failures;
                 continue;
             }
@@ -418,7 +427,9 @@ void EndBatchRun()
         b.commandUnit = -1;
     }
     std::string statisticsName;
-    if (const int status = CloseStatisticsFile(b.totalElapsed, &statisticsName); status != 0) {
+    const int status = CloseStatisticsFile(b.totalElapsed, &statisticsName);
+    if (!statisticsName.empty()) b.statisticsFile = statisticsName;
+    if (status != 0) {
         ++b.failures;
         b.closingError = ComposeErrorText(kMsgFileNotWritten, MakeMessageArgs(statisticsName, ComposeErrorText(status)));
     }

@@ -94,9 +94,19 @@ std::string TakeCommandLineArg(std::string& line)
     std::string arg;
     std::size_t end;
     if (line[i] == '"') {
-        const std::size_t close = line.find('"', i + 1);
-        arg = line.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
-        end = close == std::string::npos ? line.size() : close + 1;
+        // Inside the quotes a doubled quote is one quote of the name.
+        end = i + 1;
+        while (end < line.size()) {
+            if (line[end] != '"') {
+                arg += line[end++];
+            } else if (end + 1 < line.size() && line[end + 1] == '"') {
+                arg += '"';
+                end += 2;
+            } else {
+                ++end;
+                break;
+            }
+        }
     } else {
         end = i;
         while (end < line.size() && !IsBlank(line[end])) ++end;

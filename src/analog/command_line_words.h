@@ -9,8 +9,8 @@
 namespace kq5 {
 
 // Takes the first argument out of the line: blanks skipped, switch words passed over; a quoted
-// argument runs to the next double quote (without the quotes; unclosed, to the end), a plain one
-// to the next blank. The line is trimmed afterwards. Empty when no argument is left.
+// argument runs to the next double quote (without the quotes; unclosed, to the end; a doubled
+// quote inside stands for one quote of the name), a plain one to the next blank. The line is trimmed afterwards. Empty when no argument is left.
 std::string TakeCommandLineArg(std::string& line);
 // Looks for the first occurrence of the switch text; it counts only when the word there (up to
 // the next "/" or blank) is exactly as long as the switch, and is then removed. The line is

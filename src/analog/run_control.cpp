@@ -20,6 +20,7 @@
 #include "core/timers.h"
 #include "core/format.h"
 #include "document/circuit_document.h"
+#include "netlist/spice_analysis_commands.h"
 #include "netlist/spice_reader_state.h"
 #include "platform/message.h"
 #include "platform/paint.h"
@@ -312,6 +313,18 @@ void ReportAnalysisFailureArgs(int controlKind, int index, const char* text, int
                                      : kind >= 0 && kind < 3 ? &reader.analysisStatements[static_cast<std::size_t>(kind)]
                                                              : nullptr;
         if (line && line->line >= 0 && circuit && circuit->kind == kWindowTextCircuit) statement = line;
+    }
+    // An output expression of a netlist is shown with its .PRINT or .PLOT line.
+    SourceLocation printed;
+    if (controlKind == kFocusExpressionRow) {
+        const WindowRecord* circuit = rc.circuitWindow;
+        const int kind = Analysis().analysisKind;
+        if (circuit && circuit->kind == kWindowTextCircuit && circuit->document && kind >= 0 && kind < 3) {
+            const std::vector<LimitsRow>& rows = circuit->document->limitsRows[static_cast<std::size_t>(kind)];
+            if (index >= 0 && index < static_cast<int>(rows.size()) &&
+                PrintStatementOf(rows[static_cast<std::size_t>(index)].yExpression, printed.source, printed.line))
+                statement = &printed;
+        }
     }
     std::vector<MessageArg> all;
     all.reserve(args.size() + 7);

@@ -129,7 +129,8 @@ std::string WriteOpenCircuitToTemporaryFile(WindowRecord* open, const std::strin
                                                         : WriteCircuitFile(open, pattern, kWriteBanner | kWriteQuietly);
     if (status != 0) {
         ReportFileWriteFailure(pattern, status);
-        std::filesystem::remove(pattern);
+        std::error_code error;
+        std::filesystem::remove(pattern, error);
         return {};
     }
     return pattern;
@@ -141,7 +142,8 @@ std::string FreeCaseName(const std::string& circuit, int caseNumber)
     const std::optional<std::string> extension = StripExtension(base);
     for (int n = caseNumber;; ++n) {
         std::string name = base + std::to_string(n) + "." + extension.value_or("CIR");
-        if (!std::filesystem::exists(ResolveFilePath(name)) && !FindRecordByTitle(name)) return name;
+        std::error_code error;
+        if (!std::filesystem::exists(ResolveFilePath(name), error) && !FindRecordByTitle(name)) return name;
     }
 }
 
@@ -260,7 +262,8 @@ int OpenMonteCarloCasesFrom(const std::string& numericOutputFile)
     int opened = 0;
     for (std::size_t i = 0; i < cases.size(); ++i)
         if (OpenCase(source, circuit, kind, cases[i], static_cast<int>(i) + 1)) ++opened;
-    if (!temporary.empty()) std::filesystem::remove(temporary);
+    std::error_code error;
+    if (!temporary.empty()) std::filesystem::remove(temporary, error);
     return opened;
 }
 

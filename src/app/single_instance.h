@@ -1,7 +1,8 @@
 #pragma once
 // One interactive program per data directory: the first start holds a lock file in the data
-// path and listens on a local socket named after it; a second start finds the lock taken, asks
-// the first to bring its frame to the front and to open the files it was given, and ends.
+// path and listens on a local socket named after it and the user; a second start finds the lock
+// taken, asks the first to bring its frame to the front and to open the files it was given, and
+// ends. Programs of other users are neither heard nor told anything.
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ enum class InstanceClaim {
 };
 
 // Takes the lock of the data directory; when another program holds it, asks that one to raise
-// its frame and open the files (full paths; unless onlyTry) and says so.
+// its frame and open the files (full paths; unless onlyTry) and says so. When only programs of
+// other users listen where ours would, this start is a first one of its own.
 InstanceClaim ClaimSingleInstance(const std::string& dataPath, bool onlyTry = false,
                                   const std::vector<std::string>& files = {});
 
@@ -23,7 +25,7 @@ struct RaiseRequests {
     bool raise = false;               // at least one asked for the frame
     std::vector<std::string> files;   // the files they were given, in the order asked
 };
-// Accepts the waiting requests of later starts.
+// Takes the requests of later starts that have arrived whole; never waits for one.
 RaiseRequests TakeRaiseRequests();
 // Gives the lock and the socket back.
 void ReleaseSingleInstance();

@@ -167,12 +167,15 @@ int RunBatch(const StartupCommandLine& line)
     // A batch that did not do all it was asked ends with a failure status, so scripts notice.
     const int failures = RunBatchFile();
     win::ShutdownPlatform();
-    if (!batch.closingError.empty()) std::fprintf(stderr, "kq5: %s\n", WithoutMarker(batch.closingError).c_str());
-    if (failures > 0) {
-        std::fprintf(stderr, "kq5: %s\n", WithoutMarker(ComposeErrorText(kMsgBatchFailures)).c_str());
-        return 1;
+    // The statistics file that could not be written tells nothing: the failures are not sent there.
+    const bool kept = batch.closingError.empty();
+    if (!kept) std::fprintf(stderr, "kq5: %s\n", WithoutMarker(batch.closingError).c_str());
+    if (failures > (kept ? 0 : 1)) {
+        const std::string told = kept ? ComposeErrorText(kMsgBatchFailures, MakeMessageArgs(batch.statisticsFile))
+                                      : ComposeErrorText(kMsgBatchFailuresUntold);
+        std::fprintf(stderr, "kq5: %s\n", WithoutMarker(told).c_str());
     }
-    return 0;
+    return failures > 0 ? 1 : 0;
 }
 
 // Case-blind position of the text in the line, or npos.
@@ -184,9 +187,17 @@ std::size_t FindNoCase(const std::string& line, std::string_view text)
     return std::string::npos;
 }
 
+// A word with blanks or quotes is quoted, its own quotes doubled, so that it stays one word and
+// keeps every character.
 std::string QuotedWhenBlank(const std::string& word)
 {
-    return word.find(' ') != std::string::npos ? "\"" + word + "\"" : word;
+    if (word.find_first_of(" \"") == std::string::npos) return word;
+    std::string quoted = "\"";
+    for (const char c : word) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    return quoted + "\"";
 }
 
 }  // namespace

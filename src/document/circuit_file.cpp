@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -192,6 +193,11 @@ void ReportLoadFailure(int status, const std::string& path)
         ReportMessage("WtE", FrameRecord(), PendingErrors().first.c_str(), kMsgComponentsNotFound);
         return;
     }
+    if (status == kMsgEmptyCircuitFile) {
+        // The file opened last is the one read.
+        ReportMessage("WE", FrameRecord(), status, PendingErrors().first.c_str());
+        return;
+    }
     // A damaged file's message names the file.
     ReportLineMessage(FrameRecord(), status, path.c_str());
 }
@@ -298,6 +304,8 @@ int CheckCircuitFileHeader(int unit, std::int32_t& version)
     version = 0;
     std::string first;
     if (int status = ReadKeyLine(unit, first)) return status;
+    // Nothing but blank lines: no version to convert from.
+    if (first.empty()) return kMsgEmptyCircuitFile;
     if (EqualsNoCase(first, "[Main]")) {
         SectionStream stream;
         stream.unit = unit;
@@ -488,7 +496,11 @@ int LoadCircuitFile(WindowRecord* target, const std::string& name, int kind, Loa
         SetPendingErrorText(UpperCaseFileName(path.empty() ? name : path));
         if (target != nullptr) out = target;
         if (quiet) return error;
-        ReportMessage("WE", FrameRecord(), error, (path.empty() ? name : path).c_str());
+        const std::string shown = path.empty() ? name : path;
+        if (error > kMsgFileErrorBase && error < kMsgFileErrorBase + 1000)
+            ReportMessage("WE", FrameRecord(), kMsgFileNotRead, shown.c_str(), std::strerror(error - kMsgFileErrorBase));
+        else
+            ReportMessage("WE", FrameRecord(), error, shown.c_str());
         return kMsgAlreadyReported;
     }
 

@@ -59,6 +59,7 @@ constexpr int kMsgRevertQuestion = 13511;
 constexpr int kMsgUnknownAnalysisSkipped = 13513;
 constexpr int kMsgCircuitFileCutShort = 13395;
 constexpr int kMsgMustConvert = 15021;
+constexpr int kMsgEmptyCircuitFile = 13380;  // the file's name
 constexpr int kMsgIllegalCoordinates = 15026;
 constexpr int kMsgMissingDefinition = 15080;
 constexpr int kMsgProductLine = 5351;

@@ -18,6 +18,7 @@
 #include "netlist/defines.h"
 #include "netlist/opamp_expansion.h"
 #include "netlist/poly_source.h"
+#include "netlist/spice_messages.h"
 #include "netlist/spice_reader_state.h"
 #include "netlist/token_patterns.h"
 #include "netlist/translate_common.h"
@@ -151,14 +152,20 @@ void RunComponentPass()
         if (row->domain == kDomainDigital) continue;
         std::string mainText;
         if (row->mainAttribute != 0) {
+            // A value that cannot be expanded is shown with the netlist line of its part.
+            const SourceLocation reading = NetlistReader().errorLocation;
+            if (reading.line < 0)
+                if (const auto origin = ElementOrigin(&item)) SetErrorSourceLine(origin->source, origin->line);
             try {
                 const bool netlistFormula = (type == kComponentNFV || type == kComponentNFI) && HasElementOrigin(&item);
                 mainText = netlistFormula ? ExpandFormulaDefines(&item, static_cast<int>(row->mainAttribute))
                                           : ExpandAttributeDefines(&item, static_cast<int>(row->mainAttribute));
             } catch (const std::bad_alloc&) {
+                NetlistReader().errorLocation = reading;
                 FlagCircuitBuildOutOfMemory();
                 break;
             }
+            NetlistReader().errorLocation = reading;
             if (CircuitBuildFailed()) break;
         }
         SetCurrentComponent(&item, std::move(mainText));

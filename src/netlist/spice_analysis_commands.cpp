@@ -346,6 +346,27 @@ int ParseDotOP(std::string_view)
     return 0;
 }
 
+namespace {
+// Where each output expression of the analysis read was asked for: a run that cannot take one
+// names its line.
+std::unordered_map<std::string, std::pair<std::string, int>>& PrintStatements()
+{
+    static std::unordered_map<std::string, std::pair<std::string, int>> statements;
+    return statements;
+}
+}  // namespace
+
+bool PrintStatementOf(const std::string& expression, std::string& source, int& line)
+{
+    const auto found = PrintStatements().find(expression);
+    if (found == PrintStatements().end()) return false;
+    source = found->second.first;
+    line = found->second.second;
+    return true;
+}
+
+void ForgetPrintStatements() { PrintStatements().clear(); }
+
 int ParseDotPrintPlot(std::string_view)
 {
     NetlistReaderState& state = NetlistReader();
@@ -406,6 +427,7 @@ int ParseDotPrintPlot(std::string_view)
         SetRowLook(row, counter);
         row.plotGroup = group;
         if (!plot) row.options |= kLimitsOutput;
+        PrintStatements().try_emplace(row.yExpression, TopSourceName(), LogicalLineStart());
         state.printVariableUsed = true;
         groupRows.push_back(counter);
         ++counter;

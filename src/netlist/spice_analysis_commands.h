@@ -25,6 +25,11 @@ int AnalysisKindOfWord(std::string_view word);
 // V(...) and I(...) keep their form, VDB(2) becomes DB(V(2)), INOISE and ONOISE stay names.
 std::string ConvertOutputVariable(std::string_view variable);
 
+// The .PRINT or .PLOT line of the netlist read last that asked for the output expression (the
+// first one, as rows of the same expression merge): its source and 0-based line; false when none.
+bool PrintStatementOf(const std::string& expression, std::string& source, int& line);
+void ForgetPrintStatements();
+
 // After the text pass: merges the rows the .PRINT and .PLOT lines made (current analysis).
 void MergePrintPlotRows(WindowRecord* record);
 // Makes the default rows of the current analysis when the netlist gave none.

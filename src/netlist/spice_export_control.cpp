@@ -1039,11 +1039,12 @@ void ExportControlLines()
             if (entry.direct && std::none_of(paths.begin(), paths.end(),
                                              [&](const std::string& path) { return EqualsNoCase(path, entry.path); }))
                 paths.push_back(entry.path);
+        std::error_code error;
         for (const std::string& path : paths)
             // A binary model library is this program's format too: the models taken from it are
             // written as .MODEL lines.
             if ((!run.record || !EqualsNoCase(path, run.record->title)) && !EqualsNoCase(path, defaultLibrary) &&
-                std::filesystem::exists(path) && !IsBinaryModelLibrary(path))
+                std::filesystem::exists(path, error) && !IsBinaryModelLibrary(path))
                 AddSpiceLine(0, StrPrintf(".LIB \"%s\"\n", path.c_str()), false);
         AddSpiceLine(0, "*\n", false);
     }

@@ -151,6 +151,7 @@ void InitNetlistReader()
     NetlistReaderState& state = NetlistReader();
     state.printPlotRows.fill(0);
     state.printPlotCounter = 0;
+    ForgetPrintStatements();
     state.printVariableUsed = false;
     state.cachedDefinition = nullptr;
     state.cachedDefinitionType = -1;

@@ -156,8 +156,9 @@ std::string FindFileCaseBlind(const std::filesystem::path& directory, const std:
 {
     std::error_code error;
     if (std::filesystem::exists(directory / name, error)) return (directory / name).string();
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error))
-        if (EqualsNoCase(entry.path().filename().string(), name)) return entry.path().string();
+    // (stepped with the error code: a folder that fails part way must not throw)
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error))
+        if (EqualsNoCase(entry->path().filename().string(), name)) return entry->path().string();
     return {};
 }
 

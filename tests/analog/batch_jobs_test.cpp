@@ -145,6 +145,78 @@ TEST_F(BatchJobs, AMissingCommandFileIsNamedAndWritesNoStatistics)
     EXPECT_FALSE(std::filesystem::exists(PathOf("nosuchjobs.DOC")));
 }
 
+// A name the file system refuses (longer than a file name may be, a loop of symbolic links) threw
+// out of the batch: it ended on an uncaught exception, and the statistics of the jobs already run
+// were lost. The job is named with the reason, and the batch goes on.
+TEST_F(BatchJobs, ANameTheFileSystemRefusesIsNamedAndTheBatchGoesOn)
+{
+    WriteDivider();
+    const std::string longName = std::string(300, 'b') + ".ckt";
+    std::filesystem::create_symlink("loop.ckt", PathOf("loop.ckt"));
+    WriteFile("jobs.txt", "div.cir /D\n" + longName + " /T\nloop.ckt /T\ndiv.cir /D\n");
+    EXPECT_EQ(Run("@jobs.txt"), 1) << ReadText("run.log");
+    const std::string statistics = ReadText("jobs.DOC");
+    EXPECT_NE(statistics.find(longName + " cannot be read: File name too long"), std::string::npos) << statistics;
+    EXPECT_NE(statistics.find("loop.ckt cannot be read: Too many levels of symbolic links"), std::string::npos) << statistics;
+    EXPECT_NE(statistics.find("Total elapsed time"), std::string::npos) << statistics;
+    EXPECT_GT(Row(statistics, "div.cir", 'D')[2], 0u);
+
+    // Named alone on the command line: its own statistics file, or the reason there is none.
+    EXPECT_EQ(Run("loop.ckt /T"), 1);
+    EXPECT_NE(ReadText("loop.DOC").find("loop.ckt cannot be read"), std::string::npos) << ReadText("loop.DOC");
+    EXPECT_EQ(Run(longName + " /T"), 1);
+    EXPECT_NE(ReadText("run.log").find(std::string(300, 'b') + ".DOC"), std::string::npos) << ReadText("run.log");
+    EXPECT_EQ(ReadText("run.log").find("terminate"), std::string::npos) << ReadText("run.log");
+
+    // A command file that is a loop of links.
+    std::filesystem::create_symlink("loop.txt", PathOf("loop.txt"));
+    EXPECT_EQ(Run("@loop.txt"), 1);
+    EXPECT_NE(ReadText("run.log").find("loop.txt"), std::string::npos) << ReadText("run.log");
+    EXPECT_EQ(ReadText("run.log").find("terminate"), std::string::npos) << ReadText("run.log");
+}
+
+// Messages that named neither the line nor the file, or named the wrong thing: a .PARAM loop was
+// "'.Define' too complex." alone, an empty circuit file "Must run CONVERT", an output variable of
+// no node had no line, a name with a quote could not be given, and with the statistics file not
+// written the closing line pointed to it.
+TEST_F(BatchJobs, EachMessageSaysWhatAndWhere)
+{
+    const std::string divider = "DIVIDER\nV1 1 0 DC 1\nR1 1 2 1K\nR2 2 0 3K\n.DC V1 0 1 1\n.PRINT DC V(2)\n.END\n";
+    WriteFile("params.ckt", "PARAMS\n.PARAM A={B} B={A}\nV1 1 0 {A}\nR1 1 0 1K\n.TRAN 1U 10U\n.END\n");
+    WriteFile("empty.cir", "\n\n");
+    WriteFile("print.ckt", "PRINT\nV1 1 0 1\nR1 1 0 1K\n.TRAN 1U 10U\n.PRINT TRAN V(2)\n.END\n");
+    WriteFile("-dash.ckt", divider);
+    WriteFile("q\"uote.ckt", divider);
+    WriteFile("jobs.txt", "params.ckt /T\nempty.cir /T\nprint.ckt /T\n-dash.ckt /D\n\"q\"\"uote.ckt\" /D\n");
+    EXPECT_EQ(Run("@jobs.txt"), 1);
+    const std::string statistics = ReadText("jobs.DOC");
+    const auto says = [&](const std::string& what, const std::string& where) {
+        const std::size_t at = statistics.find(what);
+        EXPECT_NE(at, std::string::npos) << what << " in\n" << statistics;
+        if (at != std::string::npos) EXPECT_NE(statistics.substr(at, 200).find(where), std::string::npos) << where << " after " << what;
+    };
+    says("'.Define' too complex.", "params.ckt\n\tLine:\t3");
+    says("The circuit file " + PathOf("empty.cir") + " is empty.", "");
+    says("Illegal node name '2' in 'V(2)'.", "print.ckt\n\tLine:\t5");
+    EXPECT_GT(Row(statistics, "-dash.ckt", 'D')[2], 0u);
+    EXPECT_GT(Row(statistics, "q\"uote.ckt", 'D')[2], 0u);
+    EXPECT_NE(ReadText("run.log").find("the statistics file jobs.DOC tells which"), std::string::npos) << ReadText("run.log");
+
+    // On the command line as well.
+    EXPECT_EQ(Run("-dash.ckt /D"), 0) << ReadText("run.log");
+    EXPECT_EQ(Run("'q\"uote.ckt' /D"), 0) << ReadText("run.log");
+    EXPECT_GT(Row(ReadText("q\"uote.DOC"), "q\"uote.ckt", 'D')[2], 0u);
+
+    // The statistics file cannot be put in place: the closing lines say so, and send no one to it.
+    std::filesystem::create_directories(PathOf("lost.DOC/kept"));
+    WriteFile("lost.txt", "print.ckt /T\n");
+    EXPECT_EQ(Run("@lost.txt"), 1);
+    const std::string told = ReadText("run.log");
+    EXPECT_NE(told.find("lost.DOC could not be written"), std::string::npos) << told;
+    EXPECT_NE(told.find("Not every job of the batch ran without error."), std::string::npos) << told;
+    EXPECT_EQ(told.find("tells which"), std::string::npos) << told;
+}
+
 TEST_F(BatchJobs, ALineOfSwitchesWithoutAnAnalysisIsRefused)
 {
     WriteDivider();

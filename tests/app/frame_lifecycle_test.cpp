@@ -1,11 +1,20 @@
 // Start-up and shutdown of the frame: the command line, the files it names, the quit question,
 // children that refuse to close, and the one interactive program per data directory.
+#include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include "app/command_routing.h"
 #include "app/frame_window.h"
@@ -339,6 +348,185 @@ TEST_F(FrameLifecycle, ASecondStartAsksTheFirstToComeForwardWithItsFiles)
     ReleaseSingleInstance();
     // Once given back, the next start is the first again.
     EXPECT_EQ(ClaimSingleInstance(dir_.string(), true), InstanceClaim::First);
+    ReleaseSingleInstance();
+}
+
+// The name of the socket this process listens on, read as any user reads it: from /proc/net/unix,
+// matched against this process's own sockets.
+std::string OwnInstanceSocketName()
+{
+    std::set<std::string> inodes;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(fds)) {
+            char target[64] = {};
+            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+            if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:[", 8) == 0)
+                inodes.insert(std::string(target + 8, std::strlen(target) - 9));
+        }
+        closedir(fds);
+    }
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, count, protocol, flags, type, state, inode, path;
+        fields >> slot >> count >> protocol >> flags >> type >> state >> inode >> path;
+        if (path.rfind("@kq5-instance-", 0) == 0 && inodes.count(inode)) return path.substr(1);
+    }
+    return {};
+}
+
+socklen_t AbstractAddress(const std::string& name, sockaddr_un& address)
+{
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+int ConnectTo(const std::string& name)
+{
+    sockaddr_un address;
+    const socklen_t length = AbstractAddress(name, address);
+    const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (client >= 0 && connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        close(client);
+        return -1;
+    }
+    return client;
+}
+
+// Another user on the same machine: the child of a root test gives its rights away.
+void BecomeNobody()
+{
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+}
+
+// A second start of this user, as a new process.
+bool SecondStartRaised(const std::string& dataPath, const std::vector<std::string>& files)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        ReleaseSingleInstance();
+        _exit(ClaimSingleInstance(dataPath, false, files) == InstanceClaim::OtherRaised ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Children of a test that fails part way do not outlive it.
+struct ChildProcesses {
+    std::vector<pid_t> pids;
+    ~ChildProcesses()
+    {
+        for (const pid_t pid : pids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The frame's socket had no permissions and asked no one who they were: another user made a
+// root program open a file of theirs; one who took the name first got the second start's file
+// names while the program started without a word; twenty idle connections froze the frame for
+// seconds. Only this user is heard now, and no peer is waited for.
+TEST_F(FrameLifecycle, ProgramsOfOtherUsersAreNeitherObeyedNorWaitedFor)
+{
+    ASSERT_EQ(geteuid(), 0u) << "playing a second user takes root";
+    ASSERT_EQ(ClaimSingleInstance(dir_.string()), InstanceClaim::First);
+    const std::string name = OwnInstanceSocketName();
+    ASSERT_FALSE(name.empty());
+    ReleaseSingleInstance();
+
+    // The other user takes the name before the program starts, and keeps what anyone sends it.
+    int ready[2], done[2], told[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    ASSERT_EQ(pipe(told), 0);
+    ChildProcesses children;
+    const pid_t squatter = fork();
+    ASSERT_GE(squatter, 0);
+    if (squatter == 0) {
+        close(done[1]);  // the test's close of its end tells the children to end
+        BecomeNobody();
+        sockaddr_un address;
+        const socklen_t length = AbstractAddress(name, address);
+        const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener, 4) != 0) _exit(4);
+        (void)!write(ready[1], "r", 1);
+        long received = 0;
+        pollfd waits[2] = {{listener, POLLIN, 0}, {done[0], POLLIN, 0}};
+        while (poll(waits, 2, 20000) > 0 && waits[1].revents == 0) {
+            const int peer = accept(listener, nullptr, nullptr);
+            if (peer < 0) continue;
+            char buffer[4096];
+            for (ssize_t got; (got = read(peer, buffer, sizeof buffer)) > 0;) received += got;
+            close(peer);
+        }
+        (void)!write(told[1], &received, sizeof received);
+        _exit(0);
+    }
+    children.pids.push_back(squatter);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+
+    Start();
+    ASSERT_EQ(ClaimSingleInstance(dir_.string()), InstanceClaim::First);
+    const std::string listening = OwnInstanceSocketName();
+    ASSERT_FALSE(listening.empty()) << "the program does not listen";
+    EXPECT_NE(listening, name);
+
+    // The other user's request and twenty idle connections; then idle ones of this user too.
+    WriteCircuit("theirs.ckt");
+    WriteCircuit("mine.ckt");
+    const pid_t intruder = fork();
+    ASSERT_GE(intruder, 0);
+    if (intruder > 0) children.pids.push_back(intruder);
+    if (intruder == 0) {
+        close(done[1]);
+        BecomeNobody();
+        const int asking = ConnectTo(listening);
+        const std::string request = "raise\n" + (dir_ / "theirs.ckt").string() + std::string(1, '\0');
+        if (asking < 0 || write(asking, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+            (void)!write(ready[1], "x", 1);
+            _exit(5);
+        }
+        close(asking);
+        for (int i = 0; i < 20; ++i) ConnectTo(listening);
+        (void)!write(ready[1], "r", 1);
+        pollfd wait = {done[0], POLLIN, 0};
+        poll(&wait, 1, 20000);
+        _exit(0);
+    }
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    std::vector<int> idle;
+    for (int i = 0; i < 3; ++i) idle.push_back(ConnectTo(listening));
+
+    const auto before = std::chrono::steady_clock::now();
+    CheckExternalRequests();
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_LT(waited, 0.25) << "the frame waited on its peers";
+    PumpFrameMessages();
+    EXPECT_EQ(FindRecordByTitle((dir_ / "theirs.ckt").string()), nullptr) << "another user's file was opened";
+
+    // This user's second start reaches the program, not the holder of the first name.
+    ASSERT_TRUE(SecondStartRaised(dir_.string(), {(dir_ / "mine.ckt").string()}));
+    CheckExternalRequests();
+    PumpFrameMessages();
+    EXPECT_NE(FindRecordByTitle((dir_ / "mine.ckt").string()), nullptr);
+
+    for (const int socket : idle) close(socket);
+    close(done[1]);
+    long received = -1;
+    EXPECT_EQ(read(told[0], &received, sizeof received), static_cast<ssize_t>(sizeof received));
+    EXPECT_EQ(received, 0) << "a second start sent its files to another user";
+    int status = 0;
+    EXPECT_EQ(waitpid(squatter, &status, 0), squatter);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(waitpid(intruder, &status, 0), intruder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    children.pids.clear();
+    for (const int end : {ready[0], ready[1], done[0], told[0], told[1]}) close(end);
     ReleaseSingleInstance();
 }
 

@@ -279,5 +279,26 @@ TEST_F(CircuitFileRead, PlacementsSavedAtAnotherScreenSizeAreDropped)
     EXPECT_EQ(window->view.placement.length, 0u);
 }
 
+// A name the file system refuses, or a file with nothing in it, is told with the file's name:
+// the runtime's own text ("File name too long") said no name, and an empty file was one to
+// "CONVERT".
+TEST_F(CircuitFileRead, AFileThatCannotBeReadIsNamedWithTheReason)
+{
+    const std::string longName = PathOf(std::string(300, 'b') + ".cir");
+    const std::string loop = PathOf("loop.cir");
+    std::filesystem::create_symlink(loop, loop);
+    const std::string empty = MakeFile("empty.cir", "\n");
+    for (const auto& [path, reason] : {std::pair{longName, std::string("File name too long")},
+                                       std::pair{loop, std::string("Too many levels of symbolic links")},
+                                       std::pair{empty, std::string("is empty")}}) {
+        win::ClearMessageBoxLog();
+        WindowRecord* out = nullptr;
+        EXPECT_EQ(LoadCircuitFile(nullptr, path, kFileKindSchematic, kLoadDefaults | kLoadNoConnectivity, out), kMsgAlreadyReported);
+        ASSERT_EQ(win::MessageBoxLog().size(), 1u) << path;
+        EXPECT_NE(win::MessageBoxLog()[0].text.find(path), std::string::npos) << win::MessageBoxLog()[0].text;
+        EXPECT_NE(win::MessageBoxLog()[0].text.find(reason), std::string::npos) << win::MessageBoxLog()[0].text;
+    }
+}
+
 }  // namespace
 }  // namespace kq5::testing
