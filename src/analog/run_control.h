@@ -5,6 +5,7 @@
 // run failure.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "core/message_reporter.h"
@@ -87,6 +88,11 @@ struct RunControlState {
     int setupPending = 0;
     int rescaleRequests = 0;
     int modelError = 0;         // the MOSFET process pass reported a bad model value
+
+    // The last run stopped or failed before its end: where it got to (see ReachOfRun).
+    bool runIncomplete = false;
+    double reachedX = 0.0;
+    std::string reachedXName;
 
     // The windows of the analysis: the circuit's and the analysis window.
     WindowRecord* circuitWindow = nullptr;
