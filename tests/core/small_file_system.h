@@ -41,7 +41,7 @@ public:
 
     // Takes every free block: a file grows until the file system refuses more, then small files
     // take the pieces left.
-    void Fill() const
+    void Fill()
     {
         const std::string chunk(4096, 'f');
         int fd = ::open((folder_ / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -49,7 +49,7 @@ public:
         }
         if (fd >= 0) ::close(fd);
         for (int i = 0; i < 64; ++i) {
-            fd = ::open((folder_ / ("filler" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT, 0600);
+            fd = ::open((folder_ / ("filler" + std::to_string(pieces_++))).c_str(), O_WRONLY | O_CREAT, 0600);
             const bool took = fd >= 0 && ::write(fd, "f", 1) == 1;
             if (fd >= 0) ::close(fd);
             if (!took) break;
@@ -59,6 +59,7 @@ public:
 private:
     std::filesystem::path folder_;
     bool mounted_ = false;
+    int pieces_ = 0;
 };
 
 }  // namespace kq5::test
