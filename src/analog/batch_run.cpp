@@ -11,6 +11,7 @@
 #include "analog/analysis_start.h"
 #include "core/analysis_state.h"
 #include "analog/run_control.h"
+#include "analog/numeric_output.h"
 #include "analog/statistics.h"
 #include "analog/transient_run.h"
 #include "core/error_context.h"
@@ -19,6 +20,7 @@
 #include "core/field_stream.h"
 #include "core/file_paths.h"
 #include "core/file_units.h"
+#include "core/format.h"
 #include "core/message_reporter.h"
 #include "core/timers.h"
 #include "document/circuit_document.h"
@@ -231,6 +233,8 @@ void RunLineAnalyses(const BatchLine& line)
         ClearRunCounts();
         b.startClock = b.endClock = GetTimeSeconds();
         double seconds = 0.0;
+        std::string mark;
+        RunControl().runIncomplete = false;
         if (RunAnalysisCommand(circuit, kind) != 0) {
             ++b.failures;
         } else if (!AnalysisLineGiven(circuit, kind)) {
@@ -245,12 +249,16 @@ void RunLineAnalyses(const BatchLine& line)
             b.flags = saved;
             b.endClock = GetTimeSeconds();
             seconds = RunControl().elapsedTime;
+            // A run that did not reach its end says where it stopped, as its numeric output does.
+            if (RunControl().runIncomplete)
+                mark = StrPrintf(LoadResString(kMsgIncompleteRunMark).c_str(), RunControl().reachedXName.c_str(),
+                                 RunControl().reachedX);
             if ((b.printAnalysis || line.printAnalysis) && b.printWindow && RunControl().analysisWindow)
                 b.printWindow(RunControl().analysisWindow);
         }
         WriteStatisticsRow(CircuitName(circuit), kind, static_cast<unsigned long>(AnalogSolver().iterationTotal),
                            static_cast<unsigned long>(kind == kAnalysisTransient ? TransientRun().rejectedCount : 0),
-                           static_cast<unsigned long>(AnalogSolver().acceptedPointCount), seconds);
+                           static_cast<unsigned long>(AnalogSolver().acceptedPointCount), seconds, mark);
         b.totalElapsed += seconds;
         ExitAnalysis();
         PumpForEscape();

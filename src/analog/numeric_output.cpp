@@ -791,6 +791,43 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
     }
 }
 
+RunReach ReachOfRun(WindowRecord* window)
+{
+    RunReach reach;
+    double lo = 0.0;
+    RunXRange(lo, reach.end);
+    const bool upward = reach.end >= lo;
+    const int kind = Analysis().analysisKind;
+    reach.xName = kind == kAnalysisTransient ? "T" : kind == kAnalysisAc ? "F" : "X";
+    bool found = false;
+    if (window && window->plot) {
+        PlotRecord& plot = *window->plot;
+        const int run = TableRun(plot);
+        for (const auto& c : plot.curves) {
+            if (!c || c->lastPointIndex < std::max(RunStart(*c, run), 0)) continue;
+            const double x = GetWaveformValue(plot.store, c->storeSlots[0], c->lastPointIndex);
+            if (!found && kind == kAnalysisDc && !c->xExpressionText.empty()) reach.xName = WithoutBlanks(c->xExpressionText);
+            if (!found || (upward ? x > reach.reached : x < reach.reached)) reach.reached = x;
+            found = true;
+        }
+    }
+    // A run that stored no curve point is where its solver got to.
+    if (!found) reach.reached = kind == kAnalysisTransient ? AnalogSolver().lastAcceptedTime
+                                : kind == kAnalysisAc      ? RunControl().analysisFrequency
+                                                           : DcSweep().value1;
+    return reach;
+}
+
+void WriteIncompleteRunLine(const RunReach& reach, const std::string& reason)
+{
+    const int unit = NumericOutputUnit();
+    if (unit < 0) return;
+    UnitPrintf(unit, "\n");
+    UnitPrintf(unit, LoadResString(kMsgIncompleteRunLine).c_str(), reach.xName.c_str(), reach.reached, reach.end,
+               reason.c_str());
+    UnitPrintf(unit, "\n");
+}
+
 bool HasPrintedPoints(WindowRecord* window)
 {
     if (!window || !window->plot) return false;

@@ -13,6 +13,10 @@ struct WindowRecord;
 
 inline constexpr int kMsgAnalysisNameBase = 5352;  // + AnalysisKind
 inline constexpr int kMsgProductTitle = 5351;
+inline constexpr int kMsgIncompleteRunLine = 13471;   // "*** Incomplete: the run stopped at %s=%g of %g; %s."
+inline constexpr int kMsgRunStoppedByUser = 13472;    // the reason of a run stopped with Esc
+inline constexpr int kMsgRunStoppedBySignal = 13473;  // the reason of a run ended by a termination signal
+inline constexpr int kMsgIncompleteRunMark = 13474;   // the mark of a statistics row of such a run
 
 struct NumericOutputState {
     int pending = 0;  // numeric output is wanted for the run; a failed line end clears it
@@ -46,6 +50,18 @@ void WriteTemperatureWarnings(int unit);
 // The printed values of the run, N rows for a transient or DC run. A run that is not complete
 // (it failed part-way) prints only the rows up to the last X it computed.
 void WritePrintedValues(WindowRecord* window, int pointCount, bool complete = true);
+
+// Where a run stopped: the X of the furthest point its curves stored in the run (where its solver
+// got to when none did), the end of its range, and the name of its X.
+struct RunReach {
+    double reached = 0.0;
+    double end = 0.0;
+    std::string xName;
+};
+RunReach ReachOfRun(WindowRecord* window);
+// Ends the numeric output of a run that stopped before its end, or failed, with the line that says
+// where it stopped and why: the rows above it are all it computed.
+void WriteIncompleteRunLine(const RunReach& reach, const std::string& reason);
 void WriteValueTable(WindowRecord* window, int group, int pointCount, bool complete = true);
 // Whether the run the table is about stored points of a printed curve.
 bool HasPrintedPoints(WindowRecord* window);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analog/analog_state.h"
+#include "analog/batch_run.h"
 #include "core/analysis_state.h"
 #include "core/batch_log.h"
 #include "netlist/numeric_helpers.h"
@@ -181,6 +182,12 @@ int FinishAnalysisRun(win::HDC dc, int code)
     RunControlState& rc = RunControl();
     ResetFloatingPoint();
     PlotRecord* plot = AnalysisPlot();
+    // A run stopped by Esc or a signal, or ended by a failure, marks its outputs as incomplete.
+    const bool stopped = code == kMsgStoppedByUser || rc.lastKey == kEscapeKey;
+    rc.runIncomplete = stopped || code != 0;
+    const RunReach reach = rc.runIncomplete ? ReachOfRun(rc.analysisWindow) : RunReach{};
+    rc.reachedX = reach.reached;
+    rc.reachedXName = reach.xName;
     if ((code == kMsgInsufficientMemory || rc.failureReported) && plot) {
         FreeWaveformPages(plot->store);
         CloseWaveformFile(plot->store);
@@ -210,6 +217,11 @@ int FinishAnalysisRun(win::HDC dc, int code)
     CloseSimulationDataFile(code == 0);
     if (NumericOutputUnit() >= 0) {
         WriteTemperatureWarnings(NumericOutputUnit());
+        if (rc.runIncomplete && NumericOutput().rowsWritten) {
+            std::string reason = LastErrorMessageText();
+            if (stopped) reason = LoadResString(BatchStopRequested() ? kMsgRunStoppedBySignal : kMsgRunStoppedByUser);
+            WriteIncompleteRunLine(reach, reason);
+        }
         // A run that failed or was stopped before printing a row keeps the old output whole; one
         // that printed rows keeps what it wrote (the rows up to its failure or its stop).
         CloseNumericOutputUnit(code == 0 || NumericOutput().rowsWritten);

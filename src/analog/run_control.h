@@ -5,6 +5,7 @@
 // run failure.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "core/message_reporter.h"
@@ -91,6 +92,11 @@ struct RunControlState {
     // the State Variables editor, changed since the last operating point: the next run computes
     // its bias again instead of keeping the one it has.
     int opSettingsChanged = 0;
+
+    // The last run stopped or failed before its end: where it got to (see ReachOfRun).
+    bool runIncomplete = false;
+    double reachedX = 0.0;
+    std::string reachedXName;
 
     // The windows of the analysis: the circuit's and the analysis window.
     WindowRecord* circuitWindow = nullptr;

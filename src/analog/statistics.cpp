@@ -51,12 +51,13 @@ int OpenStatisticsFile(const std::string& path, const std::string& firstField)
 bool StatisticsFileOpen() { return BatchErrorLogOpen(); }
 
 void WriteStatisticsRow(const std::string& circuit, int kind, unsigned long iterations, unsigned long rejected,
-                        unsigned long total, double seconds)
+                        unsigned long total, double seconds, const std::string& mark)
 {
     if (!StatisticsFileOpen()) return;
     const int unit = Analog().batchErrorLogUnit;
     const char letter = kind >= 0 && kind < 4 ? "TADF"[kind] : '?';
-    UnitPrintf(unit, "%-15s/%c%14lu%14lu%14lu%14g\n", circuit.c_str(), letter, iterations, rejected, total, seconds);
+    UnitPrintf(unit, "%-15s/%c%14lu%14lu%14lu%14g%s\n", circuit.c_str(), letter, iterations, rejected, total, seconds,
+               mark.c_str());
     FlushUnit(unit);
 }
 

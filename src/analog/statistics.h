@@ -17,9 +17,9 @@ inline constexpr int kMsgStatisticsTotal = 13373;
 // file, or the circuit, with the date and time). 0 or the file error.
 int OpenStatisticsFile(const std::string& path, const std::string& firstField);
 // One row: circuit name, the letter "TADF"[kind], iterations, rejected and total solutions,
-// seconds. Flushed at once.
+// seconds, then the mark of a run that did not reach its end, if given. Flushed at once.
 void WriteStatisticsRow(const std::string& circuit, int kind, unsigned long iterations, unsigned long rejected,
-                        unsigned long total, double seconds);
+                        unsigned long total, double seconds, const std::string& mark = {});
 // The total line, then the file is closed: 0, or the error that kept it from the disk (the file's
 // name then goes to name).
 int CloseStatisticsFile(double totalSeconds, std::string* name = nullptr);

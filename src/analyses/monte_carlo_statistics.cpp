@@ -64,7 +64,7 @@ int WriteMonteCarloStatistics(MonteCarloWindowRecord* window)
         ReportMessage("E", kMsgInsufficientMemory);
         return kMsgInsufficientMemory;
     }
-    if (const int status = CreateUnit(name, unit); status != 0) {
+    if (const int status = CreateReplacingUnit(name, unit); status != 0) {
         CloseUnit(unit);
         // The command used to end here without a word; the user asked for a file.
         ReportFileWriteFailure(name, status);

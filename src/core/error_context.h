@@ -9,6 +9,9 @@
 
 namespace kq5 {
 
+// The message whose text is the first pending text, composed in full beforehand.
+inline constexpr int kMsgPendingErrorText = 15060;
+
 struct PendingErrorTexts {
     std::string first;
     std::string second;

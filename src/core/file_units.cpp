@@ -262,6 +262,13 @@ int CreateReplacingUnit(const std::string& name, int unit)
     FileUnit& slot = *GetFileUnit(unit);
     slot.name = ReplacedTarget(name);
     SetErrorContext(slot.name);
+    // A device or a pipe cannot be replaced: it is written as it is.
+    struct stat st;
+    if (::stat(slot.name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        const int status = OpenUnitStream(unit, "w");
+        if (status == 0) slot.crlfLineEnds = true;
+        return status;
+    }
     std::string temp;
     std::FILE* stream = win::CreateReplacingFile(slot.name, temp);
     if (stream == nullptr) {

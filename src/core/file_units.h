@@ -57,6 +57,7 @@ constexpr int kMsgCloseFailed = 16012;      // a failing close or a short binary
 constexpr int kMsgFileNameInUse = 13510;    // "That file name is already in use.\n%s."
 constexpr int kMsgFileNotWritten = 13390;   // the file and the reason; the old file is kept
 constexpr int kMsgFileNotRead = 13388;      // the file and the runtime's reason
+constexpr int kMsgScratchFileNotWritten = 13470;  // a scratch file of the program's and the reason
 
 struct FileUnit {
     FileStream stream;        // the open disk file; null when reading a text window or free

@@ -268,7 +268,28 @@ int ReportMessageArgs(std::string_view spec, std::span<const MessageArg> args) {
     return button;
 }
 
+namespace {
+std::string& LastErrorText() {
+    static std::string text;
+    return text;
+}
+}  // namespace
+
+const std::string& LastErrorMessageText() { return LastErrorText(); }
+
 int ShowMessage(const MessageContext& context) {
+    if (context.caption.rfind("Error", 0) == 0) {
+        std::string& last = LastErrorText();
+        last.clear();
+        for (char c : context.body) {
+            if (c == '\n' || c == '\r') {
+                if (!last.empty() && last.back() != ' ') last += ' ';
+            } else {
+                last += c;
+            }
+        }
+        while (!last.empty() && (last.back() == ' ' || last.back() == '.')) last.pop_back();
+    }
     if (BatchErrorLogOpen()) {
         if (const auto& log = MessageLog().logBatchError) log(context.owner, context.caption, context.body);
         return 0;

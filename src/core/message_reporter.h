@@ -128,6 +128,9 @@ void ComposeMessageText(MessageContext& context, int id, const SchematicItem* pa
 // Writes the message to the batch error log when one is open (result 0); otherwise beeps when
 // sound is on and shows the box, returning its button.
 int ShowMessage(const MessageContext& context);
+// The text of the last error shown or logged, its lines joined by blanks: what an output that a
+// failure cut short says of why.
+const std::string& LastErrorMessageText();
 
 // The string-table text of an id; an error text reads "Error(<id>)..." and a warning text
 // "Warning(<id>)..." in front of the text without its marker. Empty for an unknown id.

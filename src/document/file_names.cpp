@@ -225,7 +225,7 @@ int TransferRecentFiles(int unit, std::string& pendingLine, std::int32_t setting
     return 0;
 }
 
-int OpenWriteStream(int unit, const std::string& name) { return CreateUnit(name, unit); }
+int OpenWriteStream(int unit, const std::string& name) { return CreateReplacingUnit(name, unit); }
 
 void ShowFileInTextWindow(const std::string& name)
 {
@@ -248,15 +248,19 @@ void ShowFileInTextWindow(const std::string& name)
     }
 }
 
-void CloseUnitAndShowText(int unit)
+int CloseUnitAndShowText(int unit)
 {
     FileUnit* slot = GetFileUnit(unit);
-    if (slot == nullptr) return;
+    if (slot == nullptr) return 0;
     const long written = slot->stream ? std::ftell(slot->stream.get()) : 0;
     const std::string name = slot->name;
     const int closeError = CloseUnit(unit);
+    if (closeError != 0) {
+        ReportFileWriteFailure(name, closeError);
+        return kMsgAlreadyReported;
+    }
     if (written > 0) ShowFileInTextWindow(name);
-    if (closeError != 0) ReportMessage("E", closeError);
+    return 0;
 }
 
 int ReloadTextWindowFromFile(WindowRecord* record)

@@ -67,10 +67,11 @@ void FreeRecentFiles();
 constexpr std::int32_t kOldSettingsVersion = (5 << 16) | 30;
 int TransferRecentFiles(int unit, std::string& pendingLine, std::int32_t settingsVersion);
 
-// Opens a numbered unit for writing.
+// Opens a numbered unit for writing a file that takes the old one's place when it is closed.
 int OpenWriteStream(int unit, const std::string& name);
-// Closes an output unit and shows what it wrote in a text window (not during a demo).
-void CloseUnitAndShowText(int unit);
+// Closes an output unit and shows what it wrote in a text window (not during a demo); a file that
+// could not be written is reported, naming it, and 15055 returned.
+int CloseUnitAndShowText(int unit);
 // Shows the file in its text window (an open one on it is reused, else a new one, maximised);
 // nothing while a demo runs.
 void ShowFileInTextWindow(const std::string& name);

@@ -111,7 +111,7 @@ int TranslateLibraryToText(WindowRecord* active, std::string fileName)
     fileName = ChooseFileName(active, std::move(fileName), "LIB", kWindowTextCircuit);
     if (fileName.empty()) return 0;
     const int unit = FindFreeUnit();
-    if (int status = unit < 0 ? kMsgFileErrorBase + EMFILE : CreateUnit(fileName, unit)) {
+    if (int status = unit < 0 ? kMsgFileErrorBase + EMFILE : CreateReplacingUnit(fileName, unit)) {
         ReportMessage("WtE", active, fileName, status, fileName);
         return kMsgAlreadyReported;
     }
@@ -123,13 +123,7 @@ int TranslateLibraryToText(WindowRecord* active, std::string fileName)
     if (!stamp.empty()) UnitPrintf(unit, "* %s\n", stamp.c_str());
     UnitPrintf(unit, "*****\n");
     WriteLibraryModels(unit, *library);
-    const int writeError = GetFileUnit(unit)->lastError;
-    CloseUnitAndShowText(unit);
-    if (writeError != 0) {
-        ReportMessage("WtE", active, fileName, writeError, fileName);
-        return kMsgAlreadyReported;
-    }
-    return 0;
+    return CloseUnitAndShowText(unit);
 }
 
 int TranslateTextToLibrary(WindowRecord* active, std::string fileName, ModelLibrary** created)

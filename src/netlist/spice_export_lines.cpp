@@ -183,7 +183,7 @@ int SaveSpiceLines(const std::string& path)
         ReportFileWriteFailure(path, ErrnoToMessageId(EMFILE));
         return kMsgAlreadyReported;
     }
-    if (int rc = CreateUnit(path, unit)) {
+    if (int rc = CreateReplacingUnit(path, unit)) {
         ReportFileWriteFailure(path, rc);
         return kMsgAlreadyReported;
     }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -29,14 +30,32 @@ std::string BaseNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Temporaries are named ".~" + the name of the file replaced + ".kq5-" + the writer's process id +
+// "-" + six letters or digits chosen at random: no name a user gives a file of his own.
+constexpr std::string_view kTemporaryMark = ".kq5-";
+constexpr std::size_t kRandomLength = 6;
+
+bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 bool IsOwnTemporaryName(std::string_view name)
 {
-    // ".~" + the name of the file replaced + "." + six characters.
-    return name.size() > 9 && name.substr(0, 2) == ".~" && name[name.size() - 7] == '.';
+    if (name.size() < 2 + 1 + kTemporaryMark.size() + 1 + 1 + kRandomLength || name.substr(0, 2) != ".~") return false;
+    const std::string_view random = name.substr(name.size() - kRandomLength);
+    if (!std::all_of(random.begin(), random.end(), IsAsciiAlnum)) return false;
+    std::string_view rest = name.substr(0, name.size() - kRandomLength);
+    if (rest.back() != '-') return false;
+    rest.remove_suffix(1);
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[rest.size() - 1 - digits] >= '0' && rest[rest.size() - 1 - digits] <= '9') ++digits;
+    if (digits == 0 || digits > 10) return false;
+    rest.remove_suffix(digits);
+    return rest.size() > 2 + kTemporaryMark.size() && rest.substr(rest.size() - kTemporaryMark.size()) == kTemporaryMark;
 }
 
 // Removes the temporaries that a replacing write of an earlier run of the program left in the
-// folder when it died: a temporary still being written is held locked by its writer.
+// folder when it died. Only a file that bears this program's temporary name, is a plain file of
+// this user with no other name, and whose lock no writer holds (a writer holds it from creation
+// to rename) is taken: any other file is somebody's own.
 void SweepStaleTemporaries(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
@@ -44,13 +63,22 @@ void SweepStaleTemporaries(const std::string& folder)
     while (const dirent* entry = ::readdir(dir)) {
         if (!IsOwnTemporaryName(entry->d_name)) continue;
         const std::string path = folder + "/" + entry->d_name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
         ::close(fd);
     }
     ::closedir(dir);
+}
+
+// The name of a temporary beside the target, with the random part left as "XXXXXX" for mkstemp.
+std::string TemporaryPatternFor(const std::string& target)
+{
+    return DirectoryOf(target) + "/.~" + BaseNameOf(target) + std::string(kTemporaryMark) +
+           std::to_string(::getpid()) + "-" + std::string(kRandomLength, 'X');
 }
 
 // A fresh name for a temporary beside the target.
@@ -61,12 +89,12 @@ std::string TemporaryNameFor(const std::string& target)
     unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761UL ^
                          static_cast<unsigned long>(std::time(nullptr)) ^ (++counter * 40503UL) ^
                          static_cast<unsigned long>(std::rand());
-    std::string suffix;
-    for (int i = 0; i < 6; ++i) {
-        suffix += kChars[seed % 62];
+    std::string name = TemporaryPatternFor(target);
+    for (std::size_t i = name.size() - kRandomLength; i < name.size(); ++i) {
+        name[i] = kChars[seed % 62];
         seed = seed / 62 + static_cast<unsigned long>(std::rand()) * 7919UL;
     }
-    return DirectoryOf(target) + "/.~" + BaseNameOf(target) + "." + suffix;
+    return name;
 }
 
 // Gives a file without a name a temporary name beside the target; false with errno set.
@@ -111,7 +139,7 @@ std::FILE* CreateReplacingFile(const std::string& target, std::string& tempPath)
     std::string named;
     int fd = linkable ? ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
     if (fd < 0 && (!linkable || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
-        std::string pattern = folder + "/.~" + BaseNameOf(target) + ".XXXXXX";
+        std::string pattern = TemporaryPatternFor(target);
         fd = ::mkstemp(pattern.data());
         if (fd >= 0) named = std::move(pattern);
     }

@@ -9,8 +9,9 @@ namespace win {
 // Opens a new file beside target for writing (w+), with the permissions of the file it replaces
 // (or those a new file gets). Where the file system allows it the file has no name until
 // CommitReplacingFile links it in, so that a program killed meanwhile leaves nothing behind;
-// elsewhere it gets a temporary name ".~<name>.XXXXXX" and is held locked, and the next replacing
-// write in the folder removes it if its writer died. tempPath is empty for a file without a name.
+// elsewhere it gets a temporary name ".~<name>.kq5-<pid>-XXXXXX" and is held locked, and the next
+// replacing write in the folder removes it if its writer died (no other file is ever removed).
+// tempPath is empty for a file without a name.
 // nullptr with errno set when no file could be made.
 std::FILE* CreateReplacingFile(const std::string& target, std::string& tempPath);
 

@@ -446,7 +446,7 @@ int PrintStateVariables()
         line += l ? LevelText(r) : std::string();
         UnitPrintf(unit, "%s\n", line.c_str());
     }
-    // A failed write is reported as the unit closes; the text window shows what was written.
+    // A failed write is reported as the unit closes, naming the file.
     CloseUnitAndShowText(unit);
     return 0;
 }

@@ -16,6 +16,8 @@
 #include "analog/transient_run.h"
 #include "ui/window_record.h"
 #include "core/device_lists.h"
+#include "core/error_context.h"
+#include "core/file_units.h"
 #include "core/message_reporter.h"
 #include "netlist/line_switch_devices.h"
 #include "netlist/standalone_element_devices.h"
@@ -290,15 +292,22 @@ int WriteStateVariablesFile(const std::string& path)
     ImageWriter h(header);
     h.U32(kStateFileVersion);
     h.U32(static_cast<std::uint32_t>(image.size()));
-    errno = 0;
-    std::FILE* f = std::fopen(win::DiskFileName(path).c_str(), "wb");
-    if (!f) return FileError();
-    const bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
-                    std::fwrite(image.data(), 1, image.size(), f) == image.size();
-    const int closed = std::fclose(f);
+    std::string bytes;
+    try {
+        bytes.reserve(header.size() + image.size());
+        bytes.append(header.begin(), header.end());
+        bytes.append(image.begin(), image.end());
+    } catch (const std::bad_alloc&) {
+        return kMsgInsufficientMemory;
+    }
+    image = {};
+    // The file of the last Write stays whole until the new one is complete on the disk; the
+    // message names the file, whatever window the caller reports it against.
+    const int status = ReplaceFileBytes(path, bytes);
     RepairStepHistory();
-    if (!ok || closed != 0) return FileError();
-    return 0;
+    if (status == 0) return 0;
+    SetPendingErrorTextFmt(kMsgFileNotWritten, path, ComposeErrorText(status));
+    return kMsgPendingErrorText;
 }
 
 int ReadStateVariablesFile(const std::string& path, WindowRecord* reportTo)

@@ -176,22 +176,26 @@ int AppendUserWaveformPoints(WindowRecord* window)
 int WriteUserWaveformText(const std::string& path, const std::vector<std::string>& names,
                           const std::vector<const SavedUserCurve*>& curves, int n)
 {
-    std::FILE* f = OpenResolvedFile(path, "wb");
-    if (!f) return ErrnoToMessageId(errno);
-    errno = 0;
-    bool ok = std::fprintf(f, "%s\n%d\n%d\n", kVersionLine, n, static_cast<int>(curves.size())) > 0;
-    for (std::size_t c = 0; ok && c < curves.size(); ++c) {
-        ok = std::fprintf(f, "%s\n", names[c].c_str()) > 0;
-        for (int i = 0; ok && i < n; ++i) {
-            // Times and values keep 15 digits: with six, the close steps of a long run would
-            // merge, and a small signal riding on a large level would come back in coarse steps.
-            ok = std::fprintf(f, "%.15G\n%.15G\n", curves[c]->x[static_cast<std::size_t>(i)],
-                              curves[c]->y[static_cast<std::size_t>(i)]) > 0;
+    std::string text;
+    try {
+        text = StrPrintf("%s\n%d\n%d\n", kVersionLine, n, static_cast<int>(curves.size()));
+        for (std::size_t c = 0; c < curves.size(); ++c) {
+            text += names[c];
+            text += '\n';
+            char line[80];
+            for (int i = 0; i < n; ++i) {
+                // Times and values keep 15 digits: with six, the close steps of a long run would
+                // merge, and a small signal riding on a large level would come back in coarse steps.
+                const int length = std::snprintf(line, sizeof line, "%.15G\n%.15G\n", curves[c]->x[static_cast<std::size_t>(i)],
+                                                 curves[c]->y[static_cast<std::size_t>(i)]);
+                text.append(line, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof line) - 1)));
+            }
         }
+    } catch (const std::bad_alloc&) {
+        return kMsgInsufficientMemory;
     }
-    const int writeError = ok ? 0 : (errno ? errno : EIO);
-    const int closeError = std::fclose(f) == 0 ? 0 : (errno ? errno : EIO);
-    return ErrnoToMessageId(writeError ? writeError : closeError);
+    // The file of the last run stays whole until the new one is complete on the disk.
+    return ReplaceFileBytes(path, text);
 }
 
 int WriteUserWaveformFile(WindowRecord* window)
@@ -209,10 +213,7 @@ int WriteUserWaveformFile(WindowRecord* window)
     }
     const std::string path = UserWaveformPath(RunControl().circuitWindow ? RunControl().circuitWindow : window);
     const int rc = WriteUserWaveformText(path, names, curves, std::max(n, 0));
-    if (rc != 0) {
-        SetPendingErrorText(path);
-        ReportMessage("E", rc);
-    }
+    if (rc != 0) ReportFileWriteFailure(path, rc);
     return rc;
 }
 

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <set>
+#include <cstdlib>
+
+#include <unistd.h>
 
 #include "core/analysis_state.h"
 #include "core/expr_symbols.h"
@@ -48,23 +50,25 @@ std::function<bool()>& MemoryProbe()
     return probe;
 }
 
-// Paths of the temporary files of the stores that are open, so that two stores never share one.
-std::set<std::string>& FilesInUse()
+// A scratch file of the store's own in the temporary folder, named after the store's file name
+// with a random part: made new (an existing file or link of that name is never opened), readable
+// by this user alone, and without a name once open, so that nothing stays behind however the
+// program ends. Null with errno set when none could be made.
+FileStream CreateScratchFile(const std::string& base, std::string& path)
 {
-    static std::set<std::string> paths;
-    return paths;
-}
-
-std::string UniqueStorePath(const std::string& base)
-{
-    std::string path = MakeTempFilePath(base);
-    const std::size_t dot = path.rfind('.');
-    for (int n = 2; FilesInUse().count(path); ++n) {
-        std::string numbered = dot == std::string::npos ? path + std::to_string(n)
-                                                        : path.substr(0, dot) + std::to_string(n) + path.substr(dot);
-        if (!FilesInUse().count(numbered)) path = numbered;
+    const std::size_t dot = base.rfind('.');
+    const std::string suffix = dot == std::string::npos ? std::string() : base.substr(dot);
+    path = MakeTempFilePath(base.substr(0, dot) + "-XXXXXX" + suffix);
+    const int fd = ::mkstemps(path.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return nullptr;
+    ::unlink(path.c_str());
+    std::FILE* stream = ::fdopen(fd, "w+b");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
     }
-    return path;
+    return FileStream(stream);
 }
 
 // The columns of a page: every slot, or only those kept in pages.
@@ -238,8 +242,7 @@ void ToFileOrder(double* values, std::size_t count)
 
 void ReportStoreFileError(const std::string& path, int error)
 {
-    SetPendingErrorText(path);
-    ReportMessage("E", ErrnoToMessageId(error));
+    ReportMessage("E", kMsgScratchFileNotWritten, path.c_str(), ComposeErrorText(ErrnoToMessageId(error)).c_str());
 }
 
 // Writes the current disk-backed page back to its block. False when the store can take no more.
@@ -250,15 +253,13 @@ bool WriteBackCurrentPage(WaveformStore& store)
     store.highestBlockWritten = std::max(store.highestBlockWritten, entry.block);
     if (!store.file) {
         auto file = std::make_unique<WaveformStoreFile>();
-        file->path = UniqueStorePath(store.fileName);
-        file->stream = OpenFileCreateRW(file->path);
+        file->stream = CreateScratchFile(store.fileName, file->path);
         if (!file->stream) {
             ReportStoreFileError(file->path, errno);
             store.currentPage = -1;
             store.full = 1;
             return false;
         }
-        FilesInUse().insert(file->path);
         store.file = std::move(file);
     }
     std::FILE* f = store.file->stream.get();
@@ -722,10 +723,7 @@ void FreeWaveformPages(WaveformStore& store)
 void CloseWaveformFile(WaveformStore& store)
 {
     if (!store.file) return;
-    store.file->stream.reset();
-    // The file only ever holds pages of this store; nothing else reads it once the store closes.
-    std::remove(store.file->path.c_str());
-    FilesInUse().erase(store.file->path);
+    // The file has no name: it goes when it is closed.
     store.file.reset();
     store.highestBlockWritten = -1;
 }

@@ -7,11 +7,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -175,6 +178,66 @@ TEST_F(BatchOutputsKept, ARunStoppedBeforeItsFirstRowKeepsTheLastWholeOutputAndR
     EXPECT_EQ(Run(), 0) << ReadText("jobs.DOC");
     const std::string replayed = ReadFile("rc.TNO");
     EXPECT_EQ(replayed.substr(replayed.rfind('\n', replayed.size() - 2)), output.substr(output.rfind('\n', output.size() - 2)));
+}
+
+// True once a temporary file that the running program writes in the scratch folder (one without
+// a name, or a ".~" one) has grown to the size; false when none does within a minute.
+bool WaitForGrowingTemporary(pid_t child, const std::string& folder, off_t size)
+{
+    const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+    for (int i = 0; i < 12000; ++i) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+            if (error || target.rfind(folder, 0) != 0) continue;
+            if (target.find(" (deleted)") == std::string::npos && target.find("/.~") == std::string::npos) continue;
+            struct stat st;
+            if (::stat(entry.path().c_str(), &st) == 0 && st.st_size >= size) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// A termination signal in the middle of a saving run: the numeric output keeps the rows the run
+// computed and ends with a line that says where it stopped and why, the statistics row is marked
+// the same way, and the run data file stays that of the last whole run.
+TEST_F(BatchOutputsKept, ARunStoppedPartWaySaysWhereInItsOutputsAndKeepsTheWholeRunData)
+{
+    WriteLongRun("10M");
+    WriteFile("jobs.txt", "rc.cir /T /S\n");
+    ASSERT_EQ(Run(), 0) << ReadText("run.log");
+    const std::string saved = ReadFile("rc.TSA");
+    ASSERT_GT(saved.size(), 8u);
+    WriteLongRun("1");  // a million points: the signal comes while it runs
+    WriteFile("jobs.txt", "rc.cir /T /S\n");
+    const pid_t child = Start();
+    // The run has saved some thousands of points.
+    const bool running = WaitForGrowingTemporary(child, PathOf(""), 256 * 1024);
+    ::kill(child, SIGTERM);
+    Wait(child);
+    ASSERT_TRUE(running) << ReadText("run.log");
+
+    const std::string output = ReadText("rc.TNO");
+    const std::size_t line = output.find("*** Incomplete: the run stopped at T=");
+    ASSERT_NE(line, std::string::npos) << output.substr(output.size() > 400 ? output.size() - 400 : 0);
+    EXPECT_NE(output.find("the program was told to end", line), std::string::npos) << output.substr(line);
+    EXPECT_EQ(output.find_first_not_of(" \r\n", output.find('\n', line)), std::string::npos) << "the line ends the file";
+    const double reached = std::stod(output.substr(line + std::string("*** Incomplete: the run stopped at T=").size()));
+    EXPECT_GT(reached, 0.0);
+    EXPECT_LT(reached, 0.5);
+    // The rows the run computed are kept above the line.
+    std::istringstream text(output.substr(0, line));
+    int rows = 0;
+    for (std::string row; std::getline(text, row);) {
+        const std::size_t first = row.find_first_not_of(' ');
+        rows += first != std::string::npos && std::isdigit(static_cast<unsigned char>(row[first])) ? 1 : 0;
+    }
+    EXPECT_GT(rows, 100);
+    const std::string statistics = ReadText("jobs.DOC");
+    EXPECT_NE(statistics.find("incomplete: stopped at T="), std::string::npos) << statistics;
+    EXPECT_TRUE(ReadFile("rc.TSA") == saved) << ReadFile("rc.TSA").size() << " bytes instead of " << saved.size();
+    EXPECT_EQ(Strays(), "");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,18 +107,43 @@ TEST_F(ReplacingUnits, ALinkStaysALinkAndItsFileChanges)
     EXPECT_EQ(ReadFile("real.DOC"), "new");
 }
 
-TEST_F(ReplacingUnits, TheTemporariesOfADeadProgramGoAtTheNextWriteInTheFolder)
+// The temporaries of a writer killed with SIGKILL go at the next replacing write in the folder;
+// a temporary whose writer still holds it, and every file of the user's, stay.
+TEST_F(ReplacingUnits, OnlyTheTemporariesOfADeadWriterGoAtTheNextWriteInTheFolder)
 {
-    WriteFile(".~out.TNO.a1B2c3", "left by a program killed while it wrote");
-    WriteFile(".~jobs.DOC.x9Y8z7", "held by a program still writing");
-    const int held = ::open(PathOf(".~jobs.DOC.x9Y8z7").c_str(), O_RDONLY);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const std::string name = PathOf(".~out.TNO.kq5-" + std::to_string(::getpid()) + "-a1B2c3");
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(fd, "partial", 7) != 7) ::_exit(1);
+        if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    const std::string dead = ".~out.TNO.kq5-" + std::to_string(writer) + "-a1B2c3";
+    ASSERT_TRUE(std::filesystem::exists(PathOf(dead)));
+
+    const std::string live = ".~jobs.DOC.kq5-" + std::to_string(::getpid()) + "-x9Y8z7";
+    WriteFile(live, "held by a program still writing");
+    const int held = ::open(PathOf(live).c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    WriteFile("notes.~txt", "the user's own");
+    const std::vector<std::string> users = {".~notes.backup", ".~draft.v2.ckt", ".~report.2024-1", ".~a.kq5-12-abc",
+                                            "notes.~txt"};
+    for (const std::string& name : users) WriteFile(name, "the user's own");
     const int unit = Open("out.TNO");
     EXPECT_EQ(CloseUnit(unit), 0);
-    EXPECT_FALSE(std::filesystem::exists(PathOf(".~out.TNO.a1B2c3")));
-    EXPECT_TRUE(std::filesystem::exists(PathOf(".~jobs.DOC.x9Y8z7")));
-    EXPECT_TRUE(std::filesystem::exists(PathOf("notes.~txt")));
+    EXPECT_FALSE(std::filesystem::exists(PathOf(dead)));
+    EXPECT_TRUE(std::filesystem::exists(PathOf(live)));
+    for (const std::string& name : users) EXPECT_EQ(ReadFile(name), "the user's own") << name;
     ::close(held);
 }
 

@@ -16,7 +16,10 @@
 #include "analog/source_stamps.h"
 #include "netlist/standalone_element_devices.h"
 #include "plots/plot_setup.h"
+#include "plots/state_variables_file.h"
+#include "core/error_context.h"
 #include "transient_run_test_support.h"
+#include "../core/small_file_system.h"
 
 namespace kq5::testing {
 namespace {
@@ -188,6 +191,38 @@ TEST_F(UserWaveformTest, AUserSourceReplaysTheSavedCurveInALaterRun)
     win::ClearMessageBoxLog();
     EXPECT_EQ(LoadUserSourceData(), kMsgAlreadyReported);
     EXPECT_FALSE(win::MessageBoxLog().empty());
+}
+
+// On a full disk the user waveform file and the state variables file of the last run stay whole
+// (they were truncated in place and left cut off), and the message names the file.
+TEST_F(UserWaveformTest, AFullDiskKeepsTheLastWaveformAndStateFilesWhole)
+{
+    test::SmallFileSystem disk;
+    ASSERT_TRUE(disk.Mount(dir_ / "full"));
+    const std::vector<LimitsRow> rows = {Row("T", "V(1)", '1', kLimitsUser), Row("T", "V(2)", 0, kLimitsUser)};
+    // The circuit file holds room enough for the later circuit's text.
+    const std::string padded = "sine\n" + std::string(20000, '*').insert(0, "* ") + "\n" + std::string(kSine).substr(5);
+    ASSERT_EQ(Run(padded, rows, {}, "full/d.cir"), 0) << Messages();
+    ASSERT_EQ(WriteStateVariablesFile(Path("full/d.TOP")), 0);
+    const std::string waveform = Read("full/d.USR"), state = Read("full/d.TOP");
+    ASSERT_GT(waveform.size(), 1000u);
+    ASSERT_GT(state.size(), 8u);
+    ExitAnalysis();
+
+    // The circuit grows (a longer run, more nodes): the new files need more room than the old.
+    disk.Fill();
+    std::string longer = "sine\nV1 1 0 SIN(0 1 1K)\nR1 1 2 1K\nR2 2 0 1K\n";
+    for (int n = 3; n < 400; ++n) longer += "R" + std::to_string(n) + " " + std::to_string(n - 1) + " " + std::to_string(n) + " 1K\n";
+    longer += ".TRAN 10U 6M\n.PRINT TRAN V(1)\n.END\n";
+    Run(longer, rows, {}, "full/d.cir");
+    EXPECT_EQ(Read("full/d.USR"), waveform);
+    EXPECT_NE(Messages().find(Path("full/d.USR")), std::string::npos) << Messages();
+    disk.Fill();  // what the shorter circuit text gave back
+    const int rc = WriteStateVariablesFile(Path("full/d.TOP"));
+    ASSERT_NE(rc, 0);
+    EXPECT_NE(ComposeErrorText(rc).find(Path("full/d.TOP")), std::string::npos);
+    EXPECT_EQ(Read("full/d.TOP"), state);
+    ExitAnalysis();
 }
 
 }  // namespace

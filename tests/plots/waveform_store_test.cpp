@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -239,10 +243,11 @@ TEST_F(WaveformStoreTest, PagesThroughTheFileAcrossManyPointsAndRuns)
     EXPECT_EQ(FirstPointOfRunAt(plot, 0, kPoints + 9), kPoints);
     EXPECT_EQ(FirstPointOfRunAt(plot, 0, 99999), 2 * kPoints);
 
-    // The file goes with the store.
-    EXPECT_EQ(FilesInDir(), 1u);
-    ResetWaveformStore(plot);
+    // The file has no name in the folder, and goes with the store.
+    ASSERT_NE(plot.store.file, nullptr);
     EXPECT_EQ(FilesInDir(), 0u);
+    ResetWaveformStore(plot);
+    EXPECT_EQ(plot.store.file, nullptr);
     EXPECT_TRUE(plot.curves.empty());
 }
 
@@ -305,11 +310,36 @@ TEST_F(WaveformStoreTest, TwoStoresNeverShareATemporaryFile)
     StorePoints(first, a, 0, 2500, 1.0);
     StorePoints(second, b, 0, 2500, 2.0);
     ASSERT_TRUE(first.store.file && second.store.file);
-    EXPECT_EQ(FilesInDir(), 2u);
+    EXPECT_EQ(FilesInDir(), 0u);
     for (int i : {0, 1200, 2400}) {
         EXPECT_EQ(GetWaveformValue(first.store, a.storeSlots[1], i), 10.0 * i + 1.0);
         EXPECT_EQ(GetWaveformValue(second.store, b.storeSlots[1], i), 10.0 * i + 2.0);
     }
+}
+
+// The pages file is made new in the temporary folder: a file or a link already there under the
+// store's name (a link to a user's file, planted or left over) is never opened, and nothing stays
+// in the folder, not even while the store is open, so a program killed meanwhile leaves nothing.
+TEST_F(WaveformStoreTest, ThePagesFileNeverOpensAFileThatWasThereAndLeavesNoName)
+{
+    const std::filesystem::path victim = tmp_.Dir().parent_path() / ("kq5-victim-" + std::to_string(::getpid()));
+    { std::ofstream(victim) << "the user's own"; }
+    std::filesystem::create_symlink(victim, tmp_.Dir() / "graph.tmp");
+    std::filesystem::create_symlink(victim, tmp_.Dir() / "graph2.tmp");
+    SetWaveformMemoryProbeForTests([] { return false; });
+    PlotRecord plot;
+    CurveRecord& a = AddCurve(plot);
+    ASSERT_EQ(CreateWaveformStore(plot, kWindowAnalysis, 2, 1), 0);
+    RewindWaveformStore(plot);
+    StorePoints(plot, a, 0, 2500, 1.0);
+    ASSERT_NE(plot.store.file, nullptr);
+    for (int i : {0, 1200, 2400}) EXPECT_EQ(GetWaveformValue(plot.store, a.storeSlots[1], i), 10.0 * i + 1.0);
+    EXPECT_EQ(FilesInDir(), 2u);
+    ResetWaveformStore(plot);
+    EXPECT_EQ(FilesInDir(), 2u);
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own");
+    std::filesystem::remove(victim);
 }
 
 TEST_F(WaveformStoreTest, PlannedRunsFollowTemperatureAndSecondSweep)
