@@ -253,6 +253,15 @@ bool Journey::Xdotool(const std::vector<std::string>& args, std::string* out)
     return RunTool(display_, words, out);
 }
 
+void Journey::KeepClicksApart()
+{
+    // A press within the program's double-click time of the last release would join it into a
+    // double click; a user clicking, then dragging, leaves more time between the two.
+    constexpr double kDoubleClickSeconds = 0.6;
+    const double since = SecondsSince(lastRelease_);
+    if (since < kDoubleClickSeconds) Pause(static_cast<int>((kDoubleClickSeconds - since) * 1000) + 1);
+}
+
 void Journey::Move(int x, int y)
 {
     Xdotool({"mousemove", "--window", window_, Number(x), Number(y)});
@@ -262,32 +271,40 @@ void Journey::Move(int x, int y)
 void Journey::Click(int x, int y, int button)
 {
     Move(x, y);
+    KeepClicksApart();
     Xdotool({"click", Number(button)});
+    lastRelease_ = Clock::now();
     Pause(60);
 }
 
 void Journey::ShiftClick(int x, int y)
 {
     Move(x, y);
+    KeepClicksApart();
     Xdotool({"keydown", "shift", "click", "1", "keyup", "shift"});
+    lastRelease_ = Clock::now();
     Pause(60);
 }
 
 void Journey::DoubleClick(int x, int y)
 {
     Move(x, y);
+    KeepClicksApart();
     Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    lastRelease_ = Clock::now();
     Pause(60);
 }
 
 void Journey::Drag(int x0, int y0, int x1, int y1, int button)
 {
     Move(x0, y0);
+    KeepClicksApart();
     Xdotool({"mousedown", Number(button)});
     Pause(60);
     const int steps = 8;
     for (int i = 1; i <= steps; ++i) Move(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
     Xdotool({"mouseup", Number(button)});
+    lastRelease_ = Clock::now();
     Pause(60);
 }
 

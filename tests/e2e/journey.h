@@ -5,6 +5,7 @@
 // get: files written, pixels on the screen, the process ending.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -116,6 +117,7 @@ private:
     bool StartOnce(const std::vector<std::string>& args);
     bool FindWindow(double seconds);
     bool Xdotool(const std::vector<std::string>& args, std::string* out = nullptr);
+    void KeepClicksApart();
 
     std::string name_;
     std::filesystem::path root_;
@@ -125,6 +127,7 @@ private:
     pid_t pid_ = -1;
     int exitStatus_ = -1;
     std::string window_;  // X window id of the program's window, as xdotool prints it
+    std::chrono::steady_clock::time_point lastRelease_{};  // of the last mouse button
 };
 
 }  // namespace kq5::journey
