@@ -162,14 +162,17 @@ TEST(AnalysisWindowJourney, ALineOnThePlotIsDrawnMovedSavedAndShownAfterTheNextR
     journey.Settle();
     journey.Click(kLineModeX, kLineModeY);
     journey.Drag(300, 600, 600, 720);
-    journey.Settle();
-    const Shot drawn = journey.Capture("plot_line_drawn");
-    EXPECT_GT(drawn.Count(300, 590, 610, 730, kLineBlue), 250) << "no line where it was drawn";
+    // On a busy machine the plot can rest half drawn for a moment: the journey waits for the line
+    // as a user would look for it.
+    EXPECT_TRUE(journey.WaitUntil([&] { return journey.Capture().Count(300, 590, 610, 730, kLineBlue) > 250; }, 10))
+        << "no line where it was drawn";
+    journey.Capture("plot_line_drawn");
 
     journey.Drag(450, 660, 350, 460);  // picks the line up by its middle
+    EXPECT_TRUE(journey.WaitUntil([&] { return journey.Capture().Count(190, 390, 510, 530, kLineBlue) > 250; }, 10))
+        << "the line did not follow the pointer up";
     journey.Settle();
     const Shot moved = journey.Capture("plot_line_moved");
-    EXPECT_GT(moved.Count(190, 390, 510, 530, kLineBlue), 250) << "the line did not follow the pointer up";
     EXPECT_LT(moved.Count(300, 590, 610, 730, kLineBlue), 20) << "the line stayed where it was";
 
     // The analysis ends (F3) so that the circuit can be saved, with the line.
