@@ -286,6 +286,9 @@ void Char(HWND hwnd, EditData& d, WPARAM code) {
         Clear(hwnd, d);
         return;
     case 0x1A: Undo(hwnd, d); return;  // Ctrl+Z
+    case 0x01:                         // Ctrl+A: a value is replaced by selecting it all
+        if (!multi) SetSelection(hwnd, d, 0, -1);
+        return;
     case 0x08:                         // Backspace
         if (ReadOnly(hwnd)) {
             Beep();

@@ -313,28 +313,55 @@ void ValueChanged(win::HWND dialog, AttributeDialogState& state, bool fromList)
     if (state.type == kComponentMacro && attribute->keyId == kAttrValue) ShowHint(state, *attribute);
 }
 
-// The libraries searched for models: the default library when no build has named any yet.
-void SearchDefaultLibraryWhenNoneNamed()
+std::string AreaText(const WindowRecord* record);
+
+bool ListsModelType(int listed, int wanted)
 {
-    if (!Libraries().lists[kCircuitLibraryList].empty()) return;
-    int index = 0;
-    RegisterLibraryFile({}, kCircuitLibraryList, index);
+    return ModelTypeMatches(listed, wanted) || (wanted == kModelLpnp && listed == kModelPnp);
 }
 
-// The models of the component's type: those in memory, then those the libraries hold (the
-// default library when no build has named any yet), each name once.
+// The names of the .MODEL statements of that type in a circuit text, in text order.
+void AddModelsOfText(const std::string& text, int modelType, std::vector<std::string>& names)
+{
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line = std::string_view(text).substr(start, end - start);
+        start = end + 1;
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || !EqualsNoCase(line.substr(first, 6), ".MODEL")) continue;
+        std::string name, ako, typeName;
+        ParseModelNameAko(line.substr(first + 6), name, ako, typeName);
+        if (!name.empty() && ListsModelType(FindModelType(CopyUpperCase(typeName)), modelType)) names.push_back(name);
+    }
+}
+
+// A lookup in the circuit's libraries. A build names them and lets them go again when it ends:
+// with none named, the default library is searched.
+int FindInCircuitLibraries(std::string_view name, int modelType, int kind, int& error,
+                           std::vector<std::string>* names = nullptr)
+{
+    const int result = FindInLibraries(name, modelType, kind, error, nullptr, -1, names);
+    if (!Libraries().lists[kCircuitLibraryList].empty() || error != 0) return result;
+    int index = 0;
+    if (RegisterLibraryFile({}, kCircuitLibraryList, index) != 0) return result;
+    return FindInLibraries(name, modelType, kind, error, nullptr, -1, names);
+}
+
+// The models of the component's type: those of the circuit's text, those in memory, then those
+// the libraries hold, each name once.
 void FillModelList(win::HWND dialog, AttributeDialogState& state)
 {
     win::HWND list = win::GetDlgItem(dialog, kModelList);
     win::SendMessage(list, win::LB_RESETCONTENT, 0, 0);
     std::vector<std::string> names;
+    AddModelsOfText(AreaText(state.record), state.modelType, names);
     for (int i = 0; i < ModelStatementCount(); ++i) {
         const ModelStatement* statement = FindModelStatement(i);
         if (statement && statement->type == state.modelType && !statement->name.empty()) names.push_back(statement->name);
     }
-    SearchDefaultLibraryWhenNoneNamed();
     int error = 0;
-    FindInLibraries({}, state.modelType, kLookupModelNames, error, nullptr, -1, &names);
+    FindInCircuitLibraries({}, state.modelType, kLookupModelNames, error, &names);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto seen = std::find_if(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i),
                                        [&](const std::string& other) { return EqualsNoCase(other, names[i]); });
@@ -501,9 +528,8 @@ int FindStatement(const std::string& name, int modelType)
 int FindModelForPanel(const std::string& name, int modelType)
 {
     if (const int index = FindStatement(name, modelType); index >= 0) return index;
-    SearchDefaultLibraryWhenNoneNamed();
     int error = 0;
-    const int index = FindInLibraries(CopyUpperCase(name), modelType, kLookupModel, error);
+    const int index = FindInCircuitLibraries(CopyUpperCase(name), modelType, kLookupModel, error);
     return error == 0 ? index : -1;
 }
 
@@ -730,6 +756,22 @@ void NarrowToLeftColumn(win::HWND dialog)
     win::SetWindowPos(dialog, nullptr, 0, 0, width, window.bottom - window.top, win::SWP_NOMOVE | win::SWP_NOZORDER);
 }
 
+// The line a user edits first: the one asked for; the model of a part that cannot do without
+// one; else the second line, which follows PART (the value of most parts).
+int FirstEditedLine(AttributeDialogState& state)
+{
+    if (state.selectFirst >= 0) return state.selectFirst;
+    const ComponentTypeRow* row = FindComponentTypeRow(state.type);
+    const int second = std::min(1, state.working.attributes.count - 1);
+    if (state.modelType < 0 || !row || (row->flags & kTypeModelOptional)) return std::max(second, 0);
+    int index = 0;
+    for (const ComponentAttribute& attribute : ListRecords<ComponentAttribute>(state.working.attributes)) {
+        if (attribute.keyId == state.modelAttribute) return index;
+        ++index;
+    }
+    return std::max(second, 0);
+}
+
 win::INT_PTR AttributeDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
 {
     AttributeDialogState* state = DialogData<AttributeDialogState>(dialog, message, lParam);
@@ -744,16 +786,7 @@ win::INT_PTR AttributeDialogProc(win::HWND dialog, win::UINT message, win::WPARA
         if (models) FillModelList(dialog, *state);
         else NarrowToLeftColumn(dialog);
         FillAttributeList(dialog, *state);
-        int first = state->selectFirst;
-        if (first < 0 && models) {
-            int index = 0;
-            first = 0;
-            for (const ComponentAttribute& attribute : ListRecords<ComponentAttribute>(state->working.attributes)) {
-                if (attribute.keyId == kAttrModel) first = index;
-                ++index;
-            }
-        }
-        SelectAttribute(dialog, *state, std::max(first, 0));
+        SelectAttribute(dialog, *state, FirstEditedLine(*state));
         if (ComponentAttribute* model = FindAttribute(&state->working, state->modelAttribute))
             ShowModelSource(dialog, model->value, state->modelType);
         for (int k = 0; k < kPanelFields; ++k)
