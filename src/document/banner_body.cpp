@@ -1,8 +1,10 @@
 // The blocks of the banner circuit file after the components block, from "grid text" to
 // "text page". Each block routine both writes and reads; the order is the file's.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "document/text_area.h"
 #include "ui/window_record.h"
@@ -268,15 +270,56 @@ void TransferPlacements(Body& b)
     }
 }
 
+// Where a circuit had no look of its own, older writers stored a block of fonts and colours as
+// zeros: every height and every colour 0, black on black. Read so, the block leaves the window
+// the look it has, the one a new circuit gets.
+class LookBlock {
+public:
+    LookBlock(BannerStream& s, std::vector<FontSpec*> fonts, std::vector<std::int32_t*> colors = {},
+              std::vector<std::uint8_t*> colorBytes = {})
+        : s_(s), fonts_(std::move(fonts)), colors_(std::move(colors)), colorBytes_(std::move(colorBytes))
+    {
+        for (const FontSpec* font : fonts_) savedFonts_.push_back(*font);
+        for (const std::int32_t* color : colors_) savedColors_.push_back(*color);
+        for (const std::uint8_t* color : colorBytes_) savedColorBytes_.push_back(*color);
+    }
+    // After the block's fields were transferred.
+    void KeepLookWhenEmpty()
+    {
+        if (!s_.Reading() || !s_.Ok()) return;
+        const bool empty = std::all_of(fonts_.begin(), fonts_.end(), [](const FontSpec* f) { return f->height == 0 && f->color == 0; }) &&
+                           std::all_of(colors_.begin(), colors_.end(), [](const std::int32_t* c) { return *c == 0; }) &&
+                           std::all_of(colorBytes_.begin(), colorBytes_.end(), [](const std::uint8_t* c) { return *c == 0; });
+        if (!empty) return;
+        for (std::size_t i = 0; i < fonts_.size(); ++i) *fonts_[i] = savedFonts_[i];
+        for (std::size_t i = 0; i < colors_.size(); ++i) *colors_[i] = savedColors_[i];
+        for (std::size_t i = 0; i < colorBytes_.size(); ++i) *colorBytes_[i] = savedColorBytes_[i];
+    }
+
+private:
+    BannerStream& s_;
+    std::vector<FontSpec*> fonts_;
+    std::vector<std::int32_t*> colors_;
+    std::vector<std::uint8_t*> colorBytes_;
+    std::vector<FontSpec> savedFonts_;
+    std::vector<std::int32_t> savedColors_;
+    std::vector<std::uint8_t> savedColorBytes_;
+};
+
 void TransferWindowFonts(Body& b)
 {
     BannerStream& s = b.s;
     PlotViewSettings& view = PlotViewOf(b.record->plot);
     CircuitDocument& d = b.document;
     s.Marker("window font colors");
-    for (FontSpec* font : {&d.analysisPlotFont, &view.textFont, &view.objectFont, &d.nodeNumberFont, &d.nodeVoltageFont})
-        s.Font(*font, true);
-    if (s.Version() >= kBannerFileVersion) s.Font(d.circuitObjectFont, true).Font(d.titleBlockFont, true);
+    std::vector<FontSpec*> fonts = {&d.analysisPlotFont, &view.textFont, &view.objectFont, &d.nodeNumberFont, &d.nodeVoltageFont};
+    if (s.Version() >= kBannerFileVersion) {
+        fonts.push_back(&d.circuitObjectFont);
+        fonts.push_back(&d.titleBlockFont);
+    }
+    LookBlock look(s, fonts);
+    for (FontSpec* font : fonts) s.Font(*font, true);
+    look.KeepLookWhenEmpty();
 }
 
 void TransferSchematicOptions(Body& b)
@@ -312,22 +355,27 @@ void TransferCircuitFonts(Body& b)
     PlotViewSettings& view = PlotViewOf(b.record->plot);
     CircuitDocument& d = b.document;
     s.Marker("circuit fonts and colors");
-    for (FontSpec* font : {&d.componentFont, &d.elementFont, &d.wireFont, &d.selectFont, &d.pinFont, &d.boxRegionFont,
-                           &d.attributeFont, &d.gridTextFont})
-        s.Font(*font, true);
+    const std::vector<FontSpec*> fonts = {&d.componentFont, &d.elementFont, &d.wireFont,      &d.selectFont,
+                                          &d.pinFont,       &d.boxRegionFont, &d.attributeFont, &d.gridTextFont};
+    LookBlock look(s, fonts, {&d.digitalPathColor, &d.backgroundColor, &d.drawingColor, &view.windowBackground, &view.scaleColor},
+                   {&view.gridColor, &view.graphBackground});
+    for (FontSpec* font : fonts) s.Font(*font, true);
     s.Int(d.digitalPathColor).Int(d.backgroundColor).Int(d.drawingColor).Byte(view.gridColor).Byte(view.graphBackground);
     s.Int(view.windowBackground).Int(view.scaleColor, true);
     s.Check(IsColor(d.digitalPathColor) && IsColor(d.backgroundColor) && IsColor(d.drawingColor) &&
             IsColor(view.windowBackground) && IsColor(view.gridColor) && IsColor(view.graphBackground));
+    look.KeepLookWhenEmpty();
     if (s.Ok()) s.Fail(TransferEmptyFields(s.Unit(), 10));
 }
 
 void TransferTextPageData(Body& b)
 {
     BannerStream& s = b.s;
+    LookBlock look(s, {&b.document.numOutFont}, {&b.document.textCommentColor, &b.document.textBackgroundColor});
     s.Marker("text page data").Font(b.document.numOutFont, true);
     s.Int(b.document.textCommentColor).Int(b.document.textBackgroundColor, true);
     s.Check(IsColor(b.document.textCommentColor) && IsColor(b.document.textBackgroundColor));
+    look.KeepLookWhenEmpty();
 }
 
 void TransferPage(BannerStream& s, PageRecord& page)

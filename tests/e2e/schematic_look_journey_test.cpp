@@ -18,6 +18,8 @@ constexpr int kNpnButtonX = 648, kButtonY = 48;
 // R1 of the drawn example in its maximised window, and an empty place below it.
 constexpr int kResistorX = 288, kResistorY = 299;
 constexpr int kEmptyX = 400, kEmptyY = 500;
+// The drawing pane of a maximised circuit window.
+constexpr int kPaneLeft = 0, kPaneTop = 90, kPaneRight = 1240, kPaneBottom = 930;
 // The attribute dialog: OK, the value box and the first name of its model list.
 constexpr int kAttributeOkX = 720, kAttributeOkY = 375;
 constexpr int kValueBoxX = 500, kValueBoxY = 400;
@@ -61,6 +63,29 @@ TEST(SchematicLookJourney, TheAttributeDialogAfterARunListsModelsAndOpensOnTheVa
     EXPECT_NE(saved.find("VALUE,3K\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("MODEL,RMOD\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("MODEL,2N2222A\r\n"), std::string::npos) << saved;
+}
+
+// A circuit of the older banner format whose writer left its colours at 0 opens in the colours
+// of a new circuit, not black on black: its pane takes the background a new drawing has, and its
+// parts are drawn on it. Before, the whole pane was black.
+TEST(SchematicLookJourney, AnOlderFormatCircuitWithoutColoursOpensInANewCircuitsColours)
+{
+    Journey journey("banner_colours");
+    fs::copy_file(fs::path(KQ5_SOURCE_DIR) / "tests/circuits/rc_filter_banner.cir", journey.Root() / "banner.cir");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    const Shot fresh = journey.Capture();
+    const std::uint32_t background = fresh.At(kEmptyX, kEmptyY);
+    journey.Key("ctrl+o");
+    journey.Settle();
+    journey.Type("banner.cir");
+    journey.Key("Return");
+    journey.Settle();
+    const Shot opened = journey.Capture("banner_colours");
+    EXPECT_EQ(opened.At(kEmptyX, kEmptyY), background);
+    const int area = (kPaneRight - kPaneLeft) * (kPaneBottom - kPaneTop);
+    const int plain = opened.Count(kPaneLeft, kPaneTop, kPaneRight, kPaneBottom, background);
+    EXPECT_GT(plain, area / 2);
+    EXPECT_LT(plain, area) << "nothing drawn on the pane";
 }
 
 }  // namespace
