@@ -933,14 +933,32 @@ int RunAttributeDialog(WindowRecord* record, SchematicItem* component, const Com
     const win::INT_PTR result = RunDialogParam(record->window, kAttributeDialogId, &AttributeDialogProc, reinterpret_cast<win::LPARAM>(&state));
     if (result != 1) return 2;
     SetItemAsTemplate(record, component);
+    // Texts already shown stay where the user sees them (a turned part's, a dragged one); only
+    // texts shown for the first time get their places.
+    struct ShownText {
+        std::string name;
+        std::int16_t x = 0;
+        std::int16_t y = 0;
+    };
+    std::vector<ShownText> shown;
+    for (const ComponentAttribute& attribute : ListRecords<ComponentAttribute>(component->attributes))
+        if (!BuildAttributeDisplayText(&attribute, attribute.display).empty())
+            shown.push_back({std::string(AttributeName(attribute)), attribute.textOffsetX, attribute.textOffsetY});
     if (CopyComponentAttributes(*component, state.working) != 0) {
         ReportMessage("WE", record, kMsgInsufficientMemory);
         return 2;
     }
     component->style = state.style;
     if (state.modelType >= 0) FreeBuiltCircuit(kFreeModels);
-    component->attributesChanged = 1;
     PlaceAttributeTexts(record, component);
+    for (ComponentAttribute& attribute : ListRecords<ComponentAttribute>(component->attributes)) {
+        const auto same = std::find_if(shown.begin(), shown.end(), [&](const ShownText& text) { return text.name == AttributeName(attribute); });
+        if (same == shown.end() || BuildAttributeDisplayText(&attribute, attribute.display).empty()) continue;
+        attribute.textOffsetX = same->x;
+        attribute.textOffsetY = same->y;
+    }
+    // Laid out here: the next paint must not lay them out afresh.
+    component->attributesChanged = 0;
     if (mode == 1) RedrawListNode(record, component);
     return 1;
 }

@@ -19,6 +19,8 @@
 #include "document/component_attributes.h"
 #include "document/selection.h"
 #include "document/component_types.h"
+#include "document/connection_points.h"
+#include "document/connectivity.h"
 #include "platform/gdi_clip.h"
 #include "platform/gdi_dc.h"
 #include "platform/gdi_draw.h"
@@ -108,6 +110,18 @@ bool WholeRange(const DrawContext& context)
                                    context.lastItem == static_cast<SchematicItem*>(document->itemList.tail));
 }
 
+// An item is visible when its shape or one of its texts is: a text beside a part may be all
+// that a repaint has to draw again, as when a menu closes over it.
+bool ItemVisible(const SchematicItem& item)
+{
+    if (Intersects(GetItemBounds(item), Render().visible)) return true;
+    for (const ComponentAttribute& attribute : ListRecords<ComponentAttribute>(item.attributes)) {
+        const win::RECT text = attribute.DisplayRect();
+        if (text.right > text.left && Intersects(text, Render().visible)) return true;
+    }
+    return false;
+}
+
 // Items of the draw range that lie on the page, of the kind, visible and passing the filter.
 template <class Fn>
 void ForEachItem(const DrawContext& context, std::uint16_t kind, Fn fn)
@@ -115,7 +129,7 @@ void ForEachItem(const DrawContext& context, std::uint16_t kind, Fn fn)
     if (context.firstItem == nullptr) return;
     for (SchematicItem* item = context.firstItem; item; item = ListNext(item)) {
         if (item->page == context.page && item->hidden == 0 && item->itemKind == kind && PassesFilter(item->selection) &&
-            Intersects(GetItemBounds(*item), Render().visible))
+            ItemVisible(*item))
             fn(*item);
         if (item == context.lastItem) break;
     }
@@ -265,6 +279,27 @@ void DrawWireItems(const DrawContext& context)
         win::MoveToEx(context.dc, item.x1 * kDrawUnitsPerGrid, item.y1 * kDrawUnitsPerGrid, nullptr);
         win::LineTo(context.dc, item.x2 * kDrawUnitsPerGrid, item.y2 * kDrawUnitsPerGrid);
     });
+}
+
+// A dot in the wires' colour where three or more ends meet, from the last numbering of the
+// nodes: none while that is out of date, rather than one where a wire no longer is.
+void DrawConnectionDots(const DrawContext& context)
+{
+    const CircuitDocument* document = context.record ? context.record->document.get() : nullptr;
+    if (!document || document->connectivityStale || Render().pass != kPassNormal || SchematicDrawing().filterMask != 0)
+        return;
+    constexpr int kDotRadius = 3;
+    bool selected = false;
+    for (const ConnectionDot& dot : document->connectionDots) {
+        if (dot.flag != kDotJunction || dot.page != context.page) continue;
+        const int x = KeyX(dot.key) * kDrawUnitsPerGrid;
+        const int y = KeyY(dot.key) * kDrawUnitsPerGrid;
+        const win::RECT box{x - kDotRadius, y - kDotRadius, x + kDotRadius + 1, y + kDotRadius + 1};
+        if (!Intersects(box, Render().visible)) continue;
+        if (!selected) SelectTools(context.dc, RenderColorIndex(document->wireFont.color));
+        selected = true;
+        win::Ellipse(context.dc, box.left, box.top, box.right, box.bottom);
+    }
 }
 
 win::POINT TurnPin(int dx, int dy, int orientation)
@@ -816,6 +851,7 @@ void DrawSchematicView(DrawContext& context)
             DrawGraphicItems(context);
             DrawWireItems(context);
             DrawComponentItems(context);
+            DrawConnectionDots(context);
         }
         DrawGridTexts(context);
         DrawMarkRect(context);
@@ -830,6 +866,8 @@ void DrawSchematicView(DrawContext& context)
 void RenderSchematicPane(const DrawContext& pane)
 {
     if (pane.dc == nullptr || pane.record == nullptr || !pane.record->document) return;
+    // The junction dots come from the numbering of the nodes, kept current while drawing.
+    RebuildNetlistIfNeeded(pane.record, false);
     DrawContext context;
     InitDrawContext(pane.dc, context, pane.record, pane.pane);
     if (pane.paneRect.right > pane.paneRect.left) context.paneRect = pane.paneRect;

@@ -1,5 +1,7 @@
-// The drawing and its dialogs as a user meets them: the attribute dialog's model list after a
-// run, the line it opens on and Ctrl+A in its boxes.
+// The drawing and its dialogs as a user meets them: the attribute dialog's model list after an
+// analysis, the line it opens on and Ctrl+A in its boxes; a circuit of the older format without
+// colours; dots at junctions, labels whole again after a menu closed over them, and the labels
+// of a turned part kept where they are when its dialog is closed with OK.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,7 +27,7 @@ constexpr int kAttributeOkX = 720, kAttributeOkY = 375;
 constexpr int kValueBoxX = 500, kValueBoxY = 400;
 constexpr int kFirstModelX = 788, kFirstModelY = 397;
 
-// After a run, whose build named the circuit's libraries and let them go again: the model list
+// After an analysis, whose build named the circuit's libraries and let them go again: the model list
 // of a resistor holds the model the circuit's text defines, that of a new NPN the library's
 // transistors. Before, both lists were empty, and the resistor's dialog opened on its MODEL line,
 // where "3K" typed over the selected value became a model name.
@@ -33,8 +35,10 @@ TEST(SchematicLookJourney, TheAttributeDialogAfterARunListsModelsAndOpensOnTheVa
 {
     Journey journey("attribute_models");
     std::ofstream(journey.Root() / "rmod.cir", std::ios::binary) << DrawnExampleWith(".MODEL RMOD RES (R=1)\r\n", {});
-    ASSERT_TRUE(journey.Start()) << journey.Output();
-    ASSERT_TRUE(journey.OpenAndRunTransient("rmod.cir"));
+    ASSERT_TRUE(journey.Start({"rmod.cir"})) << journey.Output();
+    journey.Settle();
+    // Transient Analysis builds the circuit; its window closed, the build is let go.
+    journey.Press("alt+1");
     journey.Press("ctrl+F4");
 
     journey.DoubleClick(kResistorX, kResistorY);
@@ -86,6 +90,81 @@ TEST(SchematicLookJourney, AnOlderFormatCircuitWithoutColoursOpensInANewCircuits
     const int plain = opened.Count(kPaneLeft, kPaneTop, kPaneRight, kPaneBottom, background);
     EXPECT_GT(plain, area / 2);
     EXPECT_LT(plain, area) << "nothing drawn on the pane";
+}
+
+// The drawn example with a second resistor R2 below R1 and a third wire that meets the wire
+// from V1 to R1 at its middle, in the example's own window, which is not maximised.
+std::string DrawingWithJunction()
+{
+    return DrawnExampleWith("", {{"[Wire]\r\nGrids=25,27,33,27\r\n",
+                                  "[Wire]\r\nGrids=25,27,29,27\r\n\r\n[Wire]\r\nGrids=29,27,33,27\r\n\r\n"
+                                  "[Wire]\r\nGrids=29,27,29,21\r\n\r\n"
+                                  "[Comp]\r\nName=Resistor\r\nGrid=33,40\r\n\r\n[Attr]\r\nONV=8,8,PART,R2\r\n"
+                                  "Style=8192\r\n\r\n[Attr]\r\nONV=8,22,VALUE,2K\r\nStyle=8192\r\n"}});
+}
+
+// Program-screen place of a grid point in the example's window.
+constexpr int ScreenX(int gridX) { return gridX * 8 + 4; }
+constexpr int ScreenY(int gridY) { return gridY * 8 + 106; }
+constexpr int kModeMenuX = 248, kMenuBarY = 28;
+
+// Save (Ctrl+S); the file once written again.
+std::string Save(Journey& journey, const std::string& name)
+{
+    const fs::path path = journey.Root() / name;
+    const auto before = fs::last_write_time(path);
+    journey.Key("ctrl+s");
+    journey.WaitUntil([&] { return fs::last_write_time(path) != before; }, 10);
+    return ReadAll(path);
+}
+
+// R2's section of a saved drawing, its attributes with their places.
+std::string R2Lines(const std::string& saved)
+{
+    const std::size_t part = saved.find("PART,R2");
+    if (part == std::string::npos) return {};
+    const std::size_t from = saved.rfind("[Comp]", part);
+    return saved.substr(from, saved.find("\r\n\r\n[", saved.find("VALUE", part)) - from);
+}
+
+TEST(SchematicLookJourney, TheDrawingKeepsItsLabelsAndShowsItsJunctions)
+{
+    Journey journey("drawing_look");
+    std::ofstream(journey.Root() / "drawing.cir", std::ios::binary) << DrawingWithJunction();
+    ASSERT_TRUE(journey.Start({"drawing.cir"})) << journey.Output();
+    journey.Settle();
+    const Shot opened = journey.Capture("drawing_look_opened");
+
+    // A dot where three wire ends meet, none where two do.
+    const std::uint32_t wire = opened.At(ScreenX(31), ScreenY(27));
+    const int atJunction = opened.Count(ScreenX(29) - 4, ScreenY(27) - 4, ScreenX(29) + 5, ScreenY(27) + 5, wire);
+    const int alongWire = opened.Count(ScreenX(31) - 4, ScreenY(27) - 4, ScreenX(31) + 5, ScreenY(27) + 5, wire);
+    const int atPin = opened.Count(ScreenX(25) - 4, ScreenY(27) - 4, ScreenX(25) + 5, ScreenY(27) + 5, wire);
+    EXPECT_GE(atJunction, alongWire + 20) << "no dot at the junction";
+    EXPECT_LT(atPin, alongWire + 20) << "a dot where a wire meets a pin";
+
+    // The Mode menu opened over V1's name and closed again with Esc twice: V1 drawn whole again.
+    journey.Click(kModeMenuX, kMenuBarY);
+    journey.Settle();
+    journey.Capture("drawing_look_menu");
+    journey.Press("Escape");
+    journey.Press("Escape");
+    const Shot closed = journey.Capture("drawing_look_menu_closed");
+    EXPECT_TRUE(closed.SameAs(opened, ScreenX(20), ScreenY(22), ScreenX(40), ScreenY(32))) << "labels left erased";
+
+    // R2 turned with Ctrl+R keeps its labels where the turn left them when its dialog is closed
+    // with OK.
+    journey.Tap(ScreenX(36), ScreenY(40));
+    journey.Press("ctrl+r");
+    const std::string turned = R2Lines(Save(journey, "drawing.cir"));
+    ASSERT_NE(turned.find("Rot=3"), std::string::npos) << turned;
+    journey.Capture("drawing_look_turned");
+    journey.DoubleClick(ScreenX(36), ScreenY(40));
+    journey.Settle();
+    journey.Press("Return");
+    const std::string saved = Save(journey, "drawing.cir");
+    journey.Capture("drawing_look_turned_edited");
+    EXPECT_EQ(R2Lines(saved), turned);
 }
 
 }  // namespace
