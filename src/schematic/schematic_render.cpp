@@ -863,11 +863,23 @@ void DrawSchematicView(DrawContext& context)
     FreeRenderTools();
 }
 
+namespace {
+
+bool HasWires(const CircuitDocument& document)
+{
+    for (const SchematicItem& item : ListRecords<SchematicItem>(document.itemList))
+        if (item.itemKind == kItemWire) return true;
+    return false;
+}
+
+}  // namespace
+
 void RenderSchematicPane(const DrawContext& pane)
 {
     if (pane.dc == nullptr || pane.record == nullptr || !pane.record->document) return;
-    // The junction dots come from the numbering of the nodes, kept current while drawing.
-    RebuildNetlistIfNeeded(pane.record, false);
+    // The junction dots come from the numbering of the nodes, kept current while drawing; only
+    // wires make junctions.
+    if (pane.record->document->connectivityStale && HasWires(*pane.record->document)) RebuildNetlistIfNeeded(pane.record, false);
     DrawContext context;
     InitDrawContext(pane.dc, context, pane.record, pane.pane);
     if (pane.paneRect.right > pane.paneRect.left) context.paneRect = pane.paneRect;
