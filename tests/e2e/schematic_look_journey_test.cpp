@@ -31,7 +31,7 @@ constexpr int kFirstModelX = 788, kFirstModelY = 397;
 // of a resistor holds the model the circuit's text defines, that of a new NPN the library's
 // transistors. Before, both lists were empty, and the resistor's dialog opened on its MODEL line,
 // where "3K" typed over the selected value became a model name.
-TEST(SchematicLookJourney, TheAttributeDialogAfterARunListsModelsAndOpensOnTheValue)
+TEST(SchematicLookJourney, TheAttributeDialogAfterAnAnalysisListsModelsAndOpensOnTheValue)
 {
     Journey journey("attribute_models");
     std::ofstream(journey.Root() / "rmod.cir", std::ios::binary) << DrawnExampleWith(".MODEL RMOD RES (R=1)\r\n", {});
