@@ -669,6 +669,11 @@ void AddRow()
         row.xRange = previous.xRange;
         row.yRange = previous.yRange;
         row.yValueFormat = previous.yValueFormat;
+    } else {
+        // The first line of an empty table is plotted, on the axes a new circuit's lines have.
+        row.plotGroup = '1';
+        row.options = kLimitsLinearY;
+        if (s.kind != kAnalysisAc) row.options |= kLimitsLinearX;
     }
     row.color = PreferenceSettings().defaultAttributes[static_cast<std::size_t>(kWaveformColorFirst + index % 10)].color;
     row.lineWidth = 1;
