@@ -909,8 +909,20 @@ void MoveFocusByArrowKey(win::HWND dialog, int direction)
         win::SendMessage(focus, win::WM_KEYDOWN, direction < 0 ? win::VK_UP : win::VK_DOWN, 0);
 }
 
-// The dialog opens over the documents, at the top left of the MDI client's area, so that the tool
-// bars stay in sight; moved left as far as it must to end inside the frame's client area.
+// Where the user left the dialog last (screen coordinates of its top left), kept for the session.
+struct KeptPlace {
+    bool kept = false;
+    win::POINT topLeft{};
+};
+KeptPlace& LastPlace()
+{
+    static KeptPlace place;
+    return place;
+}
+
+// The dialog opens where the user left it last; the first time over the documents, at the top
+// left of the MDI client's area, so that the tool bars stay in sight; moved left and up as far as
+// it must to end inside the frame's client area.
 void PlaceOverDocuments(win::HWND dialog)
 {
     win::HWND documents = Frame().mdiClient;
@@ -926,8 +938,11 @@ void PlaceOverDocuments(win::HWND dialog)
     win::RECT r{};
     win::GetWindowRect(dialog, &r);
     const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    if (LastPlace().kept) origin = LastPlace().topLeft;
     const int left = std::max<int>(frameArea.left, std::min<int>(origin.x, frameArea.right - width));
-    win::SetWindowPos(dialog, nullptr, left, origin.y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    const int top = std::max<int>(frameArea.top, std::min<int>(origin.y, frameArea.bottom - height));
+    win::SetWindowPos(dialog, nullptr, left, top, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
 }
 
 // The text of the focused field or row edit, stored as if it had lost the focus.
@@ -1042,6 +1057,11 @@ void CloseAnalysisLimitsDialog()
     s.dialog = nullptr;
     if (Frame().modelessDialog == dialog) Frame().modelessDialog = nullptr;
     if (Frame().limitsDialog == dialog) Frame().limitsDialog = nullptr;
+    if (win::IsWindow(dialog) && !win::IsIconic(dialog)) {
+        win::RECT r{};
+        win::GetWindowRect(dialog, &r);
+        LastPlace() = KeptPlace{true, win::POINT{r.left, r.top}};
+    }
     DetachHelpBar(s.bar);
     if (win::IsWindow(dialog)) win::DestroyWindow(dialog);
     // The record may already be gone with every other (the program's records freed at its end).

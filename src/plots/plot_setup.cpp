@@ -628,7 +628,10 @@ int CheckGroupConsistency(WindowRecord* window)
             if (first.linear != c.linear) failure = kMsgMixedLogLinear;
             else if (!SameCompiledExpression(first.xExpression, c.xExpression)) failure = kMsgDifferentXExpressions;
             if (failure) {
-                ReportAnalysisFailure(kFocusExpressionRow, c.rowIndex, c.xExpressionText.c_str(), failure);
+                // The message names the expression of the axis whose option differs.
+                const bool yDiffers = failure == kMsgMixedLogLinear && first.linear[0] == c.linear[0];
+                const std::string& named = yDiffers ? c.yExpressionText : c.xExpressionText;
+                ReportAnalysisFailure(kFocusExpressionRow, c.rowIndex, named.c_str(), failure);
                 return kMsgAlreadyReported;
             }
             break;
