@@ -911,7 +911,7 @@ void MoveFocusByArrowKey(win::HWND dialog, int direction)
 
 // Where the user left the dialog last (screen coordinates of its top left), kept for the session.
 struct KeptPlace {
-    bool kept = false;
+    win::HWND frame = nullptr;  // the frame it was kept in
     win::POINT topLeft{};
 };
 KeptPlace& LastPlace()
@@ -939,7 +939,7 @@ void PlaceOverDocuments(win::HWND dialog)
     win::GetWindowRect(dialog, &r);
     const int width = r.right - r.left;
     const int height = r.bottom - r.top;
-    if (LastPlace().kept) origin = LastPlace().topLeft;
+    if (LastPlace().frame == frame) origin = LastPlace().topLeft;
     const int left = std::max<int>(frameArea.left, std::min<int>(origin.x, frameArea.right - width));
     const int top = std::max<int>(frameArea.top, std::min<int>(origin.y, frameArea.bottom - height));
     win::SetWindowPos(dialog, nullptr, left, top, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
@@ -1060,7 +1060,7 @@ void CloseAnalysisLimitsDialog()
     if (win::IsWindow(dialog) && !win::IsIconic(dialog)) {
         win::RECT r{};
         win::GetWindowRect(dialog, &r);
-        LastPlace() = KeptPlace{true, win::POINT{r.left, r.top}};
+        LastPlace() = KeptPlace{Frame().frame, win::POINT{r.left, r.top}};
     }
     DetachHelpBar(s.bar);
     if (win::IsWindow(dialog)) win::DestroyWindow(dialog);
