@@ -202,8 +202,7 @@ std::string MonteCarloFunctionLine(int functionIndex)
 int RunMonteCarloOptionsDialog()
 {
     if (Analysis().analysisKind < 0) return 0;
-    CloseAnalysisLimitsDialog();
-    return static_cast<int>(RunDialog(AppFrameWindow(), kOptionsTemplate, MonteCarloOptionsDlgProc));
+    return static_cast<int>(WithLimitsDialogAside([] { return RunDialog(AppFrameWindow(), kOptionsTemplate, MonteCarloOptionsDlgProc); }));
 }
 
 }  // namespace kq5

@@ -289,8 +289,8 @@ win::INT_PTR SteppingDlgProc(win::HWND dialog, win::UINT message, win::WPARAM wP
 void OpenSteppingDialog()
 {
     if (Analysis().analysisKind == kAnalysisNone) return;
-    CloseAnalysisLimitsDialog();
-    win::DialogBoxParam(win::GetModuleHandle(nullptr), kSteppingDialog, AppFrameWindow(), SteppingDlgProc, 0);
+    WithLimitsDialogAside(
+        [] { return win::DialogBoxParam(win::GetModuleHandle(nullptr), kSteppingDialog, AppFrameWindow(), SteppingDlgProc, 0); });
 }
 
 }  // namespace kq5

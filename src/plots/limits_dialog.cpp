@@ -669,6 +669,11 @@ void AddRow()
         row.xRange = previous.xRange;
         row.yRange = previous.yRange;
         row.yValueFormat = previous.yValueFormat;
+    } else {
+        // The first line of an empty table is plotted, on the axes a new circuit's lines have.
+        row.plotGroup = '1';
+        row.options = kLimitsLinearY;
+        if (s.kind != kAnalysisAc) row.options |= kLimitsLinearX;
     }
     row.color = PreferenceSettings().defaultAttributes[static_cast<std::size_t>(kWaveformColorFirst + index % 10)].color;
     row.lineWidth = 1;
@@ -904,8 +909,20 @@ void MoveFocusByArrowKey(win::HWND dialog, int direction)
         win::SendMessage(focus, win::WM_KEYDOWN, direction < 0 ? win::VK_UP : win::VK_DOWN, 0);
 }
 
-// The dialog opens over the documents, at the top left of the MDI client's area, so that the tool
-// bars stay in sight; moved left as far as it must to end inside the frame's client area.
+// Where the user left the dialog last (screen coordinates of its top left), kept for the session.
+struct KeptPlace {
+    win::HWND frame = nullptr;  // the frame it was kept in
+    win::POINT topLeft{};
+};
+KeptPlace& LastPlace()
+{
+    static KeptPlace place;
+    return place;
+}
+
+// The dialog opens where the user left it last; the first time over the documents, at the top
+// left of the MDI client's area, so that the tool bars stay in sight; moved left and up as far as
+// it must to end inside the frame's client area.
 void PlaceOverDocuments(win::HWND dialog)
 {
     win::HWND documents = Frame().mdiClient;
@@ -921,8 +938,11 @@ void PlaceOverDocuments(win::HWND dialog)
     win::RECT r{};
     win::GetWindowRect(dialog, &r);
     const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    if (LastPlace().frame == frame) origin = LastPlace().topLeft;
     const int left = std::max<int>(frameArea.left, std::min<int>(origin.x, frameArea.right - width));
-    win::SetWindowPos(dialog, nullptr, left, origin.y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    const int top = std::max<int>(frameArea.top, std::min<int>(origin.y, frameArea.bottom - height));
+    win::SetWindowPos(dialog, nullptr, left, top, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
 }
 
 // The text of the focused field or row edit, stored as if it had lost the focus.
@@ -1037,6 +1057,11 @@ void CloseAnalysisLimitsDialog()
     s.dialog = nullptr;
     if (Frame().modelessDialog == dialog) Frame().modelessDialog = nullptr;
     if (Frame().limitsDialog == dialog) Frame().limitsDialog = nullptr;
+    if (win::IsWindow(dialog) && !win::IsIconic(dialog)) {
+        win::RECT r{};
+        win::GetWindowRect(dialog, &r);
+        LastPlace() = KeptPlace{Frame().frame, win::POINT{r.left, r.top}};
+    }
     DetachHelpBar(s.bar);
     if (win::IsWindow(dialog)) win::DestroyWindow(dialog);
     // The record may already be gone with every other (the program's records freed at its end).

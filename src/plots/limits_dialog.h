@@ -34,6 +34,17 @@ int OpenAnalysisLimitsDialog();
 void ShowAnalysisLimitsDialog();
 win::HWND AnalysisLimitsDialog();
 void CloseAnalysisLimitsDialog();
+// Runs a dialog that the Limits dialog makes way for: it is closed while the other one is open,
+// and shown again afterwards when it was open before. Returns what the dialog returned.
+template <typename RunDialog>
+auto WithLimitsDialogAside(RunDialog run)
+{
+    const bool shown = AnalysisLimitsDialog() != nullptr;
+    CloseAnalysisLimitsDialog();
+    const auto result = run();
+    if (shown) OpenAnalysisLimitsDialog();
+    return result;
+}
 // Shows the rows again from the document (after something else changed them).
 void RefreshLimitsRowControls();
 // Stores the text of the field or row edit that has the focus, as losing the focus would: a run

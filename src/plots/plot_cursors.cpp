@@ -496,19 +496,22 @@ void DrawCursorTableCaptions(WindowRecord* window, win::HDC dc, int curve)
     PlotRecord* plot = PlotOf(window);
     if (!plot || curve < 0 || curve >= plot->curveCount) return;
     CurveRecord& c = CurveAt(*plot, curve);
-    if (c.placeInGroup != 0 || c.digital) return;
+    if (c.placeInGroup != 0) return;
     const int h = plot->textLineHeight;
     const int fifth = (c.plotRect.right - c.plotRect.left) / 5;
-    const int y = c.captionPosition[1] - h;
+    // A digital caption stands in its lane; the captions' row is then the first one below the X
+    // scale, which the layout keeps free in Cursor mode.
+    const int y = c.digital ? c.plotRect.bottom + 1 + h : c.captionPosition[1] - h;
     SetScaleTextColours(window, dc);
     const win::COLORREF background = win::GetBkColor(dc);
     const int ids[4] = {kMsgLeft, kMsgRight, kMsgDelta, kMsgSlope};
-    for (int col = 0; col < 4; ++col) {
+    // States have no slope.
+    for (int col = 0; col < (c.digital ? 3 : 4); ++col) {
         const int left = c.plotRect.left + (col + 1) * fifth;
         DrawTextWithBackground(dc, win::RECT{left, y, left + fifth, y + h}, LoadResString(ids[col]), 3, background);
     }
     // The X values of the cursors stand in the row below the group's last caption.
-    int lastY = c.captionPosition[1];
+    int lastY = c.digital ? y : c.captionPosition[1];
     for (int i = 0; i < plot->curveCount; ++i) {
         const CurveRecord& o = CurveAt(*plot, i);
         if (o.plotGroup == c.plotGroup && !o.digital) lastY = std::max(lastY, o.captionPosition[1]);

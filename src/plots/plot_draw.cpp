@@ -439,6 +439,7 @@ void DrawCurveReadouts(WindowRecord* window, win::HDC dc, int group)
             const std::string text = FormatCurveValue(c, kWaveformY, c.cursorY[0]) + " " +
                                      FormatCurveValue(c, kWaveformY, c.cursorY[1]);
             DrawTextWithBackground(dc, win::RECT{at, y, c.plotRect.left - 2, y + h}, text, 2, background);
+            if (c.placeInGroup == 0) DrawCursorTableCaptions(window, dc, i);
             continue;
         }
         const double dy = c.cursorY[1] - c.cursorY[0];

@@ -223,6 +223,9 @@ void DrawObjectByKind(WindowRecord* window, win::HDC dc, win::RECT& r, PlotObjec
     if (kind == kObjectText) {
         const Ink ink = draw ? InkFor(window, dc, object) : Ink{};
         DrawTextObject(window, dc, r, object, ink, draw);
+        // A selected text shows it the way a selected shape does: handles at its corners.
+        constexpr std::uint32_t kCornerHandles = 0x1 | 0x4 | 0x20 | 0x80;
+        if (draw && (object.selection & 1) && IsDisplayDC(dc)) DrawObjectHandles(dc, r.left, r.top, r.right, r.bottom, 2, kCornerHandles);
         return;
     }
     if (!draw) return;

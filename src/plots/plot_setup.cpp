@@ -628,7 +628,10 @@ int CheckGroupConsistency(WindowRecord* window)
             if (first.linear != c.linear) failure = kMsgMixedLogLinear;
             else if (!SameCompiledExpression(first.xExpression, c.xExpression)) failure = kMsgDifferentXExpressions;
             if (failure) {
-                ReportAnalysisFailure(kFocusExpressionRow, c.rowIndex, c.xExpressionText.c_str(), failure);
+                // The message names the expression of the axis whose option differs.
+                const bool yDiffers = failure == kMsgMixedLogLinear && first.linear[0] == c.linear[0];
+                const std::string& named = yDiffers ? c.yExpressionText : c.xExpressionText;
+                ReportAnalysisFailure(kFocusExpressionRow, c.rowIndex, named.c_str(), failure);
                 return kMsgAlreadyReported;
             }
             break;
@@ -697,8 +700,11 @@ int SetupPlotsForRun(WindowRecord* window, bool makeStore)
     run.startMovedPoint = -1;
 
     std::shared_ptr<PlotRecord> shared = window && window->plot ? window->plot : circuit->plot;
-    if (static_cast<std::uint32_t>(PlotViewOf(shared).optionWord[k]) & kAutoScaleRanges)
-        FillDefaultLimitsRows(circuit, true, true, true);
+    // A line added in the dialog and left without its expressions is filled at Run as it would be
+    // when the dialog opened again, so that what runs is what the dialog shows afterwards.
+    const bool autoScale = (static_cast<std::uint32_t>(PlotViewOf(shared).optionWord[k]) & kAutoScaleRanges) != 0;
+    if (!RunControl().probeFlag) FillDefaultLimitsRows(circuit, false, autoScale, true);
+    else if (autoScale) FillDefaultLimitsRows(circuit, true, true, true);
 
     FreeWaveformPages(plot->store);
     if (RunControl().probeFlag) {
@@ -757,6 +763,8 @@ int SetupPlotsForRun(WindowRecord* window, bool makeStore)
     }
 
     ShareGroupAxisRanges(window);
+    // The scales are drawn from the run's first picture on, not from the first rescaling.
+    MarkOwnScaleCurves(window);
     if (const auto& monteCarlo = PlotWindowServices().setMonteCarloRunCount) monteCarlo(window);
     plot->builtCurveCount = plot->curveCount;
     if (makeStore && !RunControl().failureReported) {

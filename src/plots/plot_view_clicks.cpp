@@ -43,7 +43,9 @@ void ClickMoveCursor(WindowRecord* record, unsigned keyFlags, int x, int y)
 int AnalysisClickPrepare(WindowRecord* record, int x, int y)
 {
     if (!IsPlotWindow(record)) return 0;
-    const int curve = FindPlotAtPoint(record, x, y);
+    // A curve is taken by its graph, or else by its caption.
+    int curve = FindPlotAtPoint(record, x, y);
+    if (curve < 0) curve = FindCurveCaptionAtPoint(record, x, y);
     if (curve < 0) return 0;
     if (curve != record->plot->currentCurve) SelectPlotCurve(record, nullptr, curve);
     return 1;

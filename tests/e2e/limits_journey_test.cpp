@@ -21,6 +21,8 @@ namespace {
 constexpr int kCaptionLeft = 5, kCaptionTop = 86, kCaptionRight = 690, kCaptionBottom = 100;
 constexpr int kTimeRangeX = 164, kTimeRangeY = 124;
 constexpr int kSteppingX = 358, kSteppingY = 231;
+// Where its caption is taken to move it, how far down it is moved, and its close box.
+constexpr int kDragFromX = 300, kMovedDown = 480, kCloseX = 698;
 // The analysis window's plot where the Limits dialog leaves it uncovered, and the caption of a
 // message box in the middle of the screen.
 constexpr int kPlotLeft = 710, kPlotTop = 130, kPlotRight = 968, kPlotBottom = 760;
@@ -71,7 +73,10 @@ std::string SavedAtTheSessionsEnd(Journey& journey, const std::string& questionP
     return ReadAll(journey.Root() / "rc.ckt");
 }
 
-int CaptionPixels(const Shot& shot) { return shot.Count(kCaptionLeft, kCaptionTop, kCaptionRight, kCaptionBottom, kActiveCaption); }
+int CaptionPixels(const Shot& shot, int down = 0)
+{
+    return shot.Count(kCaptionLeft, kCaptionTop + down, kCaptionRight, kCaptionBottom + down, kActiveCaption);
+}
 
 // A run that fails on its limits holds no curves: the plot shows nothing of the run before it,
 // under the message box or anywhere else.
@@ -115,22 +120,31 @@ TEST(LimitsJourney, AChangedTimeRangeIsWrittenIntoTheNetlist)
     EXPECT_EQ(saved.find(".TRAN 1u 5m"), std::string::npos) << saved;
 }
 
-// The Stepping dialog closes the Limits dialog as it opens; F9 brings it back afterwards.
-TEST(LimitsJourney, LimitsComeBackAfterTheSteppingDialog)
+// The Limits dialog makes way for the Stepping dialog and is back when that one closes, where the
+// user had moved it, out of the plot's way; closed and opened again with F9 it comes back there
+// too. It once stayed closed after the Stepping dialog and came back only at the top left.
+TEST(LimitsJourney, LimitsComeBackWhereTheyWereMovedAfterTheSteppingDialog)
 {
     Journey journey("limits_after_stepping");
     StartAndRun(journey);
-    journey.Click(kSteppingX, kSteppingY);
+    journey.Drag(kDragFromX, kCaptionTop + 7, kDragFromX, kCaptionTop + 7 + kMovedDown);
+    journey.Settle();
+    const Shot moved = journey.Capture("limits_moved");
+    ASSERT_GT(CaptionPixels(moved, kMovedDown), 2000) << "the dialog did not move";
+    journey.Click(kSteppingX, kSteppingY + kMovedDown);
     journey.Settle();
     journey.Capture("limits_stepping_dialog");
     journey.Key("Return");  // OK
     journey.Settle();
-    const Shot closed = journey.Capture("limits_stepping_closed");
-    ASSERT_LT(CaptionPixels(closed), 100) << "the Limits dialog is still open";
+    const Shot back = journey.Capture("limits_stepping_closed");
+    EXPECT_GT(CaptionPixels(back, kMovedDown), 2000) << "the Limits dialog is not back where it was moved";
+    journey.Click(kCloseX, kCaptionTop + 7 + kMovedDown);
+    journey.Settle();
+    ASSERT_LT(CaptionPixels(journey.Capture(), kMovedDown), 100) << "the close box did not close the dialog";
     journey.Key("F9");
     journey.Settle();
     const Shot reopened = journey.Capture("limits_reopened");
-    EXPECT_GT(CaptionPixels(reopened), 2000) << "F9 did not open the Limits dialog";
+    EXPECT_GT(CaptionPixels(reopened, kMovedDown), 2000) << "F9 did not open the Limits dialog where it was moved";
     journey.Key("F3");
     journey.Settle();
 }

@@ -210,6 +210,18 @@ TEST_F(PlotSetupTest, DifferentXExpressionsInOneGraphStopTheRun)
     EXPECT_FALSE(SameCompiledExpression(Curve(0).xExpression, Curve(1).xExpression));
 }
 
+// The message names the expression on the axis whose log/linear option differs: the Y
+// expression when the X axes agree.
+TEST_F(PlotSetupTest, ALogLinearMismatchNamesTheAxisThatDiffers)
+{
+    AddRow('1', "T", "T");
+    AddRow('1', "T", "T*3", kLimitsLinearX);  // logarithmic Y
+    ASSERT_EQ(SetupPlotsForRun(window_, false), 0);
+    EXPECT_EQ(CheckGroupConsistency(window_), kMsgAlreadyReported);
+    EXPECT_NE(LastMessage().find("same log/linear option"), std::string::npos) << LastMessage();
+    EXPECT_NE(LastMessage().find("T*3"), std::string::npos) << LastMessage();
+}
+
 TEST_F(PlotSetupTest, ValuesAreLimitedKeptTrueOnLogAxesAndMagnitudesOfComplex)
 {
     AddRow('1', "T", "1e40");

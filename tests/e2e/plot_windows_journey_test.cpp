@@ -1,0 +1,175 @@
+// Reading a plot as a user meets it in the first minutes: a run that shows its scales while it
+// goes, a digital graph read with the cursors, a line added to an empty limits table, a curve
+// picked by its caption and a text placed on the plot and selected.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "journey.h"
+
+namespace kq5::journey {
+namespace {
+
+// Places on the program's screen, read from its captures. A netlist's analysis window stands
+// below and right of the Transient Analysis Limits dialog, which keeps the top left of the frame.
+constexpr int kLimitsCloseX = 698, kLimitsCloseY = 94;  // the limits dialog's close box
+constexpr int kAddX = 125, kAddY = 231;                 // its Add button
+// The first row's Y Expression edit in the limits dialog.
+constexpr int kRowYLeft = 242, kRowYTop = 270, kRowYRight = 460, kRowYBottom = 283;
+// The rows below the X scale of a netlist's plot alone in its window.
+constexpr int kBelowScaleLeft = 130, kBelowScaleTop = 724, kBelowScaleRight = 960, kBelowScaleBottom = 752;
+// The Y scale column of a netlist's analysis window, below the limits dialog.
+constexpr int kYScaleLeft = 25, kYScaleTop = 470, kYScaleRight = 64, kYScaleBottom = 700;
+// The top edge of a maximised plot of the drawn example right of the limits dialog.
+constexpr int kTopLeft = 710, kTopTop = 95, kTopRight = 1250, kTopBottom = 110;
+constexpr std::uint32_t kFirstWaveform = 0x0000FF;
+// Two graphs of an AC netlist in Cursor mode: the lower one's caption and the readouts of each.
+constexpr int kLowerCaptionX = 85, kLowerCaptionY = 731;
+constexpr int kUpperReadLeft = 380, kUpperReadTop = 405, kUpperReadRight = 960, kUpperReadBottom = 445;
+constexpr int kLowerReadLeft = 380, kLowerReadTop = 712, kLowerReadRight = 960, kLowerReadBottom = 752;
+// Mode > Text Abs, the place a text goes on the lower graph, and the text's surroundings.
+constexpr int kTextAbsX = 205, kTextAbsY = 388;
+constexpr int kTextX = 600, kTextY = 560;
+constexpr int kEmptyX = 400, kEmptyY = 300;
+constexpr int kAroundLeft = 580, kAroundTop = 540, kAroundRight = 700, kAroundBottom = 600;
+constexpr std::uint32_t kScaleBlue = 0x0000FF;
+constexpr std::uint32_t kCurveColour = 0x5A91AB;
+constexpr std::uint32_t kActiveCaption = 0x000080;
+constexpr std::uint32_t kBlack = 0x000000;
+// A message box in the middle of the screen: its caption.
+constexpr int kBoxLeft = 540, kBoxTop = 415, kBoxRight = 720, kBoxBottom = 429;
+
+const std::filesystem::path kExamples = std::filesystem::path(KQ5_SOURCE_DIR) / "examples";
+
+const std::string kGates =
+    "* two gates\nU1 STIM(1,1) $G_DPWR $G_DGND A IO_STM\n+ 0 0\n+ 10N 1\n+ 30N 0\n"
+    "U2 INV $G_DPWR $G_DGND A Y D0 IO_STM\nU3 INV $G_DPWR $G_DGND Y Z D0 IO_STM\n"
+    ".MODEL D0 UGATE(TPLHTY=3N TPHLTY=5N)\n.MODEL IO_STM UIO()\n.TRAN 1N 50N\n.PRINT TRAN D(A) D(Y) D(Z)\n.END\n";
+
+// A digital graph in Cursor mode reads like an analog one: the "Left", "Right" and "Delta"
+// captions and the cursors' times stand below its X scale. Only the state letters beside the
+// lanes were once drawn.
+TEST(PlotWindowsJourney, ADigitalGraphInCursorModeShowsItsCaptionsAndTimes)
+{
+    Journey journey("plot_digital_cursors");
+    std::ofstream(journey.Root() / "gates.ckt") << kGates;
+    ASSERT_TRUE(journey.Start({"gates.ckt"})) << journey.Output();
+    journey.Key("alt+1");
+    journey.Settle();
+    journey.Key("F2");
+    ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "gates.TNO").find("50.000") != std::string::npos; }, 20));
+    journey.Settle();
+    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    journey.Settle();
+    journey.Key("F8");
+    journey.Settle();
+    const Shot cursors = journey.Capture("plot_digital_cursors");
+    EXPECT_GT(cursors.Count(kBelowScaleLeft, kBelowScaleTop, kBelowScaleRight, kBelowScaleBottom, kScaleBlue), 300)
+        << "no captions and no time row below the digital graph";
+}
+
+// A run shows the numbers of its Y scale from its first point, not only once it has ended (a
+// run of 40 million steps, stopped with Esc long before).
+TEST(PlotWindowsJourney, ARunningPlotShowsItsYScale)
+{
+    Journey journey("plot_running_scale");
+    std::ofstream(journey.Root() / "slow.ckt")
+        << "* slow\nV1 1 0 SIN(0 1 1K)\nR1 1 2 1K\nC1 2 0 0.1U\n.TRAN 0.5N 20M\n.PRINT TRAN V(1) V(2)\n.END\n";
+    ASSERT_TRUE(journey.Start({"slow.ckt"})) << journey.Output();
+    journey.Key("alt+1");
+    journey.Settle();
+    journey.Key("F2");
+    const bool scale = journey.WaitUntil(
+        [&] { return journey.Capture().Count(kYScaleLeft, kYScaleTop, kYScaleRight, kYScaleBottom, kScaleBlue) > 50; }, 5);
+    journey.Capture("plot_running_scale");
+    const bool running = !std::filesystem::exists(journey.Root() / "slow.TNO");
+    journey.Key("Escape");
+    journey.Settle();
+    EXPECT_TRUE(scale) << "no Y scale numbers while the run goes";
+    EXPECT_TRUE(running) << "the run ended before its scale was looked at";
+}
+
+// The drawn example with no transient plot lines: the first line added with Add is plotted on
+// linear axes, its expressions are filled in at Run and shown in the dialog. It once came up
+// with no graph, logarithmic on both axes, and was filled only when the dialog opened again.
+TEST(PlotWindowsJourney, ALineAddedToAnEmptyTableIsFilledAtRun)
+{
+    Journey journey("plot_first_line");
+    std::string circuit = ReadAll(kExamples / "rc_step.cir");
+    const std::string eol = circuit.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    const std::size_t from = circuit.find("[WaveForm]" + eol + "Analysis=Transient");
+    const std::size_t to = circuit.find("[Limits]" + eol + "Analysis=AC");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
+    circuit.erase(from, to - from);
+    std::ofstream(journey.Root() / "rc_step.cir") << circuit;
+    ASSERT_TRUE(journey.Start({"rc_step.cir"})) << journey.Output();
+    journey.Key("alt+1");
+    journey.Settle();
+    journey.Click(kAddX, kAddY);
+    journey.Settle();
+    journey.Capture("plot_first_line_added");
+    journey.Key("F2");
+    journey.Settle(10);
+    const Shot run = journey.Capture("plot_first_line_run");
+    EXPECT_LT(run.Count(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, kActiveCaption), 100) << "a message box stopped the run";
+    // V(1) steps to 1 V at once: on a linear Y axis from 0 to 1 it runs along the top of the graph.
+    EXPECT_GT(run.Count(kTopLeft, kTopTop, kTopRight, kTopBottom, kFirstWaveform), 300) << "no curve of the added line along the top";
+    EXPECT_GT(run.Count(kRowYLeft, kRowYTop, kRowYRight, kRowYBottom, kBlack), 20) << "the dialog shows no Y expression";
+    journey.Key("Return F3");
+    journey.Settle();
+}
+
+// A click on a curve's caption makes it the current curve: the arrow keys then move the cursor
+// of its graph, not that of the graph before. And a text placed on the plot and clicked in
+// Select mode shows its handles.
+TEST(PlotWindowsJourney, ACaptionPicksItsCurveAndASelectedTextShowsHandles)
+{
+    Journey journey("plot_caption_pick");
+    std::ofstream(journey.Root() / "ac.ckt")
+        << "* ac\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 1U\n.AC DEC 10 10 100K\n.PLOT AC VDB(2)\n.PLOT AC VP(2)\n.END\n";
+    ASSERT_TRUE(journey.Start({"ac.ckt"})) << journey.Output();
+    journey.Key("alt+2");
+    journey.Settle();
+    journey.Key("F2");
+    ASSERT_TRUE(journey.WaitUntil([&] { return std::filesystem::exists(journey.Root() / "ac.ANO"); }, 20));
+    journey.Settle();
+    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    journey.Settle();
+    journey.Key("F8");
+    journey.Settle();
+    const Shot before = journey.Capture();
+    journey.Click(kLowerCaptionX, kLowerCaptionY);
+    journey.Key("Right Right Right");
+    journey.Settle();
+    const Shot moved = journey.Capture("plot_caption_pick");
+    EXPECT_TRUE(moved.SameAs(before, kUpperReadLeft, kUpperReadTop, kUpperReadRight, kUpperReadBottom))
+        << "the upper graph's cursor moved";
+    EXPECT_FALSE(moved.SameAs(before, kLowerReadLeft, kLowerReadTop, kLowerReadRight, kLowerReadBottom))
+        << "the lower graph's cursor did not move";
+
+    journey.Key("alt+m Down");
+    journey.Settle();
+    journey.Click(kTextAbsX, kTextAbsY);
+    journey.Settle();
+    journey.Click(kTextX, kTextY);
+    journey.Settle();
+    journey.Type("Corner");
+    journey.Key("Return");
+    journey.Settle();
+    journey.Key("ctrl+e");
+    journey.Settle();
+    journey.Click(kEmptyX, kEmptyY);  // the new text is no longer selected
+    journey.Settle();
+    const Shot placed = journey.Capture("plot_text_placed");
+    journey.Click(kTextX + 10, kTextY + 5);
+    journey.Settle();
+    const Shot selected = journey.Capture("plot_text_selected");
+    EXPECT_FALSE(selected.SameAs(placed, kAroundLeft, kAroundTop, kAroundRight, kAroundBottom))
+        << "the selected text shows no handles";
+}
+
+}  // namespace
+}  // namespace kq5::journey
