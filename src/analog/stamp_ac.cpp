@@ -56,6 +56,20 @@ int ListWithRecords(AcStamperSlot slot)
     return DeviceList(list).count > 0 ? list : -1;
 }
 
+// The records a stamper kind walks, so that a kind left out of a pass can still tell that its
+// lists changed since the building pass.
+std::size_t SlotRecordCount(AcStamperSlot slot)
+{
+    if (slot == kAcSwitches)
+        return DeviceList(kSwitchDeviceList).count + DeviceList(kVoltageSwitchDeviceList).count +
+               DeviceList(kCurrentSwitchDeviceList).count;
+    if (slot == kAcIndependentSources)
+        return DeviceList(kIndependentSourceDeviceList).count + DeviceList(kSineSourceDeviceList).count +
+               DeviceList(kPulseSourceDeviceList).count + DeviceList(kUserSourceDeviceList).count;
+    const int list = ListWithRecords(slot);
+    return list >= 0 ? DeviceList(list).count : 0;
+}
+
 int RunStamper(AcStamperSlot slot, int pass)
 {
     AcStamperFn fn = Stampers().stampers[static_cast<std::size_t>(slot)];
@@ -78,6 +92,7 @@ struct FrequencySplit {
     // left out while the split holds.
     std::array<bool, kAcStamperCount> slotNeeded{};
     std::array<bool, kAcStamperCount> slotCalled{};
+    std::array<std::size_t, kAcStamperCount> slotRecords{};
     int slot = -1;  // the stamper running in the building pass
     const void* list = nullptr;       // the stamp list and matrix these belong to
     const SparseMatrix* matrix = nullptr;
@@ -370,7 +385,13 @@ int LoadCircuitAc()
     }
     for (int slot = 0; slot < kAcStamperCount; ++slot) {
         const auto k = static_cast<std::size_t>(slot);
-        if (f.active && f.slotCalled[k] && !f.slotNeeded[k]) continue;
+        if (f.active && f.slotCalled[k] && !f.slotNeeded[k]) {
+            // Left out: its stamps are kept, unless its devices are no longer those they were
+            // made from.
+            if (SlotRecordCount(static_cast<AcStamperSlot>(slot)) != f.slotRecords[k]) return kMsgStampSequenceChanged;
+            continue;
+        }
+        if (s.firstPass) f.slotRecords[k] = SlotRecordCount(static_cast<AcStamperSlot>(slot));
         f.slot = s.firstPass ? slot : -1;
         if (int rc = RunStamper(static_cast<AcStamperSlot>(slot), kAcStampPass)) {
             s.frequencyFree = 0;
