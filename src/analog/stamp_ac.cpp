@@ -156,14 +156,18 @@ void SplitByFrequency(const AcStampState& s)
             double* target = PartOf(list[i].Element(), f.calls[i] & FrequencySplit::kImaginary);
             sums[target] |= (f.calls[i] & FrequencySplit::kFree) ? 1 : 2;
         }
+        // What lands in row or column 0 is never read: later passes leave it out, so that the
+        // ground stamps of every element do not queue up on the one element that takes them.
+        const MatrixElement* ground = &s.matrix->trash;
         for (const auto& [target, kinds] : sums)
             if (kinds == 1) f.kept.emplace_back(target, *target);
         for (std::size_t i = 0; i < list.size(); ++i) {
             const bool imaginary = f.calls[i] & FrequencySplit::kImaginary;
-            double* target = PartOf(list[i].Element(), imaginary);
+            const bool grounded = list[i].Element() == ground;
+            double* target = grounded ? nullptr : PartOf(list[i].Element(), imaginary);
             if (!(f.calls[i] & FrequencySplit::kFree))
                 f.varying.push_back({i, target, imaginary});
-            else if (sums[target] != 1)
+            else if (!grounded && sums[target] != 1)
                 f.replays.push_back({i, target, f.captured[i]});
         }
     } catch (const std::bad_alloc&) {
@@ -174,7 +178,8 @@ void SplitByFrequency(const AcStampState& s)
     f.active = true;
 }
 
-int StampComplexPart(int row, int column, double value, bool imaginary)
+// The building pass and full passes: through the stamp list and its cursor.
+[[gnu::noinline]] int StampThroughList(int row, int column, double value, bool imaginary)
 {
     AcStampState& s = AcStamps();
     FrequencySplit& f = Split();
@@ -194,20 +199,26 @@ int StampComplexPart(int row, int column, double value, bool imaginary)
             return kMsgInsufficientMemory;
         }
         s.cursor = s.stamps->size();
-    } else if (f.active) {
-        if (s.frequencyFree) return 0;  // kept from the capturing pass
-        if (f.nextVarying >= f.varying.size()) return kMsgStampSequenceChanged;
-        const FrequencySplit::Varying& v = f.varying[f.nextVarying++];
-        if (v.imaginary != imaginary) return kMsgStampSequenceChanged;
-        f.ReplayBefore(v.index);
-        *v.target += value;
-        return 0;
     } else {
         if (!s.stamps || s.cursor >= s.stamps->size()) return kMsgStampSequenceChanged;
         if (f.capture && s.frequencyFree) f.captured[s.cursor] = value;
         element = (*s.stamps)[s.cursor++].Element();
     }
     (imaginary ? element->imag : element->real) += value;
+    return 0;
+}
+
+int StampComplexPart(int row, int column, double value, bool imaginary)
+{
+    FrequencySplit& f = Split();
+    if (!f.active) return StampThroughList(row, column, value, imaginary);
+    // Only the frequency-dependent calls: the others are kept from the capturing pass.
+    if (AcStamps().frequencyFree) return 0;
+    if (f.nextVarying >= f.varying.size()) return kMsgStampSequenceChanged;
+    const FrequencySplit::Varying& v = f.varying[f.nextVarying++];
+    if (v.imaginary != imaginary) return kMsgStampSequenceChanged;
+    f.ReplayBefore(v.index);
+    if (v.target) *v.target += value;
     return 0;
 }
 
