@@ -663,7 +663,8 @@ int RefactorComplex(SparseMatrix& m)
         return m.error = kMatrixNoMemory;
     }
     FinishFactor(m);
-    KeepLoadedValues(m);
+    // Not kept for a later comparison: the complex loads change with every frequency, so the
+    // copy would cost as much as a solve and never spare a refactorisation.
     return 0;
 }
 

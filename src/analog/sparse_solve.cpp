@@ -98,26 +98,54 @@ void SolveComplex(SparseMatrix& m, std::span<const double> rhs, std::span<double
         b[2 * i] = rhs[k];
         b[2 * i + 1] = rhs[k + 1];
     }
+    // As in the real solve, the update of the next row travels in registers, applied in the
+    // same order and with the same operations as through memory.
+    double carryRe = 0.0, carryIm = 0.0;  // what row i - 1 subtracts from row i
     for (int i = 1; i <= n; ++i) {
-        const double xr = b[2 * i], xi = b[2 * i + 1];
-        if (xr == 0.0 && xi == 0.0) continue;
+        const double xr = b[2 * i] - carryRe, xi = b[2 * i + 1] - carryIm;
+        carryRe = carryIm = 0.0;
+        if (xr == 0.0 && xi == 0.0) {
+            b[2 * i] = xr;
+            b[2 * i + 1] = xi;
+            continue;
+        }
         const std::int32_t diagonal = diagPos[i];
         double tr, ti;
         MultiplyComplex(xr, xi, v[2 * diagonal], v[2 * diagonal + 1], tr, ti);
         b[2 * i] = tr;
         b[2 * i + 1] = ti;
-        for (std::int32_t q = diagonal + 1, end = colStart[i + 1]; q < end; ++q)
-            SubtractComplexProduct(b + 2 * rowIndex[q], tr, ti, v + 2 * q);
+        std::int32_t q = diagonal + 1;
+        const std::int32_t end = colStart[i + 1];
+        if (q < end && rowIndex[q] == i + 1) {
+            carryRe = tr * v[2 * q] - ti * v[2 * q + 1];
+            carryIm = tr * v[2 * q + 1] + ti * v[2 * q];
+            ++q;
+        }
+        for (; q < end; ++q) SubtractComplexProduct(b + 2 * rowIndex[q], tr, ti, v + 2 * q);
     }
+    // The right-hand side has been read: each solution goes out as it is found.
+    double nextRe = 0.0, nextIm = 0.0;  // the solution of row i + 1
     for (int i = n; i >= 1; --i) {
-        double* t = b + 2 * i;
-        for (std::int32_t q = upperStart[i], end = upperStart[i + 1]; q < end; ++q)
-            SubtractComplexProduct(t, u[2 * q], u[2 * q + 1], b + 2 * upperCol[q]);
-    }
-    for (int i = n; i >= 1; --i) {
+        double tr = b[2 * i], ti = b[2 * i + 1];
+        std::int32_t q = upperStart[i];
+        const std::int32_t end = upperStart[i + 1];
+        if (q < end && upperCol[q] == i + 1) {
+            tr -= u[2 * q] * nextRe - u[2 * q + 1] * nextIm;
+            ti -= u[2 * q] * nextIm + u[2 * q + 1] * nextRe;
+            ++q;
+        }
+        for (; q < end; ++q) {
+            const double* c = b + 2 * upperCol[q];
+            tr -= u[2 * q] * c[0] - u[2 * q + 1] * c[1];
+            ti -= u[2 * q] * c[1] + u[2 * q + 1] * c[0];
+        }
+        b[2 * i] = tr;
+        b[2 * i + 1] = ti;
+        nextRe = tr;
+        nextIm = ti;
         const std::size_t k = 2 * Ix(colMap[i]);
-        solution[k] = b[2 * i];
-        solution[k + 1] = b[2 * i + 1];
+        solution[k] = tr;
+        solution[k + 1] = ti;
     }
 }
 

@@ -56,6 +56,20 @@ int ListWithRecords(AcStamperSlot slot)
     return DeviceList(list).count > 0 ? list : -1;
 }
 
+// The records a stamper kind walks, so that a kind left out of a pass can still tell that its
+// lists changed since the building pass.
+std::size_t SlotRecordCount(AcStamperSlot slot)
+{
+    if (slot == kAcSwitches)
+        return DeviceList(kSwitchDeviceList).count + DeviceList(kVoltageSwitchDeviceList).count +
+               DeviceList(kCurrentSwitchDeviceList).count;
+    if (slot == kAcIndependentSources)
+        return DeviceList(kIndependentSourceDeviceList).count + DeviceList(kSineSourceDeviceList).count +
+               DeviceList(kPulseSourceDeviceList).count + DeviceList(kUserSourceDeviceList).count;
+    const int list = ListWithRecords(slot);
+    return list >= 0 ? DeviceList(list).count : 0;
+}
+
 int RunStamper(AcStamperSlot slot, int pass)
 {
     AcStamperFn fn = Stampers().stampers[static_cast<std::size_t>(slot)];
@@ -66,9 +80,109 @@ int RunStamper(AcStamperSlot slot, int pass)
     return list >= 0 ? ReportUnloadableDevices(list) : 0;
 }
 
-int StampComplexPart(int row, int column, double value, bool imaginary)
+// What the frequency split knows of the stamp list the building pass made: per call whether
+// it adds to an imaginary part and whether it is frequency-free; after the first full pass,
+// the kept sums and the calls later passes still make.
+struct FrequencySplit {
+    static constexpr std::uint8_t kImaginary = 1;
+    static constexpr std::uint8_t kFree = 2;
+    std::vector<std::uint8_t> calls;  // one per entry of the stamp list
+    // Per stamper kind, whether a pass must call it: it made a frequency-dependent call or
+    // added to a right-hand side while building. One that made only frequency-free calls is
+    // left out while the split holds.
+    std::array<bool, kAcStamperCount> slotNeeded{};
+    std::array<bool, kAcStamperCount> slotCalled{};
+    std::array<std::size_t, kAcStamperCount> slotRecords{};
+    int slot = -1;  // the stamper running in the building pass
+    const void* list = nullptr;       // the stamp list and matrix these belong to
+    const SparseMatrix* matrix = nullptr;
+    bool capture = false;  // the next full pass keeps the frequency-free values
+    bool active = false;   // passes make only the frequency-dependent calls
+
+    std::vector<double> captured;  // the frequency-free values of the capturing pass
+    // Sums made of frequency-free calls only: restored after every clear.
+    std::vector<std::pair<double*, double>> kept;
+    // Frequency-free calls into sums that frequency-dependent calls add to as well: replayed in
+    // building order between those calls.
+    struct Replay {
+        std::size_t index;
+        double* target;
+        double value;
+    };
+    std::vector<Replay> replays;
+    std::size_t nextReplay = 0;
+    // The frequency-dependent calls in building order.
+    struct Varying {
+        std::size_t index;
+        double* target;
+        bool imaginary;
+    };
+    std::vector<Varying> varying;
+    std::size_t nextVarying = 0;
+
+    void Reset() { *this = FrequencySplit(); }
+    void MarkCall(bool needed)
+    {
+        if (slot < 0) return;
+        slotCalled[static_cast<std::size_t>(slot)] = true;
+        if (needed) slotNeeded[static_cast<std::size_t>(slot)] = true;
+    }
+    bool Holds(const AcStampState& s) const
+    {
+        return s.stamps && list == s.stamps->data() && matrix == s.matrix && calls.size() == s.stamps->size();
+    }
+    void ReplayBefore(std::size_t index)
+    {
+        for (; nextReplay < replays.size() && replays[nextReplay].index < index; ++nextReplay)
+            *replays[nextReplay].target += replays[nextReplay].value;
+    }
+};
+
+FrequencySplit gSplit;
+
+FrequencySplit& Split() { return gSplit; }
+
+double* PartOf(MatrixElement* element, bool imaginary) { return imaginary ? &element->imag : &element->real; }
+
+// After a capturing full pass: sorts the calls into kept sums, replays and varying calls.
+void SplitByFrequency(const AcStampState& s)
+{
+    FrequencySplit& f = Split();
+    f.capture = false;
+    const std::vector<MatrixElementRef>& list = *s.stamps;
+    std::unordered_map<double*, std::uint8_t> sums;  // bit 1: a free call adds to it, 2: a varying one
+    try {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            double* target = PartOf(list[i].Element(), f.calls[i] & FrequencySplit::kImaginary);
+            sums[target] |= (f.calls[i] & FrequencySplit::kFree) ? 1 : 2;
+        }
+        // What lands in row or column 0 is never read: later passes leave it out, so that the
+        // ground stamps of every element do not queue up on the one element that takes them.
+        const MatrixElement* ground = &s.matrix->trash;
+        for (const auto& [target, kinds] : sums)
+            if (kinds == 1) f.kept.emplace_back(target, *target);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const bool imaginary = f.calls[i] & FrequencySplit::kImaginary;
+            const bool grounded = list[i].Element() == ground;
+            double* target = grounded ? nullptr : PartOf(list[i].Element(), imaginary);
+            if (!(f.calls[i] & FrequencySplit::kFree))
+                f.varying.push_back({i, target, imaginary});
+            else if (!grounded && sums[target] != 1)
+                f.replays.push_back({i, target, f.captured[i]});
+        }
+    } catch (const std::bad_alloc&) {
+        f.Reset();  // full passes then, as before
+        return;
+    }
+    f.captured = {};
+    f.active = true;
+}
+
+// The building pass and full passes: through the stamp list and its cursor.
+[[gnu::noinline]] int StampThroughList(int row, int column, double value, bool imaginary)
 {
     AcStampState& s = AcStamps();
+    FrequencySplit& f = Split();
     MatrixElement* element = nullptr;
     if (s.firstPass) {
         if (!s.matrix || !s.stamps) return kMsgInsufficientMemory;
@@ -78,15 +192,33 @@ int StampComplexPart(int row, int column, double value, bool imaginary)
         if (!element) return kMsgInsufficientMemory;
         try {
             s.stamps->emplace_back(element);
+            f.calls.push_back(static_cast<std::uint8_t>((imaginary ? FrequencySplit::kImaginary : 0) |
+                                                        (s.frequencyFree ? FrequencySplit::kFree : 0)));
+            f.MarkCall(!s.frequencyFree);
         } catch (const std::bad_alloc&) {
             return kMsgInsufficientMemory;
         }
         s.cursor = s.stamps->size();
     } else {
         if (!s.stamps || s.cursor >= s.stamps->size()) return kMsgStampSequenceChanged;
+        if (f.capture && s.frequencyFree) f.captured[s.cursor] = value;
         element = (*s.stamps)[s.cursor++].Element();
     }
     (imaginary ? element->imag : element->real) += value;
+    return 0;
+}
+
+int StampComplexPart(int row, int column, double value, bool imaginary)
+{
+    FrequencySplit& f = Split();
+    if (!f.active) return StampThroughList(row, column, value, imaginary);
+    // Only the frequency-dependent calls: the others are kept from the capturing pass.
+    if (AcStamps().frequencyFree) return 0;
+    if (f.nextVarying >= f.varying.size()) return kMsgStampSequenceChanged;
+    const FrequencySplit::Varying& v = f.varying[f.nextVarying++];
+    if (v.imaginary != imaginary) return kMsgStampSequenceChanged;
+    f.ReplayBefore(v.index);
+    if (v.target) *v.target += value;
     return 0;
 }
 
@@ -101,6 +233,7 @@ AcStampState& AcStamps()
 void ResetAcStampStateForTests()
 {
     AcStamps() = AcStampState();
+    Split().Reset();
     Devices().acCurrents.clear();
     Stampers() = AcStamperTable();
 }
@@ -108,6 +241,12 @@ void ResetAcStampStateForTests()
 void RegisterAcStamper(AcStamperSlot slot, AcStamperFn stamper)
 {
     if (slot >= 0 && slot < kAcStamperCount) Stampers().stampers[static_cast<std::size_t>(slot)] = stamper;
+}
+
+bool AcFrequencyFreeStampsKept()
+{
+    const AcStampState& s = AcStamps();
+    return !s.firstPass && Split().active;
 }
 
 int StampComplexReal(int row, int column, double value) { return StampComplexPart(row, column, value, false); }
@@ -189,6 +328,7 @@ int StampAcControlledSource(bool sense, int outputIncidence, int kind, int first
 void AddAcRhs(int row, double re, double im)
 {
     AcStampState& s = AcStamps();
+    if (s.firstPass) Split().MarkCall(true);
     const std::size_t i = 2 * static_cast<std::size_t>(row);
     if (row <= 0 || i + 1 >= s.rhs.size()) return;
     s.rhs[i] += re;
@@ -198,6 +338,7 @@ void AddAcRhs(int row, double re, double im)
 void AddNoiseInputExcitation(int row, double value)
 {
     AcStampState& s = AcStamps();
+    if (s.firstPass) Split().MarkCall(true);
     const std::size_t i = 2 * static_cast<std::size_t>(row);
     if (row <= 0 || i + 1 >= s.savedExcitation.size()) return;
     s.savedExcitation[i] += value;
@@ -230,14 +371,61 @@ Complex AcScaledNodeVoltage(double g, int a) { return g * AcSolution(a); }
 int LoadCircuitAc()
 {
     AcStampState& s = AcStamps();
+    FrequencySplit& f = Split();
     s.cursor = 0;
+    s.frequencyFree = 0;
     std::fill(s.rhs.begin(), s.rhs.end(), 0.0);
     if (s.noiseMode) std::fill(s.savedExcitation.begin(), s.savedExcitation.end(), 0.0);
+    if (s.firstPass) {
+        f.Reset();
+    } else if (!f.Holds(s)) {
+        f.Reset();  // a list this split was not made for: full passes
+    } else if (!f.active && !f.capture) {
+        // The first full pass after the building one keeps the frequency-free values.
+        try {
+            f.captured.assign(s.stamps->size(), 0.0);
+            f.capture = true;
+        } catch (const std::bad_alloc&) {
+            f.Reset();
+        }
+    }
     if (!s.firstPass && s.matrix) MatrixClear(s.matrix);
-    for (int slot = 0; slot < kAcStamperCount; ++slot)
-        if (int rc = RunStamper(static_cast<AcStamperSlot>(slot), kAcStampPass)) return rc;
-    // A later pass must have walked the whole list the building pass made.
-    if (!s.firstPass && s.stamps && s.cursor != s.stamps->size()) return kMsgStampSequenceChanged;
+    if (f.active) {
+        for (const auto& [target, value] : f.kept) *target = value;
+        f.nextReplay = f.nextVarying = 0;
+    }
+    for (int slot = 0; slot < kAcStamperCount; ++slot) {
+        const auto k = static_cast<std::size_t>(slot);
+        if (f.active && f.slotCalled[k] && !f.slotNeeded[k]) {
+            // Left out: its stamps are kept, unless its devices are no longer those they were
+            // made from.
+            if (SlotRecordCount(static_cast<AcStamperSlot>(slot)) != f.slotRecords[k]) return kMsgStampSequenceChanged;
+            continue;
+        }
+        if (s.firstPass) f.slotRecords[k] = SlotRecordCount(static_cast<AcStamperSlot>(slot));
+        f.slot = s.firstPass ? slot : -1;
+        if (int rc = RunStamper(static_cast<AcStamperSlot>(slot), kAcStampPass)) {
+            s.frequencyFree = 0;
+            if (f.capture || s.firstPass) f.Reset();
+            return rc;
+        }
+    }
+    f.slot = -1;
+    s.frequencyFree = 0;
+    if (f.active) {
+        f.ReplayBefore(f.calls.size());
+        if (f.nextVarying != f.varying.size()) return kMsgStampSequenceChanged;
+    } else if (!s.firstPass && s.stamps && s.cursor != s.stamps->size()) {
+        // A later pass must have walked the whole list the building pass made.
+        if (f.capture) f.Reset();
+        return kMsgStampSequenceChanged;
+    }
+    if (s.firstPass && s.stamps && s.matrix && f.calls.size() == s.stamps->size()) {
+        f.list = s.stamps->data();
+        f.matrix = s.matrix;
+    } else if (f.capture) {
+        SplitByFrequency(s);
+    }
     if (s.noiseMode) {
         std::fill(s.rhs.begin(), s.rhs.end(), 0.0);
         AddAcRhs(s.noiseOutputNodes[0], -1.0, 0.0);

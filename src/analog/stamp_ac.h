@@ -8,6 +8,13 @@
 // adds into the element under the list's cursor. So every pass makes exactly the same sequence
 // of stamp calls: a stamper never skips a call because of a value (a zero is still added), and
 // its conditions depend only on what is fixed for the analysis.
+//
+// Most of a circuit's AC stamps do not change with the frequency (conductances, branch
+// incidences, gains at the bias point). A stamper marks those calls (AcFrequencyFreeStamps);
+// after one full pass at a frequency their sums are kept, and later passes make only the
+// frequency-dependent calls. A sum that gets both kinds is still made in the building order,
+// the kept values replayed between the new ones, so every element holds the same value to the
+// last bit as a full pass would give it.
 #include <array>
 #include <complex>
 #include <cstdint>
@@ -31,6 +38,7 @@ struct AcStampState {
     std::array<int, 2> noiseInputNodes{-2, -2};
     const ListNode* noiseInputDevice = nullptr;  // the noise input source's record
     int iterationRequest = 0;  // a formula source asks for the solve to be repeated
+    int frequencyFree = 0;     // the stamp calls made now do not depend on the frequency
 
     // The complex system being stamped: its matrix and the stamp list with its cursor.
     SparseMatrix* matrix = nullptr;
@@ -55,6 +63,26 @@ inline constexpr int kAcCurrentPass = 1;  // store the devices' AC currents, sta
 // than the building pass did.
 int StampComplexReal(int row, int column, double value);
 int StampComplexImag(int row, int column, double value);
+
+// Marks the stamp calls made while it lives as frequency-free: their values depend only on
+// what is fixed for the analysis (the bias point, model and instance values), never on the
+// frequency or the present AC solution. Calls not marked are made at every pass.
+class AcFrequencyFreeStamps {
+public:
+    explicit AcFrequencyFreeStamps(bool free = true) : saved_(AcStamps().frequencyFree)
+    {
+        if (free) AcStamps().frequencyFree = 1;
+    }
+    ~AcFrequencyFreeStamps() { AcStamps().frequencyFree = saved_; }
+    AcFrequencyFreeStamps(const AcFrequencyFreeStamps&) = delete;
+    AcFrequencyFreeStamps& operator=(const AcFrequencyFreeStamps&) = delete;
+
+private:
+    int saved_;
+};
+// True while the frequency-free stamps of an earlier pass are kept: the calls marked
+// frequency-free add nothing, so a stamper may leave them out.
+bool AcFrequencyFreeStampsKept();
 
 // Real +g at (a,a) and (b,b), -g at (a,b) and (b,a).
 int StampAcConductance(int a, int b, double g);

@@ -100,7 +100,10 @@ int AcLoadBjts(int pass)
             {x, s, true, -xccs},            {s, x, true, -xccs},
             {b, ci, true, -xcbx},           {ci, b, true, -xcbx},
         };
+        // The conductances are the bias point's, kept between frequencies, unless the excess
+        // phase turns the transconductance with the frequency.
         for (const AcAddition& a : additions) {
+            const AcFrequencyFreeStamps conductance(!a.imaginary && td == 0.0);
             const int rc = a.imaginary ? StampComplexImag(a.row, a.column, a.value)
                                        : StampComplexReal(a.row, a.column, a.value);
             if (rc) return rc;

@@ -303,10 +303,16 @@ int AcLoadDiodes(int pass)
         }
         const std::pair<int, int> positions[] = {{k, k}, {a, a}, {k, a}, {a, k}};
         const double signs[] = {1.0, 1.0, -1.0, -1.0};
+        // The conductances are the bias point's, kept between passes; the susceptances follow
+        // the frequency.
         for (int i = 0; i < 4; ++i) {
-            if (int rc = StampComplexReal(positions[i].first, positions[i].second, signs[i] * d.gd)) return rc;
+            {
+                const AcFrequencyFreeStamps conductance;
+                if (int rc = StampComplexReal(positions[i].first, positions[i].second, signs[i] * d.gd)) return rc;
+            }
             if (int rc = StampComplexImag(positions[i].first, positions[i].second, signs[i] * b)) return rc;
         }
+        const AcFrequencyFreeStamps series;
         const double gs = SeriesConductance(d);
         if (gs != 0.0) {
             if (int rc = StampComplexReal(a, a, gs)) return rc;

@@ -318,6 +318,8 @@ int AcStampFetCore(int g, int gi, int d, int di, int s, int si, const FetSmallSi
         {di, si, true, -v.xds},
     };
     for (const Addition& a : additions) {
+        // The conductances are the bias point's: kept between frequencies.
+        const AcFrequencyFreeStamps conductance(!a.imaginary);
         const int rc = a.imaginary ? StampComplexImag(a.row, a.column, a.value) : StampComplexReal(a.row, a.column, a.value);
         if (rc) return rc;
     }

@@ -145,10 +145,13 @@ int AcLoadInductors(int pass)
         double inductance = 0.0;
         if (int rc = AcInductance(l, position, inductance)) return rc;
         const int r = InductorRow(position, nodeCount);
-        if (int rc = StampComplexReal(l.nodeA, r, 1.0)) return rc;
-        if (int rc = StampComplexReal(r, l.nodeA, 1.0)) return rc;
-        if (int rc = StampComplexReal(r, l.nodeB, -1.0)) return rc;
-        if (int rc = StampComplexReal(l.nodeB, r, -1.0)) return rc;
+        {
+            const AcFrequencyFreeStamps incidence;
+            if (int rc = StampComplexReal(l.nodeA, r, 1.0)) return rc;
+            if (int rc = StampComplexReal(r, l.nodeA, 1.0)) return rc;
+            if (int rc = StampComplexReal(r, l.nodeB, -1.0)) return rc;
+            if (int rc = StampComplexReal(l.nodeB, r, -1.0)) return rc;
+        }
         if (int rc = StampComplexImag(r, r, -s.omega * inductance)) return rc;
     }
     return 0;
@@ -188,11 +191,17 @@ int AcLoadCouplings(int pass)
 int AcLoadResistors(int pass)
 {
     if (pass != kAcStampPass) return 0;
+    const bool kept = AcFrequencyFreeStampsKept();
     std::size_t i = 0;
     for (ResistorDevice& r : ListRecords<ResistorDevice>(DeviceList(kResistorDeviceList))) {
         ResistorStamps* t = Entry(AnalogSolver().devices.resistors, i++);
+        const DeviceExpression& acValue = r.extras ? r.extras->acExpression : kNoAcValue;
+        // Only a value given by an expression may follow the frequency.
+        const bool free = !r.valueExpression.compiled && !acValue.compiled;
+        if (free && kept) continue;
+        const AcFrequencyFreeStamps conductance(free);
         double resistance = 0.0;
-        const int rc = EvaluateElementValue(r.valueExpression, r.extras ? r.extras->acExpression : kNoAcValue, resistance);
+        const int rc = EvaluateElementValue(r.valueExpression, acValue, resistance);
         if (rc == 0) {
             ClampAwayFromZeroRmin(resistance);
             r.value = r.nominal = resistance;
@@ -210,7 +219,9 @@ int AcLoadResistors(int pass)
 
 int AcLoadSwitches(int pass)
 {
-    if (pass != kAcStampPass) return 0;
+    if (pass != kAcStampPass || AcFrequencyFreeStampsKept()) return 0;
+    // A switch keeps the resistance its bias point left.
+    const AcFrequencyFreeStamps conductances;
     DeviceSolverTables& tables = AnalogSolver().devices;
     auto stamp = [](SwitchStamps* t, int a, int b) {
         const double r = t ? t->resistance : 0.0;

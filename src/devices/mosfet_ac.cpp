@@ -81,6 +81,8 @@ int StampOne(const MosfetDevice& d, double w)
         {si, bi, -((xnrm - xrev) * gmbs + gbs)},
         {si, di, -(gds + xrev * (gm + gmbs))},
     };
+    // The conductances are the bias point's: kept between frequencies.
+    const AcFrequencyFreeStamps conductances;
     for (const auto& e : real)
         if (int rc = StampComplexReal(e.row, e.column, e.value)) return rc;
     return 0;

@@ -48,7 +48,11 @@ int StampLinearisedMosfet(MosfetDevice& d, int pass, std::span<const std::pair<i
     }
     for (std::size_t k = 0; k < positions.size(); ++k) {
         const auto [row, column] = positions[k];
-        if (int rc = StampComplexReal(row, column, g[k])) return rc;
+        {
+            // The conductances are the bias point's: kept between frequencies.
+            const AcFrequencyFreeStamps conductance;
+            if (int rc = StampComplexReal(row, column, g[k])) return rc;
+        }
         if (int rc = StampComplexImag(row, column, w * c[k])) return rc;
     }
     return 0;

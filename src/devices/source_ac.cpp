@@ -50,6 +50,8 @@ int AcLoadIndependentSources(int pass)
     // The noise input is taken at an AC value of 1 at phase 0 whatever its own, so that the
     // input-referred noise is the output noise over the gain from that source alone.
     auto noiseInput = [&](const ListNode& v) { return s.noiseMode && &v == s.noiseInputDevice; };
+    // The branch incidences are kept between passes; the excitation is added at every pass.
+    const AcFrequencyFreeStamps incidences;
     // Waveform parts drive 1 V at phase 0 whatever their transient settings. The current of
     // a voltage source is the unknown of its branch.
     auto waveformPart = [&](const ListNode& v, std::int32_t branch, int plus, int minus) {
@@ -104,6 +106,9 @@ int AcLoadIndependentSources(int pass)
 
 int AcLoadLinearDependentSources(int pass)
 {
+    // Constant gains: kept between passes.
+    if (pass == kAcStampPass && AcFrequencyFreeStampsKept()) return 0;
+    const AcFrequencyFreeStamps gains;
     const DeviceSolverTables& tables = AnalogSolver().devices;
     std::size_t i = 0;
     for (const LinearSourceDevice& d : ListRecords<LinearSourceDevice>(DeviceList(kLinearSourceDeviceList))) {
@@ -125,6 +130,9 @@ int AcLoadLinearDependentSources(int pass)
 
 int AcLoadPolySources(int pass)
 {
+    // The derivatives at the bias point: kept between passes.
+    if (pass == kAcStampPass && AcFrequencyFreeStampsKept()) return 0;
+    const AcFrequencyFreeStamps gains;
     const DeviceSolverTables& tables = AnalogSolver().devices;
     std::size_t i = 0;
     for (const PolySourceDevice& p : ListRecords<PolySourceDevice>(DeviceList(kPolySourceList))) {
@@ -151,7 +159,8 @@ int AcLoadPolySources(int pass)
 
 int AcLoadOpamps(int pass)
 {
-    if (pass != kAcStampPass) return 0;
+    if (pass != kAcStampPass || AcFrequencyFreeStampsKept()) return 0;
+    const AcFrequencyFreeStamps gains;
     for (const OpampDevice& o : ListRecords<OpampDevice>(DeviceList(kOpampDeviceList))) {
         const double g = o.transconductance;
         const int in1 = o.pins[kOpampInPlus], in2 = o.pins[kOpampInMinus], out = o.pins[kOpampOutput];

@@ -131,6 +131,21 @@ double ExpWaveValue(double t, double v1, double v2, double td1, double tau1, dou
     return rise + fall;
 }
 
+namespace {
+
+// Counts the points of a PWL table before the first one that goes back in time.
+void CheckPwlOrder(const SourceStamps& st)
+{
+    const std::vector<double>& times = st.pwlTimes;
+    std::size_t i = 1;
+    while (i < times.size() && !(times[i] < times[i - 1])) ++i;
+    st.pwlAscending = std::min(i, times.size());
+    st.pwlCheckedCount = times.size();
+    st.pwlSegment = 1;
+}
+
+}  // namespace
+
 int PwlWaveValue(const IndependentSourceDevice& source, const SourceStamps& st, double t, double& value)
 {
     const std::vector<double>& times = st.pwlTimes;
@@ -144,22 +159,38 @@ int PwlWaveValue(const IndependentSourceDevice& source, const SourceStamps& st, 
         value = values[0];
         return 0;
     }
-    for (std::size_t i = 1; i < n; ++i) {
-        if (times[i] < times[i - 1]) {
+    if (st.pwlCheckedCount != times.size()) CheckPwlOrder(st);
+    // The points are searched in order up to the first that goes back in time, which is an
+    // error once the time has passed every point before it.
+    const std::size_t ascending = std::min(st.pwlAscending, n);
+    if (!(t <= times[ascending - 1])) {
+        if (ascending < n) {
             ReportMessage("WNE", CurrentRecord(), source.component, kMsgTimeNotAscending);
             value = 0.0;
             return kMsgAlreadyReported;
         }
-        if (t <= times[i]) {
-            // A time that two points share is a jump. A step that lands on it ends on the level
-            // reached from before, the first of the two values: the circuit sees the new level
-            // only with the steps after it, as it would behind a steep edge. (Here times[i-1]
-            // < t, so the segment is never of zero length.)
-            value = values[i - 1] + (values[i] - values[i - 1]) * (t - times[i - 1]) / (times[i] - times[i - 1]);
-            return 0;
-        }
+        value = values[n - 1];
+        return 0;
     }
-    value = values[n - 1];
+    // The segment i is the first whose end is not before t: times[i-1] < t <= times[i]. The
+    // last one found, or the next, usually holds t; else (a step back after a rejected point,
+    // or a jump) the search runs over the ascending points.
+    std::size_t i = st.pwlSegment;
+    auto holds = [&](std::size_t k) { return k >= 1 && k < ascending && times[k - 1] < t && t <= times[k]; };
+    if (!holds(i)) {
+        if (holds(i + 1)) {
+            ++i;
+        } else {
+            const auto first = times.begin() + 1, last = times.begin() + static_cast<std::ptrdiff_t>(ascending);
+            i = static_cast<std::size_t>(std::lower_bound(first, last, t) - times.begin());
+        }
+        st.pwlSegment = i;
+    }
+    // A time that two points share is a jump. A step that lands on it ends on the level reached
+    // from before, the first of the two values: the circuit sees the new level only with the
+    // steps after it, as it would behind a steep edge. (Here times[i-1] < t, so the segment is
+    // never of zero length.)
+    value = values[i - 1] + (values[i] - values[i - 1]) * (t - times[i - 1]) / (times[i] - times[i - 1]);
     return 0;
 }
 
@@ -214,6 +245,7 @@ int ExpandPwlTable(const IndependentSourceDevice& source, SourceStamps& st, doub
         }
         st.pwlTimes = std::move(times);
         st.pwlValues = std::move(values);
+        CheckPwlOrder(st);
     } catch (const std::bad_alloc&) {
         st.pwlTimes.clear();
         st.pwlValues.clear();

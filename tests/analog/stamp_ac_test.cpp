@@ -59,6 +59,52 @@ TEST_F(StampAcTest, LaterPassesWalkTheBuildingSequence)
     EXPECT_EQ(LoadCircuitAc(), 13579);
 }
 
+int gFreeStamperCalls = 0;
+
+// A stamper of frequency-free conductances only.
+int FreeStamper(int pass)
+{
+    if (pass != kAcStampPass) return 0;
+    ++gFreeStamperCalls;
+    const AcFrequencyFreeStamps free;
+    return StampComplexReal(1, 1, 0.3);
+}
+
+// A stamper whose frequency-dependent addition lands between two frequency-free ones.
+int MixedStamper(int pass)
+{
+    if (pass != kAcStampPass) return 0;
+    if (int rc = StampComplexReal(1, 1, AcStamps().omega * 1e-3)) return rc;
+    const AcFrequencyFreeStamps free;
+    if (int rc = StampComplexReal(1, 1, 0.1)) return rc;
+    return StampComplexImag(2, 2, 0.7);
+}
+
+// The frequency-free stamps are made once and kept: a stamper of nothing else is not called
+// again, and every sum, also one both kinds add to, comes out as a full pass makes it.
+TEST_F(StampAcTest, FrequencyFreeStampsAreKeptBetweenPasses)
+{
+    Nodes(2);
+    R(1, 2, 100.0);
+    C(2, 0, 1e-6);
+    RegisterAcStamper(kAcOpamps, FreeStamper);
+    RegisterAcStamper(kAcIdealLines, MixedStamper);
+    gFreeStamperCalls = 0;
+    AcStamps().omega = 1000.0;
+    AcStamps().firstPass = 1;
+    ASSERT_EQ(LoadCircuitAc(), 0);
+    AcStamps().firstPass = 0;
+    for (double omega : {2000.0, 7.0e5, 3.3, 1.0e9}) {
+        AcStamps().omega = omega;
+        ASSERT_EQ(LoadCircuitAc(), 0);
+        EXPECT_EQ(Re(1, 1), ((0.01 + 0.3) + omega * 1e-3) + 0.1);
+        EXPECT_EQ(Re(1, 2), -0.01);
+        EXPECT_EQ(Im(2, 2), omega * 1e-6 + 0.7);
+        EXPECT_EQ(Im(1, 1), 0.0);
+    }
+    EXPECT_EQ(gFreeStamperCalls, 2);  // building, and the first pass at a frequency
+}
+
 TEST_F(StampAcTest, NoiseModeTransposesAndReplacesTheExcitation)
 {
     Nodes(2);
