@@ -120,6 +120,12 @@ TEST(ProbeJourney, AddPlotImportsAMeasuredTableAndAFailedOneKeepsTheCurves)
         EXPECT_GT(imported.Count(column - 3, row - 3, column + 4, row + 4, kSecondCurve), 0) << "no imported point near t " << t;
     }
     EXPECT_GT(imported.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 300);
+    // Its caption under the plot names the file and the column, as typed: it used to read
+    // "IMPORT" alone, ending near x 160.
+    int captionEnd = -1;
+    for (int x = kPlotLeft; x < kPlotRight; ++x)
+        if (imported.Count(x, kPlotBottom + 10, x + 1, kPlotBottom + 40, kSecondCurve) > 0) captionEnd = x;
+    EXPECT_GT(captionEnd, 230) << "the imported curve's caption is cut short";
 
     addPlot("IMPORT(missing.txt,V(2))");
     journey.Capture("probe_import_missing");
