@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,6 +124,42 @@ TEST(NodeValuesJourney, ADigitalNodeShowsTheStateTheRunEndedWith)
     Shot shown;
     ASSERT_TRUE(ShowValuesAfterRun(journey, "inverter_pulse.cir", "node_states", shown)) << journey.Output();
     EXPECT_TRUE(ShowsOne(shown, kDoutLeft, kDoutTop, kDoutRight, kDoutBottom)) << "DOUT does not show the state 1";
+    EXPECT_TRUE(journey.Running());
+}
+
+// The drawn RC example set to wait 0.2 s after each point (Animate Options, Wait for Time Delay).
+// Its analysis opened, the windows tiled side by side (Shift+F4), the schematic clicked and View >
+// Node Voltages / States and Pin Connections turned on: Run (F2) keeps the tiling, and the node
+// values change on the schematic while the run waits. The analysis window used to come back
+// maximised over the schematic, which had kept its maximised state under the tiling.
+TEST(NodeValuesJourney, AnAnimatedRunShowsItsValuesOnTheTiledSchematic)
+{
+    Journey journey("animate_tiled");
+    const std::string circuit =
+        DrawnExampleWith("* animated", {{"AnimateWait=0", "AnimateWait=2"}, {"AnimateWaitTime=500", "AnimateWaitTime=200"}});
+    ASSERT_FALSE(circuit.empty());
+    std::ofstream(journey.Root() / "anim.cir", std::ios::binary) << circuit;
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Key("ctrl+o");
+    journey.Settle();
+    journey.Type("anim.cir");
+    journey.Key("Return");
+    journey.Settle();
+    journey.Press("alt+1");
+    journey.Press("shift+F4");
+    // The Limits dialog's close box, then the schematic on the right half.
+    journey.Tap(698, 94);
+    journey.Tap(1000, 700);
+    // View menu of the tiled schematic: Node Voltages / States, then Pin Connections.
+    constexpr int kTiledViewX = 219, kItemX = 276, kNodeVoltagesItemY = 126, kPinConnectionsY = 145;
+    journey.Tap(kTiledViewX, kMenuBarY);
+    journey.Tap(kItemX, kNodeVoltagesItemY);
+    journey.Tap(kTiledViewX, kMenuBarY);
+    journey.Tap(kItemX, kPinConnectionsY);
+    journey.Key("F2");
+    const bool shown = journey.WaitUntil([&] { return journey.Capture().Count(640, 100, 1264, 900, kBoxColour) > 20; }, 5);
+    journey.Capture("animate_tiled");
+    EXPECT_TRUE(shown) << "no node values on the schematic while the animated run waits";
     EXPECT_TRUE(journey.Running());
 }
 
