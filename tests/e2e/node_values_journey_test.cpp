@@ -17,7 +17,7 @@ namespace {
 const std::filesystem::path kCircuits = std::filesystem::path(KQ5_SOURCE_DIR) / "tests" / "circuits";
 
 // Places on the program's screen, read from its captures (the frame and the circuit maximised).
-constexpr int kViewMenuX = 301, kMenuBarY = 28, kNodeVoltagesX = 370, kNodeVoltagesY = 128;
+constexpr int kViewMenuX = 301, kMenuBarY = 28, kNodeVoltagesX = 370, kNodeVoltagesY = 128, kPinConnectionsY = 147;
 // Around the positive pin of the VCC battery, where its node's value box is drawn.
 constexpr int kVccLeft = 440, kVccTop = 120, kVccRight = 560, kVccBottom = 185;
 constexpr std::uint32_t kBoxColour = 0xFF00FF;
@@ -28,6 +28,9 @@ constexpr int kTwoDigitBox = 18;
 // which the box of the supply node just above and to its right, drawn later, used to cover.
 constexpr int kInputLeft = 235, kInputTop = 355, kInputRight = 310, kInputBottom = 392;
 constexpr int kInputBoxWidth = 50;
+
+// Above the third amplifier's feedback resistor, where a third box of its input's value stood.
+constexpr int kStackLeft = 240, kStackTop = 468, kStackRight = 300, kStackBottom = 492;
 
 // Just after the name DOUT of inverter_pulse.cir, where its state box is drawn.
 constexpr int kDoutLeft = 186, kDoutTop = 120, kDoutRight = 216, kDoutBottom = 150;
@@ -113,6 +116,14 @@ TEST(NodeValuesJourney, TheValuesOfAFinishedRunShowBesideTheNodes)
         << "the supply node does not show its 15 V";
     EXPECT_EQ(RowsWithBoxEdge(shown, kInputLeft, kInputTop, kInputRight, kInputBottom, kInputBoxWidth), 2)
         << "the value of the inverting input is covered";
+    // View > Pin Connections labels every pin too: the third amplifier's inverting input shows
+    // its value once beside each of its points, where the value used to be stacked three high
+    // above the feedback resistor, one box lifted over another of the same node.
+    journey.Tap(kViewMenuX, kMenuBarY);
+    journey.Tap(kNodeVoltagesX, kPinConnectionsY);
+    const Shot pins = journey.Capture("node_values_pins");
+    EXPECT_EQ(pins.Count(kStackLeft, kStackTop, kStackRight, kStackBottom, kBoxColour), 0)
+        << "one node's value is stacked over itself";
     EXPECT_TRUE(journey.Running());
 }
 
