@@ -299,7 +299,11 @@ std::string& DropNegativeZero(std::string& text)
         if (c == '0') digit = true;
         else if (c != '.') break;
     }
-    if (digit) text.erase(minus, 1);
+    // A padded number keeps its width.
+    if (digit) {
+        if (minus > 0) text[minus] = ' ';
+        else text.erase(minus, 1);
+    }
     return text;
 }
 

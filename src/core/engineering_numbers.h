@@ -73,7 +73,8 @@ std::string FormatGNumber(double value, int significantDigits);
 std::string& StripExponentPadding(std::string& text);
 
 // A number written with a minus sign but no digit other than 0 before its exponent ("-0.00",
-// "-0.000m", "-0e5"): the sign goes, since the value shown is zero.
+// "-0.000m", "-0e5"): the sign goes, since the value shown is zero; after padding blanks it
+// becomes a blank.
 std::string& DropNegativeZero(std::string& text);
 
 int DoubleToIntClamped(double value);
