@@ -9,6 +9,7 @@
 #include "document/analysis_windows.h"
 #include "ui/font_select.h"
 #include "core/message_reporter.h"
+#include "core/engineering_numbers.h"
 #include "core/format.h"
 #include "core/text_edit.h"
 #include "platform/font.h"
@@ -208,9 +209,12 @@ std::vector<ScaleText> LayOutScales(Graph3DPlot& plot, win::HDC dc, const Graph3
             const int x = at.x + static_cast<int>(dx * (reach + size.cx / 2.0));
             const int y = at.y + static_cast<int>(dy * (reach + size.cy / 2.0));
             rect = win::RECT{x - size.cx / 2, y - size.cy / 2, x - size.cx / 2 + size.cx, y - size.cy / 2 + size.cy};
-            if (!covers(rect)) break;
+            if (!covers(rect)) {
+                out.push_back(ScaleText{text, rect});
+                return;
+            }
         }
-        out.push_back(ScaleText{text, rect});
+        // No free place near its tick: the label is left out rather than printed over another.
     };
     const std::array<std::string, 3> names = {plot.surface.axisName[0], plot.surface.axisName[1], plot.surface.axisName[2]};
     for (int axis = 0; axis < 3; ++axis) {
@@ -240,6 +244,13 @@ std::vector<ScaleText> LayOutScales(Graph3DPlot& plot, win::HDC dc, const Graph3
                 }
             }
         }
+        // An axis seen end-on (the front view looks along Z) has all its ticks at one point:
+        // its scale and name would only print over one another.
+        Point3 from = best, to = best;
+        from.v[axis] = lo[axis];
+        to.v[axis] = hi[axis];
+        const win::POINT p0 = Project(view, from), p1 = Project(view, to);
+        if (std::hypot(p1.x - p0.x, p1.y - p0.y) < lineHeight) continue;
         AxisFormatter format(plot, axis);
         int widest = 0;
         for (double t : AxisTicks(axes, axis)) {
@@ -311,6 +322,22 @@ void DrawPatches(Graph3DPlot& plot, win::HDC dc, const Graph3DView& view)
     const Graph3DSurface& s = plot.surface;
     const int columns = static_cast<int>(s.xGrid.size()) - 1;
     const int rows = static_cast<int>(s.zGrid.size()) - 1;
+    // Each level's value stands at the first point of its line where it covers no value put
+    // down before it.
+    std::vector<win::RECT> labels;
+    const auto putLabel = [&](const win::POINT& at, double level) {
+        std::string text = StrPrintf("%.6g", level);
+        DropNegativeZero(text);
+        const win::SIZE size = win::GetTextExtent(dc, text);
+        const win::RECT rect{at.x, at.y, at.x + size.cx, at.y + size.cy};
+        for (const win::RECT& other : labels) {
+            win::RECT both{};
+            if (win::IntersectRect(&both, &rect, &other)) return false;
+        }
+        labels.push_back(rect);
+        win::TextOut(dc, at.x, at.y, text);
+        return true;
+    };
     win::HPEN pen = nullptr;
     if (plot.isolines && !plot.contour) pen = win::CreatePen(win::PS_SOLID, 1, LineColor(plot, dc, plot.wireGridColor));
     const win::HGDIOBJ oldPen = win::SelectObject(dc, pen ? pen : win::GetStockObject(win::NULL_PEN));
@@ -358,6 +385,22 @@ void DrawIsolines(Graph3DPlot& plot, win::HDC dc, const Graph3DView& view)
     win::SetTextColor(dc, LineColor(plot, dc, plot.wireGridColor));
     const int columns = static_cast<int>(s.xGrid.size()) - 1;
     const int rows = static_cast<int>(s.zGrid.size()) - 1;
+    // Each level's value stands at the first point of its line where it covers no value put
+    // down before it.
+    std::vector<win::RECT> labels;
+    const auto putLabel = [&](const win::POINT& at, double level) {
+        std::string text = StrPrintf("%.6g", level);
+        DropNegativeZero(text);
+        const win::SIZE size = win::GetTextExtent(dc, text);
+        const win::RECT rect{at.x, at.y, at.x + size.cx, at.y + size.cy};
+        for (const win::RECT& other : labels) {
+            win::RECT both{};
+            if (win::IntersectRect(&both, &rect, &other)) return false;
+        }
+        labels.push_back(rect);
+        win::TextOut(dc, at.x, at.y, text);
+        return true;
+    };
     // Levels counted, not summed: a range of a few last bits gives a step that adding to yMin
     // leaves yMin, and the loop would never end.
     for (int i = 1; i <= 5 && yMin + i * d <= yMax; ++i) {
@@ -381,10 +424,7 @@ void DrawIsolines(Graph3DPlot& plot, win::HDC dc, const Graph3DView& view)
                 for (std::size_t k = 0; k + 1 < hits.size(); k += 2) {
                     win::MoveToEx(dc, hits[k].x, hits[k].y, nullptr);
                     win::LineTo(dc, hits[k + 1].x, hits[k + 1].y);
-                    if (!labelled) {
-                        win::TextOut(dc, hits[k].x, hits[k].y, StrPrintf("%6.6g", level));
-                        labelled = true;
-                    }
+                    if (!labelled) labelled = putLabel(hits[k], level);
                 }
                 if (hits.size() == 3) {
                     win::MoveToEx(dc, hits[1].x, hits[1].y, nullptr);

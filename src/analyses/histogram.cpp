@@ -100,6 +100,7 @@ std::string MonteCarloFunctionTitle(const MonteCarloWindowRecord& record, const 
 std::string FormatMonteCarloValue(const MonteCarloWindowRecord& record, double value)
 {
     std::string text = StrPrintf(PrintfFormatOf(record.format).c_str(), value * record.displayScale);
+    DropNegativeZero(text);
     if (record.scaleSuffix != " ") text += record.scaleSuffix;
     return Trim(text);
 }
@@ -141,16 +142,34 @@ void ComputeMonteCarloValues(MonteCarloWindowRecord& record, WindowRecord* analy
     double largest = 0.0;
     for (double v : record.values) largest = std::max(largest, std::abs(v));
     double scale = 1.0;
-    const char* suffix = ChooseEngineeringSuffix(largest, scale, 0);
+    // The letters the plots write: "m" for milli beside "M" for mega.
+    const char* suffix = ChooseEngineeringSuffix(largest, scale, kNumberLowerCaseSuffix);
     record.displayScale = scale;
     record.scaleSuffix = suffix ? suffix : " ";
 }
+
+namespace {
+
+// A Low or High text: a number ending in the window's own scale letter reads as the window
+// writes it ("2M" of a window in mega is mega, not SPICE milli); anything else as typed.
+double ReadRangeText(const MonteCarloWindowRecord& record, const std::string& text)
+{
+    const std::string& suffix = record.scaleSuffix;
+    if (suffix != " " && !suffix.empty() && text.size() > suffix.size() && text.ends_with(suffix)) {
+        const std::string number = text.substr(0, text.size() - suffix.size());
+        const double value = ParseNumber(number);
+        if (!ParseError() && record.displayScale != 0.0) return value / record.displayScale;
+    }
+    return ParseNumber(text);
+}
+
+}  // namespace
 
 HistogramBars SettleHistogram(MonteCarloWindowRecord& record, int plotHeight)
 {
     HistogramBars bars;
     bars.intervals = HistogramIntervals(record);
-    const int m = bars.intervals - 1;
+    int m = bars.intervals - 1;
     bars.counts.assign(static_cast<std::size_t>(bars.intervals) + 2, 0);
     if (record.values.empty()) return bars;
     const auto [minIt, maxIt] = std::minmax_element(record.values.begin(), record.values.end());
@@ -159,8 +178,8 @@ HistogramBars SettleHistogram(MonteCarloWindowRecord& record, int plotHeight)
     if (record.rangeFromData) {
         record.rangeFromData = false;
     } else {
-        low = record.lowText == FormatMonteCarloValue(record, smallest) ? smallest : ParseNumber(record.lowText);
-        high = record.highText == FormatMonteCarloValue(record, largest) ? largest : ParseNumber(record.highText);
+        low = record.lowText == FormatMonteCarloValue(record, smallest) ? smallest : ReadRangeText(record, record.lowText);
+        high = record.highText == FormatMonteCarloValue(record, largest) ? largest : ReadRangeText(record, record.highText);
         if (!std::isfinite(low)) low = smallest;
         if (!std::isfinite(high)) high = largest;
         if (low > high) std::swap(low, high);
@@ -173,11 +192,19 @@ HistogramBars SettleHistogram(MonteCarloWindowRecord& record, int plotHeight)
     record.highText = FormatMonteCarloValue(record, high);
 
     bars.width = (high - low) / m;
-    bars.drawBars = bars.width > 1e-18 && std::abs(high * 1e-5) < bars.width && plotHeight > 5;
+    bars.drawBars = plotHeight > 5;
     if (!bars.drawBars) return bars;
+    if (!(bars.width > 1e-18 && std::abs(high * 1e-5) < bars.width)) {
+        // Values that agree to within the float precision of a run cannot be told apart: they
+        // make one bar across the chart, all of them in it, rather than an empty chart.
+        bars.intervals = 1;
+        bars.counts.assign(3, 0);
+        bars.width = high - low;
+        m = 0;
+    }
     int counted = 0;
     for (double v : record.values) {
-        const double t = (v - low) / bars.width;
+        const double t = m == 0 ? (v >= low && v <= high ? 0.0 : -1.0) : (v - low) / bars.width;
         if (t < -0.01 || t > m + 0.01) continue;
         ++bars.counts[static_cast<std::size_t>(std::max(0, static_cast<int>(t)))];
         ++counted;

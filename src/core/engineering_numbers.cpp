@@ -287,8 +287,29 @@ std::string& StripExponentPadding(std::string& text)
     return text;
 }
 
+std::string& DropNegativeZero(std::string& text)
+{
+    const std::size_t minus = text.find_first_not_of(' ');
+    if (minus == std::string::npos || text[minus] != '-') return text;
+    bool digit = false;
+    for (std::size_t i = minus + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == 'e' || c == 'E') break;
+        if (c >= '1' && c <= '9') return text;
+        if (c == '0') digit = true;
+        else if (c != '.') break;
+    }
+    // A padded number keeps its width.
+    if (digit) {
+        if (minus > 0) text[minus] = ' ';
+        else text.erase(minus, 1);
+    }
+    return text;
+}
+
 std::string FormatNumber(double value, std::string_view format, unsigned flags)
 {
+    if (value == 0.0) value = 0.0;  // -0 reads as 0
     std::string out = (flags & kNumberLeadingBlank) != 0 ? " " : "";
     if (format.find_first_of("Ee") != std::string_view::npos) return out + FormatExponentForm(format, value);
 

@@ -72,6 +72,11 @@ std::string FormatGNumber(double value, int significantDigits);
 // e+05 becomes e5, e+15 e15, e-05 e-5 (lower-case e exponents only).
 std::string& StripExponentPadding(std::string& text);
 
+// A number written with a minus sign but no digit other than 0 before its exponent ("-0.00",
+// "-0.000m", "-0e5"): the sign goes, since the value shown is zero; after padding blanks it
+// becomes a blank.
+std::string& DropNegativeZero(std::string& text);
+
 int DoubleToIntClamped(double value);
 std::uint32_t DoubleToUIntClamped(double value);
 int RoundToInt(double value);

@@ -5,6 +5,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "document/analysis_windows.h"
 #include "core/error_context.h"
@@ -256,6 +259,29 @@ int WriteFileReplacing(const std::string& path, const std::function<int(int unit
     return CloseUnit(unit);
 }
 
+namespace {
+
+// The run data files beside the circuit file (TSA, ASA, DSA) that hold a run of the circuit as it
+// now stands: made since the last change and not older than the file on disk.
+std::vector<std::filesystem::path> CurrentKeptRuns(const WindowRecord* record, const std::string& path)
+{
+    std::vector<std::filesystem::path> kept;
+    if (!record->document) return kept;
+    std::error_code error;
+    const auto circuitTime = std::filesystem::last_write_time(path, error);
+    const bool circuitOnDisk = !error;
+    for (int kind = 0; kind < kAnalysisKindCount; ++kind) {
+        if (record->document->runStale[static_cast<std::size_t>(kind)] != 0) continue;
+        std::filesystem::path data(path);
+        data.replace_extension(std::string(1, "TAD"[kind]) + "SA");
+        const auto dataTime = std::filesystem::last_write_time(data, error);
+        if (!error && (!circuitOnDisk || dataTime >= circuitTime)) kept.push_back(data);
+    }
+    return kept;
+}
+
+}  // namespace
+
 int SaveCircuitWith(WindowRecord* record, const std::string& path, int flags, const std::function<int(int unit)>& writer)
 {
     BeginWaitCursor(record->window);
@@ -268,10 +294,16 @@ int SaveCircuitWith(WindowRecord* record, const std::string& path, int flags, co
         win::WINDOWPLACEMENT placement;
         if (GetRecordPlacement(record, placement)) record->document->placements[0] = placement;
     }
+    const std::vector<std::filesystem::path> keptRuns = CurrentKeptRuns(record, path);
     int status = WriteFileReplacing(path, writer);
     if (status == 0) {
         // Only a file that is completely on disk makes the window unmodified.
         record->modified = 0;
+        // The runs kept for the circuit as it stands stay its runs: a file newer than its run
+        // data would have the next probe mode simulate again over them.
+        std::error_code ignored;
+        for (const std::filesystem::path& kept : keptRuns)
+            std::filesystem::last_write_time(kept, std::filesystem::file_time_type::clock::now(), ignored);
     } else {
         SetErrorContext(path);
         ReportLineMessage(FrameRecord(), status);

@@ -10,9 +10,12 @@ namespace win {
 
 namespace {
 
-// A maximised active child is restored before its siblings are arranged around it.
+// A maximised child is restored before its siblings are arranged around it; an inactive one
+// too, or it would come back maximised over the arrangement when it is next activated.
 void RestoreMaximized(MdiClientData* d) {
-    if (IsWindow(d->active) && IsZoomed(d->active)) ShowWindow(d->active, SW_SHOWNOACTIVATE);
+    const std::vector<HWND> children = d->children;
+    for (HWND c : children)
+        if (IsWindow(c) && IsZoomed(c)) ShowWindow(c, SW_SHOWNOACTIVATE);
 }
 
 RECT ArrangeArea(MdiClientData* d) {

@@ -234,6 +234,7 @@ std::string FormatTickLabel(const CurveRecord& curve, int axis, double value, do
         text = StrPrintf("%6.*f%c", decimals, value, letter);
     }
     StripExponentPadding(text);
+    DropNegativeZero(text);
     return Trimmed(text);
 }
 
@@ -244,8 +245,10 @@ std::string FormatCurveValue(const CurveRecord& curve, int axis, double value)
     const NumberFormat& format = axis == kWaveformY ? curve.valueFormat : curve.secondValueFormat;
     const std::string& printf = format.printfFormat;
     if (printf.find('f') != std::string::npos) {
-        if (curve.labelPrefix[a] && curve.labelFactor[a] != 0.0)
-            return StrPrintf(printf.c_str(), value / curve.labelFactor[a]) + curve.labelPrefix[a];
+        if (curve.labelPrefix[a] && curve.labelFactor[a] != 0.0) {
+            std::string text = StrPrintf(printf.c_str(), value / curve.labelFactor[a]);
+            return DropNegativeZero(text) + curve.labelPrefix[a];
+        }
         // A value no prefix fits would print as 0.000: the exponent form keeps its digits.
         if (curve.noSuffix[a] && value != 0.0) {
             const std::size_t point = printf.find('.');
@@ -254,7 +257,8 @@ std::string FormatCurveValue(const CurveRecord& curve, int axis, double value)
             return StripExponentPadding(text);
         }
     }
-    return StrPrintf(printf.c_str(), value);
+    std::string text = StrPrintf(printf.c_str(), value);
+    return DropNegativeZero(text);
 }
 
 std::string QuotientText(double a, double b)

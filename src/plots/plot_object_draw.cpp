@@ -169,7 +169,16 @@ win::RECT DrawPointTag(WindowRecord* window, win::HDC dc, const PlotObject& obje
     const std::string text = TagValueText(curve, kWaveformX, object.x1) + ", " + TagValueText(curve, kWaveformY, object.y1);
     win::RECT bounds = Normalized(r);
     Grow(bounds, win::RECT{r.left - kTagMarkerHalf, r.top - kTagMarkerHalf, r.left + kTagMarkerHalf, r.top + kTagMarkerHalf});
-    Grow(bounds, PlaceText(dc, text, r.right + 2, r.bottom - 2, draw));
+    // A label that would run past the right end of the graph's area turns to the left of its
+    // leader's end, so that the values are read whole near the last time of a plot.
+    int x = r.right + 2;
+    if (curve && curve->labelRect.right > curve->labelRect.left) {
+        win::RECT measure{0, 0, 0, 0};
+        win::DrawText(dc, text, &measure, kTextFlags | win::DT_CALCRECT);
+        const int width = measure.right - measure.left;
+        if (x + width > curve->labelRect.right) x = std::max(curve->labelRect.left, r.right - 2 - width);
+    }
+    Grow(bounds, PlaceText(dc, text, x, r.bottom - 2, draw));
     return bounds;
 }
 

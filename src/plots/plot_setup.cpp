@@ -243,6 +243,11 @@ int MakeNumberFormat(NumberFormat& format, const std::string& text, int reportRo
 
 int CompileCurveAxisWithImports(WindowRecord* window, std::string text, CurveRecord& curve, int axis, int analysisKind)
 {
+    // The caption names the curve as the user wrote it, IMPORT's file and column included.
+    if (axis == kWaveformY) {
+        curve.name = text;
+        FoldRepeatedSigns(curve.name);
+    }
     int importError = 0;
     ParseImportReferences(window, curve, text, true, importError);
     if (importError) return kMsgAlreadyReported;
@@ -442,7 +447,6 @@ int AddCurveFromLimitsRow(WindowRecord* window, int row, bool& added, int& curve
         curve->yScaleFormat = limits.yScaleFormat;
     }
     SetPrintAxes(*curve);
-    curve->name = curve->yExpressionText;
     curveIndex = plot->curveCount;
     ++plot->curveCount;
     added = true;

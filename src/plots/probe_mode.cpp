@@ -800,7 +800,6 @@ int SetUpProbeCurves(WindowRecord* window)
         curve.color = row.color;
         curve.lineWidth = row.lineWidth;
         curve.state = row.curveState;
-        curve.name = curve.yExpressionText;
         (curve.digital ? anyDigital : anyAnalog) = true;
         ++plot->curveCount;
     }

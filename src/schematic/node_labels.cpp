@@ -120,8 +120,10 @@ bool OverlapsAny(const win::RECT& box, const std::vector<win::RECT>& placed)
 // would cover one drawn before it (the values of nodes a few grid points apart) goes up a box
 // at a time, at most a few, so that both values stay readable and near their points. The text
 // starts at textLeft when that is further right (after the name of a net at the point).
+// A label whose box would cover one of its own node's (two points of one node close together)
+// is not drawn: that node's value already stands there. Its box is then empty.
 win::RECT DrawOneLabel(win::HDC dc, const NodeLabel& label, const LabelColors& colors, bool numbered,
-                       const std::vector<win::RECT>& placed, int textLeft)
+                       const std::vector<win::RECT>& placed, const std::vector<win::RECT>& sameNode, int textLeft)
 {
     constexpr int kMostLifts = 3;
     const win::SIZE size = win::GetTextExtent(dc, label.text);
@@ -130,6 +132,7 @@ win::RECT DrawOneLabel(win::HDC dc, const NodeLabel& label, const LabelColors& c
     const auto boxAt = [&](int b) {
         return win::RECT{left - kLabelMargin, b - size.cy - kLabelMargin, left + size.cx + kLabelMargin, b + kLabelMargin};
     };
+    if (OverlapsAny(boxAt(bottom), sameNode)) return win::RECT{};
     for (int lift = 0; lift <= kMostLifts; ++lift) {
         const int b = bottom - lift * (size.cy + 2 * kLabelMargin + 1);
         if (!OverlapsAny(boxAt(b), placed)) {
@@ -215,6 +218,9 @@ void DrawNodeLabelBoxes(const DrawContext& context)
     // The list is only filled while numbers or values are shown: one label per point.
     std::set<std::pair<std::int32_t, std::int32_t>> labelled;
     std::vector<win::RECT> placed;
+    // The node of each point, so that two points of one node close together show its value once.
+    const std::unordered_map<std::uint64_t, std::int32_t> points = PointLabels(document);
+    std::map<std::int32_t, std::vector<win::RECT>> byNode;
     // A net's name stands up and to the right of its point, where the value's box goes: the box
     // follows the name on its line, or the name would be hidden under its own value.
     std::map<std::pair<std::int32_t, std::int32_t>, int> nameEnds;
@@ -234,8 +240,13 @@ void DrawNodeLabelBoxes(const DrawContext& context)
         if (label.page != context.page || !NodeLabelKindShown(label.kind, context.displayFlags)) continue;
         if (!labelled.insert({label.x, label.y}).second) continue;
         const auto name = nameEnds.find({label.x, label.y});
-        const win::RECT box = DrawOneLabel(dc, label, colors, numbered, placed, name != nameEnds.end() ? name->second : 0);
+        const auto point = points.find(PagedPointKey(ConnectionKey(label.x, label.y), label.page));
+        std::vector<win::RECT>& sameNode = byNode[point != points.end() ? point->second : -1 - static_cast<int>(placed.size())];
+        const win::RECT box =
+            DrawOneLabel(dc, label, colors, numbered, placed, sameNode, name != nameEnds.end() ? name->second : 0);
+        if (box.right <= box.left) continue;
         placed.push_back(box);
+        sameNode.push_back(box);
         if (drawn) drawn->push_back(box);
     }
     win::SetBkMode(dc, oldMode);

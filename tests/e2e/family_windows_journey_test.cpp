@@ -81,6 +81,18 @@ TEST(FamilyWindowsJourney, APointTagMarksTheCaseItWasPutOn)
     // curve runs 60 pixels lower there).
     EXPECT_GT(shot.Count(kFirstCaseX - 20, kFirstCaseY - 5, kFirstCaseX + 5, kFirstCaseY + 30, kTagColour), 20)
         << "the tag went to another case's curve";
+
+    // A tag on the last case near the end of the run, its label dragged towards the right edge:
+    // the label turns to the left of its leader and is read whole, where it used to be cut at
+    // the window's edge ("4.887m, -0").
+    constexpr int kLateX = 1208, kLateY = 262, kLateLabelX = 1230, kLateLabelY = 700;
+    journey.Drag(kLateX, kLateY, kLateLabelX, kLateLabelY);
+    journey.Settle();
+    const Shot late = journey.Capture("point_tag_right_edge");
+    EXPECT_GT(late.Count(kLateLabelX - 150, kLateLabelY - 20, kLateLabelX, kLateLabelY + 5, kTagColour), 30)
+        << "no label left of the leader's end";
+    EXPECT_EQ(late.Count(kLateLabelX + 10, kLateLabelY - 20, late.width, kLateLabelY + 5, kTagColour), 0)
+        << "the label runs into the window's right edge";
     EXPECT_TRUE(journey.Running());
 }
 

@@ -180,6 +180,37 @@ TEST(ManyRunsJourney, AHistogramsHighStandsWhereTheLastIntervalBelowItEnds)
     EXPECT_TRUE(journey.Running());
 }
 
+// R1 within a millionth: thirty values of V(2) at the end of the run that agree to seven digits.
+// The histogram shows them as one bar holding every run, where it used to show an empty chart and
+// "Percent displayed 0.00".
+TEST(ManyRunsJourney, NearlyEqualValuesMakeOneFullBar)
+{
+    Journey journey("histogram_one_bar");
+    const std::string circuit = DrawnExampleWith(
+        "* R1 within a millionth\r\n.MODEL RM RES (R=1 DEV=0.0001%)",
+        {{"ONV=0,0,MODEL,\r\n", "ONV=0,0,MODEL,RM\r\n"},
+         {"Analysis=Transient\r\nStatus=Off\r\nDistribution=Normal\r\nNumber of Runs\r\n",
+          "Analysis=Transient\r\nStatus=On\r\nDistribution=Normal\r\nNumber of Runs=30\r\n"}});
+    ASSERT_TRUE(StartAndRun(journey, "mc.cir", circuit)) << journey.Output();
+    AddHistogramOfHighV2(journey, "histogram_one_bar_dialog");
+    const Shot shot = journey.Capture("histogram_one_bar");
+    // One bar across the chart: its colour fills most of the window's width.
+    const int bottom = LastRowWith(shot, kBarColour);
+    ASSERT_GT(bottom, 0) << "no bar in the histogram of nearly equal values";
+    EXPECT_GT(shot.Count(0, bottom - 100, shot.width, bottom, kBarColour), 600 * 100) << "the bar is not the whole chart";
+
+    // Monte Carlo > Statistics: the values in millivolts with the plots' "m", where the
+    // histogram wrote "993.289M", which reads as megavolts.
+    journey.Click(kMonteCarloMenuX, kMenuBarY);
+    journey.Settle();
+    journey.Click(kAddHistogramX, kStatisticsY);
+    journey.Settle();
+    const std::string text = ReadAll(journey.Root() / "mc.TMC");
+    EXPECT_NE(text.find("Low=993."), std::string::npos) << text;
+    EXPECT_EQ(text.find("M "), std::string::npos) << "a value written with M:\n" << text;
+    EXPECT_TRUE(journey.Running());
+}
+
 TEST(ManyRunsJourney, AMonteCarloStoppedWithEscLeavesItsStoppedRunOut)
 {
     Journey journey("monte_carlo_stopped");

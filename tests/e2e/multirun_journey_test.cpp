@@ -242,6 +242,17 @@ TEST(MultiRunJourney, A3DWindowAfterStepping)
     EXPECT_FALSE(window.SameAs(plot, 0, 90, 1200, 900)) << "no 3D window";
     EXPECT_GT(window.Count(0, 90, 1264, 940, 0xFF0000), 20000) << "no surface in the 3D window";
     EXPECT_EQ(window.Count(0, 90, 1264, 940, 0x000080), 0) << "the Add 3D Plot dialog is still open";
+    // The front view (Z) looks along the R1 axis: its scale has no length to stand along, and
+    // its labels and name used to be printed on one another right of the end of T's scale.
+    journey.Press("z");
+    const Shot front = journey.Capture("threed_front");
+    constexpr int kPileLeft = 1100, kPileTop = 860, kPileRight = 1264, kPileBottom = 930;
+    EXPECT_EQ(front.Count(kPileLeft, kPileTop, kPileRight, kPileBottom, 0xFFFFFF), (kPileRight - kPileLeft) * (kPileBottom - kPileTop))
+        << "the front view prints R1's scale on one point";
+    // C shows the contours, their levels written where they cover no other (looked at in
+    // build/screens).
+    journey.Press("c");
+    journey.Capture("threed_contour");
     EXPECT_TRUE(journey.Running());
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ namespace {
 const std::filesystem::path kCircuits = std::filesystem::path(KQ5_SOURCE_DIR) / "tests" / "circuits";
 
 // Places on the program's screen, read from its captures (the frame and the circuit maximised).
-constexpr int kViewMenuX = 301, kMenuBarY = 28, kNodeVoltagesX = 370, kNodeVoltagesY = 128;
+constexpr int kViewMenuX = 301, kMenuBarY = 28, kNodeVoltagesX = 370, kNodeVoltagesY = 128, kPinConnectionsY = 147;
 // Around the positive pin of the VCC battery, where its node's value box is drawn.
 constexpr int kVccLeft = 440, kVccTop = 120, kVccRight = 560, kVccBottom = 185;
 constexpr std::uint32_t kBoxColour = 0xFF00FF;
@@ -27,6 +28,9 @@ constexpr int kTwoDigitBox = 18;
 // which the box of the supply node just above and to its right, drawn later, used to cover.
 constexpr int kInputLeft = 235, kInputTop = 355, kInputRight = 310, kInputBottom = 392;
 constexpr int kInputBoxWidth = 50;
+
+// Above the third amplifier's feedback resistor, where a third box of its input's value stood.
+constexpr int kStackLeft = 240, kStackTop = 468, kStackRight = 300, kStackBottom = 492;
 
 // Just after the name DOUT of inverter_pulse.cir, where its state box is drawn.
 constexpr int kDoutLeft = 186, kDoutTop = 120, kDoutRight = 216, kDoutBottom = 150;
@@ -112,6 +116,14 @@ TEST(NodeValuesJourney, TheValuesOfAFinishedRunShowBesideTheNodes)
         << "the supply node does not show its 15 V";
     EXPECT_EQ(RowsWithBoxEdge(shown, kInputLeft, kInputTop, kInputRight, kInputBottom, kInputBoxWidth), 2)
         << "the value of the inverting input is covered";
+    // View > Pin Connections labels every pin too: the third amplifier's inverting input shows
+    // its value once beside each of its points, where the value used to be stacked three high
+    // above the feedback resistor, one box lifted over another of the same node.
+    journey.Tap(kViewMenuX, kMenuBarY);
+    journey.Tap(kNodeVoltagesX, kPinConnectionsY);
+    const Shot pins = journey.Capture("node_values_pins");
+    EXPECT_EQ(pins.Count(kStackLeft, kStackTop, kStackRight, kStackBottom, kBoxColour), 0)
+        << "one node's value is stacked over itself";
     EXPECT_TRUE(journey.Running());
 }
 
@@ -123,6 +135,42 @@ TEST(NodeValuesJourney, ADigitalNodeShowsTheStateTheRunEndedWith)
     Shot shown;
     ASSERT_TRUE(ShowValuesAfterRun(journey, "inverter_pulse.cir", "node_states", shown)) << journey.Output();
     EXPECT_TRUE(ShowsOne(shown, kDoutLeft, kDoutTop, kDoutRight, kDoutBottom)) << "DOUT does not show the state 1";
+    EXPECT_TRUE(journey.Running());
+}
+
+// The drawn RC example set to wait 0.2 s after each point (Animate Options, Wait for Time Delay).
+// Its analysis opened, the windows tiled side by side (Shift+F4), the schematic clicked and View >
+// Node Voltages / States and Pin Connections turned on: Run (F2) keeps the tiling, and the node
+// values change on the schematic while the run waits. The analysis window used to come back
+// maximised over the schematic, which had kept its maximised state under the tiling.
+TEST(NodeValuesJourney, AnAnimatedRunShowsItsValuesOnTheTiledSchematic)
+{
+    Journey journey("animate_tiled");
+    const std::string circuit =
+        DrawnExampleWith("* animated", {{"AnimateWait=0", "AnimateWait=2"}, {"AnimateWaitTime=500", "AnimateWaitTime=200"}});
+    ASSERT_FALSE(circuit.empty());
+    std::ofstream(journey.Root() / "anim.cir", std::ios::binary) << circuit;
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Key("ctrl+o");
+    journey.Settle();
+    journey.Type("anim.cir");
+    journey.Key("Return");
+    journey.Settle();
+    journey.Press("alt+1");
+    journey.Press("shift+F4");
+    // The Limits dialog's close box, then the schematic on the right half.
+    journey.Tap(698, 94);
+    journey.Tap(1000, 700);
+    // View menu of the tiled schematic: Node Voltages / States, then Pin Connections.
+    constexpr int kTiledViewX = 219, kItemX = 276, kNodeVoltagesItemY = 126, kPinConnectionsY = 145;
+    journey.Tap(kTiledViewX, kMenuBarY);
+    journey.Tap(kItemX, kNodeVoltagesItemY);
+    journey.Tap(kTiledViewX, kMenuBarY);
+    journey.Tap(kItemX, kPinConnectionsY);
+    journey.Key("F2");
+    const bool shown = journey.WaitUntil([&] { return journey.Capture().Count(640, 100, 1264, 900, kBoxColour) > 20; }, 5);
+    journey.Capture("animate_tiled");
+    EXPECT_TRUE(shown) << "no node values on the schematic while the animated run waits";
     EXPECT_TRUE(journey.Running());
 }
 

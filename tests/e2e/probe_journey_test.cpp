@@ -3,6 +3,7 @@
 // probe would.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -120,6 +121,12 @@ TEST(ProbeJourney, AddPlotImportsAMeasuredTableAndAFailedOneKeepsTheCurves)
         EXPECT_GT(imported.Count(column - 3, row - 3, column + 4, row + 4, kSecondCurve), 0) << "no imported point near t " << t;
     }
     EXPECT_GT(imported.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 300);
+    // Its caption under the plot names the file and the column, as typed: it used to read
+    // "IMPORT" alone, ending near x 160.
+    int captionEnd = -1;
+    for (int x = kPlotLeft; x < kPlotRight; ++x)
+        if (imported.Count(x, kPlotBottom + 10, x + 1, kPlotBottom + 40, kSecondCurve) > 0) captionEnd = x;
+    EXPECT_GT(captionEnd, 230) << "the imported curve's caption is cut short";
 
     addPlot("IMPORT(missing.txt,V(2))");
     journey.Capture("probe_import_missing");
@@ -262,6 +269,46 @@ TEST(ProbeJourney, TheKeptRunIsTheLastRunWithWhatTheProbeMenuAsked)
     journey.Settle(10);
     EXPECT_EQ(RunDataType(kept), 1) << "F2 (New Run) did not keep its run";
     EXPECT_EQ(onCurve(journey.Capture("probe_kept_new_run")), 4);
+    EXPECT_TRUE(journey.Running());
+}
+
+// rc_step.cir probed with Save All and saved: probe mode starts again from the run it kept, and a
+// click on the output wire plots that node. The save made the circuit file newer than its run,
+// and probe mode used to simulate again, keeping only voltages and currents over the whole run
+// (so also after the circuit was closed and opened again).
+TEST(ProbeJourney, ASavedCircuitProbesFromItsKeptRun)
+{
+    Journey journey("probe_reopened");
+    std::filesystem::copy_file(kExamples / "rc_step.cir", journey.Root() / "rc_step.cir");
+    ASSERT_TRUE(StartInTransientProbe(journey, "rc_step.cir")) << journey.Output();
+    const std::filesystem::path kept = journey.Root() / "rc_step.TSA";
+    // Probe > Save All: the run is made again and kept whole.
+    journey.Tap(kProbeMenuX, kMenuBarY);
+    journey.Click(280, kSaveAllY);
+    journey.Settle(10);
+    const std::string first = ReadAll(kept);
+    ASSERT_EQ(RunDataType(kept), 2) << "Save All did not keep its run";
+
+    // Leave probe mode (F3) and, once the clock has passed the second the run was kept in, save
+    // the circuit (Ctrl+S); then Analysis > Probe Transient Analysis again.
+    journey.Press("F3");
+    const auto keptAt = std::filesystem::last_write_time(kept);
+    journey.WaitUntil([&] { return std::filesystem::file_time_type::clock::now() > keptAt + std::chrono::seconds(1); }, 3);
+    journey.Press("ctrl+s");
+    const auto savedAt = std::filesystem::last_write_time(kept);
+    journey.Click(kAnalysisMenuX, kMenuBarY);
+    journey.Settle();
+    journey.Click(kProbeTransientX, kProbeTransientY);
+    journey.Settle(10);
+    const Shot reopened = journey.Capture("probe_reopened");
+    EXPECT_TRUE(std::filesystem::last_write_time(kept) == savedAt && ReadAll(kept) == first)
+        << "starting probe mode ran the circuit again over the kept run";
+    EXPECT_EQ(reopened.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 0) << "a curve before any probe click";
+
+    journey.Click(kOutputWireX, kOutputWireY);
+    journey.Settle();
+    const Shot probed = journey.Capture("probe_reopened_curve");
+    EXPECT_GT(probed.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 300) << "no curve of the clicked node";
     EXPECT_TRUE(journey.Running());
 }
 

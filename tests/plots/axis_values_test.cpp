@@ -223,6 +223,10 @@ TEST(AxisTexts, TickLabelsAndReadoutsCarryThePrefixOrTheExponent)
     c.axisHigh[kWaveformY] = 200e-6;
     ChooseAxisLabelScale(c, kWaveformY);
     EXPECT_EQ(FormatCurveValue(c, kWaveformY, 100e-6), "   100.000u");
+    // A value that rounds to zero reads as zero, not "-0.000", in readouts and tick labels.
+    EXPECT_EQ(FormatCurveValue(c, kWaveformY, -1e-12), "     0.000u");
+    c.yScaleFormat = "2";
+    EXPECT_EQ(FormatTickLabel(c, kWaveformY, -1e-9), "0.00u");
     // No prefix fits 1e-16: the exponent form keeps the digits a fixed format would lose.
     c.axisHigh[kWaveformY] = 1e-16;
     ChooseAxisLabelScale(c, kWaveformY);
