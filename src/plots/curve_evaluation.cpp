@@ -87,6 +87,13 @@ bool ReadsOwnSweep(const CurveRecord& curve, int kind)
            (curve.xLetter[kWaveformX] == 'T' && kind == kAnalysisAc);
 }
 
+bool StatesRepeat(const PlotRunState& run)
+{
+    for (const auto& [state, value] : run.repeatStates)
+        if (*state != value) return false;
+    return true;
+}
+
 }  // namespace
 
 double CurrentSweepValue()
@@ -107,6 +114,19 @@ int EvaluateCurveExpressions(WindowRecord* window)
     const int kind = Analysis().analysisKind;
     const std::uint32_t options = plot->phaseContinuation ? kEvalPhaseContinuation : 0;
     MathErrorState& math = MathErrors();
+    PlotRunState& run = PlotRun();
+    run.repeatTaken = false;
+    if (run.acceptedPoints <= 0) run.repeatPlot = nullptr;
+    if (run.repeatPlot == plot && StatesRepeat(run)) {
+        // What the reads below would give: the same states, and the time on every X.
+        for (int i = 0; i < plot->curveCount; ++i) {
+            CurveRecord& curve = *plot->curves[static_cast<std::size_t>(i)];
+            curve.currentValue[kWaveformX] = PlotValue(curve, kWaveformX, Analysis().variables.time);
+        }
+        math.pendingError = 0;
+        run.repeatTaken = true;
+        return 0;
+    }
     // Most curves read a lone variable on both axes: one pass over the curves then does. Reading
     // has no side effects, so a curve that needs more starts the full passes below over again.
     bool lone = true;
@@ -281,6 +301,39 @@ bool RepeatLastPoint(PlotRecord& plot)
     return true;
 }
 
+// After a repeated point: the states whose values the next point must find again to repeat it
+// (RepeatLastPoint's other conditions hold until a point is added). Only curves that read a
+// lone state against the time qualify; otherwise nothing is watched.
+void WatchRepeatedStates(PlotRecord& plot)
+{
+    PlotRunState& run = PlotRun();
+    run.repeatPlot = nullptr;
+    run.repeatStates.clear();
+    const int kind = Analysis().analysisKind;
+    for (int i = 0; i < plot.curveCount; ++i) {
+        const CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
+        if (c.xExpression.instructions.count != 1 || c.yExpression.instructions.count != 1 || !c.imports.empty())
+            return;
+        const auto* x = static_cast<const ExpressionInstruction*>(c.xExpression.instructions.head);
+        const auto* y = static_cast<const ExpressionInstruction*>(c.yExpression.instructions.head);
+        const bool readsTime =
+            ReadsOwnSweep(c, kind) || (x->opcode == kOpReadDouble && x->realAddress == &Analysis().variables.time);
+        if (!readsTime || y->opcode != kOpDigitalWord || !y->stateAddress) return;
+        run.repeatStates.emplace_back(y->stateAddress, *y->stateAddress);
+    }
+    run.repeatPlot = &plot;
+}
+
+// The point that the evaluation found to repeat the last one again.
+void TakeRepeatedPoint(PlotRecord& plot)
+{
+    MoveLastSweepValue(plot.store, plot.curves[0]->lastPointIndex, CurrentSweepValue());
+    for (int i = 0; i < plot.curveCount; ++i) {
+        CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
+        c.previousValue = c.currentValue;
+    }
+}
+
 }  // namespace
 
 void PlotCurveNewPoint(WindowRecord* window, int curveIndex)
@@ -337,9 +390,17 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
     } else if (run.liveDC) {
         EndLiveDrawing();
     }
+    const bool repeatTaken = run.repeatTaken && run.repeatPlot == plot;
+    run.repeatTaken = false;
     if (run.liveDC) {
+        run.repeatPlot = nullptr;
         for (int i = 0; i < plot->curveCount; ++i) PlotCurveNewPoint(window, i);
-    } else if (!RepeatLastPoint(*plot)) {
+    } else if (repeatTaken && !PlotsDrawnOnScreen()) {
+        TakeRepeatedPoint(*plot);
+    } else if (RepeatLastPoint(*plot)) {
+        WatchRepeatedStates(*plot);
+    } else {
+        run.repeatPlot = nullptr;
         // Nothing drawn: only the store, with what every curve of the point shares looked up once.
         const int kind = Analysis().analysisKind;
         const double sweep = CurrentSweepValue();
