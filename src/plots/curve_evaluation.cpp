@@ -174,6 +174,27 @@ void EvaluateAnalysisPoint(WindowRecord* window)
     RefreshStateVariablesEditor();
 }
 
+namespace {
+
+void UpdateAxisExtremes(CurveRecord& c, int axis)
+{
+    const std::size_t a = static_cast<std::size_t>(axis);
+    // The extremes scale the axis: a logarithmic one sees a value that is not positive where
+    // it draws it.
+    double v = c.currentValue[a];
+    if (!c.linear[a] && v <= 0.0 && !(axis == kWaveformY && c.digital)) v = kLogAxisFloor;
+    if (v > c.dataMax[a]) {
+        c.dataMax[a] = v;
+        if (axis == kWaveformX) c.xMaxPoint = c.lastPointIndex;
+    }
+    if (v < c.dataMin[a]) {
+        c.dataMin[a] = v;
+        if (axis == kWaveformX) c.xMinPoint = c.lastPointIndex;
+    }
+}
+
+}  // namespace
+
 void UpdateCurveExtremes(WindowRecord* window, int first, int last)
 {
     PlotRecord* plot = PlotOf(window);
@@ -181,21 +202,8 @@ void UpdateCurveExtremes(WindowRecord* window, int first, int last)
     last = std::min(last, plot->curveCount - 1);
     for (int i = std::max(first, 0); i <= last; ++i) {
         CurveRecord& c = *plot->curves[static_cast<std::size_t>(i)];
-        for (int axis = 0; axis < 2; ++axis) {
-            const std::size_t a = static_cast<std::size_t>(axis);
-            // The extremes scale the axis: a logarithmic one sees a value that is not positive
-            // where it draws it.
-            double v = c.currentValue[a];
-            if (!c.linear[a] && v <= 0.0 && !(axis == kWaveformY && c.digital)) v = kLogAxisFloor;
-            if (v > c.dataMax[a]) {
-                c.dataMax[a] = v;
-                if (axis == kWaveformX) c.xMaxPoint = c.lastPointIndex;
-            }
-            if (v < c.dataMin[a]) {
-                c.dataMin[a] = v;
-                if (axis == kWaveformX) c.xMinPoint = c.lastPointIndex;
-            }
-        }
+        UpdateAxisExtremes(c, kWaveformX);
+        UpdateAxisExtremes(c, kWaveformY);
     }
 }
 
@@ -324,13 +332,15 @@ void WatchRepeatedStates(PlotRecord& plot)
     run.repeatPlot = &plot;
 }
 
-// The point that the evaluation found to repeat the last one again.
+// The point that the evaluation found to repeat the last one again, its extremes with it: only
+// the time moved, the states are those already counted.
 void TakeRepeatedPoint(PlotRecord& plot)
 {
     MoveLastSweepValue(plot.store, plot.curves[0]->lastPointIndex, CurrentSweepValue());
     for (int i = 0; i < plot.curveCount; ++i) {
         CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
         c.previousValue = c.currentValue;
+        UpdateAxisExtremes(c, kWaveformX);
     }
 }
 
@@ -395,8 +405,11 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
     if (run.liveDC) {
         run.repeatPlot = nullptr;
         for (int i = 0; i < plot->curveCount; ++i) PlotCurveNewPoint(window, i);
-    } else if (repeatTaken && !PlotsDrawnOnScreen()) {
+    } else if (repeatTaken && !PlotsDrawnOnScreen() && run.acceptedPoints >= 0) {
         TakeRepeatedPoint(*plot);
+        run.pointAccepted = true;
+        WaitAnimationStep();
+        return;
     } else if (RepeatLastPoint(*plot)) {
         WatchRepeatedStates(*plot);
     } else {
