@@ -119,10 +119,8 @@ int EvaluateCurveExpressions(WindowRecord* window)
     if (run.acceptedPoints <= 0) run.repeatPlot = nullptr;
     if (run.repeatPlot == plot && StatesRepeat(run)) {
         // What the reads below would give: the same states, and the time on every X.
-        for (int i = 0; i < plot->curveCount; ++i) {
-            CurveRecord& curve = *plot->curves[static_cast<std::size_t>(i)];
-            curve.currentValue[kWaveformX] = PlotValue(curve, kWaveformX, Analysis().variables.time);
-        }
+        const double x = PlotValue(*plot->curves[0], kWaveformX, Analysis().variables.time);
+        for (int i = 0; i < plot->curveCount; ++i) plot->curves[static_cast<std::size_t>(i)]->currentValue[kWaveformX] = x;
         math.pendingError = 0;
         run.repeatTaken = true;
         return 0;
