@@ -571,9 +571,14 @@ PrintedCircuit PrintedRandomGates(int gates, int vectorCount, std::uint32_t seed
         }
         network.push_back(std::move(gate));
     }
-    auto spiceNet = [&](int net) { return net < inputs ? "I" + std::to_string(net) : "N" + std::to_string(net - inputs); };
+    // Names built by appending: gcc 12 warns falsely (-Wrestrict) on a literal + std::to_string.
+    auto spiceNet = [&](int net) {
+        std::string name(net < inputs ? "I" : "N");
+        return name.append(std::to_string(net < inputs ? net : net - inputs));
+    };
     auto verilogNet = [&](int net) {
-        return net < inputs ? "x[" + std::to_string(net) + "]" : "n" + std::to_string(net - inputs);
+        std::string name(net < inputs ? "x[" : "n");
+        return name.append(std::to_string(net < inputs ? net : net - inputs)).append(net < inputs ? "]" : "");
     };
     const int printed = std::min(16, gates), period = 100;
     PrintedCircuit c;
