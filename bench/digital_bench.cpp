@@ -221,11 +221,18 @@ double TimeVvp(const Design& design, const std::filesystem::path& dir)
     return times[1] - times[0];
 }
 
+// A directory of this process's own: two benches at once on one machine must not write each
+// other's decks and outputs.
+std::filesystem::path WorkDirectory(const std::string& name)
+{
+    return std::filesystem::temp_directory_path() / ("kq5_digital_bench_" + std::to_string(getpid()) + "_" + name);
+}
+
 // The CPU seconds of vvp's run phase, or a negative value when iverilog or vvp failed. The
 // working directory goes again afterwards.
 double RunVvp(const Design& design, const std::string& name)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kq5_digital_bench_" + name);
+    const std::filesystem::path dir = WorkDirectory(name);
     std::filesystem::create_directories(dir);
     const double seconds = TimeVvp(design, dir);
     std::error_code ignored;
@@ -244,7 +251,7 @@ std::string CompareWithVvp(const Design& design, const std::string& name)
     std::uint64_t events = 0;
     std::vector<std::string> here;
     RunHere(design, events, &here);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kq5_digital_bench_check_" + name);
+    const std::filesystem::path dir = WorkDirectory("check_" + name);
     std::filesystem::create_directories(dir);
     {
         std::ofstream out(dir / "vectors.txt");
@@ -376,7 +383,7 @@ bool EqualsNoCaseAscii(const std::string& a, const std::string& b)
 void ReportPrinted(const PrintedCircuit& circuit)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("kq5_digital_bench_" + circuit.name);
+    const fs::path dir = WorkDirectory(circuit.name);
     fs::create_directories(dir);
     std::ofstream(dir / (circuit.name + ".cir")) << circuit.netlist;
     // The same circuit without the print line: what printing costs.
