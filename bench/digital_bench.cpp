@@ -22,8 +22,13 @@
 // there row 0 is compared with the settled outputs the generator computes (the adder's first
 // sum).
 //
-//   digital_bench [--vectors N] [--cycles N] [--only ripple|nand|adder|counter] [--no-vvp]
-//                 [--repeat N] [--kq5 PATH]
+// Two rows more time random gate networks of 1,000 and 10,000 gates the same way (see
+// PrintedRandomGates); --decks DIR writes the printed rows' netlists and Verilog modules there
+// and runs nothing.
+//
+//   digital_bench [--vectors N] [--cycles N] [--only ripple|nand|adder|counter|random1000|random10000]
+//                 [--no-vvp] [--repeat N] [--kq5 PATH] [--random-vectors N1000 N10000] [--seed N]
+//                 [--decks DIR]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +42,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -215,11 +221,18 @@ double TimeVvp(const Design& design, const std::filesystem::path& dir)
     return times[1] - times[0];
 }
 
+// A directory of this process's own: two benches at once on one machine must not write each
+// other's decks and outputs.
+std::filesystem::path WorkDirectory(const std::string& name)
+{
+    return std::filesystem::temp_directory_path() / ("kq5_digital_bench_" + std::to_string(getpid()) + "_" + name);
+}
+
 // The CPU seconds of vvp's run phase, or a negative value when iverilog or vvp failed. The
 // working directory goes again afterwards.
 double RunVvp(const Design& design, const std::string& name)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kq5_digital_bench_" + name);
+    const std::filesystem::path dir = WorkDirectory(name);
     std::filesystem::create_directories(dir);
     const double seconds = TimeVvp(design, dir);
     std::error_code ignored;
@@ -238,7 +251,7 @@ std::string CompareWithVvp(const Design& design, const std::string& name)
     std::uint64_t events = 0;
     std::vector<std::string> here;
     RunHere(design, events, &here);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kq5_digital_bench_check_" + name);
+    const std::filesystem::path dir = WorkDirectory("check_" + name);
     std::filesystem::create_directories(dir);
     {
         std::ofstream out(dir / "vectors.txt");
@@ -370,7 +383,7 @@ bool EqualsNoCaseAscii(const std::string& a, const std::string& b)
 void ReportPrinted(const PrintedCircuit& circuit)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("kq5_digital_bench_" + circuit.name);
+    const fs::path dir = WorkDirectory(circuit.name);
     fs::create_directories(dir);
     std::ofstream(dir / (circuit.name + ".cir")) << circuit.netlist;
     // The same circuit without the print line: what printing costs.
@@ -518,6 +531,128 @@ PrintedCircuit PrintedCounter(int cycles)
     return c;
 }
 
+// The next value of a 32-bit xorshift generator: the random stimuli of the gate networks, drawn
+// the same way by the netlist's generator here and by the Verilog module itself.
+std::uint32_t XorShift(std::uint32_t x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// A random acyclic network of gates (AND, NAND, OR, NOR, XOR, NXOR with 2 or 3 inputs, INV and
+// BUF, each input an earlier net, delays of 1, 2 or 3 ns) fed by 32 inputs per 1,000 gates (at
+// most 64), a random vector every 100 ns from a xorshift generator; the last 16 gates are
+// printed at every vector. The same seed gives the same network on both sides.
+PrintedCircuit PrintedRandomGates(int gates, int vectorCount, std::uint32_t seed)
+{
+    struct RandomGate {
+        int kind;                 // index into kinds
+        std::vector<int> inputs;  // nets: inputs first, then gate outputs
+        int delay;
+    };
+    struct Kind {
+        const char* spice;
+        const char* verilog;
+        int inputs;
+    };
+    static const Kind kinds[] = {{"AND(2)", "and", 2}, {"NAND(2)", "nand", 2}, {"OR(2)", "or", 2},
+                                 {"NOR(2)", "nor", 2}, {"XOR", "xor", 2},      {"NXOR", "xnor", 2},
+                                 {"AND(3)", "and", 3}, {"NAND(3)", "nand", 3}, {"OR(3)", "or", 3},
+                                 {"NOR(3)", "nor", 3}, {"INV", "not", 1},      {"BUF", "buf", 1}};
+    const int inputs = std::min(64, 32 * std::max(1, gates / 1000)), words = (inputs + 31) / 32;
+    std::mt19937 random(seed);
+    std::vector<RandomGate> network;
+    for (int g = 0; g < gates; ++g) {
+        RandomGate gate;
+        gate.kind = static_cast<int>(random() % std::size(kinds));
+        gate.delay = 1 + static_cast<int>(random() % 3);
+        // Half the inputs come from the last 64 nets, which keeps the network deep; the others
+        // from anywhere before, which gives it reconvergent paths of unequal lengths.
+        const int nets = inputs + g;
+        while (static_cast<int>(gate.inputs.size()) < kinds[gate.kind].inputs) {
+            const int span = random() % 2 ? std::min(nets, 64) : nets;
+            const int net = nets - 1 - static_cast<int>(random() % static_cast<unsigned>(span));
+            if (std::find(gate.inputs.begin(), gate.inputs.end(), net) == gate.inputs.end()) gate.inputs.push_back(net);
+        }
+        network.push_back(std::move(gate));
+    }
+    // Names built by appending: gcc 12 warns falsely (-Wrestrict) on a literal + std::to_string.
+    auto spiceNet = [&](int net) {
+        std::string name(net < inputs ? "I" : "N");
+        return name.append(std::to_string(net < inputs ? net : net - inputs));
+    };
+    auto verilogNet = [&](int net) {
+        std::string name(net < inputs ? "x[" : "n");
+        return name.append(std::to_string(net < inputs ? net : net - inputs)).append(net < inputs ? "]" : "");
+    };
+    const int printed = std::min(16, gates), period = 100;
+    PrintedCircuit c;
+    c.name = "random" + std::to_string(gates);
+    std::ostringstream n;
+    n << gates << " random gates, seed " << seed << ", printed\n.MODEL IO_S UIO()\n";
+    for (int d = 1; d <= 3; ++d) n << ".MODEL D" << d << " UGATE(TPLHTY=" << d << "NS TPHLTY=" << d << "NS)\n";
+    std::uint32_t x = seed;
+    std::vector<std::vector<std::uint32_t>> vectors(static_cast<std::size_t>(vectorCount));
+    for (auto& vector : vectors)
+        for (int w = 0; w < words; ++w) vector.push_back(x = XorShift(x));
+    for (int w = 0; w < words; ++w) {
+        n << "US" << w << " STIM(32,44444444) $G_DPWR $G_DGND";
+        for (int bit = 31; bit >= 0; --bit) n << " " << spiceNet(32 * w + bit);
+        n << " IO_S\n";
+        char hex[16];
+        for (std::size_t v = 0; v < vectors.size(); ++v) {
+            std::snprintf(hex, sizeof hex, "%08X", vectors[v][static_cast<std::size_t>(w)]);
+            n << "+ " << static_cast<long long>(v) * period << "NS " << hex << "\n";
+        }
+    }
+    for (int g = 0; g < gates; ++g) {
+        const RandomGate& gate = network[static_cast<std::size_t>(g)];
+        n << "UG" << g << " " << kinds[gate.kind].spice << " $G_DPWR $G_DGND";
+        for (int in : gate.inputs) n << " " << spiceNet(in);
+        n << " " << spiceNet(inputs + g) << " D" << gate.delay << " IO_S\n";
+    }
+    n << ".TRAN " << period << "NS " << static_cast<long long>(vectors.size()) * period << "NS\n.PRINT TRAN";
+    for (int g = gates - printed; g < gates; ++g) n << " D(" << spiceNet(inputs + g) << ")";
+    n << "\n.END\n";
+    c.netlist = n.str();
+    for (int g = gates - printed; g < gates; ++g) c.outputs.push_back(verilogNet(inputs + g));
+    // Row 0: the network settled on the first vector.
+    std::vector<int> value(static_cast<std::size_t>(inputs + gates));
+    for (int i = 0; i < inputs; ++i) value[static_cast<std::size_t>(i)] = (vectors[0][static_cast<std::size_t>(i / 32)] >> (i % 32)) & 1u;
+    for (int g = 0; g < gates; ++g) {
+        const RandomGate& gate = network[static_cast<std::size_t>(g)];
+        const std::string op = kinds[gate.kind].verilog;
+        int v = value[static_cast<std::size_t>(gate.inputs[0])];
+        for (std::size_t k = 1; k < gate.inputs.size(); ++k) {
+            const int w = value[static_cast<std::size_t>(gate.inputs[k])];
+            v = op == "and" || op == "nand" ? v & w : op == "or" || op == "nor" ? v | w : v ^ w;
+        }
+        if (op == "nand" || op == "nor" || op == "xnor" || op == "not") v ^= 1;
+        value[static_cast<std::size_t>(inputs + g)] = v;
+    }
+    for (int g = gates - printed; g < gates; ++g) c.biasPoint += value[static_cast<std::size_t>(inputs + g)] ? '1' : '0';
+    std::ostringstream v;
+    // One wire per gate: vvp passes a whole vector on at every change of one of its bits.
+    v << "`timescale 1ns/1ns\nmodule top;\n  reg [" << inputs - 1 << ":0] x;\n";
+    for (int g = 0; g < gates; ++g) v << "  wire n" << g << ";\n";
+    for (int g = 0; g < gates; ++g) {
+        const RandomGate& gate = network[static_cast<std::size_t>(g)];
+        v << "  " << kinds[gate.kind].verilog << " #" << gate.delay << " (" << verilogNet(inputs + g);
+        for (int in : gate.inputs) v << ", " << verilogNet(in);
+        v << ");\n";
+    }
+    v << "  reg [31:0] rnd;\n  integer i;\n  initial begin\n    rnd = " << seed << ";\n    for (i = 0; i < " << vectors.size()
+      << "; i = i + 1) begin\n";
+    for (int w = 0; w < words; ++w)
+        v << "      rnd = rnd ^ (rnd << 13); rnd = rnd ^ (rnd >> 17); rnd = rnd ^ (rnd << 5);\n      x[" << 32 * w + 31 << ":" << 32 * w
+          << "] = rnd;\n";
+    v << "      #" << period << ";\n    end\n  end\n" << StrobeRows(c.outputs, static_cast<int>(vectors.size()), period);
+    c.verilog = v.str();
+    return c;
+}
+
 Design RippleAdder(int vectors)
 {
     Design design;
@@ -578,7 +713,9 @@ Design NandAdder(int vectors)
 int main(int argc, char** argv)
 {
     int vectors = 100000, printedVectors = 20000, cycles = 100000;
-    std::string only;
+    int randomVectors[2] = {20000, 2000};
+    std::uint32_t seed = 12345;
+    std::string only, decks;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--vectors" && i + 1 < argc) vectors = std::atoi(argv[++i]);
@@ -588,10 +725,28 @@ int main(int argc, char** argv)
         else if (arg == "--cycles" && i + 1 < argc) cycles = std::max(2, std::atoi(argv[++i]));
         else if (arg == "--printed-vectors" && i + 1 < argc) printedVectors = std::max(2, std::atoi(argv[++i]));
         else if (arg == "--kq5" && i + 1 < argc) gProgram = argv[++i];
+        else if (arg == "--random-vectors" && i + 2 < argc) {
+            randomVectors[0] = std::max(2, std::atoi(argv[++i]));
+            randomVectors[1] = std::max(2, std::atoi(argv[++i]));
+        } else if (arg == "--seed" && i + 1 < argc) seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        else if (arg == "--decks" && i + 1 < argc) decks = argv[++i];
     }
     if (only.empty() || only == "ripple") Report("32-bit ripple adder", RippleAdder(vectors), "ripple");
     if (only.empty() || only == "nand") Report("4-bit NAND adder (36 gates)", NandAdder(vectors), "nand");
-    if (only.empty() || only == "adder") ReportPrinted(PrintedAdder(printedVectors));
-    if (only.empty() || only == "counter") ReportPrinted(PrintedCounter(cycles));
+    std::vector<PrintedCircuit> printed;
+    if (only.empty() || only == "adder") printed.push_back(PrintedAdder(printedVectors));
+    if (only.empty() || only == "counter") printed.push_back(PrintedCounter(cycles));
+    if (only.empty() || only == "random1000") printed.push_back(PrintedRandomGates(1000, randomVectors[0], seed));
+    if (only.empty() || only == "random10000") printed.push_back(PrintedRandomGates(10000, randomVectors[1], seed));
+    for (const PrintedCircuit& circuit : printed) {
+        if (decks.empty()) {
+            ReportPrinted(circuit);
+            continue;
+        }
+        // The decks alone, to be timed or checked by other means.
+        std::filesystem::create_directories(decks);
+        std::ofstream(std::filesystem::path(decks) / (circuit.name + ".cir")) << circuit.netlist;
+        std::ofstream(std::filesystem::path(decks) / (circuit.name + ".v")) << circuit.verilog;
+    }
     return 0;
 }

@@ -102,6 +102,13 @@ inline std::int32_t DeviceInput(const DigitalDeviceTables& d, int device, int i)
 {
     return d.pinList[static_cast<std::size_t>(d.pinStart[static_cast<std::size_t>(device)] + i)];
 }
+// Whether more than one output drives the node: a node without a driver has one empty slot,
+// so only a node of several drivers has several slots (the slots never change during a run).
+inline bool NodeHasSeveralDrivers(const DigitalDeviceTables& d, int node)
+{
+    const std::size_t n = static_cast<std::size_t>(node);
+    return d.driverStart[n + 1] - d.driverStart[n] > 1;
+}
 inline int NodeDriverCount(const DigitalDeviceTables& d, int node)
 {
     int count = 0;

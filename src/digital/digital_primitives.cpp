@@ -466,7 +466,7 @@ int EvalDeviceOutputs(std::uint32_t time, int device)
             d.outputScheduled[o] = result;
             continue;
         }
-        const bool several = NodeDriverCount(d, node) > 1;
+        const bool several = NodeHasSeveralDrivers(d, node);
         // The scheduled form: an edge that does not start from the level it leaves is X.
         const int level = LevelOf(result), sl = LevelOf(d.scheduled[n]);
         if ((level == kStateR && (sl == kStateF || sl == kStateX || sl == kState1)) ||

@@ -87,6 +87,13 @@ bool ReadsOwnSweep(const CurveRecord& curve, int kind)
            (curve.xLetter[kWaveformX] == 'T' && kind == kAnalysisAc);
 }
 
+bool StatesRepeat(const PlotRunState& run)
+{
+    for (const auto& [state, value] : run.repeatStates)
+        if (*state != value) return false;
+    return true;
+}
+
 }  // namespace
 
 double CurrentSweepValue()
@@ -107,6 +114,17 @@ int EvaluateCurveExpressions(WindowRecord* window)
     const int kind = Analysis().analysisKind;
     const std::uint32_t options = plot->phaseContinuation ? kEvalPhaseContinuation : 0;
     MathErrorState& math = MathErrors();
+    PlotRunState& run = PlotRun();
+    run.repeatTaken = false;
+    if (run.acceptedPoints <= 0) run.repeatPlot = nullptr;
+    if (run.repeatPlot == plot && StatesRepeat(run)) {
+        // What the reads below would give: the same states, and the time on every X.
+        const double x = PlotValue(*plot->curves[0], kWaveformX, Analysis().variables.time);
+        for (int i = 0; i < plot->curveCount; ++i) plot->curves[static_cast<std::size_t>(i)]->currentValue[kWaveformX] = x;
+        math.pendingError = 0;
+        run.repeatTaken = true;
+        return 0;
+    }
     // Most curves read a lone variable on both axes: one pass over the curves then does. Reading
     // has no side effects, so a curve that needs more starts the full passes below over again.
     bool lone = true;
@@ -154,6 +172,27 @@ void EvaluateAnalysisPoint(WindowRecord* window)
     RefreshStateVariablesEditor();
 }
 
+namespace {
+
+void UpdateAxisExtremes(CurveRecord& c, int axis)
+{
+    const std::size_t a = static_cast<std::size_t>(axis);
+    // The extremes scale the axis: a logarithmic one sees a value that is not positive where
+    // it draws it.
+    double v = c.currentValue[a];
+    if (!c.linear[a] && v <= 0.0 && !(axis == kWaveformY && c.digital)) v = kLogAxisFloor;
+    if (v > c.dataMax[a]) {
+        c.dataMax[a] = v;
+        if (axis == kWaveformX) c.xMaxPoint = c.lastPointIndex;
+    }
+    if (v < c.dataMin[a]) {
+        c.dataMin[a] = v;
+        if (axis == kWaveformX) c.xMinPoint = c.lastPointIndex;
+    }
+}
+
+}  // namespace
+
 void UpdateCurveExtremes(WindowRecord* window, int first, int last)
 {
     PlotRecord* plot = PlotOf(window);
@@ -161,21 +200,8 @@ void UpdateCurveExtremes(WindowRecord* window, int first, int last)
     last = std::min(last, plot->curveCount - 1);
     for (int i = std::max(first, 0); i <= last; ++i) {
         CurveRecord& c = *plot->curves[static_cast<std::size_t>(i)];
-        for (int axis = 0; axis < 2; ++axis) {
-            const std::size_t a = static_cast<std::size_t>(axis);
-            // The extremes scale the axis: a logarithmic one sees a value that is not positive
-            // where it draws it.
-            double v = c.currentValue[a];
-            if (!c.linear[a] && v <= 0.0 && !(axis == kWaveformY && c.digital)) v = kLogAxisFloor;
-            if (v > c.dataMax[a]) {
-                c.dataMax[a] = v;
-                if (axis == kWaveformX) c.xMaxPoint = c.lastPointIndex;
-            }
-            if (v < c.dataMin[a]) {
-                c.dataMin[a] = v;
-                if (axis == kWaveformX) c.xMinPoint = c.lastPointIndex;
-            }
-        }
+        UpdateAxisExtremes(c, kWaveformX);
+        UpdateAxisExtremes(c, kWaveformY);
     }
 }
 
@@ -281,6 +307,41 @@ bool RepeatLastPoint(PlotRecord& plot)
     return true;
 }
 
+// After a repeated point: the states whose values the next point must find again to repeat it
+// (RepeatLastPoint's other conditions hold until a point is added). Only curves that read a
+// lone state against the time qualify; otherwise nothing is watched.
+void WatchRepeatedStates(PlotRecord& plot)
+{
+    PlotRunState& run = PlotRun();
+    run.repeatPlot = nullptr;
+    run.repeatStates.clear();
+    const int kind = Analysis().analysisKind;
+    for (int i = 0; i < plot.curveCount; ++i) {
+        const CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
+        if (c.xExpression.instructions.count != 1 || c.yExpression.instructions.count != 1 || !c.imports.empty())
+            return;
+        const auto* x = static_cast<const ExpressionInstruction*>(c.xExpression.instructions.head);
+        const auto* y = static_cast<const ExpressionInstruction*>(c.yExpression.instructions.head);
+        const bool readsTime =
+            ReadsOwnSweep(c, kind) || (x->opcode == kOpReadDouble && x->realAddress == &Analysis().variables.time);
+        if (!readsTime || y->opcode != kOpDigitalWord || !y->stateAddress) return;
+        run.repeatStates.emplace_back(y->stateAddress, *y->stateAddress);
+    }
+    run.repeatPlot = &plot;
+}
+
+// The point that the evaluation found to repeat the last one again, its extremes with it: only
+// the time moved, the states are those already counted.
+void TakeRepeatedPoint(PlotRecord& plot)
+{
+    MoveLastSweepValue(plot.store, plot.curves[0]->lastPointIndex, CurrentSweepValue());
+    for (int i = 0; i < plot.curveCount; ++i) {
+        CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
+        c.previousValue = c.currentValue;
+        UpdateAxisExtremes(c, kWaveformX);
+    }
+}
+
 }  // namespace
 
 void PlotCurveNewPoint(WindowRecord* window, int curveIndex)
@@ -337,9 +398,20 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
     } else if (run.liveDC) {
         EndLiveDrawing();
     }
+    const bool repeatTaken = run.repeatTaken && run.repeatPlot == plot;
+    run.repeatTaken = false;
     if (run.liveDC) {
+        run.repeatPlot = nullptr;
         for (int i = 0; i < plot->curveCount; ++i) PlotCurveNewPoint(window, i);
-    } else if (!RepeatLastPoint(*plot)) {
+    } else if (repeatTaken && !PlotsDrawnOnScreen() && run.acceptedPoints >= 0) {
+        TakeRepeatedPoint(*plot);
+        run.pointAccepted = true;
+        WaitAnimationStep();
+        return;
+    } else if (RepeatLastPoint(*plot)) {
+        WatchRepeatedStates(*plot);
+    } else {
+        run.repeatPlot = nullptr;
         // Nothing drawn: only the store, with what every curve of the point shares looked up once.
         const int kind = Analysis().analysisKind;
         const double sweep = CurrentSweepValue();

@@ -5,6 +5,7 @@
 // the numeric output are chosen.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win_types.h"
@@ -41,6 +42,13 @@ struct PlotRunState {
     win::HWND liveWindow = nullptr;
     win::HDC liveDC = nullptr;
     std::vector<win::HPEN> livePens;
+    // A batch run whose last point only repeated the one before (every curve a digital state
+    // against the time): the plot, and the state word each curve reads with its value then.
+    // While none of them changes, the next point repeats as well; repeatTaken tells the
+    // plotting of the point that its evaluation found so.
+    const PlotRecord* repeatPlot = nullptr;
+    std::vector<std::pair<const std::uint16_t*, std::uint16_t>> repeatStates;
+    bool repeatTaken = false;
 };
 
 PlotRunState& PlotRun();
