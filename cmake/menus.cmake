@@ -5,12 +5,14 @@ set_target_properties(gen_menus PROPERTIES CXX_COMPILER_LAUNCHER "")
 
 file(GLOB KQ5_MENU_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/data/menus/*.menu ${CMAKE_SOURCE_DIR}/data/accelerators/*.acc)
+# The menu files name every command; the code includes those names as "generated/commands.h".
 add_custom_command(
-  OUTPUT ${KQ5_GEN_DIR}/menu_resources_data.cpp
-  COMMAND gen_menus program ${KQ5_GEN_DIR}/menu_resources_data.cpp ${KQ5_MENU_SOURCES}
+  OUTPUT ${KQ5_GEN_DIR}/menu_resources_data.cpp ${KQ5_GEN_DIR}/commands.h
+  COMMAND gen_menus program ${KQ5_GEN_DIR}/menu_resources_data.cpp ${KQ5_GEN_DIR}/commands.h ${KQ5_MENU_SOURCES}
   DEPENDS gen_menus ${KQ5_MENU_SOURCES}
   COMMENT "Compiling the menus and accelerator tables")
-list(APPEND KQ5_GENERATED_SOURCES ${KQ5_GEN_DIR}/menu_resources_data.cpp)
+list(APPEND KQ5_GENERATED_SOURCES ${KQ5_GEN_DIR}/menu_resources_data.cpp ${KQ5_GEN_DIR}/commands.h)
+include_directories(${CMAKE_BINARY_DIR})
 
 # The test suites are defined after this file is read, so their resources are added at the end.
 function(kq5_add_test_menu_resources)

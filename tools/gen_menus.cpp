@@ -2,20 +2,28 @@
 // tests' own resources) into a C++ source of win::CompiledMenuResources. Fails the build, naming the
 // file and line, on anything it does not understand.
 //
-// Usage: gen_menus program|test <output.cpp> <source>...
-//   program: defines win::ProgramMenuResources();
+// Usage: gen_menus program <output.cpp> <commands.h> <source>...
+//        gen_menus test <output.cpp> <source>...
+//   program: defines win::ProgramMenuResources(), and writes the header of the commands' names
+//            (namespace kq5::cmd); every item of the program's menus names its command;
 //   test:    registers the resources with win::AddMenuResources at start-up.
 //
-// Source format (one statement a line; "#" starts a comment line; keywords are case-blind):
+// Source format (one statement a line; a word beginning with "#" starts a comment to the end of
+// the line; keywords are case-blind):
 //   MENU <id>
 //     POPUP "<text>" [options]        ... items ... END
-//     ITEM "<text>" <command> [options]
+//     ITEM "<text>" <command> [<name>] [options]
 //     SEPARATOR [MENUBREAK | MENUBARBREAK]
+//   END
+//   COMMANDS                           commands no menu item shows (keys, tool buttons)
+//     COMMAND <command> <name>
 //   END
 //   ACCELERATORS <id>
 //     KEY [Ctrl+][Shift+][Alt+]<key> <command> [NOINVERT]     a virtual key
 //     CHAR [Alt+]<character> <command> [NOINVERT]             a typed character
 //   END
+// A name is the code's constant for the command: k, a capital, then letters and digits
+// (kRotate). A command has one name and a name one command, wherever they are written.
 // Item options: GRAYED, INACTIVE, CHECKED, MENUBREAK, MENUBARBREAK, HELP.
 // Texts are UTF-8 in the source and Windows-1252 in the program; escapes \t \\ \" \xHH.
 // Keys: A-Z, 0-9, F1-F24, Left, Right, Up, Down, PgUp, PgDn, Home, End, Ins, Del, Backspace, Tab,
@@ -81,6 +89,19 @@ struct Table {
     std::vector<Accel> entries;
 };
 
+// The commands' names in the order they are first written.
+struct CommandNames {
+    std::vector<std::pair<std::string, unsigned long>> order;
+    std::map<std::string, unsigned long> byName;
+    std::map<unsigned long, std::string> byId;
+    std::string unnamed;  // where the first item without a name is, for the program's check
+};
+
+bool IsCommandName(const std::string& word) {
+    if (word.size() < 2 || word[0] != 'k' || !std::isupper(static_cast<unsigned char>(word[1]))) return false;
+    return std::all_of(word.begin(), word.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
 std::string Upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -101,15 +122,15 @@ int ToCp1252(unsigned long cp) {
 
 class Parser {
 public:
-    Parser(std::string file, std::deque<Menu>& menus, std::deque<Table>& tables)
-        : file_(std::move(file)), menus_(menus), tables_(tables) {}
+    Parser(std::string file, std::deque<Menu>& menus, std::deque<Table>& tables, CommandNames& names)
+        : file_(std::move(file)), menus_(menus), tables_(tables), names_(names) {}
 
     void Run() {
         std::ifstream in(file_, std::ios::binary);
         if (!in) throw Error{file_, "cannot read the file"};
         std::string line;
         while (gen::NextLine(in, line, line_)) Statement(line);
-        if (!stack_.empty() || table_) Fail("the file ends inside a block (END missing)");
+        if (!stack_.empty() || table_ || commands_) Fail("the file ends inside a block (END missing)");
     }
 
 private:
@@ -306,10 +327,36 @@ private:
         return a;
     }
 
+    void Name(const std::string& name, unsigned long id) {
+        auto byName = names_.byName.find(name);
+        if (byName != names_.byName.end() && byName->second != id)
+            Fail(name + " already names command " + std::to_string(byName->second));
+        auto byId = names_.byId.find(id);
+        if (byId != names_.byId.end() && byId->second != name)
+            Fail("command " + std::to_string(id) + " is already named " + byId->second);
+        if (byName == names_.byName.end()) {
+            names_.byName[name] = id;
+            names_.byId[id] = name;
+            names_.order.emplace_back(name, id);
+        }
+    }
+
     void Statement(const std::string& line) {
         auto w = Words(line);
-        if (w.empty() || w[0][0] == '#') return;
+        // A word beginning with # starts a comment to the end of the line.
+        w.erase(std::find_if(w.begin(), w.end(), [](const std::string& word) { return word[0] == '#'; }), w.end());
+        if (w.empty()) return;
         std::string key = Upper(w[0]);
+        if (commands_) {
+            if (key == "END") {
+                if (w.size() != 1) Fail("END stands alone");
+                commands_ = false;
+                return;
+            }
+            if (key != "COMMAND" || w.size() != 3 || !IsCommandName(w[2])) Fail("COMMAND <command> <name> was expected");
+            Name(w[2], Number(w[1], 0xFFFF));
+            return;
+        }
         if (table_) {
             if (key == "END") {
                 if (w.size() != 1) Fail("END stands alone");
@@ -320,6 +367,10 @@ private:
             return;
         }
         if (stack_.empty()) {
+            if (key == "COMMANDS" && w.size() == 1) {
+                commands_ = true;
+                return;
+            }
             if ((key == "MENU" || key == "ACCELERATORS") && w.size() == 2) {
                 unsigned long id = Number(w[1], 0xFFFF);
                 if (key == "MENU") {
@@ -335,7 +386,7 @@ private:
                 }
                 return;
             }
-            Fail("MENU <id> or ACCELERATORS <id> was expected");
+            Fail("MENU <id>, ACCELERATORS <id> or COMMANDS was expected");
         }
         std::vector<Node>& level = *stack_.back();
         if (key == "END") {
@@ -356,7 +407,14 @@ private:
         if (key == "ITEM") {
             if (w.size() < 3) Fail("ITEM needs a text and a command");
             Node node{Item{0, Number(w[2], 0xFFFF), Text(w[1])}, {}};
-            for (std::size_t i = 3; i < w.size(); ++i) node.item.flags |= ItemOption(w[i]);
+            std::size_t options = 3;
+            if (w.size() > 3 && IsCommandName(w[3])) {
+                Name(w[3], node.item.id);
+                options = 4;
+            } else if (names_.unnamed.empty()) {
+                names_.unnamed = file_ + ":" + std::to_string(line_);
+            }
+            for (std::size_t i = options; i < w.size(); ++i) node.item.flags |= ItemOption(w[i]);
             level.push_back(std::move(node));
             return;
         }
@@ -377,9 +435,19 @@ private:
     int line_ = 0;
     std::deque<Menu>& menus_;
     std::deque<Table>& tables_;
+    CommandNames& names_;
     std::vector<std::vector<Node>*> stack_;  // the open levels of the menu being read
     Table* table_ = nullptr;
+    bool commands_ = false;  // inside COMMANDS
 };
+
+void WriteNames(std::ostream& out, const CommandNames& names) {
+    out << "// Generated by tools/gen_menus from the menu sources. Do not edit.\n"
+        << "// The program's commands by the names the menu files give them.\n"
+        << "#pragma once\n\nnamespace kq5::cmd {\n\n";
+    for (const auto& [name, id] : names.order) out << "inline constexpr int " << name << " = " << id << ";\n";
+    out << "\n}  // namespace kq5::cmd\n";
+}
 
 void Write(std::ostream& out, const std::deque<Menu>& menus, const std::deque<Table>& tables, bool test) {
     out << "// Generated by tools/gen_menus from the menu and accelerator sources. Do not edit.\n"
@@ -419,19 +487,27 @@ void Write(std::ostream& out, const std::deque<Menu>& menus, const std::deque<Ta
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || (std::string(argv[1]) != "program" && std::string(argv[1]) != "test")) {
-        std::cerr << "usage: gen_menus program|test <output.cpp> <source>...\n";
+    const bool program = argc >= 4 && std::string(argv[1]) == "program";
+    if (!program && (argc < 3 || std::string(argv[1]) != "test")) {
+        std::cerr << "usage: gen_menus program <output.cpp> <commands.h> <source>...\n"
+                     "       gen_menus test <output.cpp> <source>...\n";
         return 2;
     }
     std::deque<Menu> menus;
     std::deque<Table> tables;
+    CommandNames names;
     try {
-        for (int i = 3; i < argc; ++i) Parser(argv[i], menus, tables).Run();
+        for (int i = program ? 4 : 3; i < argc; ++i) Parser(argv[i], menus, tables, names).Run();
+        if (program && !names.unnamed.empty()) throw Error{names.unnamed, "the item does not name its command"};
     } catch (const Error& e) {
         std::cerr << e.where << ": error: " << e.what << "\n";
         return 1;
     }
     std::ostringstream text;
-    Write(text, menus, tables, std::string(argv[1]) == "test");
-    return gen::WriteOutputFile(argv[2], text.str());
+    Write(text, menus, tables, !program);
+    if (int failed = gen::WriteOutputFile(argv[2], text.str())) return failed;
+    if (!program) return 0;
+    std::ostringstream header;
+    WriteNames(header, names);
+    return gen::WriteOutputFile(argv[3], header.str());
 }

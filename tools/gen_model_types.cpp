@@ -1,12 +1,16 @@
 // Turns data/model_types.tsv into the C++ source of the model type table, or merges the
 // parameter descriptions it holds into the string table's source:
 //
-//   gen_model_types table   model_types.tsv out.cpp
-//   gen_model_types strings model_types.tsv strings.tsv out.tsv
+//   gen_model_types table     model_types.tsv out.cpp
+//   gen_model_types strings   model_types.tsv strings.tsv out.tsv
+//   gen_model_types positions model_types.tsv out.h
 //
 // Fails the build when a row contradicts itself (counts, temperature group, description ids,
-// value kinds, range classes) or when the string table already holds a description id with
-// another text.
+// value kinds, range classes, named slots, bin variants) or when the string table already holds
+// a description id with another text. The positions header gives the device code its parameter
+// and slot positions by name, so that a row inserted in the table moves them all together.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -37,9 +41,27 @@ struct Param {
     std::string description;
 };
 
+// A slot after the statement parameters that the device set-up fills.
+struct NamedSlot {
+    long index = 0;
+    std::string name;
+};
+
+// "positions NAMESPACE FIRST [LAST]": constants for the parameters FIRST to LAST; without LAST
+// for the rest of the parameters and the named slots too.
+struct Positions {
+    std::string space;
+    long first = 0, last = -1;  // -1: to the end, slots included
+    int line = 0;
+};
+
 struct Table {
     std::string name;
     std::vector<Param> params;
+    std::vector<NamedSlot> slots;
+    std::vector<Positions> positions;
+    std::string bins;  // the prefixes of a size-dependent parameter's variants, in order ("LWP")
+    int binsLine = 0;
 };
 
 struct Row {
@@ -143,6 +165,8 @@ Source ReadSource(const char* path)
                 auto base = source.tables.find(f[2]);
                 if (base == source.tables.end()) Fail("unknown base table " + f[2]);
                 t.params = base->second.params;
+                t.slots = base->second.slots;
+                t.bins = base->second.bins;
             }
             source.tableOrder.push_back(t.name);
             current = &(source.tables[t.name] = std::move(t));
@@ -159,8 +183,31 @@ Source ReadSource(const char* path)
                     found = true;
                 }
             if (!found) Fail("set names an unknown parameter " + f[1]);
+        } else if (f[0] == "slot") {
+            if (!current || f.size() != 3) Fail("a slot line follows a table and names a position and a name");
+            NamedSlot slot;
+            slot.index = ParseLong(f[1], 0, 999, "slot position");
+            slot.name = f[2];
+            long after = current->slots.empty() ? static_cast<long>(current->params.size()) - 1
+                                                : current->slots.back().index;
+            if (slot.index <= after) Fail("slot " + f[2] + " must come after the parameters and the slots before it");
+            if (!IsUpperName(slot.name)) Fail("bad slot name '" + slot.name + "'");
+            current->slots.push_back(slot);
+        } else if (f[0] == "positions") {
+            if (!current || f.size() < 3 || f.size() > 4) Fail("a positions line names a namespace, a first and maybe a last parameter");
+            Positions p;
+            p.space = f[1];
+            p.first = ParseLong(f[2], 0, 999, "first position");
+            if (f.size() == 4) p.last = ParseLong(f[3], p.first, 999, "last position");
+            p.line = g_line;
+            current->positions.push_back(p);
+        } else if (f[0] == "bins") {
+            if (!current || f.size() != 2 || f[1].empty()) Fail("a bins line names the prefixes of the variants");
+            current->bins = f[1];
+            current->binsLine = g_line;
         } else {
             if (!current) Fail("a parameter line before any table line");
+            if (!current->slots.empty()) Fail("parameters come before the slots");
             if (f.size() != 6) Fail("a parameter line has 6 fields");
             long index = ParseLong(f[0], 0, 999, "index");
             if (index != static_cast<long>(current->params.size())) Fail("parameter indices must count up from 0");
@@ -210,6 +257,10 @@ std::map<long, std::string> Check(const Source& source)
                     Fail(where + "the temperature index does not point at the temperature group");
             }
         }
+        for (const NamedSlot& slot : it->second.slots)
+            if (slot.index >= r.runTimeCount)
+                Fail(where + "slot " + slot.name + " at " + std::to_string(slot.index) + " is past the " +
+                     std::to_string(r.runTimeCount) + " run-time slots");
         for (std::size_t i = 0; i < params.size(); ++i) {
             long id = r.descriptionBase + 1 + static_cast<long>(i);
             auto [slot, fresh] = descriptions.emplace(id, params[i].description);
@@ -234,6 +285,108 @@ std::string FloatLiteral(const Param& p)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%af", static_cast<double>(static_cast<float>(p.number)));
     return buf;
+}
+
+// T_MEASURED -> TMeasured, K3B -> K3b: the spelling the device code uses.
+std::string CamelName(const std::string& name)
+{
+    std::string out;
+    bool start = true;
+    for (char c : name) {
+        if (c == '_') {
+            start = true;
+            continue;
+        }
+        out += start ? c : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        start = false;
+    }
+    return out;
+}
+
+const char* BinName(char prefix)
+{
+    switch (prefix) {
+    case 'L': return "kBinLength";
+    case 'W': return "kBinWidth";
+    case 'P': return "kBinCross";
+    default: return nullptr;
+    }
+}
+
+// Every size-dependent parameter P (one followed by its first variant) must be followed by all
+// its variants in order, or the bin offsets would read another parameter.
+void CheckBins(const Table& t)
+{
+    if (t.bins.empty()) return;
+    g_line = t.binsLine;
+    for (char c : t.bins)
+        if (!BinName(c)) Fail(std::string("unknown bin variant prefix ") + c);
+    const std::vector<Param>& params = t.params;
+    for (std::size_t i = 0; i + 1 < params.size(); ++i) {
+        const std::string& base = params[i].name;
+        if (params[i + 1].name != t.bins[0] + base) continue;
+        for (std::size_t k = 0; k < t.bins.size(); ++k) {
+            std::size_t at = i + 1 + k;
+            if (at >= params.size() || params[at].name != t.bins[k] + base)
+                Fail("table " + t.name + ": " + base + " must be followed by " + t.bins[k] + base + " at " +
+                     std::to_string(at));
+        }
+        i += t.bins.size();
+    }
+    g_line = 0;
+}
+
+using Constants = std::vector<std::pair<std::string, long>>;
+
+// The constants of each positions namespace, in the order the namespaces first appear; a
+// namespace named by several tables must get the same constants from each.
+std::vector<std::pair<std::string, Constants>> CollectPositions(const Source& source)
+{
+    std::vector<std::pair<std::string, Constants>> out;
+    for (const std::string& name : source.tableOrder) {
+        const Table& t = source.tables.at(name);
+        CheckBins(t);
+        for (const Positions& p : t.positions) {
+            g_line = p.line;
+            long count = static_cast<long>(t.params.size());
+            if (p.first >= count || p.last >= count) Fail("positions past the " + std::to_string(count) + " parameters");
+            Constants c;
+            std::set<std::string> names;
+            auto add = [&](const std::string& n, long v) {
+                if (!names.insert(n).second) Fail("two positions named " + n + " in " + p.space);
+                c.emplace_back(n, v);
+            };
+            long last = p.last < 0 ? count - 1 : p.last;
+            for (long i = p.first; i <= last; ++i) add("k" + CamelName(t.params[static_cast<std::size_t>(i)].name), i);
+            if (p.last < 0) {
+                for (const NamedSlot& slot : t.slots) add("k" + CamelName(slot.name), slot.index);
+                if (!t.slots.empty()) add("kModelSlotCount", t.slots.back().index + 1);
+                for (std::size_t k = 0; k < t.bins.size(); ++k) add(BinName(t.bins[k]), static_cast<long>(k) + 1);
+            }
+            auto same = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == p.space; });
+            if (same == out.end())
+                out.emplace_back(p.space, std::move(c));
+            else if (same->second != c)
+                Fail("positions " + p.space + " differ from those another table gives");
+        }
+    }
+    g_line = 0;
+    return out;
+}
+
+int WritePositions(const Source& source, const char* path)
+{
+    std::ostringstream out;
+    out << "// Generated from data/model_types.tsv by tools/gen_model_types; do not edit.\n"
+           "// Positions in the evaluated models' parameters and slots, one namespace per table.\n"
+           "#pragma once\n\nnamespace kq5 {\n";
+    for (const auto& [space, constants] : CollectPositions(source)) {
+        out << "\nnamespace " << space << " {\n";
+        for (const auto& [name, value] : constants) out << "inline constexpr int " << name << " = " << value << ";\n";
+        out << "}  // namespace " << space << "\n";
+    }
+    out << "\n}  // namespace kq5\n";
+    return gen::WriteOutputFile(path, out.str());
 }
 
 std::string Identifier(const std::string& table)
@@ -316,11 +469,17 @@ int main(int argc, char** argv)
         Check(source);
         return WriteTable(source, argv[3]);
     }
+    if (argc == 4 && std::strcmp(argv[1], "positions") == 0) {
+        Source source = ReadSource(argv[2]);
+        Check(source);
+        return WritePositions(source, argv[3]);
+    }
     if (argc == 5 && std::strcmp(argv[1], "strings") == 0) {
         Source source = ReadSource(argv[2]);
         return WriteStrings(Check(source), argv[3], argv[4]);
     }
     std::cerr << "usage: gen_model_types table model_types.tsv out.cpp\n"
-                 "       gen_model_types strings model_types.tsv strings.tsv out.tsv\n";
+                 "       gen_model_types strings model_types.tsv strings.tsv out.tsv\n"
+                 "       gen_model_types positions model_types.tsv out.h\n";
     return 2;
 }

@@ -30,6 +30,7 @@
 #include "platform/paint.h"
 #include "platform/win_styles.h"
 #include "platform/window.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -468,23 +469,23 @@ int RouteMonteCarloCommand(int id, WindowRecord* active)
 {
     const bool analysis = Analysis().analysisKind != kAnalysisNone;
     switch (id) {
-    case 17106: OpenMonteCarloCase(); return 0;
-    case 17158: RunMonteCarloOptionsDialog(); return 0;
-    case 17157:
+    case cmd::kLoadMcFile: OpenMonteCarloCase(); return 0;
+    case cmd::kMcOptions: RunMonteCarloOptionsDialog(); return 0;
+    case cmd::kMcAddHistogram:
         if (analysis) NewMonteCarloFunction();
         return 0;
-    case 17163:
+    case cmd::kMcChangeHistogram:
         if (MonteCarloRecordOf(active)) ChangeMonteCarloFunction(active);
         return 0;
-    case 15678:
+    case cmd::kFrontCharacteristics:
         // F10, the characteristics of the active window: a histogram's are its function.
         if (!MonteCarloRecordOf(active)) return 1;
         ChangeMonteCarloFunction(active);
         return 0;
-    case 17181:
+    case cmd::kMcDeleteHistograms:
         if (analysis) DeleteMonteCarloWindowsDialog();
         return 0;
-    case 17160:
+    case cmd::kMcStatistics:
         if (MonteCarloWindowRecord* record = MonteCarloRecordOf(active)) WriteMonteCarloStatistics(record);
         return 0;
     default: break;

@@ -40,6 +40,7 @@
 #include "platform/paint.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -55,9 +56,9 @@ constexpr int kFirstEditLabel = 121; // Intervals, Low, High
 constexpr int kEditIntervals = 124;
 constexpr int kEditLow = 125;
 constexpr int kEditHigh = 126;
-constexpr int kCommandChange = 17163;
+constexpr int kCommandChange = cmd::kMcChangeHistogram;
 constexpr int kCommandHide = 14585;
-constexpr int kCommandStatistics = 17160;
+constexpr int kCommandStatistics = cmd::kMcStatistics;
 constexpr int kMsgLabelLow = 17490;  // Low, Mean, High, Sigma, Intervals follow
 constexpr int kMsgCaption = 17496;   // "Monte Carlo:%s"
 constexpr int kMsgPercent = 17497;   // "Percent displayed %6.2f"

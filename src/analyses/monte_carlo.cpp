@@ -29,12 +29,13 @@
 #include "plots/plot_setup.h"
 #include "platform/message.h"
 #include "core/random15.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
 namespace {
 
-constexpr int kCommandMonteCarloOptions = 17158;
+constexpr int kCommandMonteCarloOptions = cmd::kMcOptions;
 constexpr int kUsageMonteCarlo = 13403;
 // Operand kinds Report When may use (curves and analysis values), as the plots bind them.
 constexpr std::uint32_t kReportWhenKinds = 0x840;

@@ -8,6 +8,7 @@
 #include "document/analysis_windows.h"
 #include "analyses/run_subset.h"
 #include "platform/win_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -16,16 +17,16 @@ struct WindowRecord;
 inline constexpr const char* kPerformanceClassName = "Performance";
 
 // Commands.
-inline constexpr int kCmdAddPerformanceWindow = 14570;
-inline constexpr int kCmdChangePerformanceWindow = 14571;
-inline constexpr int kCmdDeletePerformanceWindow = 14572;
+inline constexpr int kCmdAddPerformanceWindow = cmd::kAddPerformanceWindow;
+inline constexpr int kCmdChangePerformanceWindow = cmd::kChangePerformanceWindow;
+inline constexpr int kCmdDeletePerformanceWindow = cmd::kDeletePerformanceWindow;
 inline constexpr int kCmdFirstPerformanceWindow = 14573;
 inline constexpr int kCmdLastPerformanceWindow = 14582;
 inline constexpr int kCmdHidePerformanceWindow = 14585;
 inline constexpr int kCmdAddPerformancePlot = 24;
 inline constexpr int kCmdDeletePerformancePlot = 25;
 inline constexpr int kPerformancePlotTemplate = 14571;
-inline constexpr int kCommandGoToPerformance = 17190;
+inline constexpr int kCommandGoToPerformance = cmd::kGoToPerformance;
 
 bool RegisterPerformanceClass();
 void UnregisterPerformanceClass();

@@ -66,6 +66,7 @@
 #include "document/pane_seams.h"
 #include "schematic/shape_editor.h"
 #include "schematic/zoom.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -164,8 +165,8 @@ WindowRecord* KeyedPlotWindow(const CommandContext& context)
 
 void EditModeCommand(const CommandContext& context, int id)
 {
-    if (id == 17563 && AnalysisOpen()) return;
-    if (id == 17571 && context.kind == kWindow3D) id = 17561;
+    if (id == cmd::kModeText && AnalysisOpen()) return;
+    if (id == cmd::kModeScale && context.kind == kWindow3D) id = cmd::kModeSelect;
     // A performance window in front takes the mode itself (its cursors, its zoom), not the
     // analysis window behind it.
     WindowRecord* front = GetFrontPerformanceRecord();
@@ -219,7 +220,7 @@ void AnalysisWindowCommand(int id)
 {
     WindowRecord* plot = RunControl().analysisWindow;
     if (!AnalysisOpen() || plot == nullptr || plot->window == nullptr) return;
-    if (id == 17152) ActivateWindowRecord(plot, false);
+    if (id == cmd::kAnalysisWindow) ActivateWindowRecord(plot, false);
     else CloseWindowRecord(plot);
 }
 
@@ -228,10 +229,10 @@ void MdiCommand(int id)
     win::HWND client = Frame().mdiClient;
     if (client == nullptr) return;
     switch (id) {
-    case 17301: win::SendMessage(client, win::WM_MDICASCADE, 0, 0); break;
-    case 17302: win::SendMessage(client, win::WM_MDITILE, win::MDITILE_VERTICAL, 0); break;
-    case 17303: win::SendMessage(client, win::WM_MDITILE, win::MDITILE_HORIZONTAL, 0); break;
-    case 17304: win::SendMessage(client, win::WM_MDIICONARRANGE, 0, 0); break;
+    case cmd::kCascade: win::SendMessage(client, win::WM_MDICASCADE, 0, 0); break;
+    case cmd::kTileVertical: win::SendMessage(client, win::WM_MDITILE, win::MDITILE_VERTICAL, 0); break;
+    case cmd::kTileHorizontal: win::SendMessage(client, win::WM_MDITILE, win::MDITILE_HORIZONTAL, 0); break;
+    case cmd::kArrangeIcons: win::SendMessage(client, win::WM_MDIICONARRANGE, 0, 0); break;
     default: break;
     }
 }
@@ -266,23 +267,23 @@ int RouteKnownCommand(int id, const CommandContext& context)
     case kDspParametersTemplate: DspParameters(Frame().frame); return 0;
     case 3801: case 3802: case 3803: case 3804: SendToTextControl(context, id); return 0;
     case kFindCommand: case kFindAgainCommand: case kRepeatFindCommand: case kReplaceCommand: FindCommands(context, id); return 0;
-    case 12913: ModelProgramCommand(context); return 0;
-    case 16058: PauseAnalysisRun(); return 0;
-    case 18613: StopAnalysisRun(); return 0;
-    case 17152: case 17156: AnalysisWindowCommand(id); return 0;
-    case 17669: ToggleDrawingText(context); return 0;
-    case 17671: FlagsPopupAtPane(context); return 0;
-    case 17805:
+    case cmd::kModelProgram: ModelProgramCommand(context); return 0;
+    case cmd::kPause: PauseAnalysisRun(); return 0;
+    case cmd::kStop: StopAnalysisRun(); return 0;
+    case cmd::kAnalysisWindow: case cmd::kExitProbe: AnalysisWindowCommand(id); return 0;
+    case cmd::kToggleDrawingText: ToggleDrawingText(context); return 0;
+    case cmd::kFlagsPopup: FlagsPopupAtPane(context); return 0;
+    case cmd::kContextHelp:
         if (context.kind == kWindowSchematic || context.kind == kWindowTextCircuit) ShowTextWindowContextHelp(context.active);
         return 0;
-    case 10185: ToolBarDialog(Frame().frame); return 0;
-    case 12506:
+    case cmd::kToolBar: ToolBarDialog(Frame().frame); return 0;
+    case cmd::kRevert:
         if (context.active && context.active->document) RevertToSaved(context.active);
         return 0;
-    case 12507:
-    case 12512: CloseWindowRecord(context.active); return 0;
-    case 12508: DeleteFileCommand(); return 0;
-    case 15678:
+    case cmd::kClose:
+    case cmd::kCloseWindow: CloseWindowRecord(context.active); return 0;
+    case cmd::kDeleteFile: DeleteFileCommand(); return 0;
+    case cmd::kFrontCharacteristics:
         // F10: the characteristics of the window in front, which for a plot window are its
         // plot's (the key shown beside their menu items).
         if (WindowRecord* front = GetFrontPerformanceRecord()) {
@@ -298,50 +299,50 @@ int RouteKnownCommand(int id, const CommandContext& context)
             return 0;
         }
         [[fallthrough]];
-    case 17220: RunCharacteristicsDialog(context.active, Frame().frame); return 0;
-    case 17102: OpenFileCommand(context); return 0;
-    case 17103: SaveCommand(context, false); return 0;
-    case 17104: SaveCommand(context, true); return 0;
-    case 17105:
+    case cmd::kCharacteristics: RunCharacteristicsDialog(context.active, Frame().frame); return 0;
+    case cmd::kOpen: OpenFileCommand(context); return 0;
+    case cmd::kSave: SaveCommand(context, false); return 0;
+    case cmd::kSaveAs: SaveCommand(context, true); return 0;
+    case cmd::kSchematicToSpice:
         if (context.active && context.active->document) ExportSpiceNetlistCommand(context.active);
         return 0;
     case kCommandLibraryToText: TranslateLibraryToText(context.active); return 0;
     case kCommandTextToLibrary: TranslateTextToLibrary(context.active); return 0;
-    case 17137:
+    case cmd::kSchematicToVersion1:
         if (context.active && context.active->document) SaveWindowAs(context.active, kWriteBanner);
         return 0;
-    case 17301: case 17302: case 17303: case 17304: MdiCommand(id); return 0;
-    case 17305: FillMdiClient(context.active); return 0;
-    case 17306: ComponentEditorCommand(Frame().frame); return 0;
-    case 17308: FindComponentCommand(Frame().frame); return 0;
-    case 17309: OpenShapeEditor(Frame().frame); return 0;
-    case 17312: ShowCalculator(Frame().frame); return 0;
-    case 17100: FileNew(); return 0;
+    case cmd::kCascade: case cmd::kTileVertical: case cmd::kTileHorizontal: case cmd::kArrangeIcons: MdiCommand(id); return 0;
+    case cmd::kMaximize: FillMdiClient(context.active); return 0;
+    case cmd::kComponentEditor: ComponentEditorCommand(Frame().frame); return 0;
+    case cmd::kFindComponent: FindComponentCommand(Frame().frame); return 0;
+    case cmd::kShapeEditor: OpenShapeEditor(Frame().frame); return 0;
+    case cmd::kCalculator: ShowCalculator(Frame().frame); return 0;
+    case cmd::kNew: FileNew(); return 0;
     case kCommandAddPage: AddPage(context.active, PageCount(context.active)); return 0;
     case kCommandDeletePage: DeletePageCommand(context.active); return 0;
-    case 17501: ShowFullWindow(context.active); return 0;
-    case 17502:
+    case cmd::kShowFullWindow: ShowFullWindow(context.active); return 0;
+    case cmd::kAddModelStatements:
         if (context.kind == kWindowSchematic || context.kind == kWindowTextCircuit) AddModelStatements(context.active);
         return 0;
-    case 17503: SplitVertical(context.active, 0.5); return 0;
-    case 17507: SplitHorizontal(context.active, 0.5); return 0;
+    case cmd::kSplitVertical: SplitVertical(context.active, 0.5); return 0;
+    case cmd::kSplitHorizontal: SplitHorizontal(context.active, 0.5); return 0;
     case kCommandZoomIn: case kCommandZoomOut: ZoomWindow(context.active, id); return 0;
-    case 17450: OnColorCommand(context.active); return 0;
-    case 17453: {
+    case cmd::kColor: OnColorCommand(context.active); return 0;
+    case cmd::kShowAllPaths: {
         WindowRecord* circuit = context.active && IsSchematicKind(context.active->kind) && context.active->document
                                     ? context.active
                                     : context.topCircuit;
         if (circuit && IsSchematicKind(circuit->kind)) ShowPathWindow(circuit, circuit->mode, nullptr, nullptr);
         return 0;
     }
-    case 17452: FontCommand(); return 0;
-    case 17539: ToggleToolWindow(0); return 0;
-    case 17540: ToggleStatusBar(FrameHelpBar()); return 0;
-    case 17804: ShowAboutBox(Frame().frame); return 0;
-    case 18408: RunGlobalSettingsDialog(Frame().frame); return 0;
-    case 18409: RunTitleBlockDialog(Frame().frame); return 0;
-    case 18410: RunPreferencesDialog(Frame().frame); return 0;
-    case 18411: OpenUserDefinitions(); return 0;
+    case cmd::kFont: FontCommand(); return 0;
+    case cmd::kToolsWindow: ToggleToolWindow(0); return 0;
+    case cmd::kHelpBar: ToggleStatusBar(FrameHelpBar()); return 0;
+    case cmd::kAbout: ShowAboutBox(Frame().frame); return 0;
+    case cmd::kGlobalSettings: RunGlobalSettingsDialog(Frame().frame); return 0;
+    case cmd::kTitleBlock: RunTitleBlockDialog(Frame().frame); return 0;
+    case cmd::kPreferences: RunPreferencesDialog(Frame().frame); return 0;
+    case cmd::kUserDefinitions: OpenUserDefinitions(); return 0;
     default: break;
     }
     if (RouteEditCommand(context.active, id)) return 0;
@@ -446,7 +447,7 @@ int RouteCommand(win::HWND, win::WPARAM wParam, win::LPARAM)
             OpenGoToPerformanceDialog(performance.active);
         return 0;
     }
-    if (id == 15679 && performance.kind == kWindowPerformance) {
+    if (id == cmd::kAnalysisCharacteristics && performance.kind == kWindowPerformance) {
         ChangePerformanceWindow(performance.active);
         return 0;
     }
@@ -478,12 +479,12 @@ int RouteCommand(win::HWND, win::WPARAM wParam, win::LPARAM)
                                     ? context.active
                                     : context.topCircuit;
         if (circuit == nullptr) return 0;
-        RunControl().probeFlag = id >= 17603 ? 1 : 0;
+        RunControl().probeFlag = id >= cmd::kProbeTransient ? 1 : 0;
         RunAnalysisCommand(circuit, (id - 17600) % 3);
         RefreshToolButtonStates();
         return 0;
     }
-    if (id == 16059) {
+    if (id == cmd::kRun) {
         // In probe mode Run (F2) is the probe's New Run, as its menu shows.
         const RunControlState& rc = RunControl();
         if (ProbeModeActive() && rc.probeState != kProbeNone) {
@@ -493,32 +494,32 @@ int RouteCommand(win::HWND, win::WPARAM wParam, win::LPARAM)
         }
         return 0;
     }
-    if (id == 17150) {
+    if (id == cmd::kStepping) {
         OpenSteppingDialog();
         return 0;
     }
     // The run's state and output: numeric output, State Variables, point reduction, animation.
-    if (id == 17151 || id == 17153 || id == 17155 || id == 17171) {
+    if (id == cmd::kNumericOutput || id == cmd::kStateVariablesEditor || id == cmd::kReduceDataPoints || id == cmd::kAnimateOptions) {
         if (!AnalysisOpen()) return 0;
-        if (id == 17151) ShowNumericOutputWindow();
-        if (id == 17153) OpenStateVariablesEditor();
-        if (id == 17155) OpenDataPointReduction();
-        if (id == 17171) OpenAnimateOptions();
+        if (id == cmd::kNumericOutput) ShowNumericOutputWindow();
+        if (id == cmd::kStateVariablesEditor) OpenStateVariablesEditor();
+        if (id == cmd::kReduceDataPoints) OpenDataPointReduction();
+        if (id == cmd::kAnimateOptions) OpenAnimateOptions();
         return 0;
     }
-    if (id == 17166) {
+    if (id == cmd::kDeleteAllObjects) {
         if (context.kind != kWindowAnalysis) return 1;
         DeletePlotObjects(context.active, Analysis().analysisKind);
         return 0;
     }
     // The Characteristics dialog of the active analysis window.
-    if (id == 15679) {
+    if (id == cmd::kAnalysisCharacteristics) {
         if (context.kind != kWindowAnalysis) return 1;
         OpenPlotCharacteristics(context.active);
         return 0;
     }
     // Limits only while an analysis is open; without one the command does nothing.
-    if (id == 16060) {
+    if (id == cmd::kLimits) {
         if (AnalysisOpen()) OpenAnalysisLimitsDialog();
         return 0;
     }

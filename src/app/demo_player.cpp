@@ -47,6 +47,7 @@
 #include "document/component_definition.h"
 #include "document/pane_scroll_bars.h"
 #include "core/linked_list.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -360,7 +361,7 @@ bool MenuWalkStep()
 // Palettes 1 to 9 of the View menu are left out when they hold no component.
 bool EmptyPaletteCommand(int command)
 {
-    if (command < 17541 || command > 17549) return false;
+    if (command < cmd::kPalette1 || command > cmd::kPalette9) return false;
     const auto& bar = DockedBars()[static_cast<std::size_t>(command - 17540)];
     return bar.entries.empty();
 }
@@ -371,7 +372,7 @@ bool IsCurrentComponent(const std::string& name)
 {
     const ComponentDefinition* chosen = ChosenComponentDefinition();
     WindowRecord* record = StepWindow();
-    return chosen && EqualsNoCase(chosen->name, name) && record && record->mode == 17562;
+    return chosen && EqualsNoCase(chosen->name, name) && record && record->mode == cmd::kModeComponent;
 }
 
 void ChooseComponentStep(const std::string& name, bool viaButton)

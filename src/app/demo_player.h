@@ -6,11 +6,12 @@
 #include <string>
 
 #include "platform/win_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
-constexpr int kCmdFirstDemo = 17806;
-constexpr int kCmdLastDemo = 17816;
+constexpr int kCmdFirstDemo = cmd::kDemoGeneral;
+constexpr int kCmdLastDemo = cmd::kDemoSubcircuits;
 constexpr int kCmdDemoMessage = 3889;
 
 // Plays the demo that starts after LABEL startLabel (-1: the script from its start).

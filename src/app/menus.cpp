@@ -17,6 +17,7 @@
 #include "plots/probe_mode.h"
 #include "document/component_library.h"
 #include "schematic/component_library_use.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -140,19 +141,19 @@ void InitMenuPopupItems(win::HMENU popup, const MenuSituation& s)
     }
     if (MenuHasCommand(popup, 17561)) {
         const bool checks = IsSchematic(s.kind) || s.kind == kWindowAnalysis;
-        for (unsigned id = 17561; id <= 17585; ++id) {
+        for (unsigned id = cmd::kModeSelect; id <= cmd::kModeMetafile; ++id) {
             if (id == kGraphicMode) continue;
             Check(popup, id, checks && static_cast<int>(id) == s.mode);
         }
     }
     if (MenuHasCommand(popup, 17400)) {
         const auto& viewOption = MenuTextSources().viewOption;
-        for (unsigned id = 17400; id <= 17409; ++id) Check(popup, id, IsSchematic(s.kind) && viewOption && viewOption(static_cast<int>(id)));
+        for (unsigned id = cmd::kViewAttributeText; id <= cmd::kViewGrid; ++id) Check(popup, id, IsSchematic(s.kind) && viewOption && viewOption(static_cast<int>(id)));
     }
     if (MenuHasCommand(popup, kLimits)) Check(popup, kLimits, s.limitsDialogOpen);
     if (MenuHasCommand(popup, 18400)) {
         const auto& plotOption = MenuTextSources().plotOption;
-        for (unsigned id = 18400; id <= 18406; ++id) Check(popup, id, plotOption && plotOption(static_cast<int>(id)));
+        for (unsigned id = cmd::kDataPoints; id <= cmd::kBaseLine; ++id) Check(popup, id, plotOption && plotOption(static_cast<int>(id)));
     }
     // The probe popups: what the probe's descriptor and rows allow and choose.
     const int count = win::GetMenuItemCount(popup);
@@ -166,7 +167,7 @@ void InitMenuPopupItems(win::HMENU popup, const MenuSituation& s)
         Check(popup, id, state.checked);
     }
     if (MenuHasCommand(popup, 18670)) {
-        for (unsigned id = 18670; id <= 18677; ++id) Check(popup, id, static_cast<int>(id) == s.cursorSearchMode);
+        for (unsigned id = cmd::kSearchNext; id <= cmd::kSearchGlobalLow; ++id) Check(popup, id, static_cast<int>(id) == s.cursorSearchMode);
     }
 }
 

@@ -35,6 +35,7 @@
 #include "platform/message.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -277,16 +278,16 @@ void RestoreFrameTitle()
 std::uint32_t ViewOptionBit(int commandId)
 {
     switch (commandId) {
-    case 17400: return 0x20;
-    case 17401: return 0x100;
-    case 17402: return 0x10;
-    case 17403: return 0x1;
-    case 17404: return 0x2;
-    case 17405: return 0x4;
-    case 17406: return 0x40;
-    case 17407: return 0x80;
-    case 17408: return 0x200;
-    case 17409: return 0x400;
+    case cmd::kViewAttributeText: return 0x20;
+    case cmd::kViewCommandText: return 0x100;
+    case cmd::kViewGridText: return 0x10;
+    case cmd::kViewNodeNumbers: return 0x1;
+    case cmd::kViewNodeVoltages: return 0x2;
+    case cmd::kViewPinConnections: return 0x4;
+    case cmd::kViewBorder: return 0x40;
+    case cmd::kViewTitle: return 0x80;
+    case cmd::kViewCrossHair: return 0x200;
+    case cmd::kViewGrid: return 0x400;
     default: return 0;
     }
 }

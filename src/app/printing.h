@@ -14,15 +14,16 @@
 #include "ui/print_layout_services.h"
 #include "platform/print.h"
 #include "platform/win_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
 struct WindowRecord;
 struct PrintPreview;
 
-constexpr int kCommandPrintSetup = 12509;
-constexpr int kCommandPrint = 12510;
-constexpr int kCommandPrintPreview = 12511;
+constexpr int kCommandPrintSetup = cmd::kPrintSetup;
+constexpr int kCommandPrint = cmd::kPrint;
+constexpr int kCommandPrintPreview = cmd::kPrintPreview;
 constexpr int kMsgScaleRange = 14091;
 
 // The print dialog over pages 1..pageCount: 0 when cancelled, else 1 with the chosen range.

@@ -24,6 +24,7 @@
 #include "platform/text.h"
 #include "platform/win_styles.h"
 #include "platform/window.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -122,10 +123,10 @@ bool ButtonIsDown(const ToolButtonRow& row)
     const int command = static_cast<int>(row.command);
     if (row.group == kGroupMode) return command == s.mode;
     if (row.group == kGroupCursor) return command == s.searchMode;
-    if (command >= 17400 && command <= 17409) return MenuTextSources().viewOption && MenuTextSources().viewOption(command);
-    if (command >= 18400 && command <= 18406) return MenuTextSources().plotOption && MenuTextSources().plotOption(command);
-    if (command == 16058) return s.paused;
-    if (command == 17312) return s.calculatorOpen;
+    if (command >= cmd::kViewAttributeText && command <= cmd::kViewGrid) return MenuTextSources().viewOption && MenuTextSources().viewOption(command);
+    if (command >= cmd::kDataPoints && command <= cmd::kBaseLine) return MenuTextSources().plotOption && MenuTextSources().plotOption(command);
+    if (command == cmd::kPause) return s.paused;
+    if (command == cmd::kCalculator) return s.calculatorOpen;
     return false;
 }
 

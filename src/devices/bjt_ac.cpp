@@ -18,7 +18,7 @@ namespace {
 
 using namespace bjt_param;
 
-bool Usable(const BjtDevice& q) { return q.model && q.model->params.size() >= static_cast<std::size_t>(kBjtSlotCount); }
+bool Usable(const BjtDevice& q) { return q.model && q.model->params.size() >= static_cast<std::size_t>(kModelSlotCount); }
 
 double Param(const BjtDevice& q, int index) { return q.model->params[static_cast<std::size_t>(index)]; }
 

@@ -25,7 +25,7 @@ using namespace bjt_param;
 
 double Param(const BjtDevice& q, int index) { return q.model->params[static_cast<std::size_t>(index)]; }
 
-bool Usable(const BjtDevice& q) { return q.model && q.model->params.size() >= static_cast<std::size_t>(kBjtSlotCount); }
+bool Usable(const BjtDevice& q) { return q.model && q.model->params.size() >= static_cast<std::size_t>(kModelSlotCount); }
 
 bool IsLateral(const BjtDevice& q) { return q.modelType == kModelLpnp; }
 

@@ -10,6 +10,7 @@
 #include "core/device_record_fields.h"
 #include "devices/junction_temperature.h"
 #include "devices/model_temperature.h"
+#include "devices/model_slot.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
@@ -24,9 +25,7 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 
 bool IsBjtType(int type) { return type == kModelNpn || type == kModelPnp || type == kModelLpnp; }
 
-bool Usable(const EvaluatedModel& m) { return m.params.size() >= static_cast<std::size_t>(kBjtSlotCount); }
-
-float& Slot(EvaluatedModel& m, int index) { return m.params[static_cast<std::size_t>(index)]; }
+bool Usable(const EvaluatedModel& m) { return m.params.size() >= static_cast<std::size_t>(kModelSlotCount); }
 
 template <class F>
 void EachBjtModel(int type, F&& f)
@@ -73,7 +72,7 @@ void DeriveBjtModelParams(int modelType)
         float& ptf = Slot(m, kPtf);
         ptf = Slot(m, kTf) != 0.0f ? static_cast<float>(ptf * Slot(m, kTf) / kDegreesPerRadian) : 0.0f;
         const double fc = Slot(m, kFc);
-        DepletionCapCoefficients(m.params, kFc, kEmitterDepCapB, kEmitterDepCapB + 1, kEmitterDepCapB + 2, fc,
+        DepletionCapCoefficients(m.params, kFc, kEmitterDepCapB, kEmitterDepCapC, kEmitterDepCapD, fc,
                                  Slot(m, kVje), Slot(m, kMje));
         DepletionCapCoefficients(m.params, kCollectorKnee, kCollectorDepCapB, kCollectorDepCapC, kCollectorDepCapD, fc,
                                  Slot(m, kVjc), Slot(m, kMjc));
@@ -100,7 +99,7 @@ void PrepareBjtModelsAtTemp(int modelType, double celsius)
         scale(kIsc, SaturationCurrentTempFactor(t.ratio, eg, Slot(m, kNc), t.vt, xti) / b);
         scale(kIss, SaturationCurrentTempFactor(t.ratio, eg, Slot(m, kNs), t.vt, xti));
         if (vjeBefore != 0.0)
-            RescaleDepletionKnee(m.params, kFc, kEmitterDepCapB + 1, kEmitterDepCapB + 2, Slot(m, kVje) / vjeBefore);
+            RescaleDepletionKnee(m.params, kFc, kEmitterDepCapC, kEmitterDepCapD, Slot(m, kVje) / vjeBefore);
         const double vjcBefore = Slot(m, kVjc);
         JunctionTempAdjust(Slot(m, kTMeasured), tm, kCjc, kVjc, Slot(m, kMjc), m);
         if (vjcBefore != 0.0)

@@ -22,6 +22,7 @@
 #include "devices/junction_temperature.h"
 #include "devices/model_temperature.h"
 #include "devices/mosfet_model.h"
+#include "devices/model_slot.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
@@ -52,13 +53,6 @@ bool Given(const EvaluatedModel& m, int index)
 double Value(const EvaluatedModel& m, int index, double fallback = 0.0)
 {
     return Given(m, index) ? static_cast<double>(m.Param(index)) : fallback;
-}
-
-float& Slot(EvaluatedModel& m, int index)
-{
-    static float spare = 0.0f;
-    if (index < 0 || static_cast<std::size_t>(index) >= m.params.size()) return spare = 0.0f;
-    return m.params[static_cast<std::size_t>(index)];
 }
 
 bool IsLevel8(const MosfetDevice& d) { return d.model && d.side && d.side->level == 8; }
@@ -279,8 +273,8 @@ int PrepareOne(MosfetDevice& d, double t)
                k2Given = Given(m, b3p::kK2);
     double nch0 = nchGiven ? Value(m, b3p::kNch) : 1.7e17;
     if (nchGiven && nch0 > 1e20) nch0 *= 1e-06;
-    const double nch = nch0 + Value(m, b3p::kNch + 1) * bin.iL + Value(m, b3p::kNch + 2) * bin.iW +
-                       Value(m, b3p::kNch + 3) * bin.iLW;
+    const double nch = nch0 + Value(m, b3p::kNch + b3p::kBinLength) * bin.iL +
+                       Value(m, b3p::kNch + b3p::kBinWidth) * bin.iW + Value(m, b3p::kNch + b3p::kBinCross) * bin.iLW;
     p.vth0 = bin(b3p::kVth0, p.type == 1.0 ? 0.7 : -0.7);
     s.gamma1 = bin(b3p::kGamma1, 0.0);
     s.gamma2 = bin(b3p::kGamma2, 0.0);

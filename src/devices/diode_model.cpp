@@ -5,6 +5,7 @@
 #include "core/linked_list.h"
 #include "netlist/diode_device.h"
 #include "devices/junction_temperature.h"
+#include "devices/model_slot.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
@@ -12,8 +13,6 @@
 namespace kq5 {
 
 namespace {
-
-float& Slot(EvaluatedModel& m, int index) { return m.params[static_cast<std::size_t>(index)]; }
 
 bool HasDiodeSlots(const EvaluatedModel& m) { return m.params.size() > static_cast<std::size_t>(diode_param::kDepCapD); }
 

@@ -29,7 +29,7 @@ double Param(const GaasfetDevice& g, int index) { return g.model->params[static_
 
 bool Usable(const GaasfetDevice& g)
 {
-    return g.model && g.model->params.size() >= static_cast<std::size_t>(kGaasfetSlotCount);
+    return g.model && g.model->params.size() >= static_cast<std::size_t>(kModelSlotCount);
 }
 
 // Series conductances scaled by the area; the model's conductance decides whether the elements

@@ -10,6 +10,7 @@
 #include "core/format.h"
 #include "netlist/fet_devices.h"
 #include "devices/junction_temperature.h"
+#include "devices/model_slot.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
 #include "analog/run_control.h"
@@ -20,9 +21,7 @@ namespace {
 
 using namespace gaasfet_param;
 
-bool Usable(const EvaluatedModel& m) { return m.params.size() >= static_cast<std::size_t>(kGaasfetSlotCount); }
-
-float& Slot(EvaluatedModel& m, int index) { return m.params[static_cast<std::size_t>(index)]; }
+bool Usable(const EvaluatedModel& m) { return m.params.size() >= static_cast<std::size_t>(kModelSlotCount); }
 
 double ClampedExp(double x) { return std::exp(std::clamp(x, -150.0, 150.0)); }
 
@@ -35,7 +34,7 @@ int PrepareGaasfetModelsAtTemp(double celsius)
         if (!Usable(m)) continue;
         const double tm = ModelDeviceTemperature(m, kTMeasured, celsius);
         const JunctionTemperature t = FetGateAtTemperature(m, Slot(m, kTMeasured), tm,
-                                                           {kCgd, kCgs, kVbi, kM, kFc, kDepCapB + 1, kDepCapB + 2, kBeta,
+                                                           {kCgd, kCgs, kVbi, kM, kFc, kDepCapC, kDepCapD, kBeta,
                                                             kBetatce, kVto, kVtotc});
         // The built-in voltage falls as the device warms; the smoothed gate charge of the levels
         // above 1 has no value once VMAX reaches it, so such a run stops with the model's own

@@ -26,7 +26,7 @@ using namespace jfet_param;
 
 double Param(const JfetDevice& j, int index) { return j.model->params[static_cast<std::size_t>(index)]; }
 
-bool Usable(const JfetDevice& j) { return j.model && j.model->params.size() >= static_cast<std::size_t>(kJfetSlotCount); }
+bool Usable(const JfetDevice& j) { return j.model && j.model->params.size() >= static_cast<std::size_t>(kModelSlotCount); }
 
 double DrainConductance(const JfetDevice& j) { return Usable(j) ? Param(j, kRd) * j.area : 0.0; }
 double SourceConductance(const JfetDevice& j) { return Usable(j) ? Param(j, kRs) * j.area : 0.0; }

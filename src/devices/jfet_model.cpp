@@ -10,6 +10,7 @@
 #include "netlist/fet_devices.h"
 #include "devices/junction_temperature.h"
 #include "devices/model_temperature.h"
+#include "devices/model_slot.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
@@ -22,9 +23,7 @@ using namespace jfet_param;
 
 bool IsJfetType(int type) { return type == kModelNjf || type == kModelPjf; }
 
-bool Usable(const EvaluatedModel& m) { return m.params.size() >= static_cast<std::size_t>(kJfetSlotCount); }
-
-float& Slot(EvaluatedModel& m, int index) { return m.params[static_cast<std::size_t>(index)]; }
+bool Usable(const EvaluatedModel& m) { return m.params.size() >= static_cast<std::size_t>(kModelSlotCount); }
 
 template <class F>
 void EachJfetModel(int type, F&& f)

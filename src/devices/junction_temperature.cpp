@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "devices/temperature_setup.h"
+#include "devices/model_slot.h"
 #include "core/linked_list.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
@@ -16,13 +17,6 @@ namespace {
 constexpr double kReferenceKelvin = 300.15;
 constexpr double kGapAtReference = 1.1150877;
 constexpr double kMinusThreeK = -4.1418678e-23;
-
-float& Slot(EvaluatedModel& m, int index)
-{
-    static float spare = 0.0f;
-    if (index < 0 || static_cast<std::size_t>(index) >= m.params.size()) return spare = 0.0f;
-    return m.params[static_cast<std::size_t>(index)];
-}
 
 bool Given(float v) { return !IsParamNotGiven(v); }
 

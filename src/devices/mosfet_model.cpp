@@ -15,6 +15,7 @@
 #include "devices/mosfet_load.h"
 #include "devices/junction_temperature.h"
 #include "devices/model_temperature.h"
+#include "devices/model_slot.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
@@ -37,15 +38,6 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr int kMsgNonPositiveChannel = 14549;
 // The smallest junction potential a temperature law may leave.
 constexpr double kSmallestPotential = 0.001;
-
-bool InArray(const EvaluatedModel& m, int index) { return index >= 0 && static_cast<std::size_t>(index) < m.params.size(); }
-
-float& Slot(EvaluatedModel& m, int index)
-{
-    static float spare = 0.0f;
-    if (!InArray(m, index)) return spare = 0.0f;
-    return m.params[static_cast<std::size_t>(index)];
-}
 
 template <class F>
 void EachModel(int type, F&& f)

@@ -9,23 +9,13 @@
 #include "netlist/fet_devices.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
+// The positions in the NMOS/PMOS parameter table and its derived slots (mosp).
+#include "generated/model_positions.h"
 
 namespace kq5 {
 
 struct MosfetDevice;
 struct SchematicItem;
-
-// Positions in the NMOS/PMOS parameter table and its derived slots.
-namespace mosp {
-inline constexpr int kLevel = 0, kVto = 1, kKp = 2, kL = 3, kW = 4, kGamma = 5, kPhi = 6, kLambda = 7, kRd = 8,
-                     kRs = 9, kCbd = 10, kCbs = 11, kIs = 12, kPb = 13, kCgso = 14, kCgdo = 15, kCgbo = 16,
-                     kRsh = 17, kCj = 18, kMj = 19, kCjsw = 20, kMjsw = 21, kJs = 22, kTox = 23, kNsub = 24,
-                     kNss = 25, kNfs = 26, kTpg = 27, kXj = 28, kLd = 29, kWd = 30, kUo = 31, kUcrit = 32,
-                     kUexp = 33, kUtra = 34, kVmax = 35, kNeff = 36, kXqc = 37, kKf = 38, kAf = 39, kFc = 40,
-                     kDelta = 41, kTheta = 42, kEta = 43, kKappa = 44, kRg = 45, kRb = 46, kRds = 47,
-                     kJssw = 48, kN = 49, kPbsw = 50, kTt = 51, kTMeasured = 52, kTAbs = 53, kTRelGlobal = 54,
-                     kTRelLocal = 55, kTdev = 56, kVtdev = 57, kType = 58, kVbi = 60, kXd = 61;
-}
 
 // A model value; 0 for a slot the array does not hold or a value that was not given. Inline:
 // the loads read it many times per device and iteration.

@@ -15,6 +15,8 @@
 #include "core/message_reporter.h"
 #include "netlist/fet_devices.h"
 #include "devices/model_temperature.h"
+#include "devices/model_slot.h"
+#include "generated/model_positions.h"
 #include "netlist/opamp_device.h"
 #include "document/component_attributes.h"
 #include "netlist/global_options.h"
@@ -24,21 +26,6 @@
 namespace kq5 {
 
 namespace {
-
-// Parameter indices of the rows this set-up touches.
-namespace diode {
-constexpr int kLevel = 0, kIs = 1, kBv = 6, kIbv = 7, kVj = 14, kM = 15, kFc = 16, kEg = 17, kAf = 25,
-              kTMeasured = 27, kDepCapB = 33, kDepCapC = 34, kDepCapD = 35;
-}
-namespace gasfet {
-constexpr int kRg = 10, kRd = 11, kRs = 12, kM = 15, kVbi = 16, kFc = 20, kAf = 31, kDepCapB = 38, kDepCapC = 39,
-              kDepCapD = 40;
-}
-namespace mos {
-constexpr int kLevel = 0, kVto = 1, kKp = 2, kL = 3, kW = 4, kGamma = 5, kPhi = 6, kLambda = 7, kTox = 23, kNsub = 24,
-              kNss = 25, kTpg = 27, kUo = 31, kUcrit = 32, kUexp = 33, kUtra = 34, kKappa = 44, kTMeasured = 52,
-              kPolarity = 58, kVfb = 60, kDepletion = 61;
-}
 
 constexpr int kBjtModelTypes[] = {kModelNpn, kModelPnp, kModelLpnp};
 constexpr int kJfetModelTypes[] = {kModelNjf, kModelPjf};
@@ -50,13 +37,6 @@ constexpr double kTwoSiliconPermittivityQ = 3.319559208050496e-29;
 constexpr double kTwoSiliconPermittivity = 2.071886279814e-10;
 
 bool Given(float v) { return !IsParamNotGiven(v); }
-
-float& P(EvaluatedModel& m, int index)
-{
-    static float spare = 0.0f;
-    if (index < 0 || static_cast<std::size_t>(index) >= m.params.size()) return spare = 0.0f;
-    return m.params[static_cast<std::size_t>(index)];
-}
 
 template <class F>
 void EachModel(int type, F&& f)
@@ -73,18 +53,18 @@ double GuardedSqrt(double x) { return x > 0.0 ? std::sqrt(x) : 0.0; }
 void LimitDiodeModels()
 {
     EachModel(kModelDiode, [](EvaluatedModel& m) {
-        NudgeOffOne(P(m, diode::kM));
-        P(m, diode::kEg) = std::max(P(m, diode::kEg), 0.1f);
-        P(m, diode::kAf) = std::max(P(m, diode::kAf), 0.1f);
-        P(m, diode::kFc) = std::min(P(m, diode::kFc), 0.95f);
+        NudgeOffOne(Slot(m, diode_param::kM));
+        Slot(m, diode_param::kEg) = std::max(Slot(m, diode_param::kEg), 0.1f);
+        Slot(m, diode_param::kAf) = std::max(Slot(m, diode_param::kAf), 0.1f);
+        Slot(m, diode_param::kFc) = std::min(Slot(m, diode_param::kFc), 0.95f);
     });
 }
 
 void LimitGasfetModels()
 {
     EachModel(kModelGasfet, [](EvaluatedModel& m) {
-        P(m, gasfet::kAf) = std::max(P(m, gasfet::kAf), 0.1f);
-        P(m, gasfet::kFc) = std::min(P(m, gasfet::kFc), 0.95f);
+        Slot(m, gaasfet_param::kAf) = std::max(Slot(m, gaasfet_param::kAf), 0.1f);
+        Slot(m, gaasfet_param::kFc) = std::min(Slot(m, gaasfet_param::kFc), 0.95f);
     });
 }
 
@@ -92,17 +72,17 @@ void LimitGasfetModels()
 void GasfetConductances()
 {
     EachModel(kModelGasfet, [](EvaluatedModel& m) {
-        for (int index : {gasfet::kRd, gasfet::kRs, gasfet::kRg}) ResistanceToConductance(index, m.params);
-        DepletionCapCoefficients(m.params, gasfet::kFc, gasfet::kDepCapB, gasfet::kDepCapC, gasfet::kDepCapD,
-                                 P(m, gasfet::kFc), P(m, gasfet::kVbi), P(m, gasfet::kM));
+        for (int index : {gaasfet_param::kRd, gaasfet_param::kRs, gaasfet_param::kRg}) ResistanceToConductance(index, m.params);
+        DepletionCapCoefficients(m.params, gaasfet_param::kFc, gaasfet_param::kDepCapB, gaasfet_param::kDepCapC, gaasfet_param::kDepCapD,
+                                 Slot(m, gaasfet_param::kFc), Slot(m, gaasfet_param::kVbi), Slot(m, gaasfet_param::kM));
     });
 }
 
 void DiodeDepletionCoefficients()
 {
     EachModel(kModelDiode, [](EvaluatedModel& m) {
-        DepletionCapCoefficients(m.params, diode::kFc, diode::kDepCapB, diode::kDepCapC, diode::kDepCapD,
-                                 P(m, diode::kFc), P(m, diode::kVj), P(m, diode::kM));
+        DepletionCapCoefficients(m.params, diode_param::kFc, diode_param::kDepCapB, diode_param::kDepCapC, diode_param::kDepCapD,
+                                 Slot(m, diode_param::kFc), Slot(m, diode_param::kVj), Slot(m, diode_param::kM));
     });
 }
 
@@ -124,8 +104,8 @@ void MosfetInstanceDefaults()
         d.ps = d.psNominal;
         const int level = ModelLevel(d);
         if (level > 3) continue;
-        const double modelL = d.model ? P(*d.model, mos::kL) : 0.0;
-        const double modelW = d.model ? P(*d.model, mos::kW) : 0.0;
+        const double modelL = d.model ? Slot(*d.model, mosp::kL) : 0.0;
+        const double modelW = d.model ? Slot(*d.model, mosp::kW) : 0.0;
         if (!d.lGiven) d.l = 0.0;
         d.l = FirstNonZero3(d.l, modelL, o.defl);
         if (!d.wGiven) d.w = 0.0;
@@ -154,13 +134,13 @@ void PrepareDiodeBreakdown()
 {
     const GlobalOptionValues& o = GlobalOptions().values;
     EachModel(kModelDiode, [&](EvaluatedModel& m) {
-        if (P(m, diode::kLevel) != 1.0f || P(m, diode::kBv) == 0.0f) return;
-        float& measured = P(m, diode::kTMeasured);
+        if (Slot(m, diode_param::kLevel) != 1.0f || Slot(m, diode_param::kBv) == 0.0f) return;
+        float& measured = Slot(m, diode_param::kTMeasured);
         if (!Given(measured)) measured = static_cast<float>(o.tnom);
         const double vtn = ThermalVoltage(measured);
-        const double is = P(m, diode::kIs);
-        const double ibv = P(m, diode::kIbv);
-        const double bv = P(m, diode::kBv);
+        const double is = Slot(m, diode_param::kIs);
+        const double ibv = Slot(m, diode_param::kIbv);
+        const double bv = Slot(m, diode_param::kBv);
         if (is * bv / vtn > ibv) return;
         double d = ibv - o.gmin * bv;
         if (d <= 0.0 || is <= 0.0) return;
@@ -172,7 +152,7 @@ void PrepareDiodeBreakdown()
             x = bv - vtn * std::log(d / is);
             if (std::fabs(is * ClampedExpLocal((bv - x) / vtn) + o.gmin * x - ibv) <= tolerance) break;
         }
-        P(m, diode::kBv) = static_cast<float>(x);
+        Slot(m, diode_param::kBv) = static_cast<float>(x);
     });
 }
 
@@ -183,11 +163,11 @@ int PrepareMosModelProcess(int modelType, double celsius)
     const double w0 = 0.5 * eg + 3.25;
     int result = 0;
     EachModel(modelType, [&](EvaluatedModel& m) {
-        float& nsub = P(m, mos::kNsub);
+        float& nsub = Slot(m, mosp::kNsub);
         double cnsub = Given(nsub) ? nsub * 1e6 : 0.0;
-        float& tox = P(m, mos::kTox);
+        float& tox = Slot(m, mosp::kTox);
         if (tox == 0.0f) tox = ParamNotGiven;
-        float& levelParam = P(m, mos::kLevel);
+        float& levelParam = Slot(m, mosp::kLevel);
         if (!Given(levelParam) || levelParam == 0.0f) levelParam = 1.0f;
         const int level = static_cast<int>(std::lround(levelParam));
         bool process = true;
@@ -201,9 +181,9 @@ int PrepareMosModelProcess(int modelType, double celsius)
         if (!Given(tox) && level == 1) process = false;
         if (process) {
             const double cox = kOxidePermittivity / tox;
-            float& kp = P(m, mos::kKp);
+            float& kp = Slot(m, mosp::kKp);
             if (!Given(kp)) {
-                float& uo = P(m, mos::kUo);
+                float& uo = Slot(m, mosp::kUo);
                 if (!Given(uo)) uo = 600.0f;
                 kp = static_cast<float>(uo * cox * 1e-4);
             }
@@ -216,50 +196,51 @@ int PrepareMosModelProcess(int modelType, double celsius)
                         result = kMsgAlreadyReported;
                     }
                 } else {
-                    float& phi = P(m, mos::kPhi);
+                    float& phi = Slot(m, mosp::kPhi);
                     if (!Given(phi)) {
-                        float& measured = P(m, mos::kTMeasured);
+                        float& measured = Slot(m, mosp::kTMeasured);
                         if (!Given(measured)) measured = static_cast<float>(GlobalOptions().values.tnom);
                         phi = static_cast<float>(std::max(2.0 * ThermalVoltage(measured) * std::log(cnsub / kIntrinsicDensity), 0.1));
                     }
-                    float& tpg = P(m, mos::kTpg);
-                    double polarity = P(m, mos::kPolarity);
+                    float& tpg = Slot(m, mosp::kTpg);
+                    double polarity = Slot(m, mosp::kType);
                     if (polarity == 0.0) polarity = modelType == kModelPmos ? -1.0 : 1.0;
                     double wg = 3.2;
                     if (tpg != 0.0f) {
                         if (!Given(tpg)) tpg = 1.0f;
                         wg = w0 - polarity * tpg * 0.5 * eg;
                     }
-                    float& gamma = P(m, mos::kGamma);
+                    float& gamma = Slot(m, mosp::kGamma);
                     if (!Given(gamma)) gamma = static_cast<float>(std::sqrt(kTwoSiliconPermittivityQ * cnsub) / cox);
                     const double sqrtPhi = GuardedSqrt(phi);
-                    float& vto = P(m, mos::kVto);
+                    float& vto = Slot(m, mosp::kVto);
                     if (!Given(vto)) {
-                        float& nss = P(m, mos::kNss);
+                        float& nss = Slot(m, mosp::kNss);
                         if (!Given(nss)) nss = 0.0f;
                         const double vfb = wg - (w0 + polarity * 0.5 * phi) - nss * 1e4 * kElectronCharge / cox;
-                        P(m, mos::kVfb) = static_cast<float>(vfb);
+                        // The slot of VBI holds the flat-band voltage until the units are converted.
+                        Slot(m, mosp::kVbi) = static_cast<float>(vfb);
                         vto = static_cast<float>((gamma * sqrtPhi + phi) * polarity + vfb);
                     } else {
-                        P(m, mos::kVfb) = static_cast<float>(vto - (gamma * sqrtPhi + phi) * polarity);
+                        Slot(m, mosp::kVbi) = static_cast<float>(vto - (gamma * sqrtPhi + phi) * polarity);
                     }
-                    P(m, mos::kDepletion) = static_cast<float>(std::sqrt(kTwoSiliconPermittivity / (cnsub * kElectronCharge)));
+                    Slot(m, mosp::kXd) = static_cast<float>(std::sqrt(kTwoSiliconPermittivity / (cnsub * kElectronCharge)));
                 }
             }
         }
         if (level == 3) {
-            float& kappa = P(m, mos::kKappa);
+            float& kappa = Slot(m, mosp::kKappa);
             if (!Given(kappa) || kappa == 0.0f) kappa = 0.2f;
-            P(m, mos::kUcrit) = 0.0f;
-            P(m, mos::kUexp) = 0.0f;
-            P(m, mos::kLambda) = 0.0f;
-            float& utra = P(m, mos::kUtra);
+            Slot(m, mosp::kUcrit) = 0.0f;
+            Slot(m, mosp::kUexp) = 0.0f;
+            Slot(m, mosp::kLambda) = 0.0f;
+            float& utra = Slot(m, mosp::kUtra);
             if (!Given(utra) || utra == 0.0f) utra = 0.2f;
         }
-        const std::pair<int, float> defaults[] = {{mos::kGamma, 0.0f}, {mos::kTox, 0.0f},  {mos::kKp, 2e-5f},   {mos::kVto, 0.0f},
-                                                  {mos::kPhi, 0.6f},   {mos::kUo, 600.0f}, {mos::kNsub, 0.0f}, {mos::kTpg, 1.0f}};
+        const std::pair<int, float> defaults[] = {{mosp::kGamma, 0.0f}, {mosp::kTox, 0.0f},  {mosp::kKp, 2e-5f},   {mosp::kVto, 0.0f},
+                                                  {mosp::kPhi, 0.6f},   {mosp::kUo, 600.0f}, {mosp::kNsub, 0.0f}, {mosp::kTpg, 1.0f}};
         for (const auto& [index, value] : defaults)
-            if (!Given(P(m, index))) P(m, index) = value;
+            if (!Given(Slot(m, index))) Slot(m, index) = value;
     });
     return result;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -14,8 +15,8 @@ struct WindowRecord;
 constexpr int kMaxPageCount = 32767;
 constexpr std::size_t kMaxPageNameLength = 40;
 constexpr int kRenamePageInputLength = 128;
-constexpr int kCommandAddPage = 12200;
-constexpr int kCommandDeletePage = 12201;
+constexpr int kCommandAddPage = cmd::kAddPage;
+constexpr int kCommandDeletePage = cmd::kDeletePage;
 constexpr int kCommandRenamePage = 12202;
 constexpr int kMsgPageNotEmpty = 13555;
 constexpr int kMsgDuplicatePageName = 13515;

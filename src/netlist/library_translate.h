@@ -2,14 +2,15 @@
 // The Translate menu's library commands: the models of a binary library window written as a
 // SPICE text library, and the .MODEL statements of a text window read into a new binary library.
 #include <string>
+#include "generated/commands.h"
 
 namespace kq5 {
 
 struct WindowRecord;
 struct ModelLibrary;
 
-inline constexpr int kCommandLibraryToText = 17135;
-inline constexpr int kCommandTextToLibrary = 17136;
+inline constexpr int kCommandLibraryToText = cmd::kLibraryToSpice;
+inline constexpr int kCommandTextToLibrary = cmd::kSpiceToLibrary;
 
 // Command 17135: the models of the active model library window as .MODEL lines of a text file,
 // which is then shown in a text window. Without a file name the save question asks for one (an

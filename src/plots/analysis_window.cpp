@@ -49,6 +49,7 @@
 #include "plots/probe_mode.h"
 #include "plots/state_variables_editor.h"
 #include "document/editor_services.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -72,7 +73,7 @@ constexpr int kMsgTitleBase = 5352;  // "Transient Analysis" + AnalysisKind
 constexpr int kLayoutWord = 448;
 constexpr int kDefaultFontHeight = -12;
 constexpr double kMaxDisplayScale = 3.0;
-constexpr int kCommandCharacteristics = 15679;
+constexpr int kCommandCharacteristics = cmd::kAnalysisCharacteristics;
 
 std::string TitleOfKind(int kind) { return LoadResString(kMsgTitleBase + std::clamp(kind, 0, 2)); }
 

@@ -44,6 +44,7 @@
 #include "plots/user_waveform.h"
 #include "results/waveform_store.h"
 #include "document/editor_services.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -479,8 +480,8 @@ void InstallPlotRunServices()
     MenuTextSources().plotOption = [](int id) {
         WindowRecord* front = GetFrontPerformanceRecord();
         WindowRecord* window = front ? front : RunControl().analysisWindow;
-        if (!window || !window->plot || id < 18400 || id > 18406) return false;
-        const std::uint32_t bit = id == 18406 ? kPlotBaseLine : 1u << (id - 18400);
+        if (!window || !window->plot || id < cmd::kDataPoints || id > cmd::kBaseLine) return false;
+        const std::uint32_t bit = id == cmd::kBaseLine ? kPlotBaseLine : 1u << (id - 18400);
         return (PlotOptions(window) & bit) != 0;
     };
     AnalysisRunServices& services = RunServices();

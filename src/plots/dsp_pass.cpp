@@ -22,12 +22,13 @@
 #include "plots/plot_setup.h"
 #include "results/curve_record.h"
 #include "results/waveform_store.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
 namespace {
 
-constexpr int kCmdDspParameters = 17154;
+constexpr int kCmdDspParameters = cmd::kDspParameters;
 constexpr char kPushOperand = 'o';
 constexpr char kApplyFunction = 'd';
 

@@ -42,14 +42,15 @@
 #include "document/limits_rows.h"
 #include "results/plot_record_flags.h"
 #include "results/plot_view_settings.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
 namespace {
 
 constexpr int kCaptionFirst = 17140;
-constexpr int kCmdRunAnalysis = 16059;
-constexpr int kCmdStepping = 17150;
+constexpr int kCmdRunAnalysis = cmd::kRun;
+constexpr int kCmdStepping = cmd::kStepping;
 // What the dialog's own accelerators send it: the arrows and the two combos' mnemonics.
 constexpr int kCmdArrowUp = 762;
 constexpr int kCmdArrowDown = 763;

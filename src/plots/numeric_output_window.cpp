@@ -36,6 +36,7 @@
 #include "results/curve_record.h"
 #include "results/waveform_store.h"
 #include "document/editor_services.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -175,8 +176,8 @@ WindowRecord* ShowNumericOutputWindow()
 
 std::uint32_t PlotOptionBitForCommand(int commandId)
 {
-    if (commandId == 18406) return kPlotBaseLine;
-    if (commandId < 18400 || commandId > 18405) return 0;
+    if (commandId == cmd::kBaseLine) return kPlotBaseLine;
+    if (commandId < cmd::kDataPoints || commandId > cmd::kMinorLogGrids) return 0;
     return 1u << (commandId - 18400);
 }
 

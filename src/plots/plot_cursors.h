@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/win_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -29,13 +30,13 @@ inline constexpr int kStepRight = 761;
 inline constexpr int kStepNextRun = 762;
 inline constexpr int kStepPreviousRun = 763;
 // Tag and align commands.
-inline constexpr int kCommandGoToX = 17182;
-inline constexpr int kCommandGoToY = 17183;
-inline constexpr int kCommandTagLeft = 17184;
-inline constexpr int kCommandTagRight = 17185;
-inline constexpr int kCommandTagHorizontal = 17186;
-inline constexpr int kCommandTagVertical = 17187;
-inline constexpr int kCommandAlignCursors = 17188;
+inline constexpr int kCommandGoToX = cmd::kGoToX;
+inline constexpr int kCommandGoToY = cmd::kGoToY;
+inline constexpr int kCommandTagLeft = cmd::kTagLeft;
+inline constexpr int kCommandTagRight = cmd::kTagRight;
+inline constexpr int kCommandTagHorizontal = cmd::kTagHorizontal;
+inline constexpr int kCommandTagVertical = cmd::kTagVertical;
+inline constexpr int kCommandAlignCursors = cmd::kAlignCursors;
 
 // The analysis window's cursor table can be lent to another window (a 3-D window) whose cursor
 // values then stand in one of its curves; the curve's own values are kept to be given back.

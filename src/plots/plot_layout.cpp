@@ -19,6 +19,7 @@
 #include "plots/plot_draw.h"
 #include "plots/plot_view.h"
 #include "results/plot_view_settings.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -137,7 +138,7 @@ double PaperScaleOf(win::HDC dc)
 bool InCursorMode(const WindowRecord* window)
 {
     // The search modes of the Cursor Functions menu keep the window in Cursor mode.
-    return window && (window->mode == kCommandCursorMode || (window->mode >= 18670 && window->mode <= 18677));
+    return window && (window->mode == kCommandCursorMode || (window->mode >= cmd::kSearchNext && window->mode <= cmd::kSearchGlobalLow));
 }
 
 PlotViewSettings& PlotView(WindowRecord* window) { return PlotViewOf(window->plot); }

@@ -12,13 +12,14 @@
 #include "plots/plot_layout.h"
 #include "plots/plot_object_moves.h"
 #include "plots/plot_view.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
 namespace {
 
-constexpr int kCommandZoomIn = 17504;
-constexpr int kCommandZoomOut = 17505;
+constexpr int kCommandZoomIn = cmd::kZoomIn;
+constexpr int kCommandZoomOut = cmd::kZoomOut;
 
 bool IsPlotWindow(const WindowRecord* record)
 {

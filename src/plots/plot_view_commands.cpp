@@ -13,6 +13,7 @@
 #include "plots/plot_layout.h"
 #include "plots/plot_view.h"
 #include "results/plot_view_settings.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -21,10 +22,10 @@ namespace {
 constexpr int kCommandSecondCursorLeft = 764;
 constexpr int kCommandPreviousCurve = 768;
 constexpr int kCommandNextCurve = 769;
-constexpr int kCommandAutoScale = 17167;
-constexpr int kCommandSameYScales = 17189;
-constexpr int kCommandZoomIn = 17504;
-constexpr int kCommandZoomOut = 17505;
+constexpr int kCommandAutoScale = cmd::kAutoScale;
+constexpr int kCommandSameYScales = cmd::kSameYScales;
+constexpr int kCommandZoomIn = cmd::kZoomIn;
+constexpr int kCommandZoomOut = cmd::kZoomOut;
 constexpr int kFirstOptionCommand = 18400;
 constexpr int kBaseLineCommand = 18406;
 

@@ -38,6 +38,7 @@
 #include "plots/import_reader.h"
 #include "plots/plot_setup.h"
 #include "document/component_definition.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -698,7 +699,7 @@ ProbeMenuItemState ProbeMenuItem(int id)
                 if (row.plotGroup == w[kProbeGroup]) s.enabled = false;
         // A transient run that kept only V and I has no resistances, charges, fluxes or fields.
         if (CurrentKind() == kAnalysisTransient && probe.keepWord != 2 &&
-            ((id >= 16010 && id <= 16016) || (id >= 16020 && id <= 16026)))
+            ((id >= cmd::kTransientYResistance && id <= cmd::kTransientYHField) || (id >= cmd::kTransientXResistance && id <= cmd::kTransientXHField)))
             s.enabled = false;
         break;
     }

@@ -11,6 +11,7 @@
 
 #include "platform/win_types.h"
 #include "plots/plot_click_services.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -71,21 +72,21 @@ struct ProbeMenuDescriptor {
 };
 
 // Menu commands.
-inline constexpr int kCmdProbeNewRun = 16000;
-inline constexpr int kCmdProbeDeleteAll = 16002;
-inline constexpr int kCmdProbeSeparate = 16003;
-inline constexpr int kCmdProbeOneTrace = 16004;
-inline constexpr int kCmdProbeManyTraces = 16005;
-inline constexpr int kCmdProbeSaveAll = 16006;
-inline constexpr int kCmdProbeSaveVI = 16007;
-inline constexpr int kCmdProbeYLinear = 16054;
-inline constexpr int kCmdProbeYLog = 16055;
-inline constexpr int kCmdProbeXLinear = 16056;
-inline constexpr int kCmdProbeXLog = 16057;
-inline constexpr int kCmdProbeGroup1 = 16071;
-inline constexpr int kCmdProbeGroup9 = 16079;
-inline constexpr int kCmdProbeDeletePlots = 16081;
-inline constexpr int kCmdProbeAddPlot = 16082;
+inline constexpr int kCmdProbeNewRun = cmd::kProbeNewRun;
+inline constexpr int kCmdProbeDeleteAll = cmd::kProbeDeleteAll;
+inline constexpr int kCmdProbeSeparate = cmd::kProbeSeparate;
+inline constexpr int kCmdProbeOneTrace = cmd::kProbeOneTrace;
+inline constexpr int kCmdProbeManyTraces = cmd::kProbeManyTraces;
+inline constexpr int kCmdProbeSaveAll = cmd::kProbeSaveAll;
+inline constexpr int kCmdProbeSaveVI = cmd::kProbeSaveVI;
+inline constexpr int kCmdProbeYLinear = cmd::kProbeYLinear;
+inline constexpr int kCmdProbeYLog = cmd::kProbeYLog;
+inline constexpr int kCmdProbeXLinear = cmd::kProbeXLinear;
+inline constexpr int kCmdProbeXLog = cmd::kProbeXLog;
+inline constexpr int kCmdProbeGroup1 = cmd::kProbeGroup1;
+inline constexpr int kCmdProbeGroup9 = cmd::kProbeGroup9;
+inline constexpr int kCmdProbeDeletePlots = cmd::kProbeDeletePlots;
+inline constexpr int kCmdProbeAddPlot = cmd::kProbeAddPlot;
 
 struct ProbeModeState {
     std::vector<ProbeRow> rows;

@@ -48,6 +48,7 @@
 #include "document/editor_services.h"
 #include "schematic/sheet_bounds.h"
 #include "schematic/window_pictures.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -808,27 +809,27 @@ namespace {
 bool RunEditCommand(WindowRecord* record, int id)
 {
     switch (id) {
-    case 17200: EditUndo(record); return true;
-    case 17201: EditCut(record); return true;
-    case 17202: EditCopy(record); return true;
-    case 17203: EditPaste(record); return true;
-    case 17204: EditClear(record); return true;
-    case 17205: EditSelectAll(record); return true;
-    case 17206: CopyWindowBitmap(record, false); return true;
-    case 17218: CopyWindowBitmap(record, true); return true;
+    case cmd::kUndo: EditUndo(record); return true;
+    case cmd::kCut: EditCut(record); return true;
+    case cmd::kCopy: EditCopy(record); return true;
+    case cmd::kPaste: EditPaste(record); return true;
+    case cmd::kClear: EditClear(record); return true;
+    case cmd::kSelectAll: EditSelectAll(record); return true;
+    case cmd::kCopyVisibleBmp: CopyWindowBitmap(record, false); return true;
+    case cmd::kCopySelectBoxBmp: CopyWindowBitmap(record, true); return true;
     case kCommandPictureToClipboard:
     case kCommandPictureToFile: CopyWindowPicture(record, id); return true;
-    case 17207: StepBoxCommand(record); return true;
-    case 17208: MirrorBoxCommand(record); return true;
-    case 17209: RotateSelection(record); return true;
-    case 17210: FlipSelectedItems(record, 1); return true;
-    case 17211: FlipSelectedItems(record, 0); return true;
-    case 17212: AttributeDisplayCommand(record); return true;
-    case 17454: RenameComponents(record); return true;
-    case 17455: RenameDefines(record); return true;
-    case 17670: ToggleTextTransfer(record); return true;
-    case 17694: ReorderSelection(record, true); return true;
-    case 17695: ReorderSelection(record, false); return true;
+    case cmd::kStepBox: StepBoxCommand(record); return true;
+    case cmd::kMirrorBox: MirrorBoxCommand(record); return true;
+    case cmd::kRotate: RotateSelection(record); return true;
+    case cmd::kFlipX: FlipSelectedItems(record, 1); return true;
+    case cmd::kFlipY: FlipSelectedItems(record, 0); return true;
+    case cmd::kAttributes: AttributeDisplayCommand(record); return true;
+    case cmd::kRenameComponents: RenameComponents(record); return true;
+    case cmd::kRenameDefines: RenameDefines(record); return true;
+    case cmd::kTextTransfer: ToggleTextTransfer(record); return true;
+    case cmd::kBringToFront: ReorderSelection(record, true); return true;
+    case cmd::kSendToBack: ReorderSelection(record, false); return true;
     default: return false;
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/win_types.h"
 #include "document/shape_data.h"
 #include "document/shape_library.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -34,12 +35,12 @@ constexpr int kShapeDelete = 25;
 constexpr int kShapeClose = 23;
 
 // Commands.
-constexpr int kCmdShapeEditor = 17309;
-constexpr int kCmdUndo = 17200, kCmdCut = 17201, kCmdCopy = 17202, kCmdPaste = 17203, kCmdClear = 17204,
-              kCmdSelectAll = 17205, kCmdMirrorBox = 17208, kCmdRotate = 17209, kCmdFlipX = 17210,
-              kCmdFlipY = 17211, kCmdSelectTool = 17313, kCmdZoomIn = 17504, kCmdZoomOut = 17505,
-              kCmdScrollHome = 17632, kCmdScrollEnd = 17633, kCmdBringToFront = 17694, kCmdSendToBack = 17695,
-              kCmdNextObject = 17696, kCmdTransparent = 17873, kCmdSolid = 17874, kCmdFont = 17452;
+constexpr int kCmdShapeEditor = cmd::kShapeEditor;
+constexpr int kCmdUndo = cmd::kUndo, kCmdCut = cmd::kCut, kCmdCopy = cmd::kCopy, kCmdPaste = cmd::kPaste, kCmdClear = cmd::kClear,
+              kCmdSelectAll = cmd::kSelectAll, kCmdMirrorBox = cmd::kMirrorBox, kCmdRotate = cmd::kRotate, kCmdFlipX = cmd::kFlipX,
+              kCmdFlipY = cmd::kFlipY, kCmdSelectTool = 17313, kCmdZoomIn = cmd::kZoomIn, kCmdZoomOut = cmd::kZoomOut,
+              kCmdScrollHome = 17632, kCmdScrollEnd = 17633, kCmdBringToFront = cmd::kBringToFront, kCmdSendToBack = cmd::kSendToBack,
+              kCmdNextObject = 17696, kCmdTransparent = 17873, kCmdSolid = 17874, kCmdFont = cmd::kFont;
 
 // The handles of an arc's start and end points, beside the eight of its rectangle.
 constexpr int kArcStartHandle = 9;

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "platform/win_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
 struct WindowRecord;
 struct SchematicItem;
 
-constexpr int kCommandPictureToClipboard = 17221;
-constexpr int kCommandPictureToFile = 17222;
+constexpr int kCommandPictureToClipboard = cmd::kCopyWindowWmf;
+constexpr int kCommandPictureToFile = cmd::kCopyWindowToWmfFile;
 constexpr int kPictureDialogTemplate = 17394;
 constexpr int kPictureFileField = 10;
 constexpr int kPictureBrowse = 100;

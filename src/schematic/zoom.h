@@ -1,12 +1,13 @@
 #pragma once
+#include "generated/commands.h"
 // Zoom In and Zoom Out of the active window. All panes of a schematic window share one view
 // scale (scroll units per pixel): 0.25 shows a grid unit as 32 pixels, 8 as one pixel.
 namespace kq5 {
 
 struct WindowRecord;
 
-constexpr int kCommandZoomIn = 17504;
-constexpr int kCommandZoomOut = 17505;
+constexpr int kCommandZoomIn = cmd::kZoomIn;
+constexpr int kCommandZoomOut = cmd::kZoomOut;
 constexpr double kMinViewScale = 0.25;
 constexpr double kMaxViewScale = 8.0;
 constexpr int kMaxTextZoomHeight = 72;

@@ -3,6 +3,7 @@
 #include "ui/mode_cursors.h"
 #include "ui/tool_buttons.h"
 #include "ui/window_record.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -10,7 +11,7 @@ namespace {
 
 bool IsModeCommand(int command)
 {
-    return (command >= 17561 && command <= 17585) || (command >= 18670 && command <= 18677);
+    return (command >= cmd::kModeSelect && command <= cmd::kModeMetafile) || (command >= cmd::kSearchNext && command <= cmd::kSearchGlobalLow);
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 #pragma once
 // Edit modes of circuit and plot windows, named by the commands that choose them.
 #include <functional>
+#include "generated/commands.h"
 
 namespace kq5 {
 
 struct WindowRecord;
 
-constexpr int kCommandSelectMode = 17561;
-constexpr int kCommandComponentMode = 17562;
-constexpr int kCommandCursorMode = 17572;
+constexpr int kCommandSelectMode = cmd::kModeSelect;
+constexpr int kCommandComponentMode = cmd::kModeComponent;
+constexpr int kCommandCursorMode = cmd::kModeCursor;
 
 // Makes a mode command (17561 to 17585, 18670 to 18677) the window's edit mode: the mode buttons
 // repainted and the mode's mouse cursor set; other ids change nothing.

@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "platform/win_styles.h"
 #include "platform/window.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -152,10 +153,10 @@ std::string HelpBarTextForId(int id)
     if (id >= 42000 && sources.componentCount && id - 42000 < sources.componentCount())
         return sources.componentDescription ? sources.componentDescription(id - 42000) : std::string();
     switch (id) {
-    case 16028: case 16050: return StringText(16008);
-    case 16039: case 16052: return StringText(16018);
-    case 16029: case 16051: return StringText(16009);
-    case 16040: case 16053: return StringText(16019);
+    case cmd::kAcYVoltage: case cmd::kDcYVoltage: return StringText(16008);
+    case cmd::kAcXVoltage: case cmd::kDcXVoltage: return StringText(16018);
+    case cmd::kAcYCurrent: case cmd::kDcYCurrent: return StringText(16009);
+    case cmd::kAcXCurrent: case cmd::kDcXCurrent: return StringText(16019);
     case 0: return std::string();
     default: return StringText(id);
     }

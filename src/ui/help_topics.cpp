@@ -22,6 +22,7 @@
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "platform/winhelp.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -278,19 +279,19 @@ void ShowHelpTopic(int commandId, int context)
     const std::string file = HelpFilePath();
     int topic = 0;
     switch (commandId) {
-    case 17800:
+    case cmd::kHelpContents:
         win::WinHelp(nullptr, file.c_str(), win::HELP_CONTENTS, 1);
         topic = kHelpContentsTopic;
         break;
-    case 17801:
+    case cmd::kHelpSearch:
         win::WinHelp(nullptr, file.c_str(), win::HELP_PARTIALKEY, reinterpret_cast<win::ULONG_PTR>(""));
         topic = kHelpContentsTopic;
         break;
-    case 17802:
+    case cmd::kProductSupport:
         win::WinHelp(nullptr, file.c_str(), win::HELP_CONTEXT, kHelpSupportTopic);
         topic = kHelpSupportTopic;
         break;
-    case 17803:
+    case cmd::kHelpContext:
         win::WinHelp(nullptr, file.c_str(), win::HELP_CONTEXT, static_cast<win::ULONG_PTR>(context));
         topic = context;
         break;

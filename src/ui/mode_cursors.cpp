@@ -9,6 +9,7 @@
 #include "platform/win_styles.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -28,16 +29,16 @@ std::array<win::HCURSOR, kCursorCount>& Cursors()
 int CursorResourceForMode(int mode)
 {
     switch (mode) {
-    case 17565: return 1000;  // Help
-    case 17563: return 1001;  // Text
-    case 17562: return 1002;  // Component
-    case 17561: return 1003;  // Select
-    case 17450: return 1004;  // Color
-    case 17564: return 1005;  // Wire
-    case 17566: case 17567: case 17568: case 17569: case 17570:  // the drawing modes
-    case 17683: case 17684: case 17685:                          // the path modes of a shape
+    case cmd::kModeHelp: return 1000;  // Help
+    case cmd::kModeText: return 1001;  // Text
+    case cmd::kModeComponent: return 1002;  // Component
+    case cmd::kModeSelect: return 1003;  // Select
+    case cmd::kColor: return 1004;  // Color
+    case cmd::kModeWire: return 1005;  // Wire
+    case cmd::kModeLine: case cmd::kModeEllipse: case cmd::kModeRectangle: case cmd::kModeDiamond: case cmd::kModeArc:  // the drawing modes
+    case cmd::kShapeClosedPolygon: case cmd::kShapeOpenPolygon: case cmd::kShapeIncludedShape:                          // the path modes of a shape
         return 1011;
-    case 17578: return 1007;  // Info
+    case cmd::kModeInfo: return 1007;  // Info
     default: return 0;
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "platform/win_styles.h"
 #include "platform/window.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -31,41 +32,41 @@ bool OwnRuleDisables(std::uint32_t command, const ToolButtonSituation& s)
     const bool runActive = s.running || s.paused;
     const bool textNotCurrent = IsTextKind(s.kind) && !s.isCurrentDocument;
     switch (command) {
-    case 12201: return !(IsSchematicKind(s.kind) && !s.analysisOpen && s.pageCount > 1);
-    case 12506: return s.untitled || (s.analysisOpen && !textNotCurrent);
-    case 17103:
-    case 17104: return s.analysisOpen && !textNotCurrent;
-    case 12510: return s.kind == kWindowModelLibrary || (runActive && !IsSchematicKind(s.kind));
-    case 12511: return !s.canPrint || runActive;
-    case 16059: return runActive;
-    case 18613: return !(s.running && !s.paused);
-    case 16058: return !runActive;
+    case cmd::kDeletePage: return !(IsSchematicKind(s.kind) && !s.analysisOpen && s.pageCount > 1);
+    case cmd::kRevert: return s.untitled || (s.analysisOpen && !textNotCurrent);
+    case cmd::kSave:
+    case cmd::kSaveAs: return s.analysisOpen && !textNotCurrent;
+    case cmd::kPrint: return s.kind == kWindowModelLibrary || (runActive && !IsSchematicKind(s.kind));
+    case cmd::kPrintPreview: return !s.canPrint || runActive;
+    case cmd::kRun: return runActive;
+    case cmd::kStop: return !(s.running && !s.paused);
+    case cmd::kPause: return !runActive;
     default: break;
     }
     switch (command) {
-    case 17150: case 17151: case 15679: case 17158: case 17157: case 17181:
-    case 14570: case 14572: case 14600: case 14602:
+    case cmd::kStepping: case cmd::kNumericOutput: case cmd::kAnalysisCharacteristics: case cmd::kMcOptions: case cmd::kMcAddHistogram: case cmd::kMcDeleteHistograms:
+    case cmd::kAddPerformanceWindow: case cmd::kDeletePerformanceWindow: case cmd::kAdd3DWindow: case cmd::kDelete3DWindow:
         if (s.analysisOpen && runActive) return true;
         break;
     default: break;
     }
     switch (command) {
-    case 17157: return !(s.histogramCount < 10 && s.monteCarloData);
-    case 17163: return s.kind != kWindowMonteCarlo;
-    case 17181: return s.histogramCount < 1;
-    case 14570: return !(s.performanceWindows < 10 && (s.steppedData || s.monteCarloData));
-    case 14571: return s.kind != kWindowPerformance;
-    case 14572: return s.performanceWindows < 1;
-    case 14600: return !(s.threeDWindows < 10 && s.plotHasCurves && s.steppedCases >= 1);
-    case 14601: return s.kind != kWindow3D;
-    case 14602: return s.threeDWindows < 1;
-    case 15679: return !((s.kind == kWindowAnalysis || s.kind == kWindowPerformance) && s.plotHasCurves);
-    case 17404: return IsSchematicKind(s.kind) && s.analysisOpen && !s.nodeVoltagesAvailable;
-    case 17453: return !s.digitalPathData;
+    case cmd::kMcAddHistogram: return !(s.histogramCount < 10 && s.monteCarloData);
+    case cmd::kMcChangeHistogram: return s.kind != kWindowMonteCarlo;
+    case cmd::kMcDeleteHistograms: return s.histogramCount < 1;
+    case cmd::kAddPerformanceWindow: return !(s.performanceWindows < 10 && (s.steppedData || s.monteCarloData));
+    case cmd::kChangePerformanceWindow: return s.kind != kWindowPerformance;
+    case cmd::kDeletePerformanceWindow: return s.performanceWindows < 1;
+    case cmd::kAdd3DWindow: return !(s.threeDWindows < 10 && s.plotHasCurves && s.steppedCases >= 1);
+    case cmd::kChange3DWindow: return s.kind != kWindow3D;
+    case cmd::kDelete3DWindow: return s.threeDWindows < 1;
+    case cmd::kAnalysisCharacteristics: return !((s.kind == kWindowAnalysis || s.kind == kWindowPerformance) && s.plotHasCurves);
+    case cmd::kViewNodeVoltages: return IsSchematicKind(s.kind) && s.analysisOpen && !s.nodeVoltagesAvailable;
+    case cmd::kShowAllPaths: return !s.digitalPathData;
     // A netlist's limits are edited as a drawn circuit's are (what changes is written back into
     // its analysis lines), so Limits stays for it; a netlist has no drawing to animate.
-    case 16060: return s.analysisOpen && s.analysisState != 0;
-    case 17171: return s.analysisOpen && (s.analysisState != 0 || s.currentDocumentIsText);
+    case cmd::kLimits: return s.analysisOpen && s.analysisState != 0;
+    case cmd::kAnimateOptions: return s.analysisOpen && (s.analysisState != 0 || s.currentDocumentIsText);
     default: return false;
     }
 }
@@ -90,12 +91,12 @@ int EditStateFor(std::uint32_t command, const ToolButtonSituation& s)
 {
     if (!IsSchematicKind(s.kind) && !IsTextKind(s.kind)) return 0;
     switch (command) {
-    case 17200: return (!s.canUndo || s.analysisOpen) ? 1 : 0;
-    case 17201:
-    case 17204: return (!s.hasSelection || s.analysisOpen) ? 1 : 0;
-    case 17202: return s.hasSelection ? 0 : 1;
-    case 17203: return (!s.clipboardFull || s.analysisOpen) ? 1 : 0;
-    case 17205: return s.hasItems ? 0 : 1;
+    case cmd::kUndo: return (!s.canUndo || s.analysisOpen) ? 1 : 0;
+    case cmd::kCut:
+    case cmd::kClear: return (!s.hasSelection || s.analysisOpen) ? 1 : 0;
+    case cmd::kCopy: return s.hasSelection ? 0 : 1;
+    case cmd::kPaste: return (!s.clipboardFull || s.analysisOpen) ? 1 : 0;
+    case cmd::kSelectAll: return s.hasItems ? 0 : 1;
     default: return 0;
     }
 }

@@ -22,6 +22,7 @@
 #include "devices/diode_model.h"
 #include "devices/junction_temperature.h"
 #include "devices/model_temperature.h"
+#include "devices/model_slot.h"
 #include "document/node_table.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
@@ -40,6 +41,17 @@ protected:
 };
 
 // ---- diode ----------------------------------------------------------------------------
+
+// The temperature passes write a model's slots by their table positions; a position the model
+// does not hold stops the program instead of landing in a spare that nothing reads.
+TEST(ModelSlot, APositionTheModelDoesNotHoldStopsTheProgram)
+{
+    EvaluatedModel model;
+    model.name = "Q2N2222";
+    model.params.assign(static_cast<std::size_t>(bjt_param::kModelSlotCount), 0.0f);
+    EXPECT_EQ(&Slot(model, bjt_param::kCollectorDepCapD), &model.params.back());
+    EXPECT_DEATH(Slot(model, bjt_param::kModelSlotCount), "model 'Q2N2222' .* position 65");
+}
 
 TEST_F(JunctionDeviceTest, DiodeConductanceIsTheSlopeOfItsCurrent)
 {

@@ -18,6 +18,7 @@
 #include "document/document_windows.h"
 #include "frame_test_support.h"
 #include "analog/run_windows.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(CommandRouting, TheNotAvailableWarningNamesTheCommandByItsShortName)
 TEST_F(CommandRouting, ViewCommandsToggleTheirBitOnTheSchematic)
 {
     CircuitDocument& document = *schematic_->document;
-    for (int id = 17400; id <= 17409; ++id) {
+    for (int id = cmd::kViewAttributeText; id <= cmd::kViewGrid; ++id) {
         const std::uint32_t before = document.viewOptions;
         EXPECT_EQ(Route(id), 0);
         EXPECT_EQ(document.viewOptions ^ before, ViewOptionBit(id)) << id;
@@ -79,14 +80,14 @@ TEST_F(CommandRouting, ViewCommandsToggleTheirBitOnTheSchematic)
 
 TEST_F(CommandRouting, EditModesGoToTheActiveWindowButTextWaitsForTheAnalysisToEnd)
 {
-    EXPECT_EQ(Route(17566), 0);
-    EXPECT_EQ(schematic_->mode, 17566);
+    EXPECT_EQ(Route(cmd::kModeLine), 0);
+    EXPECT_EQ(schematic_->mode, cmd::kModeLine);
     Analysis().analysisKind = kAnalysisTransient;
-    Route(17563);
-    EXPECT_EQ(schematic_->mode, 17566);
+    Route(cmd::kModeText);
+    EXPECT_EQ(schematic_->mode, cmd::kModeLine);
     Analysis().analysisKind = kAnalysisNone;
-    Route(17563);
-    EXPECT_EQ(schematic_->mode, 17563);
+    Route(cmd::kModeText);
+    EXPECT_EQ(schematic_->mode, cmd::kModeText);
 }
 
 TEST_F(CommandRouting, CloseAndWindowArrangementReachTheMdiClient)
@@ -95,7 +96,7 @@ TEST_F(CommandRouting, CloseAndWindowArrangementReachTheMdiClient)
     ASSERT_NE(second, nullptr);
     win::ShowWindow(second->window, win::SW_SHOW);
     PumpFrameMessages();
-    EXPECT_EQ(Route(17302), 0);  // tile vertical: both windows side by side
+    EXPECT_EQ(Route(cmd::kTileVertical), 0);  // tile vertical: both windows side by side
     win::RECT a{}, b{};
     win::GetWindowRect(schematic_->window, &a);
     win::GetWindowRect(second->window, &b);
@@ -104,14 +105,14 @@ TEST_F(CommandRouting, CloseAndWindowArrangementReachTheMdiClient)
     ActivateWindowRecord(second, false);
     PumpFrameMessages();
     ASSERT_EQ(GetActiveChildRecord(), second);
-    EXPECT_EQ(Route(12507), 0);
+    EXPECT_EQ(Route(cmd::kClose), 0);
     EXPECT_FALSE(IsLiveWindowRecord(second));
     EXPECT_EQ(GetActiveChildRecord(), schematic_);
 }
 
 TEST_F(CommandRouting, UnknownIdsAndTheEmptyComponentMenuGoOnToTheActiveWindow)
 {
-    EXPECT_EQ(Route(3400), 1);   // function menu of the text window
+    EXPECT_EQ(Route(cmd::kFunctionDb), 1);   // function menu of the text window
     // Past the component list the component menu has no entry.
     EXPECT_EQ(Route(42000 + ComponentDefinitionCount()), 1);
     EXPECT_EQ(Route(60000), 1);
@@ -124,12 +125,12 @@ TEST_F(CommandRouting, AComponentMenuEntryChoosesThePartToPlace)
 {
     ASSERT_GT(ComponentDefinitionCount(), 1);
     SetChosenComponentDefinition(nullptr);
-    EXPECT_EQ(Route(17561), 0);
-    ASSERT_EQ(schematic_->mode, 17561);
+    EXPECT_EQ(Route(cmd::kModeSelect), 0);
+    ASSERT_EQ(schematic_->mode, cmd::kModeSelect);
     EXPECT_EQ(Route(42001), 0);
     const auto* second = static_cast<ComponentDefinition*>(ComponentLibrary().definitions.head->next);
     EXPECT_EQ(ChosenComponentDefinition(), second);
-    EXPECT_EQ(schematic_->mode, 17562);
+    EXPECT_EQ(schematic_->mode, cmd::kModeComponent);
     // A palette pick does the same by name; an unknown name changes nothing.
     ASSERT_TRUE(static_cast<bool>(PaletteHooks().pickComponent));
     const auto* first = static_cast<ComponentDefinition*>(ComponentLibrary().definitions.head);
@@ -159,7 +160,7 @@ TEST_F(CommandRouting, TheFontCommandGivesTheActiveWindowItsFont)
     answer.size = "14";
     answer.bold = true;
     win::ScriptFontDialogAnswer(answer);
-    EXPECT_EQ(Route(17452), 0);
+    EXPECT_EQ(Route(cmd::kFont), 0);
     EXPECT_EQ(FaceName(schematic_->font.face), "Courier New");
     EXPECT_NE(schematic_->font.style & kFontBold, 0);
     ASSERT_NE(schematic_->fontHandle, nullptr);
@@ -167,7 +168,7 @@ TEST_F(CommandRouting, TheFontCommandGivesTheActiveWindowItsFont)
     // Cancelled, nothing changes.
     const win::HFONT kept = schematic_->fontHandle;
     win::ScriptFontDialogAnswer(std::nullopt);
-    Route(17452);
+    Route(cmd::kFont);
     EXPECT_EQ(schematic_->fontHandle, kept);
 }
 

@@ -31,6 +31,7 @@
 #include "document/pane_scroll_bars.h"
 #include "document/pane_seams.h"
 #include "analog/run_windows.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(WindowCommands, TheModelProgramGetsTheActiveWindowsFile)
     const std::string name = (dir / "amp stage.cir").string();
     SetRecordTitle(schematic_, name);
 
-    EXPECT_EQ(Route(12913), 0);
+    EXPECT_EQ(Route(cmd::kModelProgram), 0);
     const ModelProgramArgs args = WaitForModelProgramArgs(dir);
     EXPECT_EQ(args.count, "1");
     EXPECT_EQ(args.first, name);
@@ -98,7 +99,7 @@ TEST_F(WindowCommands, TheModelProgramGetsTheActiveWindowsFile)
     // Without the program the user is told it is not in this build; the circuit is not blamed.
     std::filesystem::remove(dir / "kq5model");
     win::ClearMessageBoxLog();
-    EXPECT_EQ(Route(12913), 0);
+    EXPECT_EQ(Route(cmd::kModelProgram), 0);
     ASSERT_EQ(win::MessageBoxLog().size(), 1u);
     EXPECT_NE(win::MessageBoxLog()[0].text.find("model-fitting program is not part of this build"), std::string::npos);
     EXPECT_EQ(win::MessageBoxLog()[0].text.find("amp stage"), std::string::npos);
@@ -124,17 +125,17 @@ TEST_F(WindowCommands, EditAndPageCommandsFollowTheSelectionTheClipboardAndThePa
     EXPECT_EQ(state(17203), 1);  // Paste: the clipboard is empty
     EXPECT_EQ(state(12201), 1);  // Delete Page: one page
 
-    EXPECT_EQ(Route(17205), 0);  // Select All
+    EXPECT_EQ(Route(cmd::kSelectAll), 0);  // Select All
     EXPECT_EQ(state(17201), 0);
     EXPECT_EQ(state(17202), 0);
     EXPECT_EQ(state(17204), 0);
-    EXPECT_EQ(Route(17202), 0);  // Copy
+    EXPECT_EQ(Route(cmd::kCopy), 0);  // Copy
     EXPECT_EQ(state(17203), 0);
-    EXPECT_EQ(Route(17204), 0);  // Clear: nothing selected, something to undo
+    EXPECT_EQ(Route(cmd::kClear), 0);  // Clear: nothing selected, something to undo
     EXPECT_EQ(state(17202), 1);
     EXPECT_EQ(state(17200), 0);
 
-    EXPECT_EQ(Route(12200), 0);  // Add Page
+    EXPECT_EQ(Route(cmd::kAddPage), 0);  // Add Page
     ASSERT_EQ(schematic_->document->pages.size(), 2u);
     EXPECT_EQ(state(12201), 0);
     win::HMENU edit = FindPopupWithCommand(Menus().main, 12201);
@@ -154,15 +155,15 @@ TEST_F(WindowCommands, CtrlGMovesTheTextAreaIntoTheCurrentPaneAndOutAgain)
     document.currentPane = 2;
     const int before = TextPaneOf(schematic_);
 
-    EXPECT_EQ(Route(17669), 0);
+    EXPECT_EQ(Route(cmd::kToggleDrawingText), 0);
     if (before == 2) {
         EXPECT_EQ(TextPaneOf(schematic_), -1);
-        EXPECT_EQ(Route(17669), 0);
+        EXPECT_EQ(Route(cmd::kToggleDrawingText), 0);
     }
     EXPECT_EQ(TextPaneOf(schematic_), 2);
     EXPECT_EQ(win::GetFocus(), document.textAreaWindow);
     // The same pane again: the drawing comes back there.
-    EXPECT_EQ(Route(17669), 0);
+    EXPECT_EQ(Route(cmd::kToggleDrawingText), 0);
     EXPECT_EQ(TextPaneOf(schematic_), -1);
     EXPECT_NE(document.textAreaPane & 0x1000, 0);
     EXPECT_EQ(NotAvailableWarnings(), 0);
@@ -187,7 +188,7 @@ TEST_F(WindowCommands, TheFlagsPopupOpensForTheCurrentPane)
 
     // The popup is tracked headless and closes with nothing chosen; its pane is kept for the
     // choice, which then centres the flag in that pane.
-    EXPECT_EQ(Route(17671), 0);
+    EXPECT_EQ(Route(cmd::kFlagsPopup), 0);
     GoToFlag(schematic_, kFirstFlagCommand);
     ExpectCentredInPane(schematic_, 500, 400, 0);
     EXPECT_EQ(NotAvailableWarnings(), 0);
@@ -220,7 +221,7 @@ TEST_F(WindowCommands, TheFlagsPopupListsTheFlagsAndGoesToTheChosenOne)
     const int pane = FindVisiblePane(schematic_);
     ASSERT_GE(pane, 0);
     win::SetTimer(FrameWindow(), 0x5152, 50, ShootFlagsPopup);
-    EXPECT_EQ(Route(17671), 0);
+    EXPECT_EQ(Route(cmd::kFlagsPopup), 0);
     EXPECT_TRUE(gFlagsShot);
     ExpectCentredInPane(schematic_, 900, 700, pane);
 }
@@ -230,13 +231,13 @@ TEST_F(WindowCommands, AltF1GivesTheHelpOfTheDotCommandAtTheCaret)
     win::ResetHelpStateForTests();
     schematic_->textArea = "* title\r\n.MODEL D1N4148 D (IS=2.5N)\r\n";
     schematic_->textAreaCaret = 12;
-    EXPECT_EQ(Route(17805), 0);
+    EXPECT_EQ(Route(cmd::kContextHelp), 0);
     ASSERT_EQ(win::Help().requests.size(), 1u);
     EXPECT_EQ(win::Help().requests[0].command, win::HELP_CONTEXT);
     EXPECT_EQ(win::Help().requests[0].data, 7000u);
     // A comment line has no topic.
     schematic_->textAreaCaret = 3;
-    EXPECT_EQ(Route(17805), 0);
+    EXPECT_EQ(Route(cmd::kContextHelp), 0);
     EXPECT_EQ(win::Help().requests.size(), 1u);
     EXPECT_EQ(NotAvailableWarnings(), 0);
 }
@@ -245,15 +246,15 @@ TEST_F(WindowCommands, PauseAndStopActOnARunOnly)
 {
     RunControlState& rc = RunControl();
     // Nothing runs: both are taken and change nothing.
-    EXPECT_EQ(Route(16058), 0);
-    EXPECT_EQ(Route(18613), 0);
+    EXPECT_EQ(Route(cmd::kPause), 0);
+    EXPECT_EQ(Route(cmd::kStop), 0);
     EXPECT_EQ(rc.paused, 0);
     EXPECT_EQ(rc.running, 0);
     // A running analysis pauses and waits in its own loop until Pause comes again; then it runs on.
     rc.running = 1;
     const std::uint32_t uses = CommandUseCount(16058);
-    win::PostMessage(FrameWindow(), win::WM_COMMAND, 16058, 0);
-    EXPECT_EQ(Route(16058), 0);
+    win::PostMessage(FrameWindow(), win::WM_COMMAND, cmd::kPause, 0);
+    EXPECT_EQ(Route(cmd::kPause), 0);
     EXPECT_EQ(CommandUseCount(16058), uses + 2);
     EXPECT_EQ(rc.running, 1);
     EXPECT_EQ(rc.paused, 0);
@@ -278,17 +279,17 @@ TEST_F(WindowCommands, F4AndExitProbeTakeTheAnalysisWindow)
     win::HWND plotWindow = plot->window;
     // No analysis open: nothing happens.
     ActivateWindowRecord(schematic_, false);
-    EXPECT_EQ(Route(17152), 0);
-    EXPECT_EQ(Route(17156), 0);
+    EXPECT_EQ(Route(cmd::kAnalysisWindow), 0);
+    EXPECT_EQ(Route(cmd::kExitProbe), 0);
     EXPECT_TRUE(win::IsWindow(plotWindow));
 
     Analysis().analysisKind = kAnalysisTransient;
     RunControl().analysisWindow = plot;
     ActivateWindowRecord(schematic_, false);
     ASSERT_EQ(GetActiveChildRecord(), schematic_);
-    EXPECT_EQ(Route(17152), 0);
+    EXPECT_EQ(Route(cmd::kAnalysisWindow), 0);
     EXPECT_EQ(GetActiveChildRecord(), plot);
-    EXPECT_EQ(Route(17156), 0);
+    EXPECT_EQ(Route(cmd::kExitProbe), 0);
     EXPECT_FALSE(win::IsWindow(plotWindow));
     RunControl().analysisWindow = nullptr;
     EXPECT_EQ(NotAvailableWarnings(), 0);

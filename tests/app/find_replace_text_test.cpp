@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include "document/component_definition.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -331,7 +332,7 @@ TEST_F(FindText, InfoOnAStatementOpensTheLibraryAtItsDefinition)
     ResetLibraryStateForTests();
     ResetModelStateForTests();
     SetText("amp\r\nX1 IN OUT 0 AMP\r\n.MODEL DFAST D(IS=1E-15)\r\n");
-    record_->mode = 17578;  // Info
+    record_->mode = cmd::kModeInfo;  // Info
     win::POINT call = CellPoint(1, 1);
     win::ClientToScreen(editor_, &call);
     win::headless::DoubleClick(call.x, call.y);

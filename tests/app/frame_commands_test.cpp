@@ -18,6 +18,7 @@
 #include "platform/mdi.h"
 #include "platform/menu.h"
 #include "analog/run_windows.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -134,7 +135,7 @@ protected:
                 // Ctrl+G put the text area into the pane, which would take the next keys: the
                 // drawing comes back for them.
                 if (entry.cmd == 17669 && !Spy().commands.empty()) {
-                    win::SendMessage(Frame().frame, win::WM_COMMAND, 17669, 0);
+                    win::SendMessage(Frame().frame, win::WM_COMMAND, cmd::kToggleDrawingText, 0);
                     PumpFrameMessages();
                 }
             }

@@ -9,6 +9,7 @@
 #include "document/circuit_document.h"
 #include "frame_test_support.h"
 #include "platform/dialog.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(FrameKeys, TheDrawingPaneAndTheTextAreaGiveCtrlDTheirOwnCommands)
     Press('D', true);
     ASSERT_FALSE(Spy().commands.empty());
     EXPECT_EQ(Spy().commands.back(), 17562);  // component mode
-    EXPECT_EQ(schematic_->mode, 17562);
+    EXPECT_EQ(schematic_->mode, cmd::kModeComponent);
 
     ASSERT_NE(schematic_->document->textAreaWindow, nullptr);
     win::SetFocus(schematic_->document->textAreaWindow);

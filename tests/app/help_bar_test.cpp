@@ -13,6 +13,7 @@
 #include "platform/win_styles.h"
 #include "platform/paint.h"
 #include "platform/window.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -145,26 +146,26 @@ TEST_F(HelpBarTest, NestedWaitCursorsKeepTheWaitCursorUntilTheLastEnd)
 TEST(ModeCursors, EachEditModeHasItsCursor)
 {
     win::ResetPlatformForTests();
-    EXPECT_EQ(CursorResourceForMode(17565), 1000);
-    EXPECT_EQ(CursorResourceForMode(17563), 1001);
-    EXPECT_EQ(CursorResourceForMode(17562), 1002);
-    EXPECT_EQ(CursorResourceForMode(17561), 1003);
-    EXPECT_EQ(CursorResourceForMode(17450), 1004);
-    EXPECT_EQ(CursorResourceForMode(17564), 1005);
-    for (int mode = 17566; mode <= 17570; ++mode) EXPECT_EQ(CursorResourceForMode(mode), 1011) << mode;
-    EXPECT_EQ(CursorResourceForMode(17578), 1007);
-    EXPECT_EQ(CursorResourceForMode(17577), 0);
+    EXPECT_EQ(CursorResourceForMode(cmd::kModeHelp), 1000);
+    EXPECT_EQ(CursorResourceForMode(cmd::kModeText), 1001);
+    EXPECT_EQ(CursorResourceForMode(cmd::kModeComponent), 1002);
+    EXPECT_EQ(CursorResourceForMode(cmd::kModeSelect), 1003);
+    EXPECT_EQ(CursorResourceForMode(cmd::kColor), 1004);
+    EXPECT_EQ(CursorResourceForMode(cmd::kModeWire), 1005);
+    for (int mode = cmd::kModeLine; mode <= cmd::kModeArc; ++mode) EXPECT_EQ(CursorResourceForMode(mode), 1011) << mode;
+    EXPECT_EQ(CursorResourceForMode(cmd::kModeInfo), 1007);
+    EXPECT_EQ(CursorResourceForMode(cmd::kModeWireD), 0);
     LoadCursors();
-    EXPECT_NE(CursorForMode(17561), win::LoadCursor(nullptr, win::IDC_ARROW));
-    EXPECT_NE(CursorForMode(17561), CursorForMode(17562));
-    EXPECT_EQ(CursorForMode(17566), CursorForMode(17570));
-    EXPECT_EQ(CursorForMode(17571), win::LoadCursor(nullptr, win::IDC_ARROW));
+    EXPECT_NE(CursorForMode(cmd::kModeSelect), win::LoadCursor(nullptr, win::IDC_ARROW));
+    EXPECT_NE(CursorForMode(cmd::kModeSelect), CursorForMode(cmd::kModeComponent));
+    EXPECT_EQ(CursorForMode(cmd::kModeLine), CursorForMode(cmd::kModeArc));
+    EXPECT_EQ(CursorForMode(cmd::kModeScale), win::LoadCursor(nullptr, win::IDC_ARROW));
 
     WindowRecord record;
     record.kind = kWindowSchematic;
-    record.mode = 17564;
-    EXPECT_EQ(SetModeCursor(&record), CursorForMode(17564));
-    EXPECT_EQ(win::GetCursor(), CursorForMode(17564));
+    record.mode = cmd::kModeWire;
+    EXPECT_EQ(SetModeCursor(&record), CursorForMode(cmd::kModeWire));
+    EXPECT_EQ(win::GetCursor(), CursorForMode(cmd::kModeWire));
     EXPECT_EQ(SetModeCursor(&record, true), win::LoadCursor(nullptr, win::IDC_WAIT));
     record.kind = kWindowMonteCarlo;
     EXPECT_EQ(SetModeCursor(&record), win::LoadCursor(nullptr, win::IDC_ARROW));

@@ -12,6 +12,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/menu_resource.h"
 #include "platform/system.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -116,16 +117,16 @@ TEST(MenuContent, CommandsSitWhereTheirMenusAreNamed)
     std::set<win::UINT> file = PopupCommands(main, "&File");
     for (win::UINT id : {17450u, 18410u, 18408u, 17220u, 12511u, 17105u}) EXPECT_TRUE(file.count(id)) << id;
     std::set<win::UINT> options = PopupCommands(main, "&Options");
-    for (win::UINT id = 17539; id <= 17549; ++id) EXPECT_TRUE(options.count(id)) << id;
+    for (win::UINT id = cmd::kToolsWindow; id <= cmd::kPalette9; ++id) EXPECT_TRUE(options.count(id)) << id;
     std::set<win::UINT> help = PopupCommands(main, "&Help");
     for (win::UINT id : {17800u, 17804u}) EXPECT_TRUE(help.count(id)) << id;
-    for (win::UINT id = 17806; id <= 17816; ++id) EXPECT_TRUE(help.count(id)) << id;
+    for (win::UINT id = cmd::kDemoGeneral; id <= cmd::kDemoSubcircuits; ++id) EXPECT_TRUE(help.count(id)) << id;
     std::set<win::UINT> box = PopupCommands(main, "&Box");
-    for (win::UINT id = 17207; id <= 17211; ++id) EXPECT_TRUE(box.count(id)) << id;
+    for (win::UINT id = cmd::kStepBox; id <= cmd::kFlipY; ++id) EXPECT_TRUE(box.count(id)) << id;
 
     std::map<win::UINT, std::string> view;
     for (const win::CompiledMenuItem* item : Commands(main))
-        if (item->id >= 17400 && item->id <= 17409) view[item->id] = item->text;
+        if (item->id >= cmd::kViewAttributeText && item->id <= cmd::kViewGrid) view[item->id] = item->text;
     EXPECT_EQ(view[17400], "Attribute Text");
     EXPECT_EQ(view[17404], "Node Voltages / States");
     EXPECT_EQ(view[17407], "Title");

@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/menu.h"
 #include "document/component_library.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -126,12 +127,12 @@ TEST_F(MenusTest, ModeViewAndPlotChecks)
 {
     win::HMENU mode = FindPopupWithCommand(Menus().main, 17561);
     InitMenuPopupItems(mode, MenuSituation{kWindowSchematic, false, 17564});
-    EXPECT_TRUE(Checked(mode, 17564));
-    EXPECT_FALSE(Checked(mode, 17561));
+    EXPECT_TRUE(Checked(mode, cmd::kModeWire));
+    EXPECT_FALSE(Checked(mode, cmd::kModeSelect));
     InitMenuPopupItems(mode, MenuSituation{kWindowTextCircuit, false, 17561});
-    EXPECT_FALSE(Checked(mode, 17561));  // only schematics and plots show their mode
+    EXPECT_FALSE(Checked(mode, cmd::kModeSelect));  // only schematics and plots show their mode
 
-    MenuTextSources().viewOption = [](int id) { return id == 17409; };
+    MenuTextSources().viewOption = [](int id) { return id == cmd::kViewGrid; };
     win::HMENU view = FindPopupWithCommand(Menus().main, 17400);
     InitMenuPopupItems(view, MenuSituation{kWindowSchematic});
     EXPECT_TRUE(Checked(view, 17409));

@@ -24,6 +24,7 @@
 #include "schematic_drawing_support.h"
 #include "screen_capture_support.h"
 #include "analog/run_windows.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -110,7 +111,7 @@ protected:
         EXPECT_NEAR(c.axisLow[kWaveformY], low[kWaveformY], spanY * 1e-9);
 
         // Ctrl+Home puts back the ranges the run started with, whatever was done since.
-        Route(17504);
+        Route(cmd::kZoomIn);
         Route(17635);
         EXPECT_NE(c.axisLow, c.referenceLow);
         EXPECT_EQ(Route(17632), 0);
@@ -289,7 +290,7 @@ TEST_F(PlotAndModelCommands, AddModelStatementsWritesTheLibraryModelsOfThePartsI
     SetTextAreaText(schematic, "* bias of a transistor\r\n");
 
     win::ClearMessageBoxLog();
-    EXPECT_EQ(Route(17502), 0);
+    EXPECT_EQ(Route(cmd::kAddModelStatements), 0);
     for (const auto& m : win::MessageBoxLog()) ADD_FAILURE() << m.text;
     const std::string text = CopyTextAreaText(schematic).value_or("");
     const std::size_t diode = text.find("\r\n.MODEL 1N4148 D (IS=2.682N");
@@ -305,7 +306,7 @@ TEST_F(PlotAndModelCommands, AddModelStatementsWritesTheLibraryModelsOfThePartsI
     EXPECT_NE(schematic->modified, 0);
 
     // The models now stand in the schematic's own text: a second command adds nothing.
-    EXPECT_EQ(Route(17502), 0);
+    EXPECT_EQ(Route(cmd::kAddModelStatements), 0);
     EXPECT_EQ(CopyTextAreaText(schematic).value_or(""), text);
     for (const auto& m : win::MessageBoxLog()) ADD_FAILURE() << m.text;
 }
@@ -321,7 +322,7 @@ TEST_F(PlotAndModelCommands, AddModelStatementsPutsATextCircuitsModelsBeforeItsE
     ASSERT_EQ(LoadCircuitFile(nullptr, path, kFileKindTextCircuit, kLoadDefaults, circuit), 0);
     PumpFrameMessages();
     ASSERT_EQ(GetActiveChildRecord(), circuit);
-    EXPECT_EQ(Route(17502), 0);
+    EXPECT_EQ(Route(cmd::kAddModelStatements), 0);
     for (const auto& m : win::MessageBoxLog()) ADD_FAILURE() << m.text;
     // Only the library's model is written; the circuit's own stays where it is.
     std::string text = CopyTextAreaText(circuit).value_or("");
@@ -337,7 +338,7 @@ TEST_F(PlotAndModelCommands, AddModelStatementsPutsATextCircuitsModelsBeforeItsE
     // While an analysis is open the command does nothing.
     const std::string before = CopyTextAreaText(circuit).value_or("");
     Analysis().analysisKind = kAnalysisTransient;
-    EXPECT_EQ(Route(17502), 0);
+    EXPECT_EQ(Route(cmd::kAddModelStatements), 0);
     Analysis().analysisKind = kAnalysisNone;
     EXPECT_EQ(CopyTextAreaText(circuit).value_or(""), before);
 }

@@ -4,6 +4,7 @@
 #include "document/component_types.h"
 #include "platform/controls.h"
 #include "platform/winhelp.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -275,7 +276,7 @@ TEST_F(EditorKeys, HelpModeDoubleClickLooksUpTheWordThenTheLine)
 {
     win::ResetHelpStateForTests();
     SetText("V1 1 0 PULSE(0 1)\r\n.TRAN 1N 1U");
-    record_->mode = 17565;  // Help
+    record_->mode = cmd::kModeHelp;  // Help
     win::POINT word = CellPoint(8, 0);
     win::ClientToScreen(editor_, &word);
     win::headless::DoubleClick(word.x, word.y);

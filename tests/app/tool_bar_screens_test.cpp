@@ -17,6 +17,7 @@
 #include "platform/paint.h"
 #include "platform/win_styles.h"
 #include "platform/window.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -73,8 +74,8 @@ protected:
         ToolSituation().childActive = true;
         ToolSituation().kind = 1;
         ToolSituation().hasItems = true;
-        ToolSituation().mode = 17561;
-        MenuTextSources().viewOption = [](int id) { return id == 17409 || id == 17400; };
+        ToolSituation().mode = cmd::kModeSelect;
+        MenuTextSources().viewOption = [](int id) { return id == cmd::kViewGrid || id == cmd::kViewAttributeText; };
         ShowToolWindow(frame_, 0);
         UpdateToolButtonStates();
     }
@@ -335,7 +336,7 @@ void PickGroup(win::HWND dialog, int group)
 
 TEST_F(ToolBarScreens, TheToolBarDialogTakesOrDiscardsTheChoice)
 {
-    const int rotate = FindToolButton(17209);
+    const int rotate = FindToolButton(cmd::kRotate);
     const int ground = FindToolButton(14200);
     int seen = 0;
     // Cancel discards what was changed.

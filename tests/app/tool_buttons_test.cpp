@@ -8,6 +8,7 @@
 #include "ui/tool_buttons.h"
 #include "ui/window_record.h"
 #include "platform/backend.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(ToolButtonsTest, TheTableHasItsRowsAndKeysOnce)
     }
     const int expected[kToolButtonGroupCount] = {23, 17, 5, 20, 6, 5, 25, 10, 19, 11, 8};
     for (int g = 0; g < kToolButtonGroupCount; ++g) EXPECT_EQ(perGroup[g], expected[g]) << "group " << g;
-    EXPECT_EQ(FindToolButton(17504), FindToolButton(17504));
+    EXPECT_EQ(FindToolButton(cmd::kZoomIn), FindToolButton(cmd::kZoomIn));
     EXPECT_EQ(FindToolButton(12345), -1);
 }
 
@@ -72,55 +73,55 @@ TEST_F(ToolButtonsTest, StatesFollowTheWindowKind)
 {
     ToolButtonSituation none;
     // Without a child window only the 0x8000 rows work: Open, Calculator, Zoom.
-    EXPECT_EQ(ToolButtonStateFor(17102, none), 0);
-    EXPECT_EQ(ToolButtonStateFor(17312, none), 0);
-    EXPECT_EQ(ToolButtonStateFor(17103, none), 1);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kOpen, none), 0);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kCalculator, none), 0);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kSave, none), 1);
     EXPECT_EQ(ToolButtonStateFor(12345, Schematic()), 1);  // not in the table
 
-    EXPECT_EQ(ToolButtonStateFor(17209, Schematic()), 0);  // Rotate
-    EXPECT_EQ(ToolButtonStateFor(18400, Schematic()), 1);  // Data points belong to plots
-    EXPECT_EQ(ToolButtonStateFor(18400, Plot(true)), 0);
-    EXPECT_EQ(ToolButtonStateFor(17209, Plot(true)), 1);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kRotate, Schematic()), 0);  // Rotate
+    EXPECT_EQ(ToolButtonStateFor(cmd::kDataPoints, Schematic()), 1);  // Data points belong to plots
+    EXPECT_EQ(ToolButtonStateFor(cmd::kDataPoints, Plot(true)), 0);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kRotate, Plot(true)), 1);
 
     ToolButtonSituation text = Schematic();
     text.kind = kWindowTextCircuit;
-    EXPECT_EQ(ToolButtonStateFor(17502, text), 0);  // Add Model Statements: text and library
-    EXPECT_EQ(ToolButtonStateFor(17209, text), 1);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kAddModelStatements, text), 0);  // Add Model Statements: text and library
+    EXPECT_EQ(ToolButtonStateFor(cmd::kRotate, text), 1);
     ToolButtonSituation library = text;
     library.kind = kWindowModelLibrary;
-    EXPECT_EQ(ToolButtonStateFor(17135, library), 0);
-    EXPECT_EQ(ToolButtonStateFor(12510, library), 1);  // no printing a model library
+    EXPECT_EQ(ToolButtonStateFor(cmd::kLibraryToSpice, library), 0);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kPrint, library), 1);  // no printing a model library
 
     // The 0x40000 rows need curves even where their window bit matches.
-    EXPECT_EQ(ToolButtonStateFor(17182, Plot(false)), 1);
-    EXPECT_EQ(ToolButtonStateFor(17182, Plot(true)), 0);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kGoToX, Plot(false)), 1);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kGoToX, Plot(true)), 0);
 }
 
 TEST_F(ToolButtonsTest, RunControlAndCountsDecideTheirButtons)
 {
     ToolButtonSituation s = Plot(true);
-    EXPECT_EQ(ToolButtonStateFor(16059, s), 0);  // Start
-    EXPECT_EQ(ToolButtonStateFor(18613, s), 1);  // Stop
-    EXPECT_EQ(ToolButtonStateFor(16058, s), 1);  // Pause
+    EXPECT_EQ(ToolButtonStateFor(cmd::kRun, s), 0);  // Start
+    EXPECT_EQ(ToolButtonStateFor(cmd::kStop, s), 1);  // Stop
+    EXPECT_EQ(ToolButtonStateFor(cmd::kPause, s), 1);  // Pause
     s.running = true;
-    EXPECT_EQ(ToolButtonStateFor(16059, s), 1);
-    EXPECT_EQ(ToolButtonStateFor(18613, s), 0);
-    EXPECT_EQ(ToolButtonStateFor(16058, s), 0);
-    EXPECT_EQ(ToolButtonStateFor(17150, s), 1);  // Stepping not while running
+    EXPECT_EQ(ToolButtonStateFor(cmd::kRun, s), 1);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kStop, s), 0);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kPause, s), 0);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kStepping, s), 1);  // Stepping not while running
     s.paused = true;
-    EXPECT_EQ(ToolButtonStateFor(18613, s), 1);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kStop, s), 1);
 
     ToolButtonSituation page = Schematic();
-    EXPECT_EQ(ToolButtonStateFor(12201, page), 1);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kDeletePage, page), 1);
     page.pageCount = 2;
-    EXPECT_EQ(ToolButtonStateFor(12201, page), 0);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kDeletePage, page), 0);
 
     ToolButtonSituation perf = Plot(true);
-    EXPECT_EQ(ToolButtonStateFor(14570, perf), 1);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kAddPerformanceWindow, perf), 1);
     perf.steppedData = true;
-    EXPECT_EQ(ToolButtonStateFor(14570, perf), 0);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kAddPerformanceWindow, perf), 0);
     perf.performanceWindows = 10;
-    EXPECT_EQ(ToolButtonStateFor(14570, perf), 1);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kAddPerformanceWindow, perf), 1);
 }
 
 TEST_F(ToolButtonsTest, WhileBusyOnlyTheBusyRowsChange)
@@ -171,11 +172,11 @@ TEST_F(ToolButtonsTest, DefaultSetsHideTheThirtyAndTheUnnamedComponentButtons)
 TEST_F(ToolButtonsTest, ShownButtonsDependOnTheBarAndTheAnalysis)
 {
     ToolButtonSituation s = Schematic();
-    const int rotate = FindToolButton(17209);
-    const int pause = FindToolButton(16058);
+    const int rotate = FindToolButton(cmd::kRotate);
+    const int pause = FindToolButton(cmd::kPause);
     EXPECT_TRUE(IsToolButtonShown(0, rotate, s));
     EXPECT_FALSE(IsToolButtonShown(1, rotate, s));  // palettes hold only their list
-    EXPECT_FALSE(IsToolButtonShown(0, FindToolButton(17104), s));  // Save As: menu only
+    EXPECT_FALSE(IsToolButtonShown(0, FindToolButton(cmd::kSaveAs), s));  // Save As: menu only
     bool disabled = false;
     EXPECT_FALSE(IsToolButtonShown(0, pause, s, &disabled));
     EXPECT_TRUE(disabled);
@@ -309,11 +310,11 @@ TEST_F(ToolButtonsTest, EditModesSetTheirCursor)
     record.kind = kWindowSchematic;
     record.window = window;
     SetEditMode(&record, 17564);
-    EXPECT_EQ(record.mode, 17564);
-    EXPECT_EQ(win::GetCursor(), CursorForMode(17564));
-    EXPECT_EQ(win::GetClassLongPtr(window, win::GCLP_HCURSOR), reinterpret_cast<win::ULONG_PTR>(CursorForMode(17564)));
+    EXPECT_EQ(record.mode, cmd::kModeWire);
+    EXPECT_EQ(win::GetCursor(), CursorForMode(cmd::kModeWire));
+    EXPECT_EQ(win::GetClassLongPtr(window, win::GCLP_HCURSOR), reinterpret_cast<win::ULONG_PTR>(CursorForMode(cmd::kModeWire)));
     SetEditMode(&record, 12345);  // not a mode
-    EXPECT_EQ(record.mode, 17564);
+    EXPECT_EQ(record.mode, cmd::kModeWire);
     int toggles = 0;
     EditModeHooks().toggleCursors = [&](WindowRecord*) { ++toggles; };
     SetEditMode(&record, kCommandCursorMode);

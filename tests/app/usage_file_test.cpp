@@ -15,6 +15,7 @@
 #include "ui/user_names.h"
 #include "platform/system.h"
 #include "document/component_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -64,7 +65,7 @@ TEST_F(UsageFileTest, FamiliesFoldAndDemosAndJobsCountNothing)
     CountCommandUse(17380);
     CountCommandUse(42002);
     CountCommandUse(42003);  // beyond the component list
-    CountCommandUse(17547);
+    CountCommandUse(cmd::kPalette7);
     CountCommandUse(99999);
     EXPECT_EQ(CommandUseCountOfKey("LastLoaded"), 1u);
     EXPECT_EQ(CommandUseCountOfKey("LastComp"), 1u);
@@ -76,10 +77,10 @@ TEST_F(UsageFileTest, FamiliesFoldAndDemosAndJobsCountNothing)
     EXPECT_EQ(CommandUseCountOfKey("Tools7", 2), 0u);
 
     Settings().demoRunning = true;
-    CountCommandUse(17100);
+    CountCommandUse(cmd::kNew);
     Settings().demoRunning = false;
     Settings().batchRun = true;
-    CountCommandUse(17100);
+    CountCommandUse(cmd::kNew);
     RecordRunStatistics(5);
     Settings().batchRun = false;
     EXPECT_EQ(CommandUseCount(17100), 0u);
@@ -120,8 +121,8 @@ TEST_F(UsageFileTest, RoundTripKeepsRepeatedKeysOnTheirOwnRows)
     EXPECT_EQ(Usage().statistics.compRuns, 0);
     EXPECT_EQ(Usage().statistics.avgDigitalNode, 0.0);
 
-    CountCommandUse(12913);  // the second Model row
-    CountCommandUse(17402);  // the second Text row
+    CountCommandUse(cmd::kModelProgram);  // the second Model row
+    CountCommandUse(cmd::kViewGridText);  // the second Text row
     RecordRunStatistics(4);
     EXPECT_EQ(Usage().statistics.runs, 11);
     EXPECT_DOUBLE_EQ(Usage().statistics.avgAnalogNode, 25.0 / 11.0);

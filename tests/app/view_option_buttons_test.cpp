@@ -5,6 +5,7 @@
 #include "ui/tool_buttons.h"
 #include "document/circuit_document.h"
 #include "platform/paint.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -25,7 +26,7 @@ TEST_F(ViewOptionButtons, TheMenuCommandRedrawsItsToolButton)
     ASSERT_FALSE(win::GetUpdateRect(button, &dirty, win::FALSE));
 
     const std::uint32_t before = schematic->document->viewOptions;
-    win::SendMessage(Frame().frame, win::WM_COMMAND, 17403, 0);
+    win::SendMessage(Frame().frame, win::WM_COMMAND, cmd::kViewNodeNumbers, 0);
     EXPECT_EQ(schematic->document->viewOptions ^ before, 1u);
     EXPECT_TRUE(win::GetUpdateRect(button, &dirty, win::FALSE));
 }

@@ -17,6 +17,7 @@
 #include "platform/dialog.h"
 #include "schematic/circuit_window.h"
 #include "analog/run_windows.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(ModelLibraryInFrame, TextModelsBecomeALibraryWindowThatSavesAndTranslates
     win::SetFocus(win::GetDlgItem(library->window, kModelMemoField));
     PumpFrameMessages();
     ASSERT_EQ(library->modified, 1);
-    Command(17103);
+    Command(cmd::kSave);
     EXPECT_EQ(library->modified, 0);
     ModelLibrary readBack;
     ASSERT_EQ(LoadModelLibrary(readBack, PathOf("fast.lbr"), true), 0);
@@ -116,7 +117,7 @@ TEST_F(ModelLibraryInFrame, TheOpenCommandOpensALibraryInItsWindow)
     ASSERT_EQ(SaveModelLibrary(library, PathOf("jfets.lbr")), 0);
     ReleaseModelLibrary(library);
     win::ScriptFileDialogAnswer(PathOf("jfets.lbr"));
-    Command(17102);
+    Command(cmd::kOpen);
     WindowRecord* record = GetActiveChildRecord();
     ASSERT_NE(record, nullptr);
     ASSERT_EQ(record->kind, kWindowModelLibrary);

@@ -49,6 +49,7 @@
 #include "platform/window.h"
 #include "results/plot_view_settings.h"
 #include "results/waveform_store.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -491,7 +492,7 @@ protected:
     // Add Histogram answered with High and OK.
     int AddHighWithTheCommand()
     {
-        return Command(17157, nullptr, {[&](win::HWND dialog) {
+        return Command(cmd::kMcAddHistogram, nullptr, {[&](win::HWND dialog) {
                            Pick(dialog, 524, kHigh);
                            Press(dialog, win::IDOK);
                        }});
@@ -510,7 +511,7 @@ TEST_F(MonteCarloCommandsTest, AddChangeDeleteAndStatisticsCommands)
 
     // Add, tried with Test and then cancelled: nothing is left behind.
     std::size_t testedValues = 0;
-    EXPECT_EQ(Command(17157, nullptr, {[&](win::HWND dialog) {
+    EXPECT_EQ(Command(cmd::kMcAddHistogram, nullptr, {[&](win::HWND dialog) {
                   EXPECT_EQ(win::GetWindowText(dialog), "Add Monte Carlo Function");
                   Pick(dialog, 524, kHigh);
                   EXPECT_EQ(win::GetDlgItemText(dialog, 271), "High(" + curve + ",1)");
@@ -534,7 +535,7 @@ TEST_F(MonteCarloCommandsTest, AddChangeDeleteAndStatisticsCommands)
 
     // Change: a missing argument keeps the dialog open with a beep; Cancel puts everything back.
     win::ClearMessageBoxLog();
-    EXPECT_EQ(Command(17163, record.windowRecord, {[&](win::HWND dialog) {
+    EXPECT_EQ(Command(cmd::kMcChangeHistogram, record.windowRecord, {[&](win::HWND dialog) {
                   EXPECT_EQ(win::GetWindowText(dialog), "Change Monte Carlo Function");
                   Pick(dialog, 524, kRiseTime);
                   win::SetDlgItemText(dialog, 527, "");
@@ -552,15 +553,15 @@ TEST_F(MonteCarloCommandsTest, AddChangeDeleteAndStatisticsCommands)
     EXPECT_EQ(record.values, highs);
 
     // F10 on a histogram is Change Histogram; elsewhere it is not the histograms' to answer.
-    EXPECT_EQ(Command(15678, nullptr, {}), 1);
-    EXPECT_EQ(Command(15678, record.windowRecord, {[&](win::HWND dialog) {
+    EXPECT_EQ(Command(cmd::kFrontCharacteristics, nullptr, {}), 1);
+    EXPECT_EQ(Command(cmd::kFrontCharacteristics, record.windowRecord, {[&](win::HWND dialog) {
                   EXPECT_EQ(win::GetWindowText(dialog), "Change Monte Carlo Function");
                   Press(dialog, win::IDCANCEL);
               }}),
               0);
 
     // Change with OK: the values are the new function's.
-    EXPECT_EQ(Command(17163, record.windowRecord, {[&](win::HWND dialog) {
+    EXPECT_EQ(Command(cmd::kMcChangeHistogram, record.windowRecord, {[&](win::HWND dialog) {
                   Pick(dialog, 524, kLow);
                   win::SetDlgItemText(dialog, 274, "8.5");
                   Press(dialog, win::IDOK);
@@ -574,12 +575,12 @@ TEST_F(MonteCarloCommandsTest, AddChangeDeleteAndStatisticsCommands)
     EXPECT_DOUBLE_EQ(record.values[7], GetWaveformValue(Plot().store, c.storeSlots[kWaveformY], c.runLastIndex[7]));
 
     // Statistics of the active window.
-    EXPECT_EQ(Command(17160, record.windowRecord, {}), 0);
+    EXPECT_EQ(Command(cmd::kMcStatistics, record.windowRecord, {}), 0);
     EXPECT_TRUE(std::filesystem::exists(dir_ / "hist.TMC"));
 
     // Delete: the chosen window goes, with its window.
     win::HWND window = record.windowRecord->window;
-    EXPECT_EQ(Command(17181, nullptr, {[&](win::HWND dialog) {
+    EXPECT_EQ(Command(cmd::kMcDeleteHistograms, nullptr, {[&](win::HWND dialog) {
                   EXPECT_EQ(win::GetWindowText(dialog), "Delete Monte Carlo Window");
                   EXPECT_EQ(win::SendDlgItemMessage(dialog, 101, win::LB_GETCOUNT, 0, 0), 1);
                   win::SendDlgItemMessage(dialog, 101, win::LB_SETSEL, 1, 0);
@@ -597,7 +598,7 @@ TEST_F(MonteCarloCommandsTest, WithATemperatureListTheHistogramMeasuresTheChosen
     ASSERT_EQ(RunMonteCarlo("10", netlist), 0);
     ASSERT_EQ(Plot().store.runCount, 20);
     const std::string curve = Curve(0).yExpressionText;
-    EXPECT_EQ(Command(17157, nullptr, {[&](win::HWND dialog) {
+    EXPECT_EQ(Command(cmd::kMcAddHistogram, nullptr, {[&](win::HWND dialog) {
                   EXPECT_TRUE(win::IsWindowVisible(win::GetDlgItem(dialog, 500)));
                   ASSERT_EQ(win::SendDlgItemMessage(dialog, 500, win::CB_GETCOUNT, 0, 0), 2);
                   char text[32] = {};
@@ -627,7 +628,7 @@ TEST_F(MonteCarloCommandsTest, WithATemperatureListTheHistogramMeasuresTheChosen
 
     // Without a temperature list the choice is hidden and the title has no temperature.
     ASSERT_EQ(RunMonteCarlo("4"), 0);
-    EXPECT_EQ(Command(17157, nullptr, {[&](win::HWND dialog) {
+    EXPECT_EQ(Command(cmd::kMcAddHistogram, nullptr, {[&](win::HWND dialog) {
                   EXPECT_FALSE(win::IsWindowVisible(win::GetDlgItem(dialog, 500)));
                   Pick(dialog, 524, kLow);
                   EXPECT_EQ(win::GetDlgItemText(dialog, 271), "Low(" + Curve(0).yExpressionText + ",1)");
@@ -712,7 +713,7 @@ TEST_F(MonteCarloCommandsTest, ANewHistogramTakesThePlotsLookAndTheDialogChanges
         win::SendMessage(dialog, win::WM_COMMAND, win::MAKEWPARAM(278, win::LBN_SELCHANGE), 0);
         Press(dialog, kFirstPaletteButton + index);
     };
-    EXPECT_EQ(Command(17163, record.windowRecord, {[&](win::HWND dialog) {
+    EXPECT_EQ(Command(cmd::kMcChangeHistogram, record.windowRecord, {[&](win::HWND dialog) {
                   EXPECT_TRUE(win::IsWindowVisible(win::GetDlgItem(dialog, 524)));
                   EXPECT_FALSE(win::IsWindowVisible(win::GetDlgItem(dialog, 278)));
                   Press(dialog, 200);
@@ -748,7 +749,7 @@ TEST_F(MonteCarloCommandsTest, ANewHistogramTakesThePlotsLookAndTheDialogChanges
     EXPECT_EQ(ChildPixel(record, 111), PaletteColor(background, true));
 
     // OK keeps them; the chart is filled with the graph colour and the bars with theirs.
-    EXPECT_EQ(Command(17163, record.windowRecord, {[&](win::HWND dialog) {
+    EXPECT_EQ(Command(cmd::kMcChangeHistogram, record.windowRecord, {[&](win::HWND dialog) {
                   Press(dialog, 200);
                   colour(dialog, 5, 7);
                   colour(dialog, 4, 11);
@@ -790,7 +791,7 @@ TEST_F(MonteCarloCommandsTest, TheDialogsHelpBarNamesTheFocusedControl)
             reinterpret_cast<win::LPARAM>(&text));
         return text;
     };
-    EXPECT_EQ(Command(17163, record.windowRecord, {[&](win::HWND dialog) {
+    EXPECT_EQ(Command(cmd::kMcChangeHistogram, record.windowRecord, {[&](win::HWND dialog) {
                   win::SetFocus(win::GetDlgItem(dialog, 22));
                   EXPECT_EQ(barText(dialog), "Changes the font.");
                   win::SetFocus(win::GetDlgItem(dialog, 274));

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/message_reporter.h"
@@ -202,6 +205,45 @@ TEST(ModelTypes, DescriptionsAndDisplayNamesAreInTheStringTable)
     for (int type = 0; type < kModelTypeCount; ++type)
         EXPECT_FALSE(LoadResString(101 + type).empty()) << "display name of row " << type;
     EXPECT_EQ(LoadResString(101 + kModelPmos5), "PMOS level 5");
+}
+
+
+// The device code reads parameters and slots by the positions the table gives them: a table
+// whose named slots, bin variants or shared positions no longer agree with its rows stops the
+// build, naming the line.
+TEST(ModelTypes, PositionsThatDisagreeWithTheTableFailTheBuild)
+{
+    std::ifstream in(std::string(KQ5_SOURCE_DIR) + "/data/model_types.tsv", std::ios::binary);
+    const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(table.find("slot\t61\tXD\n"), std::string::npos);
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"slot\t61\tXD\n", "slot\t62\tXD\n", "slot XD at 62 is past the 62 run-time slots"},
+        {"slot\t58\tTYPE\n", "slot\t55\tTYPE\n", "slot TYPE must come after the parameters"},
+        {"47\tWK1\t", "47\tWKONE\t", "K1 must be followed by WK1 at 47"},
+        {"positions\tb12p\t0\t46\npositions\tb2p", "positions\tb12p\t0\t45\npositions\tb2p",
+         "positions b12p differ from those another table gives"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string changed = table;
+        const std::size_t at = changed.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        changed.replace(at, std::strlen(c.from), c.to);
+        const std::string base = ::testing::TempDir() + "positions" + std::to_string(n++);
+        std::ofstream(base + ".tsv", std::ios::binary) << changed;
+        const std::string command =
+            "./gen_model_types positions " + base + ".tsv " + base + ".h 2> " + base + ".txt";
+        EXPECT_NE(std::system(command.c_str()), 0) << c.message;
+        std::ifstream err(base + ".txt");
+        const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_NE(text.find(base + ".tsv:"), std::string::npos) << text;
+    }
 }
 
 }  // namespace

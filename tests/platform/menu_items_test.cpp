@@ -209,6 +209,45 @@ TEST_F(MenuItemsTest, TheResourceCompilerRejectsMistakesWithFileAndLine)
     }
 }
 
+// The program's code names its commands as the menu files do: every item of the program's menus
+// names its command, and a name stands for one command only.
+TEST_F(MenuItemsTest, TheProgramsMenusNameEveryCommandOnce)
+{
+    struct Case {
+        const char* source;
+        const char* message;  // empty: compiles
+    };
+    const Case cases[] = {
+        {"MENU 1\n  ITEM \"&Rotate\" 17209 kRotate\n  ITEM \"Again\" 17209 kRotate CHECKED\nEND\n"
+         "COMMANDS\n  COMMAND 17805 kContextHelp   # Alt+F1\nEND\n", ""},
+        {"MENU 1\n  ITEM \"&Rotate\" 17209\nEND\n", ":2: error: the item does not name its command"},
+        {"MENU 1\n  ITEM \"&Rotate\" 17209 kRotate\n  ITEM \"Flip\" 17210 kRotate\nEND\n",
+         ":3: error: kRotate already names command 17209"},
+        {"MENU 1\n  ITEM \"&Rotate\" 17209 kRotate\nEND\nCOMMANDS\n  COMMAND 17209 kTurn\nEND\n",
+         ":5: error: command 17209 is already named kRotate"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string base = ::testing::TempDir() + "named" + std::to_string(n++);
+        std::ofstream(base + ".menu") << c.source;
+        std::string cmd = "./gen_menus program " + base + ".cpp " + base + ".h " + base + ".menu 2> " + base + ".txt";
+        const int status = std::system(cmd.c_str());
+        std::ifstream err(base + ".txt");
+        std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        if (*c.message) {
+            EXPECT_NE(status, 0) << c.source;
+            EXPECT_NE(text.find(base + ".menu" + c.message), std::string::npos) << text;
+            continue;
+        }
+        EXPECT_EQ(status, 0) << text;
+        std::ifstream in(base + ".h");
+        std::string header((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(header.find("inline constexpr int kRotate = 17209;\ninline constexpr int kContextHelp = 17805;\n"),
+                  std::string::npos)
+            << header;
+    }
+}
+
 TEST_F(MenuItemsTest, TheBarWrapsIntoRowsAndDrawMenuBarMovesTheClientArea)
 {
     WNDCLASS wc;

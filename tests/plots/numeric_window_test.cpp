@@ -21,6 +21,7 @@
 #include "plots/numeric_output_window.h"
 #include "results/waveform_store.h"
 #include "analog/transient_run.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -42,9 +43,9 @@ TEST(NumericWindowTexts, OrdinalsCountsAndOptionBits)
     int count = 0;
     ReductionChoices(count);
     EXPECT_EQ(count, 21);
-    EXPECT_EQ(PlotOptionBitForCommand(18400), 1u);
-    EXPECT_EQ(PlotOptionBitForCommand(18404), 16u);
-    EXPECT_EQ(PlotOptionBitForCommand(18406), 0x10000u);
+    EXPECT_EQ(PlotOptionBitForCommand(cmd::kDataPoints), 1u);
+    EXPECT_EQ(PlotOptionBitForCommand(cmd::kVerticalAxisGrids), 16u);
+    EXPECT_EQ(PlotOptionBitForCommand(cmd::kBaseLine), 0x10000u);
     EXPECT_EQ(PlotOptionBitForCommand(18407), 0u);
     EXPECT_STREQ(SkipClassBlanks(" \t x"), "x");
 }

@@ -24,6 +24,7 @@
 #include "plots/plot_setup.h"
 #include "plots/probe_mode.h"
 #include "document/component_definition.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -172,11 +173,11 @@ TEST_F(ProbeTest, AClickOnATransistorPlotsItsPinPairVoltage)
 TEST_F(ProbeTest, MenuCommandsSetTheDescriptor)
 {
     ProbeMenuDescriptor& d = CurrentProbeDescriptor();
-    EXPECT_EQ(HandleProbeMenuCommand(16009), 0);  // Vertical: Current
+    EXPECT_EQ(HandleProbeMenuCommand(cmd::kTransientYCurrent), 0);  // Vertical: Current
     EXPECT_EQ(d.words[kProbeYQuantity], 16009);
-    EXPECT_EQ(HandleProbeMenuCommand(16018), 0);  // Horizontal: Voltage
+    EXPECT_EQ(HandleProbeMenuCommand(cmd::kTransientXVoltage), 0);  // Horizontal: Voltage
     EXPECT_EQ(d.words[kProbeXQuantity], 16018);
-    EXPECT_EQ(HandleProbeMenuCommand(16075), 0);
+    EXPECT_EQ(HandleProbeMenuCommand(cmd::kProbeGroup5), 0);
     EXPECT_EQ(d.words[kProbeGroup], 5);
     EXPECT_EQ(HandleProbeMenuCommand(kCmdProbeYLog), 0);
     EXPECT_EQ(d.words[kProbeYScale], 1);

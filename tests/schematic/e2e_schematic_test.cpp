@@ -44,23 +44,24 @@
 #include "document/selection.h"
 #include "document/document_services.h"
 #include "analog/run_windows.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
 
-constexpr int kCmdUndo = 17200;
-constexpr int kCmdCopy = 17202;
-constexpr int kCmdPaste = 17203;
-constexpr int kCmdClear = 17204;
-constexpr int kCmdSelectAll = 17205;
-constexpr int kCmdNew = 17100;
-constexpr int kCmdOpen = 17102;
-constexpr int kCmdSaveAs = 17104;
-constexpr int kCmdClose = 12507;
-constexpr int kCmdToSpice = 17105;
-constexpr int kCmdSelectMode = 17561;
-constexpr int kCmdTextMode = 17563;
-constexpr int kCmdWireMode = 17564;
+constexpr int kCmdUndo = cmd::kUndo;
+constexpr int kCmdCopy = cmd::kCopy;
+constexpr int kCmdPaste = cmd::kPaste;
+constexpr int kCmdClear = cmd::kClear;
+constexpr int kCmdSelectAll = cmd::kSelectAll;
+constexpr int kCmdNew = cmd::kNew;
+constexpr int kCmdOpen = cmd::kOpen;
+constexpr int kCmdSaveAs = cmd::kSaveAs;
+constexpr int kCmdClose = cmd::kClose;
+constexpr int kCmdToSpice = cmd::kSchematicToSpice;
+constexpr int kCmdSelectMode = cmd::kModeSelect;
+constexpr int kCmdTextMode = cmd::kModeText;
+constexpr int kCmdWireMode = cmd::kModeWire;
 
 // What a modal loop meets: the steps given for it in order; with none left, the loop is ended.
 class DialogScript {
@@ -298,7 +299,7 @@ protected:
                const std::vector<std::pair<std::string, std::string>>& values = {})
     {
         ChooseComponent(name);
-        ASSERT_EQ(record->mode, 17562) << name;
+        ASSERT_EQ(record->mode, cmd::kModeComponent) << name;
         ASSERT_NE(ChosenComponentDefinition(), nullptr);
         EXPECT_EQ(ChosenComponentDefinition()->name, name);
         DialogScript script;

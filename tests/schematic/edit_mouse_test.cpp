@@ -34,6 +34,7 @@
 #include "schematic/move_selection.h"
 #include "document/pane_seams.h"
 #include "schematic/schematic_view.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -138,7 +139,7 @@ protected:
 TEST_F(MouseEditTest, ComponentModePlacesAtTheReleaseAndKeepsTheTurn)
 {
     SetChosenComponentDefinition(&resistor_);
-    record_->mode = 17562;
+    record_->mode = cmd::kModeComponent;
     Press(10, 10);
     MoveTo(12, 11);
     OnWindowRButtonDown(hwnd_, win::MK_LBUTTON | win::MK_RBUTTON, At(12, 11));  // a quarter turn
@@ -160,7 +161,7 @@ TEST_F(MouseEditTest, ComponentModePlacesAtTheReleaseAndKeepsTheTurn)
 
 TEST_F(MouseEditTest, WireModeDrawsTwoLegsAndTheRightButtonSwapsThem)
 {
-    record_->mode = 17564;
+    record_->mode = cmd::kModeWire;
     Press(5, 5);
     MoveTo(15, 6);
     MoveTo(15, 12);  // mostly horizontal at first: horizontal leg first
@@ -185,7 +186,7 @@ TEST_F(MouseEditTest, SelectClickThenDragMovesWithTheWireFollowing)
 {
     SchematicItem* r = Comp(10, 10);
     SchematicItem* wire = Wire(2, 10, 10, 10);
-    record_->mode = 17561;
+    record_->mode = cmd::kModeSelect;
     Press(12, 10);
     Release(12, 10);
     EXPECT_EQ(r->selection & kSelected, kSelected);
@@ -210,7 +211,7 @@ TEST_F(MouseEditTest, ATransientRunClickTogglesADigitalSwitchOnly)
     SchematicItem* s = Comp(10, 10);
     s->definition = &digitalSwitch;
     SchematicItem* r = Comp(10, 20);
-    record_->mode = 17561;
+    record_->mode = cmd::kModeSelect;
     Analysis().analysisKind = kAnalysisTransient;
     Press(12, 10);
     Release(12, 10);
@@ -247,7 +248,7 @@ TEST_F(MouseEditTest, TheDragTimerScrollsWhileThePointerIsOutsideThePane)
     auto origin = [&](int vertical) { return win::GetScrollPos(bars[vertical], win::SB_CTL); };
     doc_->pages.resize(1);
     Comp(10, 10);
-    record_->mode = 17561;
+    record_->mode = cmd::kModeSelect;
     Press(12, 10);
     Release(12, 10);
     Press(12, 10);
@@ -280,7 +281,7 @@ TEST_F(MouseEditTest, ADragOverEmptySpaceSelectsWhatTheBoxMeets)
 {
     SchematicItem* inside = Wire(10, 10, 12, 10);
     SchematicItem* outside = Wire(40, 40, 42, 40);
-    record_->mode = 17561;
+    record_->mode = cmd::kModeSelect;
     Drag(5, 5, 20, 20);
     EXPECT_EQ(inside->selection & kSelected, kSelected);
     EXPECT_EQ(outside->selection & kSelected, 0);
@@ -295,7 +296,7 @@ TEST_F(MouseEditTest, ShiftClickTogglesAndAnyModeBecomesSelect)
 {
     SchematicItem* a = Comp(10, 10);
     SchematicItem* b = Comp(10, 20);
-    record_->mode = 17564;  // wire mode, but Shift selects
+    record_->mode = cmd::kModeWire;  // wire mode, but Shift selects
     Press(12, 10, win::MK_SHIFT);
     Release(12, 10, win::MK_SHIFT);
     Press(12, 20, win::MK_SHIFT);
@@ -312,7 +313,7 @@ TEST_F(MouseEditTest, ReshapingAWireByItsEndHandle)
 {
     SchematicItem* wire = Wire(10, 10, 20, 10);
     wire->selection = kSelected;
-    record_->mode = 17561;
+    record_->mode = cmd::kModeSelect;
     Drag(20, 10, 25, 10);
     EXPECT_EQ(wire->x2, 25);
     EXPECT_EQ(wire->x1, 10);
@@ -321,7 +322,7 @@ TEST_F(MouseEditTest, ReshapingAWireByItsEndHandle)
 TEST_F(MouseEditTest, DoubleClickOpensTheComponentsAttributes)
 {
     Comp(10, 10);
-    record_->mode = 17561;
+    record_->mode = cmd::kModeSelect;
     PushPromptAnswer({});
     OnCircuitDoubleClick(hwnd_, 0, At(12, 10));
     EXPECT_EQ(PromptDialogLog().size(), 1u);
@@ -331,7 +332,7 @@ TEST_F(MouseEditTest, SpaceTurnsTheMovingSelection)
 {
     SchematicItem* r = Comp(10, 10);
     r->selection = kSelected;
-    record_->mode = 17561;
+    record_->mode = cmd::kModeSelect;
     Press(12, 10);
     MoveTo(12, 12);
     EXPECT_TRUE(OnCircuitSpaceKey(hwnd_));
@@ -353,24 +354,24 @@ TEST_F(MouseEditTest, ShiftRightClickQuickZoomAndSelectModeAfterPlacing)
 
     Settings().operationalOptions |= kOptionSelectMode;
     SetChosenComponentDefinition(&resistor_);
-    record_->mode = 17562;
+    record_->mode = cmd::kModeComponent;
     Press(10, 10);
     Release(10, 10);
     EXPECT_EQ(Items(kItemComponent).size(), 1u);
-    EXPECT_EQ(record_->mode, 17561);
+    EXPECT_EQ(record_->mode, cmd::kModeSelect);
 }
 
 TEST_F(MouseEditTest, DrawnPartsAndWiresConnectAsDrawn)
 {
     SetChosenComponentDefinition(&resistor_);
-    record_->mode = 17562;
+    record_->mode = cmd::kModeComponent;
     Press(10, 10);
     Release(10, 10);
     Press(20, 10);
     Release(20, 10);
     Press(10, 20);
     Release(10, 20);
-    record_->mode = 17564;
+    record_->mode = cmd::kModeWire;
     Drag(14, 10, 20, 10);  // from the first part's right pin to the second part's left pin
     Drag(2, 20, 30, 20);   // straight through both pins of the third part
     std::vector<SchematicItem*> parts = Items(kItemComponent);
@@ -394,7 +395,7 @@ TEST_F(MouseEditTest, DraggingAnAttributeTextMovesOnlyTheText)
     value->textOffsetY = 16;
     value->SetDisplayRect(win::RECT{80, 92, 112, 102});
     r->attributesChanged = 0;  // as placed by a drawing: a redraw keeps the offsets set above
-    record_->mode = 17561;
+    record_->mode = cmd::kModeSelect;
     Drag(11, 12, 14, 15);
     EXPECT_EQ(r->x1, 10);
     EXPECT_EQ(r->y1, 10);
@@ -420,7 +421,7 @@ TEST_F(MouseEditTest, PointToPointPathsNeedsTwoDigitalParts)
     Comp(10, 30);  // an analog part
     paths::shown.clear();
     PaneInput().showPathWindow = &paths::Show;
-    record_->mode = 17583;
+    record_->mode = cmd::kModePointToPointPaths;
     Press(12, 10);
     Release(12, 10);
     Press(12, 30);  // not digital: the first gate stays
@@ -501,7 +502,7 @@ TEST_F(MouseEditTest, StyleListEntriesPaintTheirStripAndSelectionFrame)
 
 TEST_F(MouseEditTest, RectangleModeDrawsAnObjectAndThePopupChoiceReturnsToSelect)
 {
-    record_->mode = 17568;
+    record_->mode = cmd::kModeRectangle;
     GraphicsPopupBackToSelect() = true;
     Drag(20, 10, 10, 15);  // dragged up-left: the rectangle is stored in order
     std::vector<SchematicItem*> objects = Items(kItemGraphicObject);
@@ -509,10 +510,10 @@ TEST_F(MouseEditTest, RectangleModeDrawsAnObjectAndThePopupChoiceReturnsToSelect
     EXPECT_EQ(objects[0]->ObjectKind(), kObjectRectangle);
     EXPECT_EQ(std::vector<int>({objects[0]->x1, objects[0]->y1, objects[0]->x2, objects[0]->y2}),
               std::vector<int>({10, 10, 20, 15}));
-    EXPECT_EQ(record_->mode, 17561);
+    EXPECT_EQ(record_->mode, cmd::kModeSelect);
     EXPECT_FALSE(GraphicsPopupBackToSelect());
     // A drag of no size makes nothing.
-    record_->mode = 17568;
+    record_->mode = cmd::kModeRectangle;
     Drag(30, 30, 30, 30);
     EXPECT_EQ(Items(kItemGraphicObject).size(), 1u);
 }

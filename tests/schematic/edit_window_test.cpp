@@ -11,6 +11,7 @@
 #include "document/editor_services.h"
 #include "schematic/move_selection.h"
 #include "schematic_test_support.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -47,7 +48,7 @@ protected:
 TEST_F(EditWindowTest, PlacingThroughTheWindowWithSpaceTurningThePart)
 {
     SetChosenComponentDefinition(&resistor_);
-    record_->mode = 17562;
+    record_->mode = cmd::kModeComponent;
     Send(win::WM_LBUTTONDOWN, win::MK_LBUTTON, At(10, 10));
     Send(win::WM_MOUSEMOVE, win::MK_LBUTTON, At(14, 12));
     Send(win::WM_KEYDOWN, win::VK_SPACE, 0);
@@ -71,7 +72,7 @@ TEST_F(EditWindowTest, TheScreenWhileASelectionMovesWithItsWire)
         testing::AddItem(record_, kItemWire, 10 + 10 * i, 10, 10 + 10 * i, 25);
     }
     win::UpdateWindow(record_->window);
-    record_->mode = 17561;
+    record_->mode = cmd::kModeSelect;
     Send(win::WM_LBUTTONDOWN, win::MK_LBUTTON, At(12, 10));
     Send(win::WM_MOUSEMOVE, win::MK_LBUTTON, At(14, 14));
     Send(win::WM_MOUSEMOVE, win::MK_LBUTTON, At(16, 16));

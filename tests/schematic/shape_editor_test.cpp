@@ -1,6 +1,7 @@
 // The Shape Editor and the Object Editor driven through the mouse, the keys and their commands,
 // with pictures of both in build/screens/.
 #include "shape_editor_test_support.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -190,7 +191,7 @@ TEST_F(ShapeEditorTest, TheObjectEditorChecksWhatIsTyped)
         Script([&] {
             win::HWND object = ObjectEditor().dialog;
             ASSERT_NE(object, nullptr);
-            win::SendMessage(object, win::WM_COMMAND, 17684, 0);  // Open Polygon
+            win::SendMessage(object, win::WM_COMMAND, cmd::kShapeOpenPolygon, 0);  // Open Polygon
             ShapePrimitive* poly = ObjectEditor().chosen;
             ASSERT_NE(poly, nullptr);
             ASSERT_EQ(poly->type, kPrimPolyOpen);
@@ -217,7 +218,7 @@ TEST_F(ShapeEditorTest, TheObjectEditorChecksWhatIsTyped)
             CommitPointField(object, kObjectFirstField + 1);
             EXPECT_EQ(GetPrimitivePoints(*poly)[0].y, 40);
             // A rectangle's left edge typed equal to its right edge is refused.
-            win::SendMessage(object, win::WM_COMMAND, 17568, 0);  // Rectangle at (5, 5, 20, 20)
+            win::SendMessage(object, win::WM_COMMAND, cmd::kModeRectangle, 0);  // Rectangle at (5, 5, 20, 20)
             ASSERT_EQ(ObjectEditor().chosen->type, kPrimRectangle);
             win::SetDlgItemText(object, kObjectFirstField, "20");
             CommitPointField(object, kObjectFirstField);
