@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 
 namespace kq5 {
 
@@ -81,6 +82,20 @@ struct ListNode {
 
     // Releases what this record owns (texts, blocks, sub-lists); the record stays valid.
     virtual void FreeOwnedData() {}
+
+    // A circuit build makes tens of thousands of records and frees them all at the teardown:
+    // records of one size come from shared blocks, and a freed record is kept for the next
+    // record of its size instead of going back to the heap each time.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* record, std::size_t size) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+    static void operator delete(void* record, std::size_t size, std::align_val_t alignment) noexcept
+    {
+        ::operator delete(record, size, alignment);
+    }
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
 };
 
 // Makes one value-initialised record of a list's record type; may throw std::bad_alloc.
