@@ -18,7 +18,7 @@ namespace {
 #endif
 #endif
 #ifndef KQ5_POOLED_RECORDS
-#define KQ5_POOLED_RECORDS 1
+#define KQ5_POOLED_RECORDS 0
 #endif
 
 #if KQ5_POOLED_RECORDS
@@ -95,7 +95,7 @@ void FreeNode(ListNode* node)
 
 }  // namespace
 
-void* ListNode::operator new(std::size_t size)
+void* PooledListNode::operator new(std::size_t size)
 {
 #if KQ5_POOLED_RECORDS
     if (RecordPool::Pooled(size)) return Pool().Take(size);
@@ -103,7 +103,7 @@ void* ListNode::operator new(std::size_t size)
     return ::operator new(size);
 }
 
-void* ListNode::operator new(std::size_t size, const std::nothrow_t&) noexcept
+void* PooledListNode::operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     try {
         return operator new(size);
@@ -112,7 +112,7 @@ void* ListNode::operator new(std::size_t size, const std::nothrow_t&) noexcept
     }
 }
 
-void ListNode::operator delete(void* record, std::size_t size) noexcept
+void PooledListNode::operator delete(void* record, std::size_t size) noexcept
 {
     if (!record) return;
 #if KQ5_POOLED_RECORDS

@@ -83,9 +83,13 @@ struct ListNode {
     // Releases what this record owns (texts, blocks, sub-lists); the record stays valid.
     virtual void FreeOwnedData() {}
 
-    // A circuit build makes tens of thousands of records and frees them all at the teardown:
-    // records of one size come from shared blocks, and a freed record is kept for the next
-    // record of its size instead of going back to the heap each time.
+};
+
+// The base of the records a circuit build makes one of for every part (device records, part
+// instances), tens of thousands of them, all freed at the teardown: records of one size come
+// from shared blocks, and a freed record is kept for the next one of its size instead of going
+// back to the heap each time. (The document's own records stay on the heap.)
+struct PooledListNode : ListNode {
     static void* operator new(std::size_t size);
     static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
     static void operator delete(void* record, std::size_t size) noexcept;
