@@ -19,12 +19,15 @@
 // Each side runs --repeat times (3 by default) and its shortest time counts, so that other work
 // on the machine does not decide the result; a side whose run took over a minute runs once.
 //
-// Besides the RC ladders and meshes of 1 ns steps (whose probe waveforms are compared whole),
+// Besides the RC ladders and meshes of 1 ns steps (whose probe waveforms are compared whole;
+// the ladders also over a span of 100 steps, where reading and building the circuit weigh as
+// much as the solve),
 // two-step runs of meshes of 50 x 50 to 141 x 141 time the first ordering, and two groups
 // measure how the cost grows with the size of the circuit: RC meshes of 10 ohm and 1 pF at 0.1 ns steps (50 x 50 and
 // 100 x 100; the growth line gives the time ratio of the two), and netlists of many calls of a
 // two-resistor subcircuit beside the same resistors written flat (reading, expansion and
-// build dominate; a tiny .TRAN makes both programs build and solve the circuit).
+// build dominate; a tiny .TRAN makes both programs build and solve the circuit; 2,000 calls
+// time that alone).
 //
 //   transient_bench [--quick] [--repeat N] [--only NAME] [--keep] [--kq5 PATH] [--ngspice PATH]
 // (the program is by default the kq5 beside this bench)
@@ -512,7 +515,8 @@ int main(int argc, char** argv)
     const int calls = quick ? 10 : 1;
     std::vector<Circuit> circuits = {
         Ladder(1000, "ladder1k", 2e-6 * scale),  Ladder(10000, "ladder10k", 1e-6 * scale),
-        Ladder(100000, "ladder100k", 2e-7 * scale), Mesh(20, "mesh20", 1e-6 * scale),
+        Ladder(100000, "ladder100k", 2e-7 * scale), Ladder(1000, "ladder1kshort", 1e-7 * scale),
+        Ladder(10000, "ladder10kshort", 1e-7 * scale), Mesh(20, "mesh20", 1e-6 * scale),
         Mesh(30, "mesh30", 1e-6 * scale),          Mesh(50, "mesh50", 1e-6 * scale),
         RingOscillator(25, 1, "ring25_l1"),         RingOscillator(101, 1, "ring101_l1"),       RingOscillator(201, 1, "ring201_l1"),
         RingOscillator(101, 2, "ring101_l2"),       RingOscillator(25, 3, "ring25_l3"),         RingOscillator(101, 3, "ring101_l3"),
@@ -523,6 +527,7 @@ int main(int argc, char** argv)
         // begun to rise (some 0.1 mV), so its end value is compared, not its waveform's shape.
         FinalValueOnly(Mesh(50, "mesh50first", 2e-9)), FinalValueOnly(Mesh(100, "mesh100first", 2e-9)),
         FinalValueOnly(Mesh(141, "mesh141first", 2e-9)),
+        Calls(2000 / calls, "calls2k", false),
         Calls(16000 / calls, "calls16k", false),   Calls(16000 / calls, "flat16k", true),
         Calls(100000 / calls, "calls100k", false), Calls(100000 / calls, "flat100k", true),
         LineBus(4, "linebus4"),

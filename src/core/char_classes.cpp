@@ -100,12 +100,6 @@ ScanningState::ScanningState()
     BuildCharClassTable(table);
 }
 
-ScanningState& Scanning()
-{
-    static ScanningState state;
-    return state;
-}
-
 void ResetScanningStateForTests()
 {
     Scanning() = ScanningState();

@@ -70,7 +70,12 @@ struct ScanningState {
     ScanningState();
 };
 
-ScanningState& Scanning();
+// Inline: every character class test of every scan reads the tables through it.
+inline ScanningState& Scanning()
+{
+    static ScanningState state;
+    return state;
+}
 void ResetScanningStateForTests();
 
 // Builds the class and case tables; the first step of program initialisation.

@@ -74,6 +74,50 @@ bool IsOperatorChar(char c)
     return HasCharClass(c, kCharOperator | kCharCompare);
 }
 
+// Reads the numeral at pos of an upper-case text: a sign, digits and points, an exponent, then
+// the letters of a scale or unit (the whole of "0X10", which is refused). pos is left after
+// it and token holds its text; false when the compile refuses it as a constant.
+bool ReadNumeral(std::string_view src, std::size_t& pos, std::string& token, double& value)
+{
+    auto at = [&](std::size_t i) { return i < src.size() ? src[i] : '\0'; };
+    const std::size_t start = pos;
+    if (src[pos] == '+' || src[pos] == '-') ++pos;
+    while (HasCharClass(at(pos), kCharDigit) || at(pos) == '.') ++pos;
+    const std::size_t mantissaEnd = pos;
+    if (at(pos) == 'E' && (HasCharClass(at(pos + 1), kCharDigit) || at(pos + 1) == '+' || at(pos + 1) == '-' ||
+                           !HasCharClass(at(pos + 1), kCharLetter))) {
+        ++pos;
+        if (at(pos) == '+' || at(pos) == '-') ++pos;
+        const std::size_t digits = pos;
+        long exponent = 0;
+        while (HasCharClass(at(pos), kCharDigit)) {
+            if (exponent < 100000) exponent = exponent * 10 + (at(pos) - '0');
+            ++pos;
+        }
+        if (pos == digits || exponent >= kMaxExponent) {
+            token = src.substr(start, pos - start);
+            return false;
+        }
+    }
+    const std::size_t numericEnd = pos;
+    while (HasCharClass(at(pos), kCharLetter) || at(pos) == '_') ++pos;
+    // A hexadecimal numeral (0x10) is no number here: the whole of it is refused, not its
+    // digits taken for a name.
+    if (numericEnd == mantissaEnd && pos == numericEnd + 1 && at(numericEnd) == 'X' &&
+        src.substr(start, numericEnd - start) == "0")
+        while (HasCharClass(at(pos), kCharIdent)) ++pos;
+    token = src.substr(start, pos - start);
+
+    if (pos == numericEnd) {
+        char* end = nullptr;
+        value = std::strtod(token.c_str(), &end);
+        // A numeral of hundreds of digits is as far beyond the range as 1E400.
+        return end == token.c_str() + token.size() && mantissaEnd != start && std::isfinite(value);
+    }
+    value = ParseNumber(token);
+    return !ParseError();
+}
+
 class Scanner {
 public:
     Scanner(ExpressionRequest& request, std::vector<WorkEntry>& work)
@@ -264,43 +308,9 @@ int Scanner::Run()
 
 int Scanner::ScanNumber()
 {
-    const std::size_t start = pos_;
-    if (src_[pos_] == '+' || src_[pos_] == '-') ++pos_;
-    while (HasCharClass(At(pos_), kCharDigit) || At(pos_) == '.') ++pos_;
-    const std::size_t mantissaEnd = pos_;
-    if (At(pos_) == 'E' && (HasCharClass(At(pos_ + 1), kCharDigit) || At(pos_ + 1) == '+' || At(pos_ + 1) == '-' ||
-                            !HasCharClass(At(pos_ + 1), kCharLetter))) {
-        ++pos_;
-        if (At(pos_) == '+' || At(pos_) == '-') ++pos_;
-        const std::size_t digits = pos_;
-        long exponent = 0;
-        while (HasCharClass(At(pos_), kCharDigit)) {
-            if (exponent < 100000) exponent = exponent * 10 + (At(pos_) - '0');
-            ++pos_;
-        }
-        if (pos_ == digits || exponent >= kMaxExponent)
-            return ErrorWithText(kMsgIllegalConstant, src_.substr(start, pos_ - start));
-    }
-    const std::size_t numericEnd = pos_;
-    while (HasCharClass(At(pos_), kCharLetter) || At(pos_) == '_') ++pos_;
-    // A hexadecimal numeral (0x10) is no number here: the whole of it is refused, not its
-    // digits taken for a name.
-    if (numericEnd == mantissaEnd && pos_ == numericEnd + 1 && At(numericEnd) == 'X' &&
-        src_.compare(start, numericEnd - start, "0") == 0)
-        while (HasCharClass(At(pos_), kCharIdent)) ++pos_;
-    const std::string token = src_.substr(start, pos_ - start);
-
+    std::string token;
     double value = 0.0;
-    if (pos_ == numericEnd) {
-        char* end = nullptr;
-        value = std::strtod(token.c_str(), &end);
-        // A numeral of hundreds of digits is as far beyond the range as 1E400.
-        if (end != token.c_str() + token.size() || mantissaEnd == start || !std::isfinite(value))
-            return ErrorWithText(kMsgIllegalConstant, token);
-    } else {
-        value = ParseNumber(token);
-        if (ParseError()) return ErrorWithText(kMsgIllegalConstant, token);
-    }
+    if (!ReadNumeral(src_, pos_, token, value)) return ErrorWithText(kMsgIllegalConstant, token);
 
     const bool inDelay = Top().Opcode() == kOpDelay;
     if (!(Top().allowed & (kNumberKinds | (inDelay ? kItemDelayValue : 0))))
@@ -840,6 +850,25 @@ int CompileExpression(ExpressionRequest& request)
     } catch (const std::bad_alloc&) {
         return ReportExpressionError(request, kMsgInsufficientMemory);
     }
+}
+
+bool PlainNumeralValue(std::string_view text, double& value)
+{
+    // The compile reads an upper-case copy without braces: a text that copy would change is
+    // left to it.
+    for (const char c : text)
+        if (c == '{' || c == '}' || ToUpperChar(c) != c) return false;
+    std::size_t pos = 0;
+    while (pos < text.size() && HasCharClass(text[pos], kCharSpace)) ++pos;
+    if (pos < text.size() && text[pos] == '+') ++pos;
+    if (pos >= text.size()) return false;
+    if (!HasCharClass(text[pos], kCharDigit) &&
+        !(text[pos] == '.' && pos + 1 < text.size() && HasCharClass(text[pos + 1], kCharDigit)))
+        return false;
+    std::string token;
+    if (!ReadNumeral(text, pos, token, value)) return false;
+    while (pos < text.size() && HasCharClass(text[pos], kCharSpace)) ++pos;
+    return pos == text.size();
 }
 
 void FoldRepeatedSigns(std::string& text)

@@ -108,6 +108,11 @@ void SetExpressionNameTable(const OutsideNameTable* table);
 // failure the target keeps what was built; the caller frees it with FreeCompiledExpression.
 int CompileExpression(ExpressionRequest& request);
 
+// True when the text is one numeral and nothing else ("1K", " 2.2E-12 ", "10UF"), which the
+// compile would make one constant of; value is then that constant, to the bit. False for
+// anything else, including a numeral the compile refuses.
+bool PlainNumeralValue(std::string_view text, double& value);
+
 // Empties a compiled expression (instructions, sub-expressions) and its words.
 void FreeCompiledExpression(CompiledExpression& expression);
 

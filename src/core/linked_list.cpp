@@ -1,5 +1,6 @@
 #include "core/linked_list.h"
 
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -8,6 +9,77 @@
 namespace kq5 {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KQ5_POOLED_RECORDS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KQ5_POOLED_RECORDS 0
+#endif
+#endif
+#ifndef KQ5_POOLED_RECORDS
+#define KQ5_POOLED_RECORDS 0
+#endif
+
+#if KQ5_POOLED_RECORDS
+// Records up to kLargestPooled bytes, in sizes rounded up to kGrain: each size has its own
+// blocks, carved from the front, and its own chain of freed records. The blocks live as long as
+// the process (a record freed by a static destructor at exit must still find its block), so
+// the pool is never destroyed; the sanitizer build goes to the heap for every record, so that
+// its checks see each one.
+class RecordPool {
+public:
+    static constexpr std::size_t kGrain = alignof(std::max_align_t);
+    static constexpr std::size_t kLargestPooled = 512;
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+    static bool Pooled(std::size_t size) { return size != 0 && size <= kLargestPooled; }
+
+    void* Take(std::size_t size)
+    {
+        SizeClass& c = classes_[Index(size)];
+        if (FreeRecord* record = c.freed) {
+            c.freed = record->next;
+            return record;
+        }
+        const std::size_t rounded = (Index(size) + 1) * kGrain;
+        if (c.end - c.next < static_cast<std::ptrdiff_t>(rounded)) {
+            c.next = static_cast<char*>(::operator new(kBlockBytes));
+            c.end = c.next + kBlockBytes;
+        }
+        void* record = c.next;
+        c.next += rounded;
+        return record;
+    }
+
+    void Keep(void* record, std::size_t size)
+    {
+        SizeClass& c = classes_[Index(size)];
+        auto* kept = static_cast<FreeRecord*>(record);
+        kept->next = c.freed;
+        c.freed = kept;
+    }
+
+private:
+    struct FreeRecord {
+        FreeRecord* next;
+    };
+    struct SizeClass {
+        FreeRecord* freed = nullptr;
+        char* next = nullptr;
+        char* end = nullptr;
+    };
+    static std::size_t Index(std::size_t size) { return (size - 1) / kGrain; }
+
+    SizeClass classes_[kLargestPooled / kGrain];
+};
+
+RecordPool& Pool()
+{
+    static RecordPool* const pool = new RecordPool;
+    return *pool;
+}
+#endif
 
 ListState& ListStateStorage()
 {
@@ -22,6 +94,35 @@ void FreeNode(ListNode* node)
 }
 
 }  // namespace
+
+void* PooledListNode::operator new(std::size_t size)
+{
+#if KQ5_POOLED_RECORDS
+    if (RecordPool::Pooled(size)) return Pool().Take(size);
+#endif
+    return ::operator new(size);
+}
+
+void* PooledListNode::operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void PooledListNode::operator delete(void* record, std::size_t size) noexcept
+{
+    if (!record) return;
+#if KQ5_POOLED_RECORDS
+    if (RecordPool::Pooled(size)) {
+        Pool().Keep(record, size);
+        return;
+    }
+#endif
+    ::operator delete(record, size);
+}
 
 ListState& Lists()
 {

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 
 namespace kq5 {
 
@@ -81,6 +82,24 @@ struct ListNode {
 
     // Releases what this record owns (texts, blocks, sub-lists); the record stays valid.
     virtual void FreeOwnedData() {}
+
+};
+
+// The base of the records a circuit build makes one of for every part (device records, part
+// instances), tens of thousands of them, all freed at the teardown: records of one size come
+// from shared blocks, and a freed record is kept for the next one of its size instead of going
+// back to the heap each time. (The document's own records stay on the heap.)
+struct PooledListNode : ListNode {
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* record, std::size_t size) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+    static void operator delete(void* record, std::size_t size, std::align_val_t alignment) noexcept
+    {
+        ::operator delete(record, size, alignment);
+    }
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
 };
 
 // Makes one value-initialised record of a list's record type; may throw std::bad_alloc.

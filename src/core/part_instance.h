@@ -11,7 +11,7 @@ namespace kq5 {
 
 struct SchematicItem;
 
-struct PartInstanceRecord : ListNode {
+struct PartInstanceRecord : PooledListNode {
     std::uint16_t typeCode;  // row of the component type table (first: it fills the node's padding)
     // Whose instance path qualifies partName (0: none). A part inside a subcircuit keeps only its
     // own name, so that parts of calls nested deep do not each hold the whole path; its full

@@ -2,11 +2,6 @@
 
 namespace kq5 {
 
-NetlistState& Netlist() {
-    static NetlistState state;
-    return state;
-}
-
 void ResetNetlistStateForTests()
 {
     FreeScopeTable();

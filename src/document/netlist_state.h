@@ -9,7 +9,12 @@ struct NetlistState {
     bool buildFailed = false;  // the current circuit's build has met an error
 };
 
-NetlistState& Netlist();
+// Inline: the scope look-ups of a circuit build read it for every node and part name.
+inline NetlistState& Netlist()
+{
+    static NetlistState state;
+    return state;
+}
 void ResetNetlistStateForTests();
 
 }  // namespace kq5

@@ -11,7 +11,7 @@ namespace kq5 {
 
 struct EvaluatedModel;
 
-struct BjtDevice : ListNode {
+struct BjtDevice : PooledListNode {
     std::int32_t modelType = 0;  // model type row of the model (NPN, PNP or LPNP)
     std::int32_t internalEmitter = 0;
     std::int32_t internalCollector = 0;

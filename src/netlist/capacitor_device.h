@@ -22,7 +22,7 @@ struct CapacitorExtras {
 
 // A circuit may hold hundreds of thousands of these: what only some capacitors use is held out
 // of line, and the small fields fill the gaps between the larger ones.
-struct CapacitorDevice : ListNode {
+struct CapacitorDevice : PooledListNode {
     std::int32_t nodeA = 0;
     std::int32_t nodeB = 0;
     std::int32_t subtype = kDeviceValueSubtype;

@@ -104,15 +104,15 @@ constexpr int kMsgIllegalNumber = 10922;
 // a negative number, or 0. Taken as it comes it became a resistor of 1e50 or of RMIN, and the
 // run went on as if the circuit were what the user wrote. 0, or 15055 after the report at the
 // part.
+bool UsableResistance(double value) { return std::isfinite(value) && value != 0.0 && std::abs(value) < 1e50; }
+
 int CheckResistance(const DeviceExpression& expression)
 {
     // Only a value that reads nothing of the circuit or the run is known at build.
     if (!expression.compiled || expression.compiled->dependencies != 0) return 0;
     std::complex<double> value;
     const int rc = EvaluateExpression(*expression.compiled, value);
-    if (rc == 0 && std::isfinite(value.real()) && value.imag() == 0.0 && value.real() != 0.0 &&
-        std::abs(value.real()) < 1e50)
-        return 0;
+    if (rc == 0 && value.imag() == 0.0 && UsableResistance(value.real())) return 0;
     return ReportComponentMessage(expression.component, kMsgIllegalNumber, expression.text);
 }
 
@@ -121,15 +121,20 @@ int CheckResistance(const DeviceExpression& expression)
 template <class T>
 int CompileValueDevice(T& device, DeviceExpression* ac, double& value, double& nominal, bool resistance = false)
 {
-    if (int rc = CompileOne(device.valueExpression)) return rc;
-    if (resistance)
-        if (int rc = CheckResistance(device.valueExpression)) return rc;
+    // Most values of a netlist are plain numbers: their constant is known without a compile.
+    double constant = 0.0;
+    const bool plain = PlainNumeralValue(device.valueExpression.text, constant) &&
+                       (!resistance || UsableResistance(constant));
+    if (!plain) {
+        if (int rc = CompileOne(device.valueExpression)) return rc;
+        if (resistance)
+            if (int rc = CheckResistance(device.valueExpression)) return rc;
+    }
     if (ac && Analysis().analysisKind == kAnalysisAc)
         if (int rc = CompileOne(*ac)) return rc;
-    if (DependsOnFrequency(device.valueExpression) || (ac && DependsOnFrequency(*ac)))
+    if ((!plain && DependsOnFrequency(device.valueExpression)) || (ac && DependsOnFrequency(*ac)))
         device.flags |= kDeviceFrequencyDependent;
-    double constant = 0.0;
-    if (ConstantValue(device.valueExpression, constant)) {
+    if (plain || ConstantValue(device.valueExpression, constant)) {
         value = nominal = constant;
         device.valueExpression.Clear();
     }

@@ -15,7 +15,7 @@ namespace kq5 {
 
 struct SchematicItem;
 
-struct LinearSourceDevice : ListNode {
+struct LinearSourceDevice : PooledListNode {
     std::int32_t controlPlus = 0;   // pin 2
     std::int32_t controlMinus = 0;  // pin 3
     double secondValue = 0.0;
@@ -27,7 +27,7 @@ struct LinearSourceDevice : ListNode {
     double current = 0.0;
 };
 
-struct FormulaSourceDevice : ListNode {
+struct FormulaSourceDevice : PooledListNode {
     DeviceExpression valueExpression;
     DeviceExpression acExpression;
     std::int32_t outputPlus = 0;
@@ -65,7 +65,7 @@ struct ConvolutionSourceValues {
     double initialOutput = 0.0;
 };
 
-struct LaplaceSourceDevice : ListNode {
+struct LaplaceSourceDevice : PooledListNode {
     std::int32_t controlPlus = 0;
     std::int32_t controlMinus = 0;
     DeviceExpression transfer;
@@ -81,7 +81,7 @@ struct LaplaceSourceDevice : ListNode {
     void FreeOwnedData() override { transfer.Clear(); }
 };
 
-struct TableSourceDevice : ListNode {
+struct TableSourceDevice : PooledListNode {
     std::int32_t controlPlus = 0;
     std::int32_t controlMinus = 0;
     std::int32_t outputPlus = 0;
@@ -114,7 +114,7 @@ inline constexpr std::int32_t kFreqDeg = 2;
 inline constexpr std::int32_t kFreqRad = 3;
 inline constexpr std::int32_t kFreqRealImag = 4;
 
-struct FreqTableSourceDevice : ListNode {
+struct FreqTableSourceDevice : PooledListNode {
     std::int32_t controlPlus = 0;
     std::int32_t controlMinus = 0;
     std::int32_t outputPlus = 0;

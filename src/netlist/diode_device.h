@@ -9,7 +9,7 @@ namespace kq5 {
 
 struct EvaluatedModel;
 
-struct DiodeDevice : ListNode {
+struct DiodeDevice : PooledListNode {
     std::int32_t anode = 0;
     std::int32_t cathode = 0;
     std::int32_t internalAnode = 0;  // behind the series resistance; the anode when there is none

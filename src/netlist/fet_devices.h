@@ -62,7 +62,7 @@ struct MosfetLevel123Block {
     MosfetTemperatureBlock temperature;
 };
 
-struct MosfetDevice : ListNode {
+struct MosfetDevice : PooledListNode {
     // What every load pass reads of every device comes first, on one cache line.
     EvaluatedModel* model = nullptr;
     std::int32_t internalGate = 0;
@@ -123,7 +123,7 @@ inline const MosfetLevel123Block& Level123Block(const MosfetDevice& d)
     return static_cast<const MosfetLevel123Device&>(d).low;
 }
 
-struct JfetDevice : ListNode {
+struct JfetDevice : PooledListNode {
     EvaluatedModel* model = nullptr;
     std::int32_t gate = 0;
     std::int32_t drain = 0;
@@ -140,7 +140,7 @@ struct JfetDevice : ListNode {
     JfetValues values;
 };
 
-struct GaasfetDevice : ListNode {
+struct GaasfetDevice : PooledListNode {
     EvaluatedModel* model = nullptr;
     std::int32_t gate = 0;
     std::int32_t drain = 0;

@@ -16,7 +16,7 @@ struct SchematicItem;
 struct CouplingDevice;
 struct CoreRequest;
 
-struct InductorDevice : ListNode {
+struct InductorDevice : PooledListNode {
     std::int32_t nodeA = 0;
     std::int32_t nodeB = 0;
     double value = 1.0;  // working inductance; the number of turns on a core
@@ -46,7 +46,7 @@ struct InductorDevice : ListNode {
 
 inline constexpr std::uint32_t kCouplingTransformer = 1;
 
-struct CouplingDevice : ListNode {
+struct CouplingDevice : PooledListNode {
     InductorDevice* first = nullptr;
     InductorDevice* second = nullptr;
     double value = 0.0;                  // coupling coefficient

@@ -26,7 +26,7 @@ struct LineHistoryPoint {
     double w2 = 0.0;
 };
 
-struct IdealLineDevice : ListNode {
+struct IdealLineDevice : PooledListNode {
     EvaluatedModel* model = nullptr;
     std::int32_t port1Plus = 0;   // pin 0
     std::int32_t port1Minus = 0;  // pin 1
@@ -51,7 +51,7 @@ struct LineHistoryBlock {
     std::array<double, 4> m0{}, m1{}, m2{};
 };
 
-struct LossyLineDevice : ListNode {
+struct LossyLineDevice : PooledListNode {
     EvaluatedModel* model = nullptr;
     SchematicItem* component = nullptr;
     std::int32_t port1Plus = 0;
@@ -84,7 +84,7 @@ inline constexpr std::int32_t kSwitchCurrent = 3;
 
 struct InductorDevice;
 
-struct SwitchDevice : ListNode {
+struct SwitchDevice : PooledListNode {
     std::int32_t controlA = 0;  // pin 3
     std::int32_t controlB = 0;  // pin 2
     std::int32_t outputA = 0;   // pin 0
@@ -98,7 +98,7 @@ struct SwitchDevice : ListNode {
     SchematicItem* component = nullptr;         // switches name no part; messages show this one
 };
 
-struct VoltageSwitchDevice : ListNode {
+struct VoltageSwitchDevice : PooledListNode {
     EvaluatedModel* model = nullptr;  // VSWITCH
     std::int32_t outputPlus = 0;
     std::int32_t outputMinus = 0;
@@ -106,7 +106,7 @@ struct VoltageSwitchDevice : ListNode {
     std::int32_t controlMinus = 0;
 };
 
-struct CurrentSwitchDevice : ListNode {
+struct CurrentSwitchDevice : PooledListNode {
     EvaluatedModel* model = nullptr;  // ISWITCH
     std::int32_t outputPlus = 0;
     std::int32_t outputMinus = 0;

@@ -22,7 +22,7 @@ inline constexpr std::size_t kOpampPinPlus = 0;
 inline constexpr std::size_t kOpampPinMinus = 1;
 inline constexpr std::size_t kOpampPinOutput = 3;
 
-struct OpampDevice : ListNode {
+struct OpampDevice : PooledListNode {
     SchematicItem* component = nullptr;
     EvaluatedModel* model = nullptr;  // OPA
     std::int32_t level = 0;

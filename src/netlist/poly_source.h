@@ -25,7 +25,7 @@ struct PolyControl {
     ListNode* source = nullptr;      // F and H: the controlling VSpice or ISpice device
 };
 
-struct PolySourceDevice : ListNode {
+struct PolySourceDevice : PooledListNode {
     SchematicItem* component = nullptr;
     std::int32_t nodePlus = 0;   // output nodes: the component's first two
     std::int32_t nodeMinus = 0;

@@ -29,7 +29,7 @@ struct ResistorExtras {
 
 // A circuit may hold hundreds of thousands of these: what only some resistors use is held out
 // of line, and the small fields fill the gaps between the larger ones.
-struct ResistorDevice : ListNode {
+struct ResistorDevice : PooledListNode {
     std::uint8_t sourceFlag = 0;  // 1 for a Resistor part, 0 for one made by another translator
     std::int32_t nodeA = 0;       // pin 0
     std::int32_t nodeB = 0;       // pin 1

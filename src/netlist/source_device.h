@@ -56,7 +56,7 @@ struct PwlData {
     void Clear() { *this = PwlData(); }
 };
 
-struct IndependentSourceDevice : ListNode {
+struct IndependentSourceDevice : PooledListNode {
     std::int32_t nodePlus = 0;
     std::int32_t nodeMinus = 0;
     std::int32_t sourceType = kSourceVoltage;
@@ -75,14 +75,14 @@ struct IndependentSourceDevice : ListNode {
     void FreeOwnedData() override { pwl.Clear(); }
 };
 
-struct PulseSourceDevice : ListNode {
+struct PulseSourceDevice : PooledListNode {
     std::int32_t nodePlus = 0;
     std::int32_t nodeMinus = 0;
     EvaluatedModel* model = nullptr;  // PUL
     double current = 0.0;
 };
 
-struct SineSourceDevice : ListNode {
+struct SineSourceDevice : PooledListNode {
     std::int32_t nodePlus = 0;      // pin 0
     std::int32_t nodeMinus = 0;     // pin 1
     std::int32_t internalPlus = 0;  // the node the source drives (pin 0 without series resistance)

@@ -13,12 +13,6 @@ namespace kq5 {
 
 NetlistReaderState::NetlistReaderState() { includeUnits.fill(-1); }
 
-NetlistReaderState& NetlistReader()
-{
-    static NetlistReaderState state;
-    return state;
-}
-
 void ResetNetlistReaderForTests()
 {
     NetlistReaderState& state = NetlistReader();

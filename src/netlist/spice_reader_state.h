@@ -320,7 +320,12 @@ struct NetlistReaderState {
     NetlistReaderState();
 };
 
-NetlistReaderState& NetlistReader();
+// Inline: the reader's every step reads its state through it.
+inline NetlistReaderState& NetlistReader()
+{
+    static NetlistReaderState state;
+    return state;
+}
 void ResetNetlistReaderForTests();
 
 // The circuit's text objects (NetlistTextObject nodes) in the order they were made.

@@ -15,7 +15,7 @@ namespace kq5 {
 
 struct SchematicItem;
 
-struct UserSourceDevice : ListNode {
+struct UserSourceDevice : PooledListNode {
     std::int32_t nodePlus = 0;
     std::int32_t nodeMinus = 0;
     std::string fileName;
@@ -29,7 +29,7 @@ struct UserSourceDevice : ListNode {
     }
 };
 
-struct SampleHoldDevice : ListNode {
+struct SampleHoldDevice : PooledListNode {
     std::int32_t input = 0;   // pin 0
     std::int32_t output = 0;  // pin 1
     DeviceExpression sampled;
@@ -45,12 +45,12 @@ struct SampleHoldDevice : ListNode {
     void FreeOwnedData() override { sampled.Clear(); }
 };
 
-struct DigitalLedDevice : ListNode {
+struct DigitalLedDevice : PooledListNode {
     std::int32_t node = 0;
     SchematicItem* component = nullptr;
 };
 
-struct SevenSegmentDevice : ListNode {
+struct SevenSegmentDevice : PooledListNode {
     std::array<std::int32_t, 7> segments{};  // A to G
     SchematicItem* component = nullptr;
 };

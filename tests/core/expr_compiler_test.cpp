@@ -1,5 +1,7 @@
 // The compiler: syntax and context errors with their texts, binding of nodes, devices and
 // model parameters, value kinds and constant folding.
+#include <bit>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -232,6 +234,28 @@ TEST_F(ExprCompiler, ConstantFolding)
     EXPECT_DOUBLE_EQ(EvalReal("1/0"), 1e50);
     // A fault while folding is a math error of the compile.
     ExpectError("1E200*1E200", 15060, "");
+}
+
+// A part's value that is one numeral is taken without a compile: the value must be the very
+// constant the compile gives, and anything else must go to the compile.
+TEST_F(ExprCompiler, PlainNumeralsGiveTheConstantOfTheCompile)
+{
+    for (const char* text : {"1K", "1KOHM", "2.2E-12", ".5", " +10UF ", "1MEG", "3", "1E3K", "4.7N", "1.", "2E+3",
+                             "0.1", "33.3333333333333333", "1E-299", "5MIL", "1_A"}) {
+        double value = 0.0;
+        ASSERT_TRUE(PlainNumeralValue(text, value)) << text;
+        CompiledExpression e;
+        ASSERT_EQ(Compile(text, e, kContextTransient, kItemNumber), 0) << text << ": " << lastError;
+        ASSERT_EQ(e.instructions.count, 1) << text;
+        const auto* only = ListHead<ExpressionInstruction>(e.instructions);
+        EXPECT_EQ(only->opcode, kOpConstant) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(only->value.real()), std::bit_cast<std::uint64_t>(value)) << text;
+    }
+    for (const char* text : {"1k", "-1K", "1K+1", "{1K}", "0X10", "1E300", "1E", "", " ", "K", "1 K", "2*3", "1E3.5",
+                             "1K)", "(1K)", "1..2K"}) {
+        double value = 0.0;
+        EXPECT_FALSE(PlainNumeralValue(text, value)) << text;
+    }
 }
 
 TEST_F(ExprCompiler, FoldRepeatedSigns)
