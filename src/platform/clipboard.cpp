@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/bitmap.h"
+#include "platform/desktop_selection.h"
 #include "platform/gdi_objects.h"
 #include "platform/global_memory.h"
 #include "platform/metafile.h"
@@ -89,10 +91,35 @@ std::string FromDesktop(std::string_view utf8) {
     return out;
 }
 
+bool OfferPicture(std::string png, const std::string& text) {
+    std::vector<DesktopForm> forms{{"image/png", std::move(png)}};
+    if (!text.empty()) forms.push_back({"text/plain;charset=utf-8", text});
+    return OfferOnDesktopClipboard(std::move(forms));
+}
+
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// A bitmap on the clipboard as a PNG file's bytes; empty when there is none.
+std::string BitmapPng(const ClipboardState& s) {
+    auto it = s.data.find(CF_BITMAP);
+    if (it == s.data.end()) return {};
+    BitmapObject* bitmap = GdiCast<BitmapObject>(it->second.Bitmap(), GdiKind::Bitmap);
+    if (bitmap == nullptr || bitmap->surface == nullptr) return {};
+    cairo_surface_flush(bitmap->surface);
+    std::string png;
+    if (cairo_surface_write_to_png_stream(bitmap->surface, &AppendPng, &png) != CAIRO_STATUS_SUCCESS) return {};
+    return png;
+}
+
 void SendToDesktop(ClipboardState& s) {
     auto it = s.data.find(CF_TEXT);
     std::string text = it != s.data.end() ? ToDesktop(GlobalText(it->second.Global())) : std::string();
-    Sdl().SetClipboardText(text.c_str());
+    // SDL puts only text on the desktop's clipboard; a picture is served by the program itself.
+    std::string png = BitmapPng(s);
+    if (png.empty() || !OfferPicture(std::move(png), text)) Sdl().SetClipboardText(text.c_str());
     s.desktopText = text;
     s.desktopChecked = false;
 }
