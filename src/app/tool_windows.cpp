@@ -204,7 +204,11 @@ void LayoutChildren(win::HWND hwnd, int slot)
         const win::RECT& r = place->second;
         win::MoveWindow(child, r.left, r.top, r.right - r.left, r.bottom - r.top, win::TRUE);
         win::ShowWindow(child, win::SW_SHOW);
+        // A button moved to another line shows its own picture there, not what the bar showed
+        // at that place before (a floating bar puts most buttons on other lines than docked).
+        win::InvalidateRect(child, nullptr, win::FALSE);
     }
+    win::InvalidateRect(hwnd, nullptr, win::TRUE);
 }
 
 // Dragging a bar: an XOR outline on the frame shows where it would go.

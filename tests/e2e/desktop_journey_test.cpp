@@ -3,6 +3,10 @@
 // bar a user chose comes back at the next start.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +21,10 @@ namespace {
 const std::filesystem::path kExamples = std::filesystem::path(KQ5_SOURCE_DIR) / "examples";
 
 // Edit > Copy to Clipboard and its first entry, "Copy the Visible Portion of Window in BMP Format".
+// Windows > Tool Bar...
+constexpr int kToolBarItemX = 167, kToolBarItemY = 237;
+// A place on the docked main bar with no button, and where it is dragged to float.
+constexpr int kBarFreeX = 600, kBarFreeY = 70, kFloatX = 500, kFloatY = 450;
 constexpr int kCopyToClipboardX = 90, kCopyToClipboardY = 172, kVisiblePortionX = 330, kVisiblePortionY = 172;
 
 // What the X clipboard gives another program that asks for the target.
@@ -59,10 +67,76 @@ TEST(DesktopJourney, AWindowCopiedAsAPictureReachesOtherPrograms)
     };
     EXPECT_GT(word(16), 600);
     EXPECT_GT(word(20), 300);
-    std::ofstream(kq5::testing::ScreensDirectory() / "journey_desktop_clipboard_picture.png",
-                  std::ios::binary)
-        << png;
+    const std::filesystem::path saved = kq5::testing::ScreensDirectory() / "journey_desktop_clipboard_picture.png";
+    std::ofstream(saved, std::ios::binary) << png;
+    // The menu that gave the command had closed: where it stood, the picture shows the drawing's
+    // white, not the menu's grey.
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(saved.string().c_str());
+    ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    int grey = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 30; x < 200; ++x)
+            grey += (*reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF) == 0xC0C0C0 ? 1 : 0;
+    cairo_surface_destroy(picture);
+    EXPECT_EQ(grey, 0) << "the picture shows the menu";
     EXPECT_TRUE(journey.Running());
+}
+
+// What a first start prints and keeps: File > Print of a drawing comes on a landscape sheet, the
+// orientation the program's settings start with (it came portrait); a File-group button turned off
+// in Windows > Tool Bar... stays off at the next start (the File group was never written); and the
+// main tool bar dragged off its dock floats with each of its buttons once.
+TEST(DesktopJourney, PrintOrientationAndToolBarChoicesOfAFirstStart)
+{
+    ASSERT_TRUE(win::testing::ToolInstalled("pdfinfo")) << win::testing::kPopplerMissing;
+    Journey journey("desktop_first_start");
+    std::filesystem::copy_file(kExamples / "rc_step.cir", journey.Root() / "rc_step.cir");
+    ASSERT_TRUE(journey.Start({"rc_step.cir"})) << journey.Output();
+    journey.Settle();
+
+    // File > Print, the print dialog's OK and the file name proposed beside the circuit.
+    journey.Press("ctrl+p");
+    journey.Press("Return");
+    journey.Key("Return");
+    const std::filesystem::path pdf = journey.Root() / "rc_step.pdf";
+    ASSERT_TRUE(journey.WaitUntil([&] { return std::filesystem::exists(pdf); }, 20)) << "nothing was printed";
+    journey.Settle();
+    std::string info;
+    ASSERT_EQ(win::testing::RunCommand("pdfinfo '" + pdf.string() + "'", info), 0) << info;
+    const std::size_t size = info.find("Page size:");
+    ASSERT_NE(size, std::string::npos) << info;
+    double width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(info.c_str() + size, "Page size: %lf x %lf", &width, &height), 2) << info;
+    EXPECT_GT(width, height) << "the sheet is portrait: " << info.substr(size, 40);
+    PrintedPage(pdf, 842, 595).Save("desktop_printed_drawing");
+
+    // Windows > Tool Bar...: the File group's second button, Save, off on the drawing's bar.
+    journey.Press("alt+w");
+    journey.Tap(kToolBarItemX, kToolBarItemY);
+    journey.Capture("desktop_tool_bar_dialog");
+    journey.Press("Tab Down");
+    journey.Press("Tab space");
+    journey.Capture("desktop_tool_bar_open_off");
+    journey.Press("Return");
+    journey.Capture("desktop_tool_bar_without_open");
+    journey.Drag(kBarFreeX, kBarFreeY, kFloatX, kFloatY);
+    journey.Settle();
+    const Shot floating = journey.Capture("desktop_tool_bar_floating");
+    // Hidden and shown again (Options > Tools, Ctrl+0, twice), the bar is painted afresh: it shows
+    // what it showed, not pictures left over from where the buttons stood before.
+    journey.Press("ctrl+0");
+    journey.Press("ctrl+0");
+    const Shot repainted = journey.Capture("desktop_tool_bar_floating_repainted");
+    EXPECT_TRUE(floating.SameAs(repainted, kFloatX - 100, kFloatY - 150, kFloatX + 100, kFloatY + 150))
+        << "the floating bar drew leftover pictures";
+    journey.Key("alt+F4");
+    journey.Settle();
+    journey.Key("Return");  // "Quit Kestrion V?"
+    ASSERT_TRUE(journey.WaitForExit(20)) << journey.Output();
+    EXPECT_NE(ReadAll(journey.Root() / "kq5.dat").find("\nSAVEFILE=Schematic=Off"), std::string::npos)
+        << ReadAll(journey.Root() / "kq5.dat");
 }
 
 }  // namespace
