@@ -139,5 +139,15 @@ TEST(DesktopJourney, PrintOrientationAndToolBarChoicesOfAFirstStart)
         << ReadAll(journey.Root() / "kq5.dat");
 }
 
+TEST(DesktopJourney, Explore)
+{
+    Journey journey("desktop_explore");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Settle();
+    journey.Capture("explore_start");
+    journey.Press("ctrl+shift+p");
+    journey.Capture("explore_preferences");
+}
+
 }  // namespace
 }  // namespace kq5::journey
