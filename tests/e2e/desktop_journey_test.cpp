@@ -21,6 +21,8 @@ namespace {
 const std::filesystem::path kExamples = std::filesystem::path(KQ5_SOURCE_DIR) / "examples";
 
 // Edit > Copy to Clipboard and its first entry, "Copy the Visible Portion of Window in BMP Format".
+// The inside of the Preferences list, up to its right edge.
+constexpr int kPreferencesListRight = 584, kPreferencesListTop = 380, kPreferencesListBottom = 615;
 // Windows > Tool Bar...
 constexpr int kToolBarItemX = 167, kToolBarItemY = 237;
 // A place on the docked main bar with no button, and where it is dragged to float.
@@ -85,7 +87,8 @@ TEST(DesktopJourney, AWindowCopiedAsAPictureReachesOtherPrograms)
 }
 
 // What a first start prints and keeps: File > Print of a drawing comes on a landscape sheet, the
-// orientation the program's settings start with (it came portrait); a File-group button turned off
+// orientation the program's settings start with (it came portrait); the Preferences list shows
+// the drawing's entry whole enough to be read; a File-group button turned off
 // in Windows > Tool Bar... stays off at the next start (the File group was never written); and the
 // main tool bar dragged off its dock floats with each of its buttons once.
 TEST(DesktopJourney, PrintOrientationAndToolBarChoicesOfAFirstStart)
@@ -112,7 +115,17 @@ TEST(DesktopJourney, PrintOrientationAndToolBarChoicesOfAFirstStart)
     EXPECT_GT(width, height) << "the sheet is portrait: " << info.substr(size, 40);
     PrintedPage(pdf, 842, 595).Save("desktop_printed_drawing");
 
-    // Windows > Tool Bar...: the File group's second button, Save, off on the drawing's bar.
+    // File > Preferences: the window's entry names it by its whole path; its end (the file's
+    // name and " Circuit") used to be cut off at the list's edge.
+    journey.Press("ctrl+shift+p");
+    const Shot preferences = journey.Capture("desktop_preferences");
+    EXPECT_EQ(preferences.Count(kPreferencesListRight - 5, kPreferencesListTop, kPreferencesListRight, kPreferencesListBottom, 0x000000), 0)
+        << "an entry of the Preferences list runs into its edge";
+    journey.Press("Escape");
+
+    // The inside of the Preferences list, up to its right edge.
+constexpr int kPreferencesListRight = 584, kPreferencesListTop = 380, kPreferencesListBottom = 615;
+// Windows > Tool Bar...: the File group's second button, Save, off on the drawing's bar.
     journey.Press("alt+w");
     journey.Tap(kToolBarItemX, kToolBarItemY);
     journey.Capture("desktop_tool_bar_dialog");
@@ -137,16 +150,6 @@ TEST(DesktopJourney, PrintOrientationAndToolBarChoicesOfAFirstStart)
     ASSERT_TRUE(journey.WaitForExit(20)) << journey.Output();
     EXPECT_NE(ReadAll(journey.Root() / "kq5.dat").find("\nSAVEFILE=Schematic=Off"), std::string::npos)
         << ReadAll(journey.Root() / "kq5.dat");
-}
-
-TEST(DesktopJourney, Explore)
-{
-    Journey journey("desktop_explore");
-    ASSERT_TRUE(journey.Start()) << journey.Output();
-    journey.Settle();
-    journey.Capture("explore_start");
-    journey.Press("ctrl+shift+p");
-    journey.Capture("explore_preferences");
 }
 
 }  // namespace
