@@ -28,6 +28,8 @@ constexpr int kToolBarItemX = 167, kToolBarItemY = 237;
 // A place on the docked main bar with no button, and where it is dragged to float.
 constexpr int kBarFreeX = 600, kBarFreeY = 70, kFloatX = 500, kFloatY = 450;
 constexpr int kCopyToClipboardX = 90, kCopyToClipboardY = 172, kVisiblePortionX = 330, kVisiblePortionY = 172;
+// Its third entry, "Copy the Entire Window in WMF Format".
+constexpr int kWmfFormatY = 210;
 
 // What the X clipboard gives another program that asks for the target.
 std::string Xclip(Journey& journey, const std::string& target)
@@ -83,6 +85,30 @@ TEST(DesktopJourney, AWindowCopiedAsAPictureReachesOtherPrograms)
             grey += (*reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF) == 0xC0C0C0 ? 1 : 0;
     cairo_surface_destroy(picture);
     EXPECT_EQ(grey, 0) << "the picture shows the menu";
+
+    // Copy the Entire Window in WMF Format: the metafile for programs that read one, and the same
+    // picture drawn as a PNG for those that do not.
+    journey.Key("alt+e");
+    journey.Settle();
+    journey.Click(kCopyToClipboardX, kCopyToClipboardY);
+    journey.Settle();
+    journey.Click(kVisiblePortionX, kWmfFormatY);
+    journey.Settle();
+    journey.WaitUntil([&] { return (targets = Xclip(journey, "TARGETS")).find("image/x-wmf") != std::string::npos; }, 5);
+    EXPECT_NE(targets.find("image/x-wmf"), std::string::npos) << "the clipboard offers:\n" << targets;
+    const std::string wmf = Xclip(journey, "image/x-wmf");
+    ASSERT_GT(wmf.size(), 22u);
+    EXPECT_EQ(wmf.substr(0, 4), std::string("\xD7\xCD\xC6\x9A", 4)) << "no placeable metafile";
+    if (win::testing::ToolInstalled("wmf2svg")) {
+        const std::filesystem::path file = journey.Root() / "copied.wmf", svg = journey.Root() / "copied.svg";
+        std::ofstream(file, std::ios::binary) << wmf;
+        std::string log;
+        EXPECT_EQ(win::testing::RunCommand("wmf2svg -o '" + svg.string() + "' '" + file.string() + "'", log), 0) << log;
+        EXPECT_NE(ReadAll(svg).find("<svg"), std::string::npos) << "wmf2svg could not read the metafile";
+    }
+    const std::string drawn = Xclip(journey, "image/png");
+    EXPECT_EQ(drawn.substr(1, 3), "PNG");
+    std::ofstream(kq5::testing::ScreensDirectory() / "journey_desktop_clipboard_metafile.png", std::ios::binary) << drawn;
     EXPECT_TRUE(journey.Running());
 }
 
