@@ -19,6 +19,8 @@ PACKAGES=(
   xdotool
   # xmodmap gives the journeys' keyboard map keys for letters beyond ASCII before they are typed
   x11-xserver-utils
+  # xclip reads what the program offers on the X clipboard (pictures copied from its windows)
+  xclip
   # the independent simulators the reference tests compare with (analog; gate-level logic)
   ngspice
   iverilog

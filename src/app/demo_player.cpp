@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "analog/analysis_start.h"
@@ -116,6 +117,8 @@ struct DemoPlayerState {
     bool hold = false;
     bool statusShownByDemo = false;
     bool countersSwapped = false;
+    // The user's Preferences option word while the demo plays with the defaults.
+    std::optional<std::uint32_t> userOptions;
     int comboId = 0;
     std::string scriptPathForTests;
 };
@@ -124,6 +127,38 @@ DemoPlayerState& Player()
 {
     static DemoPlayerState state;
     return state;
+}
+
+// The options a user keeps for comfort; every other one changes what the demo's input does
+// (Select Mode turns its wire drags into moves, Node Snap and Rubberbanding move its points) or
+// what its runs give, so the demo plays with the defaults it was written for.
+constexpr std::uint32_t kUserComfortOptions = kOptionSound | kOptionPrintBackground | kOptionTimeStamp | kOptionDateStamp;
+
+void TakeDemoOptions(DemoPlayerState& p)
+{
+    if (!p.userOptions) p.userOptions = Settings().operationalOptions;
+    Settings().operationalOptions =
+        (kDefaultOperationalOptions & ~kUserComfortOptions) | (*p.userOptions & kUserComfortOptions);
+}
+
+void GiveBackUserOptions(DemoPlayerState& p)
+{
+    if (p.userOptions) Settings().operationalOptions = *p.userOptions;
+    p.userOptions.reset();
+}
+
+// An error box is a step that failed: the demo winds down from it (its Esc closes the box)
+// rather than typing its next steps into the box.
+void StopDemosAtErrorBoxes()
+{
+    static bool installed = false;
+    MessageReporterServicesState& services = MessageReporterServices();
+    if (installed || !services.showBox) return;
+    installed = true;
+    services.showBox = [show = services.showBox](const MessageContext& context) {
+        if (Player().playing && (context.style & win::MB_ICONHAND)) RequestDemoStop();
+        return show(context);
+    };
 }
 
 // --- the event queue -------------------------------------------------------------------------
@@ -1202,8 +1237,10 @@ void PlayDemo(int startLabel)
     const auto saved = std::move(p.saved);
     const std::string saveDirectory = p.saveDirectory;
     const bool swapped = p.countersSwapped;
+    const std::optional<std::uint32_t> userOptions = p.userOptions;
     const bool statusShown = p.statusShownByDemo || statusShownNow;
     p = DemoPlayerState{};
+    p.userOptions = userOptions;
     p.scriptPathForTests = pathForTests;
     p.statusShownByDemo = statusShown;
     p.saved = saved;
@@ -1224,6 +1261,8 @@ void PlayDemo(int startLabel)
     }
     p.playing = true;
     Settings().demoRunning = true;
+    TakeDemoOptions(p);
+    StopDemosAtErrorBoxes();
     const std::string path = !p.scriptPathForTests.empty() ? p.scriptPathForTests : Settings().programDirectory + "demo.kq5";
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -1256,6 +1295,7 @@ void PlayDemo(int startLabel)
         p.script.clear();
         p.playing = false;
         Settings().demoRunning = false;
+        GiveBackUserOptions(p);
     }
 }
 
@@ -1292,6 +1332,7 @@ void StopDemo(bool restore)
         RestoreHiddenBars(1);
         if (p.statusShownByDemo && HelpBarOption()) ToggleStatusBar(FrameHelpBar());
         p.statusShownByDemo = false;
+        GiveBackUserOptions(p);
         RestoreDocuments();
     }
     // A quit that came during the demo goes on now that the documents are back.

@@ -81,8 +81,8 @@ void ReadToolWindowsKey(const std::string& key, const std::string& value, const 
 
 int WriteToolButtonsSection(int unit)
 {
+    // Every row, the File group's too: a choice made in the dialog is never dropped at exit.
     for (const ToolButtonRow& row : ToolButtonRows()) {
-        if (row.group == 0) continue;
         std::string value = std::string("Schematic=") + (row.onSchematic ? "On" : "Off") +
                             ", Analysis=" + (row.onAnalysis ? "On" : "Off");
         if (int status = WriteKeyString(unit, row.name, value)) return status;
@@ -93,7 +93,7 @@ int WriteToolButtonsSection(int unit)
 void ReadToolButtonsKey(const std::string& key, const std::string& value)
 {
     for (ToolButtonRow& row : ToolButtonRows()) {
-        if (row.group == 0 || !EqualsNoCase(key, row.name)) continue;
+        if (!EqualsNoCase(key, row.name)) continue;
         std::string schematic = GetListKeyValue(value, "Schematic");
         std::string analysis = GetListKeyValue(value, "Analysis");
         if (!schematic.empty()) row.onSchematic = IsOn(schematic) ? 1 : 0;

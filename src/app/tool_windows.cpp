@@ -193,6 +193,7 @@ void LayoutChildren(win::HWND hwnd, int slot)
     const int screenHeight = win::GetSystemMetrics(win::SM_CYSCREEN);
     ToolLayout layout = LayoutToolButtons(slot, client.right - 1, State().situation, screenHeight);
     std::map<std::uint32_t, win::RECT> places(layout.buttons.begin(), layout.buttons.end());
+    bool moved = false;
     for (int i = 0; i < kToolButtonRowCount; ++i) {
         const std::uint32_t command = ToolButtonRows()[static_cast<std::size_t>(i)].command;
         win::HWND child = win::GetDlgItem(hwnd, static_cast<int>(command));
@@ -203,9 +204,20 @@ void LayoutChildren(win::HWND hwnd, int slot)
             continue;
         }
         const win::RECT& r = place->second;
+        win::RECT was{};
+        win::GetWindowRect(child, &was);
+        win::POINT at{was.left, was.top};
+        win::ScreenToClient(hwnd, &at);
         win::MoveWindow(child, r.left, r.top, r.right - r.left, r.bottom - r.top, win::TRUE);
         win::ShowWindow(child, win::SW_SHOW);
+        // A button moved to another line shows its own picture there, not what the bar showed
+        // at that place before (a floating bar puts most buttons on other lines than docked).
+        if (at.x != r.left || at.y != r.top) {
+            win::InvalidateRect(child, nullptr, win::FALSE);
+            moved = true;
+        }
     }
+    if (moved) win::InvalidateRect(hwnd, nullptr, win::TRUE);
 }
 
 // Dragging a bar: an XOR outline on the frame shows where it would go.

@@ -33,6 +33,8 @@ constexpr int kMsgNesting = 13195, kMsgRepeatExpecting = 13196, kMsgIllegalRepea
 constexpr int kMsgEndRepeat = 13198, kMsgOpenRepeat = 13199, kMsgMissingFormat = 13200, kMsgMissingBy = 13201;
 constexpr int kMsgMissingTime = 13202, kMsgMissingLabel = 13203, kMsgLabelInRepeat = 13206;
 constexpr int kMsgTimestep = 13207, kMsgExtraText = 11903, kMsgLoopWithoutTime = 13259;
+// A GOTO that comes back to its label at the time its last value was set.
+constexpr int kMsgValueWithoutTime = 13263;
 constexpr int kMsgLoopInOneInstant = 13262;
 constexpr int kMaxLabels = 50, kMaxNesting = 20, kMaxBits = 32;
 // Jumps in a row that leave the time where it was before a loop is taken to be endless.
@@ -461,6 +463,7 @@ int PlayProgram(DigitalDeviceTables& d, int device, StimulusProgram& p, double s
     const std::uint32_t nowTick = 0;
     std::int64_t previousTick = -1;
     bool jumped = false;
+    std::int64_t lastValueTick = -1;
     int jumpsWithoutTime = 0;
     auto tickOf = [&](double t) { return std::llround((t - d.origin) / d.timeUnit); };
     // The tick at which each jump (an ENDREPEAT or a GOTO) was last taken: a loop runs in place
@@ -548,6 +551,12 @@ int PlayProgram(DigitalDeviceTables& d, int device, StimulusProgram& p, double s
             ++i;
             continue;
         }
+        // The label's step runs at the time of the jump, its own time left out: when the value
+        // set just before the GOTO came at that same time, it is replaced before it drives
+        // anything, and the loop plays no edge where its text shows two.
+        const std::string before = value;
+        const bool ownTimeLeftOut = arrived && (s.flags & kStepRelative) && s.time > 0.0 &&
+                                    !(s.flags & (kStepIncrBy | kStepDecrBy));
         if (s.flags & (kStepIncrBy | kStepDecrBy)) {
             std::uint64_t a = 0, b = 0;
             if (Numeric(value, random, a) && Numeric(s.value, random, b)) {
@@ -559,6 +568,8 @@ int PlayProgram(DigitalDeviceTables& d, int device, StimulusProgram& p, double s
             for (char& c : value)
                 if (c == '?') c = (random() % 2 == 0) ? '1' : '0';
         }
+        if (ownTimeLeftOut && tick == lastValueTick && value != before) return kMsgValueWithoutTime;
+        lastValueTick = tick;
         const int pins = std::min<int>(static_cast<int>(p.bitOrder.size()), outputs);
         for (int pin = 0; pin < pins; ++pin) {
             const char c = value[static_cast<std::size_t>(p.bitOrder[static_cast<std::size_t>(pin)])];
@@ -624,7 +635,7 @@ int StepStimulusDevices(double start, double end)
         if (inPlace && !rc)
             ReportComponentMessage(part, kMsgLoopInOneInstant, part ? GetAttributeText(part, kAttrPart) : std::string());
         if (rc) {
-            if (rc == kMsgLoopWithoutTime)
+            if (rc == kMsgLoopWithoutTime || rc == kMsgValueWithoutTime)
                 ReportComponentMessage(part, rc, part ? GetAttributeText(part, kAttrPart) : std::string());
             else
                 ReportComponentMessage(part, rc);

@@ -364,6 +364,28 @@ void ConfirmPreferences(win::HWND dialog, PreferencesDialog& d)
         if (record && record->window) win::InvalidateRect(record->window, nullptr, win::TRUE);
 }
 
+// A window's group row names the window by its whole path, wider than the list: its middle
+// gives way to "...", so that the file's name and the kind of the group at the end stay readable.
+void FitRowLabel(win::HDC dc, std::string& label, int width)
+{
+    const auto fits = [&](const std::string& text) {
+        win::SIZE size{};
+        win::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx <= width;
+    };
+    const std::size_t keep = label.rfind("[+]", 0) == 0 || label.rfind("[-]", 0) == 0 ? 3 : 0;
+    if (fits(label) || label.size() <= keep + 4) return;
+    std::string tail = label.substr(keep);
+    while (tail.size() > 1) {
+        tail.erase(0, 1);
+        const std::string shorter = label.substr(0, keep) + "..." + tail;
+        if (fits(shorter)) {
+            label = shorter;
+            return;
+        }
+    }
+}
+
 // One row of the list: a child indented behind a branch of the tree (a corner for the last
 // child); a row with a colour ends in a swatch of the colour it will get.
 void DrawPreferenceRow(const PreferencesDialog& d, const win::DRAWITEMSTRUCT& item)
@@ -392,6 +414,7 @@ void DrawPreferenceRow(const PreferencesDialog& d, const win::DRAWITEMSTRUCT& it
             x = stem + 10;
         }
         win::RECT textRect{x, r.top, r.right - 2, r.bottom};
+        FitRowLabel(dc, label, textRect.right - textRect.left);
         win::SetBkMode(dc, win::TRANSPARENT);
         win::SetTextColor(dc, ink);
         win::DrawText(dc, label.c_str(), static_cast<int>(label.size()), &textRect,

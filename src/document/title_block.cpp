@@ -112,6 +112,7 @@ void SetTitleBlockDefaults()
     TitleBlockState& t = TitleBlockFields();
     t.fields = {"$name", "$user $company", "", "$date", "sheet $sheet of $maxsheet"};
     t.oneTitle = 0;
+    t.orientation = 2;
 }
 
 void ResetTitleBlockForTests()

@@ -25,7 +25,7 @@ struct TitleBlockState {
     int oneTitle = 0;
     std::string printHeader = "$|Page $Page";
     std::string printFooter = "$<$user\\n$company";  // a line break is kept as backslash and n
-    int orientation = 1;                             // 1 portrait, 2 landscape
+    int orientation = 2;                             // 1 portrait, 2 landscape
 };
 
 TitleBlockState& TitleBlockFields();

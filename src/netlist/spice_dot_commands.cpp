@@ -404,6 +404,20 @@ void ShowDotCommandHelp(WindowRecord* record, std::string_view text)
             win::GetFocus() != record->document->textAreaWindow)
             return;
         const char letter = ToUpperChar(line.front());
+        // A U line names its digital primitive in its second word ("STIM(1,1)"): that
+        // primitive's help, not the first U type's.
+        if (letter == 'U') {
+            std::string_view rest = line.substr(std::min(line.find_first_of(" \t"), line.size()));
+            while (!rest.empty() && HasCharClass(rest.front(), kCharSpace)) rest.remove_prefix(1);
+            const std::string_view primitive = rest.substr(0, std::min(rest.find_first_of("( \t"), rest.size()));
+            for (int type = 0; type < kComponentTypeCount; ++type) {
+                const ComponentTypeRow& row = kComponentTypeTable[type];
+                if (row.letter == 'U' && row.helpId != 0 && !primitive.empty() && EqualsNoCase(primitive, row.name)) {
+                    ShowHelpTopic(kHelpContextCommand, static_cast<int>(row.helpId));
+                    return;
+                }
+            }
+        }
         for (int type = 0; type < kComponentTypeCount; ++type) {
             if (kComponentTypeTable[type].letter == letter) {
                 ShowHelpTopic(kHelpContextCommand, 6000 + type);

@@ -4,6 +4,12 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/bitmap.h"
+#include "platform/desktop_selection.h"
+#include "platform/gdi_dc.h"
+#include "platform/gdi_draw.h"
+#include "platform/gdi_mapping.h"
+#include "platform/paint.h"
 #include "platform/gdi_objects.h"
 #include "platform/global_memory.h"
 #include "platform/metafile.h"
@@ -89,10 +95,82 @@ std::string FromDesktop(std::string_view utf8) {
     return out;
 }
 
+bool OfferPicture(std::string png, std::string wmf, const std::string& text) {
+    std::vector<DesktopForm> forms{{"image/png", std::move(png)}};
+    if (!wmf.empty()) forms.push_back({"image/x-wmf", std::move(wmf)});
+    if (!text.empty()) forms.push_back({"text/plain;charset=utf-8", text});
+    return OfferOnDesktopClipboard(std::move(forms));
+}
+
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+std::string BitmapPng(HBITMAP handle) {
+    BitmapObject* bitmap = GdiCast<BitmapObject>(handle, GdiKind::Bitmap);
+    if (bitmap == nullptr || bitmap->surface == nullptr) return {};
+    cairo_surface_flush(bitmap->surface);
+    std::string png;
+    if (cairo_surface_write_to_png_stream(bitmap->surface, &AppendPng, &png) != CAIRO_STATUS_SUCCESS) return {};
+    return png;
+}
+
+// A bitmap on the clipboard as a PNG file's bytes; empty when there is none.
+std::string BitmapPng(const ClipboardState& s) {
+    auto it = s.data.find(CF_BITMAP);
+    return it == s.data.end() ? std::string() : BitmapPng(it->second.Bitmap());
+}
+
+// A metafile picture for other programs: played into a bitmap of its size on the screen, as a
+// Picture object plays one (PNG), and as a placeable metafile of that size (WMF). Empty when the
+// clipboard holds none.
+std::string MetafilePng(const ClipboardState& s, std::string& wmf) {
+    auto it = s.data.find(CF_METAFILEPICT);
+    if (it == s.data.end() || GlobalSize(it->second.Global()) < sizeof(METAFILEPICT)) return {};
+    METAFILEPICT pict;
+    std::memcpy(&pict, GlobalBytes(it->second.Global()).data(), sizeof pict);
+    if (!IsValidMetaFile(pict.hMF)) return {};
+    HDC screen = GetDC(nullptr);
+    // The extents are in hundredths of a millimetre of the screen the picture was taken on.
+    const int width = std::clamp(MulDiv(static_cast<int>(pict.xExt), GetDeviceCaps(screen, HORZRES),
+                                        std::max(1, 100 * GetDeviceCaps(screen, HORZSIZE))), 1, 8000);
+    const int height = std::clamp(MulDiv(static_cast<int>(pict.yExt), GetDeviceCaps(screen, VERTRES),
+                                         std::max(1, 100 * GetDeviceCaps(screen, VERTSIZE))), 1, 8000);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    if (bitmap == nullptr || dc == nullptr) {
+        if (bitmap) DeleteObject(bitmap);
+        if (dc) DeleteDC(dc);
+        return {};
+    }
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, width, height};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    // The picture's records set up its own window; the viewport maps it onto the bitmap.
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, width, height, nullptr);
+    SetViewportExtEx(dc, width, height, nullptr);
+    PlayMetaFile(dc, pict.hMF);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    std::string png = BitmapPng(bitmap);
+    DeleteObject(bitmap);
+    const std::vector<BYTE> bytes = PlaceableMetaFileBytes(pict.hMF, all, static_cast<WORD>(std::clamp(dpi, 1, 0xFFFF)));
+    wmf.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return png;
+}
+
 void SendToDesktop(ClipboardState& s) {
     auto it = s.data.find(CF_TEXT);
     std::string text = it != s.data.end() ? ToDesktop(GlobalText(it->second.Global())) : std::string();
-    Sdl().SetClipboardText(text.c_str());
+    // SDL puts only text on the desktop's clipboard; a picture is served by the program itself.
+    std::string wmf;
+    std::string png = BitmapPng(s);
+    if (png.empty()) png = MetafilePng(s, wmf);
+    if (png.empty() || !OfferPicture(std::move(png), std::move(wmf), text)) Sdl().SetClipboardText(text.c_str());
     s.desktopText = text;
     s.desktopChecked = false;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <new>
 
+#include "ui/help_bar.h"
 #include "core/analysis_state.h"
 #include "ui/help_topics.h"
 #include "schematic/component_menu.h"
@@ -41,6 +42,13 @@
 
 namespace kq5 {
 namespace {
+
+HelpBar& EditorHelpBar()
+{
+    static HelpBar bar;
+    return bar;
+}
+
 
 enum : int {
     kCloseButton = 23,
@@ -471,6 +479,7 @@ void Close(win::HWND dialog)
     s.preview.definition = nullptr;
     s.rows.clear();
     s.dialog = nullptr;
+    DetachHelpBar(EditorHelpBar());
     win::EndDialog(dialog, kCloseButton);
 }
 
@@ -802,6 +811,18 @@ void InitDialog(win::HWND dialog)
     if (current) OpenPathTo(GroupOfDefinition(*current));
     Select(dialog, current, -1, current == nullptr);
     FillTree(dialog);
+    // What the pointer last passed over in the frame (a tool button, the menu) describes nothing
+    // here; the editor's own bar names its controls.
+    ShowHelpBarMessage(&FrameHelpBar(), 0);
+    if (HelpBarOption()) {
+        EditorHelpBar() = HelpBar{};
+        if (CreateStatusBar(dialog, EditorHelpBar())) {
+            ExtendDialogForHelpBar(EditorHelpBar());
+            win::RECT client;
+            win::GetClientRect(dialog, &client);
+            PositionStatusBar(EditorHelpBar(), client.right, client.bottom);
+        }
+    }
 }
 
 void Command(win::HWND dialog, int id, int code)
@@ -891,6 +912,9 @@ win::INT_PTR ComponentEditorProc(win::HWND dialog, win::UINT msg, win::WPARAM wP
 {
     switch (msg) {
     case win::WM_INITDIALOG: InitDialog(dialog); return win::TRUE;
+    case win::WM_SETCURSOR:
+        if (EditorHelpBar().window) ShowDlgControlHelp(&EditorHelpBar(), win::GetDlgCtrlID(reinterpret_cast<win::HWND>(wParam)));
+        return win::FALSE;
     case win::WM_MEASUREITEM: {
         auto* measure = reinterpret_cast<win::MEASUREITEMSTRUCT*>(lParam);
         if (measure->CtlID == static_cast<win::UINT>(kComponentTreeList)) measure->itemHeight = kRowHeight;

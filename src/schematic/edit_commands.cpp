@@ -558,6 +558,9 @@ void EditSelectAll(WindowRecord* record)
 void CopyWindowBitmap(WindowRecord* record, bool selectionOnly)
 {
     if (!record || !record->window) return;
+    // The menu that gave the command has just closed over the window: its part is painted again
+    // before the screen is copied, or the picture would show the menu.
+    win::UpdateWindow(record->window);
     win::RECT area{};
     win::GetClientRect(record->window, &area);
     if (selectionOnly) {

@@ -96,7 +96,7 @@ TEST_F(ToolBarSettingsTest, SectionsAreWrittenInTheirFormat)
     EXPECT_NE(text.find("[Tool Windows]\n;Pos,Visible,x,y\nTool_0=4,1,80,80\nTool_1=0,0,100,100\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Tool_9=0,0,260,260\n"), std::string::npos);
     EXPECT_NE(text.find("\nROTATE=Schematic=On, Analysis=Off\n"), std::string::npos);
-    EXPECT_EQ(text.find("\nOPENFILE="), std::string::npos);  // the File group is not written
+    EXPECT_NE(text.find("\nOPENFILE=Schematic="), std::string::npos);  // the File group too
     EXPECT_NE(text.find("\nTCOMP20=Schematic=Off, Analysis=Off\n"), std::string::npos);
     EXPECT_NE(text.find("BITMAP_COLS=24\nBITMAP_ROWS=22\nBITMAP_NAME_1=GROUND\nBITMAP_DATA_1="), std::string::npos);
     EXPECT_EQ(text.find("BITMAP_NAME_9"), std::string::npos);  // empty names are left out

@@ -170,6 +170,18 @@ TEST(StimulusPlay, LoopThatNeverAdvancesTimeIsStopped)
     EXPECT_NE(still.rc, 0);
 }
 
+// The label's step runs at the time of the GOTO: with +0NS the 0 set just before the GOTO is
+// replaced at once and the loop played one edge with no word said; it is refused now. With the
+// time on the GOTO the same loop plays its square wave.
+TEST(StimulusPlay, ALoopWhoseValueLastsNoTimeIsRefused)
+{
+    Played lost("LABEL=START +5NS 1 +5NS 0 +0NS GOTO START -1 TIMES", "1", 1);
+    EXPECT_EQ(lost.rc, 15055);
+    Played wave("0NS 0 LABEL=START +5NS 1 +5NS 0 +5NS GOTO START -1 TIMES", "1", 1);
+    ASSERT_EQ(wave.rc, 0);
+    EXPECT_EQ(wave.circuit.Trace("o0").substr(0, 40), "0:0 5000:1 10000:0 15000:1 20000:0 25000");
+}
+
 TEST(StimulusPlay, RandomValuesAreSeededPerRun)
 {
     Played a("0 RND REPEAT 20 TIMES +1n RND ENDREPEAT", "4", 4);
@@ -178,6 +190,7 @@ TEST(StimulusPlay, RandomValuesAreSeededPerRun)
     EXPECT_EQ(a.circuit.Trace("o0"), b.circuit.Trace("o0"));
     EXPECT_GT(a.circuit.Trace("o0").size(), 20u);  // the values differ between passes
 }
+
 
 }  // namespace
 }  // namespace kq5::testing

@@ -108,7 +108,8 @@ TEST(ComponentEditorJourney, ANameIsTakenWithoutBlanksAround)
 }
 
 // The three previews of the resistor, which shows its PART and VALUE texts: nothing is cut off at
-// their edges. The texts used to run out of the frames ("VALU" in the large one, the VALUE line
+// their edges; and the frame's help bar under the editor tells nothing of what the pointer passed
+// on its way. The texts used to run out of the frames ("VALU" in the large one, the VALUE line
 // under the small ones) and the small ones cut the resistor's leads.
 TEST(ComponentEditorJourney, ThePreviewsShowThePartWithItsTexts)
 {
@@ -117,11 +118,20 @@ TEST(ComponentEditorJourney, ThePreviewsShowThePartWithItsTexts)
     };
     constexpr Frame kFrames[] = {{756, 323, 850, 419}, {858, 323, 952, 419}, {756, 427, 952, 656}};
     constexpr std::uint32_t kWhite = 0xFFFFFF;
+    constexpr int kPrintButtonX = 104, kPrintButtonY = 48;
     Journey journey("component_previews");
     ASSERT_TRUE(journey.Start()) << journey.Output();
+    // On the way to the menu the pointer passes the tool bar's Print button: the frame's help bar
+    // says "Prints the active window.", which used to stay under the editor all the while.
+    journey.Move(kPrintButtonX, kPrintButtonY);
+    journey.Settle();
+    const Shot told = journey.Capture();
     journey.Key("alt+c Return");
     journey.Settle();
     const Shot shown = journey.Capture("component_previews");
+    const auto helpBarInk = [](const Shot& shot) { return shot.Count(0, shot.height - 20, shot.width / 2, shot.height, 0x000000); };
+    ASSERT_GT(helpBarInk(told), 0) << "the help bar said nothing over the Print button";
+    EXPECT_EQ(helpBarInk(shown), 0) << "the frame's help bar still describes the Print button";
     for (const Frame& f : kFrames) {
         const int width = f.right - f.left, height = f.bottom - f.top;
         const int inside = shown.Count(f.left, f.top, f.right, f.bottom, kWhite);

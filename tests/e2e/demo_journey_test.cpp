@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUserText = "* my own netlist\nR1 1 0 1K\nV1 1 0 5\n.END\n";
 constexpr std::uint32_t kInactiveCaption = 0x808080;
+constexpr std::uint32_t kErrorIconRed = 0xDC0000;
 
 std::string Slurp(const fs::path& path)
 {
@@ -107,6 +108,8 @@ public:
             if (!FrameInFront(shot)) {
                 note("a box or dialog in front");
                 if (!saved && !shotName.empty()) saved = shot.Save(shotName);
+                // The error icon's red: a step of the demo failed.
+                if (shot.Count(0, 0, shot.width, shot.height, kErrorIconRed) > 30) ++errorBoxes;
                 journey.Key("Return");
                 ++returns;
                 // A user reads a box before answering it; the next look comes a moment later.
@@ -146,12 +149,29 @@ public:
     Journey journey;
     Shot before;
     std::string trace;
+    int errorBoxes = 0;
 };
 
 struct Demo {
     int label;
     const char* name;
+    // The user has ticked Preferences > Select Mode (a placed part and a drag in any mode go back
+    // to Select mode), which the demo's drawing does not expect.
+    bool selectMode = false;
 };
+
+// Preferences (Ctrl+Shift+P), its Select Mode box on the first page, OK.
+void TickSelectMode(Journey& journey)
+{
+    constexpr int kSelectModeX = 734, kSelectModeY = 382;
+    journey.Key("ctrl+shift+p");
+    journey.Settle();
+    journey.Click(kSelectModeX, kSelectModeY);
+    journey.Settle();
+    journey.Capture("demo_select_mode_ticked");
+    journey.Key("Return");
+    journey.Settle();
+}
 
 class EveryDemo : public ::testing::TestWithParam<Demo> {};
 
@@ -163,6 +183,10 @@ bool PlayToTheEnd(const Demo& demo, const std::string& name, std::string* trace)
     if (!user.Start()) {
         *trace = "the program did not start\n" + user.journey.Output();
         return false;
+    }
+    if (demo.selectMode) {
+        TickSelectMode(user.journey);
+        user.before = user.journey.Capture();
     }
     user.Choose(demo.label);
     if (!user.DemoUnderWay(20)) {
@@ -176,6 +200,16 @@ bool PlayToTheEnd(const Demo& demo, const std::string& name, std::string* trace)
     }
     user.journey.Capture(name + "_after");
     user.ExpectCleanEnd();
+    if (demo.selectMode) {
+        // The demo played with the settings it was written for: its run found the circuit it
+        // drew (the drags had moved the parts, and the run stopped on a node with no DC path to
+        // ground); and the user's own Select Mode is still ticked afterwards.
+        EXPECT_EQ(user.errorBoxes, 0) << "an error box came up during the demo";
+        const std::string settings = Slurp(user.journey.Root() / "kq5.dat");
+        const std::size_t at = settings.find("Operational Options=");
+        EXPECT_NE(at, std::string::npos) << settings;
+        if (at != std::string::npos) EXPECT_TRUE(std::stoul(settings.substr(at + 20)) & 0x80) << settings.substr(at, 40);
+    }
     return true;
 }
 
@@ -201,7 +235,7 @@ TEST_P(EveryDemo, PlaysToItsEndWithItsBoxesAnsweredByEnter)
 // Every demo of the Help menu, each in its own test: they play side by side, each on a display of
 // its own, and most of their time is the demos' own pauses and pointer walks.
 INSTANTIATE_TEST_SUITE_P(HelpMenu, EveryDemo,
-                         ::testing::Values(Demo{0, "general"}, Demo{1, "schematic"}, Demo{2, "analysis"},
+                         ::testing::Values(Demo{0, "general", true}, Demo{1, "schematic"}, Demo{2, "analysis"},
                                            Demo{3, "analog_digital"}, Demo{4, "probe"}, Demo{5, "stepping"},
                                            Demo{6, "performance"}, Demo{7, "plots3d"}, Demo{8, "monte_carlo"},
                                            Demo{9, "fourier"}, Demo{10, "subcircuits"}),

@@ -86,6 +86,53 @@ TEST(HelpJourney, AltF1ShowsTheHelpOfTheStatementUnderTheCaret)
     EXPECT_TRUE(journey.Running());
 }
 
+// A stimulus in a netlist: Alt+F1 on its line shows the stimulus language (there was no such
+// help; the U line went to the help of the first U type, which had none either), and a loop
+// whose GOTO comes back at the time of its last value, so that the value lasts no time, is
+// refused with a message naming the part where it used to play one edge without a word.
+TEST(HelpJourney, TheStimulusLanguageHasItsHelpAndALoopItCannotPlayIsRefused)
+{
+    Journey journey("help_stimulus");
+    std::ofstream(journey.Root() / "stim.ckt", std::ios::binary)
+        << "square wave\n"
+           "U1 STIM(1,1) $G_DPWR $G_DGND A IO_STM\n"
+           "+ LABEL=START +5NS 1 +5NS 0 +0NS GOTO START -1 TIMES\n"
+           ".MODEL IO_STM UIO (DRVH=50 DRVL=50)\n"
+           ".TRAN 1N 100N\n"
+           ".END\n";
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Press("ctrl+o");
+    journey.Type("stim.ckt");
+    journey.Press("Return");
+    // The netlist's own text is drawn in the captions' navy: the windows' captions are looked
+    // for below it.
+    const auto captionBelowText = [](const Shot& shot) {
+        for (int y = 250; y < shot.height; ++y)
+            if (shot.Count(0, y, shot.width, y + 1, kActiveCaption) > 150) return y;
+        return -1;
+    };
+    journey.Press("F1");
+    const Shot contents = journey.Capture();
+    ASSERT_GE(captionBelowText(contents), 0) << "F1 opened no help window";
+    journey.Press("Escape");
+    journey.Press("ctrl+Home Down");  // the caret on the STIM line
+    journey.Press("alt+F1");
+    const Shot stimulusHelp = journey.Capture("help_stimulus_topic");
+    ASSERT_GE(captionBelowText(stimulusHelp), 0) << "Alt+F1 opened no help window";
+    EXPECT_FALSE(stimulusHelp.SameAs(contents, 0, 250, contents.width, contents.height))
+        << "Alt+F1 on a STIM line showed the contents, not the stimulus language";
+    journey.Press("Escape");
+
+    journey.Press("alt+1");
+    journey.Press("F2");
+    journey.WaitUntil([&] { return captionBelowText(journey.Capture()) >= 0; }, 20);
+    EXPECT_GE(captionBelowText(journey.Capture("help_stimulus_refused")), 0) << "no message came up";
+    EXPECT_EQ(ReadAll(journey.Root() / "stim.TNO").find("Transient Analysis of"), std::string::npos)
+        << "the run went on";
+    journey.Press("Return");
+    EXPECT_TRUE(journey.Running());
+}
+
 // The help bar over a schematic's drawing tells the edit mode a click works in, and follows a
 // change of mode; over the pane's scroll bar it names it. It used to stay empty over the whole
 // window, borders aside.

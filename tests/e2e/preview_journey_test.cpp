@@ -27,6 +27,13 @@ int Ink(const Shot& shot, int x0, int y0, int x1, int y1)
     return area - shot.Count(x0, y0, x1, y1, 0xFFFFFF) - shot.Count(x0, y0, x1, y1, 0xC0C0C0);
 }
 
+// The sheets these previews are measured on are portrait ones, the paper a user keeps after
+// choosing it in Print Setup (the program starts with landscape).
+void KeepPortraitPaper(Journey& journey)
+{
+    std::ofstream(journey.Root() / "kq5.dat") << "[Main]\nFileType=KQ5.DAT\nVersion=5.40\n\n[Printer]\nOrientation=1\n";
+}
+
 void OpenPreview(Journey& journey)
 {
     journey.Settle();
@@ -165,6 +172,7 @@ TEST(PreviewJourney, ATextPreviewBreaksPagesAsThePrinterAndClosesByEscOnTheLastP
     // The inside of the miniature sheet; the band below the page's first lines and above its footer.
     constexpr int kSheetLeft = 458, kSheetRight = 675, kBandTop = 420, kBandBottom = 600;
     Journey journey("preview_text_pages");
+    KeepPortraitPaper(journey);
     std::ofstream netlist(journey.Root() / "sheet.ckt", std::ios::binary);
     netlist << "* a page and a little more\r\nV1 1 0 1\r\n";
     for (int i = 1; i <= 56; ++i) netlist << "R" << i << " " << i << " " << i + 1 << " 1k\t; resistor " << i << "\r\n";
@@ -199,6 +207,7 @@ TEST(PreviewJourney, ASchematicPreviewShowsTheBackgroundThePrintHas)
     constexpr std::uint32_t kYellow = 0xF5FD62;  // colour 32 of the palette
     constexpr int kSheetLeft = 470, kSheetTop = 345, kSheetRight = 660, kSheetBottom = 625;
     Journey journey("preview_background");
+    KeepPortraitPaper(journey);
     std::string circuit = ReadAll(kExamples / "rc_step.cir");
     const std::string white = "Circuit Background=15";
     ASSERT_NE(circuit.find(white), std::string::npos);
@@ -350,6 +359,7 @@ TEST(PreviewJourney, TheHistogramsPreviewShowsWhatPrintPrints)
     constexpr std::uint32_t kBarColour = 0x5A91AB, kTextColour = 0x0000FF;
     ASSERT_TRUE(win::testing::ToolInstalled("pdftoppm")) << win::testing::kPopplerMissing;
     Journey journey("preview_histogram");
+    KeepPortraitPaper(journey);
     const std::string circuit = MonteCarloExample("20");
     ASSERT_FALSE(circuit.empty());
     std::ofstream(journey.Root() / "mc.cir", std::ios::binary) << circuit;
@@ -429,6 +439,7 @@ TEST(PreviewJourney, TheNumericOutputsPreviewShowsItsText)
     // The upper part of the sheet, inside its dotted outline, where the first lines of text go.
     constexpr int kLeft = 460, kTop = 340, kRight = 640, kBottom = 450;
     Journey journey("preview_numeric_output");
+    KeepPortraitPaper(journey);
     std::filesystem::copy_file(kExamples / "rc_step.cir", journey.Root() / "rc_step.cir");
     ASSERT_TRUE(journey.Start()) << journey.Output();
     ASSERT_TRUE(journey.OpenAndRunTransient("rc_step.cir")) << journey.Output();
@@ -482,6 +493,7 @@ TEST(PreviewJourney, SheetBordersFollowTheFittedScale)
     // Where the border of a full-size A4 sheet stands on the screen, below the drawing's wires.
     constexpr int kBorderLeft = 740, kBorderRight = 758, kTop = 450, kBottom = 650;
     Journey journey("preview_fitted_borders");
+    KeepPortraitPaper(journey);
     std::string circuit = ReadAll(kExamples / "rc_step.cir");
     for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
              {"[Wire]\r\nGrids=39,27,42,27", "[Wire]\r\nGrids=50,40,300,40\r\n\r\n[Wire]\r\nGrids=39,27,42,27"},

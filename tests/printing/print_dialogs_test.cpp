@@ -44,7 +44,7 @@ protected:
 
 TEST_F(PrintDialogs, SetupTakesTheOrientationAndCancelKeepsIt)
 {
-    ASSERT_EQ(TitleBlockFields().orientation, 1);
+    TitleBlockFields().orientation = 1;
     InputScript script;
     script.Then([] { Alt('L'); }).Then([] {
         SaveScreen("print_setup");

@@ -30,6 +30,8 @@ protected:
         PrintFreeSetup();
         ResetTitleBlockForTests();
         SetTitleBlockDefaults();
+        // The sheets these cases count and measure are portrait ones (the settings start landscape).
+        TitleBlockFields().orientation = 1;
         dir_ = std::filesystem::temp_directory_path() /
                ("kq5_print_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());

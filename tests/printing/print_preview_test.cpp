@@ -33,6 +33,8 @@ protected:
         win::ResetPrintStateForTests();
         PrintFreeSetup();
         SetTitleBlockDefaults();
+        // The pages these cases count are portrait sheets (the settings start landscape).
+        TitleBlockFields().orientation = 1;
     }
     void TearDown() override
     {

@@ -106,6 +106,7 @@ TEST_F(RenderDevices, TwoColourPrintersDrawEverythingInOneColour)
 
 TEST_F(RenderDevices, LandscapeSheetsKeepOffTheirFarEdge)
 {
+    TitleBlockFields().orientation = 1;
     MakePrinter(-1);
     EXPECT_EQ(UsableHorzRes(canvas_->dc()), 400);
     EXPECT_EQ(UsableVertRes(canvas_->dc()), 300);

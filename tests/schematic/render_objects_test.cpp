@@ -12,6 +12,7 @@
 #include "platform/gdi_mapping.h"
 #include "platform/metafile.h"
 #include "document/component_definition.h"
+#include "document/title_block.h"
 #include "schematic/graphic_objects.h"
 
 namespace kq5::testing {
@@ -29,6 +30,9 @@ protected:
         SchematicWindowTest::SetUp();
         record_->document->viewOptions = kViewGridText | kViewAttributeText;
         canvas_ = std::make_unique<Canvas>(400, 300);
+        // The sheet borders measured here are those of portrait sheets.
+        savedOrientation_ = TitleBlockFields().orientation;
+        TitleBlockFields().orientation = 1;
     }
     SchematicItem* Object(std::uint16_t style, int x1, int y1, int x2, int y2, int line = 12, int fill = 10)
     {
@@ -39,9 +43,11 @@ protected:
     }
     void TearDown() override
     {
+        TitleBlockFields().orientation = savedOrientation_;
         canvas_.reset();
         SchematicWindowTest::TearDown();
     }
+    int savedOrientation_ = 1;
     void Render() { RenderInto(*canvas_, record_, 400, 300); }
 
     // Made after the platform is reset for the test.
