@@ -921,16 +921,57 @@ KeptPlace& LastPlace()
     return place;
 }
 
-// The dialog opens where the user left it last; the first time over the documents, at the top
-// left of the MDI client's area, so that the tool bars stay in sight; moved left and up as far as
-// it must to end inside the frame's client area.
+// Where the dialog was put without the user's say; a dialog closed there keeps no place, so that
+// the next one is laid out with the analysis window again.
+struct GivenPlace {
+    bool laidOut = false;
+    win::POINT topLeft{};
+};
+GivenPlace& FirstPlaceGiven()
+{
+    static GivenPlace place;
+    return place;
+}
+
+constexpr int kLeastPlotHeight = 200;  // client pixels the analysis window keeps above the dialog
+
+// The first place, in the document area's own coordinates: along its bottom edge, with the
+// analysis window shortened to end where the dialog begins, so that neither the plot nor its
+// cursor read-out is covered. A maximised analysis window, or one that would keep too little of
+// its height, leaves the dialog the top right: the read-outs stand under the graphs, and the
+// left of a graph holds its scale and the start of its curves.
+win::POINT FirstPlace(win::HWND documents, int width, int height)
+{
+    win::RECT area{};
+    win::GetClientRect(documents, &area);
+    const int below = std::max<int>(0, area.bottom - height);
+    const win::POINT topRight{std::max<int>(0, area.right - width), 0};
+    WindowRecord* analysis = RunControl().analysisWindow;
+    if (!analysis || !IsLiveWindowRecord(analysis) || !analysis->window || !win::IsWindow(analysis->window))
+        return win::POINT{0, 0};  // no plot to keep clear of
+    if (win::IsZoomed(analysis->window) || win::IsIconic(analysis->window)) return topRight;
+    const win::HWND plot = analysis->window;
+    win::RECT outer{};
+    win::GetWindowRect(plot, &outer);
+    win::MapWindowPoints(nullptr, documents, reinterpret_cast<win::POINT*>(&outer), 2);
+    win::RECT inner{};
+    win::GetClientRect(plot, &inner);
+    const int frameHeight = (outer.bottom - outer.top) - (inner.bottom - inner.top);
+    if (outer.bottom <= below) return win::POINT{0, below};
+    int top = outer.top;
+    if (below - top - frameHeight < kLeastPlotHeight) top = 0;
+    if (below - top - frameHeight < kLeastPlotHeight) return topRight;
+    win::MoveWindow(plot, outer.left, top, outer.right - outer.left, below - top, win::TRUE);
+    return win::POINT{0, below};
+}
+
+// The dialog opens where the user left it last, else at its first place; moved left and up as far
+// as it must to end inside the frame's client area.
 void PlaceOverDocuments(win::HWND dialog)
 {
     win::HWND documents = Frame().mdiClient;
     win::HWND frame = Frame().frame;
     if (!documents || !frame) return;
-    win::POINT origin{0, 0};
-    win::ClientToScreen(documents, &origin);
     win::RECT frameArea{};
     win::GetClientRect(frame, &frameArea);
     win::POINT frameOrigin{0, 0};
@@ -940,10 +981,13 @@ void PlaceOverDocuments(win::HWND dialog)
     win::GetWindowRect(dialog, &r);
     const int width = r.right - r.left;
     const int height = r.bottom - r.top;
-    if (LastPlace().frame == frame) origin = LastPlace().topLeft;
+    const bool kept = LastPlace().frame == frame;
+    win::POINT origin = kept ? LastPlace().topLeft : FirstPlace(documents, width, height);
+    if (!kept) win::ClientToScreen(documents, &origin);
     const int left = std::max<int>(frameArea.left, std::min<int>(origin.x, frameArea.right - width));
     const int top = std::max<int>(frameArea.top, std::min<int>(origin.y, frameArea.bottom - height));
     win::SetWindowPos(dialog, nullptr, left, top, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    FirstPlaceGiven() = GivenPlace{!kept, win::POINT{left, top}};
 }
 
 // The text of the focused field or row edit, stored as if it had lost the focus.
@@ -1061,7 +1105,11 @@ void CloseAnalysisLimitsDialog()
     if (win::IsWindow(dialog) && !win::IsIconic(dialog)) {
         win::RECT r{};
         win::GetWindowRect(dialog, &r);
-        LastPlace() = KeptPlace{Frame().frame, win::POINT{r.left, r.top}};
+        const GivenPlace& given = FirstPlaceGiven();
+        if (given.laidOut && given.topLeft.x == r.left && given.topLeft.y == r.top)
+            LastPlace() = KeptPlace{};
+        else
+            LastPlace() = KeptPlace{Frame().frame, win::POINT{r.left, r.top}};
     }
     DetachHelpBar(s.bar);
     if (win::IsWindow(dialog)) win::DestroyWindow(dialog);

@@ -6,16 +6,18 @@
 #include <string>
 
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
 
 // Places on the program's screen (the frame maximised, as it starts): the Transient Analysis
-// Limits dialog's Add button, a message box's caption in the middle of the screen, and the
-// analysis window's plot where the dialog leaves it uncovered.
+// Limits dialog's Add button as the dialog stood at the top left (where it stands now is read
+// from the screen), a message box's caption in the middle of the screen, and the analysis
+// window's plot above the dialog.
 constexpr int kAddX = 125, kAddY = 231;
 constexpr int kBoxLeft = 540, kBoxTop = 415, kBoxRight = 720, kBoxBottom = 429;
-constexpr int kPlotLeft = 710, kPlotTop = 130, kPlotRight = 968, kPlotBottom = 760;
+constexpr int kPlotLeft = 710, kPlotTop = 130, kPlotRight = 940, kPlotBottom = 560;
 constexpr std::uint32_t kActiveCaption = 0x000080;
 constexpr std::uint32_t kCurveColour = 0x5A91AB;
 
@@ -32,7 +34,9 @@ TEST(AnalysisRowsJourney, ALineAddedAndLeftEmptyDoesNotStopTheRun)
     ASSERT_TRUE(journey.Start({"rc.ckt"})) << journey.Output();
     journey.Key("alt+1");
     journey.Settle();
-    journey.Click(kAddX, kAddY);
+    const LimitsPlace limits = FindLimitsDialog(journey);
+    ASSERT_TRUE(limits.found) << "no Limits dialog";
+    journey.Click(limits.X(kAddX), limits.Y(kAddY));
     journey.Settle();
     journey.Key("F2");
     const bool ran = journey.WaitUntil([&] { return ReadAll(journey.Root() / "rc.TNO").find("     5.000 ") != std::string::npos; }, 20);

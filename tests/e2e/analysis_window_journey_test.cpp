@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
@@ -15,7 +16,6 @@ namespace {
 // analysis window once the limits dialog is closed.
 constexpr int kSecondNodeX = 132, kSecondNodeY = 124;  // node 2's voltage
 constexpr int kWriteX = 280, kWriteY = 167;            // "Write"
-constexpr int kLimitsCloseX = 698, kLimitsCloseY = 94;  // the limits dialog's close box
 constexpr int kDialogLeft = 420, kDialogTop = 350, kDialogRight = 840, kDialogBottom = 640;
 const std::filesystem::path kExamples = std::filesystem::path(KQ5_SOURCE_DIR) / "examples";
 
@@ -126,7 +126,7 @@ TEST(AnalysisWindowJourney, F10OpensThePlotCharacteristicsAndEscCloses)
 {
     Journey journey("plot_window_f10");
     StartAndRun(journey);
-    journey.Click(kLimitsCloseX, kLimitsCloseY);  // the analysis window is in front
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";  // the analysis window is in front
     journey.Settle();
     const Shot plot = journey.Capture("plot_window_before_f10");
 
@@ -156,7 +156,7 @@ TEST(AnalysisWindowJourney, ALineOnThePlotIsDrawnMovedSavedAndShownAfterTheNextR
     ASSERT_TRUE(journey.Start()) << journey.Output();
     ASSERT_TRUE(journey.OpenAndRunTransient("rc_step.cir")) << journey.Output();
     journey.Settle(10);
-    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
     journey.Key("alt+m Down");
     journey.Settle();
@@ -187,7 +187,7 @@ TEST(AnalysisWindowJourney, ALineOnThePlotIsDrawnMovedSavedAndShownAfterTheNextR
     journey.Key("F2");
     journey.Settle(10);
     const Shot rerun = journey.Capture("plot_line_after_run");
-    // The limits dialog stands over the top left of the plot; the line's lower end shows below it.
+    // The limits dialog stands at the top right of the maximised plot, clear of the line.
     EXPECT_GT(rerun.Count(340, 465, 510, 530, kLineBlue), 60) << "the line is missing after the run";
     EXPECT_TRUE(journey.Running());
 }

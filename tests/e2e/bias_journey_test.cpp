@@ -10,6 +10,7 @@
 
 #include "../analog/program_output_support.h"
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
@@ -17,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Places on the program's screen, read from its captures (the frame maximised, as it starts).
-// The AC Analysis Limits dialog at the top left: its Operating Point box and Stepping button.
+// The AC Analysis Limits dialog, as it stood at the top left: its Operating Point box and
+// Stepping button (where it stands now is read from the screen).
 constexpr int kOperatingPointX = 500, kOperatingPointY = 200;
 constexpr int kSteppingX = 358, kSteppingY = 231;
 // The Stepping dialog in the middle of the screen: Step It "Yes" of the first parameter.
@@ -82,7 +84,9 @@ TEST(BiasJourney, TheAmplifiersGainFollowsItsBiasThroughRunsAndSteps)
     EXPECT_NE(output.find("DC Operating Point"), std::string::npos) << output;
 
     // Operating Point off: the stage runs about the zero state, which no report shows as a bias.
-    journey.Tap(kOperatingPointX, kOperatingPointY);
+    const LimitsPlace limits = FindLimitsDialog(journey);
+    ASSERT_TRUE(limits.found) << "no Limits dialog";
+    journey.Tap(limits.X(kOperatingPointX), limits.Y(kOperatingPointY));
     journey.Capture("bias_operating_point_off");
     t = RunAc(journey, 1, output);
     ASSERT_EQ(t.size(), 1u) << output;
@@ -91,13 +95,13 @@ TEST(BiasJourney, TheAmplifiersGainFollowsItsBiasThroughRunsAndSteps)
     EXPECT_EQ(output.find("DC Operating Point"), std::string::npos) << output;
 
     // On again: the bias is back.
-    journey.Tap(kOperatingPointX, kOperatingPointY);
+    journey.Tap(limits.X(kOperatingPointX), limits.Y(kOperatingPointY));
     t = RunAc(journey, 1, output);
     ASSERT_EQ(t.size(), 1u) << output;
     ExpectMidBandGain(t[0], kGain2000, output);
 
     // RE stepped over 500, 1250 and 2000 after that plain run: every case its own bias.
-    journey.Tap(kSteppingX, kSteppingY);
+    journey.Tap(limits.X(kSteppingX), limits.Y(kSteppingY));
     journey.Tap(kStepItYesX, kStepItYesY);
     journey.Capture("bias_stepping_dialog");
     journey.Press("Return");

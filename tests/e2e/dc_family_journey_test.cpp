@@ -39,8 +39,8 @@ TEST(DcFamilyJourney, OutputCharacteristicsFromAFlatCurveRunAndScale)
     journey.Key("F6");
     journey.Settle();
     const Shot scaled = journey.Capture("dc_family_auto_scaled");
-    // The plot where the Limits dialog leaves it uncovered (the dialog's caret blinks).
-    EXPECT_TRUE(scaled.SameAs(first, 710, 130, 968, 760)) << "the run left its axes as the first, flat curve scaled them";
+    // The plot above the Limits dialog (whose caret blinks).
+    EXPECT_TRUE(scaled.SameAs(first, 30, 130, 940, 560)) << "the run left its axes as the first, flat curve scaled them";
     journey.Key("F3");
     journey.Settle();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
@@ -24,8 +25,8 @@ constexpr int kStepModelX = 785, kStepModelY = 410;    // "STEP", second of the 
 // capacitor from 336 to 368 with a ground on its far pin, a ground under the source.
 constexpr int kSourceX = 200, kTopY = 300, kSourceBottomY = 348;
 constexpr int kResistorX = 264, kResistorEndX = 312, kCapacitorX = 336, kCapacitorEndX = 368;
-// The Limits dialog: its close box and the numeric-output button of the second curve (V(2)).
-constexpr int kLimitsCloseX = 698, kLimitsCloseY = 94;
+// The Limits dialog as it stood at the top left: the numeric-output button of the second curve
+// (V(2)).
 constexpr int kSecondRowOutputX = 65, kSecondRowOutputY = 294;
 // The plot of the maximised analysis window: its frame and the cursor readout's Left column.
 constexpr int kPlotLeft = 35, kPlotTop = 102, kPlotRight = 1257, kPlotBottom = 893;
@@ -121,7 +122,9 @@ TEST_F(DrawJourney, AStepThroughAnRcChargesTheCapacitorAsTheFormulaSays)
     journey_.Key("t");
     journey_.Settle();
     journey_.Type("5m");
-    journey_.Click(kSecondRowOutputX, kSecondRowOutputY);
+    const LimitsPlace limits = FindLimitsDialog(journey_);
+    ASSERT_TRUE(limits.found) << "no Limits dialog";
+    journey_.Click(limits.X(kSecondRowOutputX), limits.Y(kSecondRowOutputY));
     journey_.Key("F2");
     const std::filesystem::path output = journey_.Root() / "circuit1.TNO";
     ASSERT_TRUE(journey_.WaitUntil([&] { return !std::isnan(ListedValue(ReadAll(output), 5.0)); }, 30))
@@ -134,7 +137,7 @@ TEST_F(DrawJourney, AStepThroughAnRcChargesTheCapacitorAsTheFormulaSays)
 
     // The plot: the curve of V(2) crosses the time RC at 1 - 1/e of the way up (the curve is
     // dashed: some column near it shows it).
-    journey_.Click(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey_)) << "no Limits dialog to close";
     journey_.Settle();
     const Shot plot = journey_.Capture("draw_plot");
     const auto columnOf = [](double t) { return kPlotLeft + static_cast<int>(std::lround((kPlotRight - kPlotLeft) * t / 5e-3)); };

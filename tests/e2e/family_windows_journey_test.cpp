@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
 
-// Places on the program's screen, read from its captures: the Limits dialog's close box; the
-// Monte Carlo menu and the line of its Statistics item; the Mode menu and its Point Tag item,
-// and, in the maximised analysis window, V(2) of the first case (R1 = 1K) at 1 ms and an empty
-// place below it for the tag's label.
-constexpr int kLimitsCloseX = 698, kLimitsCloseY = 94;
+// Places on the program's screen, read from its captures: the Monte Carlo menu and the line of
+// its Statistics item; the Mode menu and its Point Tag item, and, in the maximised analysis
+// window, V(2) of the first case (R1 = 1K) at 1 ms and an empty place below it for the tag's
+// label.
 constexpr int kMenuBarY = 28, kMonteCarloMenuX = 491;
 constexpr int kStatisticsLeft = 500, kStatisticsTop = 126, kStatisticsRight = 600, kStatisticsBottom = 140;
 constexpr int kModeMenuX = 201, kPointTagX = 227, kPointTagY = 464;
@@ -36,7 +36,7 @@ bool StartAndRunExample(Journey& journey, const std::string& statements,
     std::ofstream(journey.Root() / "family.cir", std::ios::binary) << circuit;
     if (!journey.Start() || !journey.OpenAndRunTransient("family.cir")) return false;
     journey.Settle();
-    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
     return true;
 }

@@ -11,28 +11,30 @@
 #include <string>
 
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
 
 // Places on the program's screen, read from its captures (the frame maximised, as it starts).
-// The Transient Analysis Limits dialog at the top left: its caption, its Time Range edit and
-// its Stepping button.
+// The Transient Analysis Limits dialog, as it stood at the top left: its caption, its Time Range
+// edit, its Stepping button and its close box (where it stands now is read from the screen).
 constexpr int kCaptionLeft = 5, kCaptionTop = 86, kCaptionRight = 690, kCaptionBottom = 100;
 constexpr int kTimeRangeX = 164, kTimeRangeY = 124;
 constexpr int kSteppingX = 358, kSteppingY = 231;
-// Where its caption is taken to move it, how far down it is moved, and its close box.
-constexpr int kDragFromX = 300, kMovedDown = 480, kCloseX = 698;
-// The analysis window's plot where the Limits dialog leaves it uncovered, and the caption of a
-// message box in the middle of the screen.
-constexpr int kPlotLeft = 710, kPlotTop = 130, kPlotRight = 968, kPlotBottom = 760;
+constexpr int kCloseX = 698, kCloseY = 94;
+// Where its caption is taken to move it and how far up it is moved.
+constexpr int kDragFromX = 300, kMovedUp = 400;
+// The analysis window's plot above the Limits dialog, and the caption of a message box in the
+// middle of the screen.
+constexpr int kPlotLeft = 710, kPlotTop = 130, kPlotRight = 940, kPlotBottom = 560;
 constexpr int kBoxLeft = 540, kBoxTop = 415, kBoxRight = 720, kBoxBottom = 429;
 // The netlist's own window behind the analysis window: its caption beside the Limits dialog, and
 // its text once it is in front.
 constexpr int kNetlistCaptionX = 800, kNetlistCaptionY = 94;
 constexpr int kNetlistTextX = 800, kNetlistTextY = 400;
-// Lines of a maximised numeric output window below the Limits dialog.
-constexpr int kTableLeft = 40, kTableTop = 470, kTableRight = 400, kTableBottom = 920;
+// Lines of a maximised numeric output window above the Limits dialog.
+constexpr int kTableLeft = 40, kTableTop = 110, kTableRight = 400, kTableBottom = 560;
 constexpr std::uint32_t kCurveColour = 0x5A91AB;
 constexpr std::uint32_t kActiveCaption = 0x000080;
 
@@ -52,10 +54,13 @@ void StartAndRun(Journey& journey)
     journey.Settle();
 }
 
-// Replaces the Time Range text ("5M", as the netlist gave it) by the text.
-void TypeTimeRange(Journey& journey, const std::string& text)
+// Replaces the Time Range text ("5M", as the netlist gave it) by the text; the dialog is found
+// where it stands when it is not given.
+void TypeTimeRange(Journey& journey, const std::string& text, LimitsPlace dialog = {})
 {
-    journey.Click(kTimeRangeX, kTimeRangeY);
+    if (!dialog.found) dialog = FindLimitsDialog(journey);
+    ASSERT_TRUE(dialog.found) << "no Limits dialog";
+    journey.Click(dialog.X(kTimeRangeX), dialog.Y(kTimeRangeY));
     journey.Key("End BackSpace BackSpace");
     journey.Type(text);
 }
@@ -73,9 +78,9 @@ std::string SavedAtTheSessionsEnd(Journey& journey, const std::string& questionP
     return ReadAll(journey.Root() / "rc.ckt");
 }
 
-int CaptionPixels(const Shot& shot, int down = 0)
+int CaptionPixels(const Shot& shot, const LimitsPlace& at)
 {
-    return shot.Count(kCaptionLeft, kCaptionTop + down, kCaptionRight, kCaptionBottom + down, kActiveCaption);
+    return shot.Count(at.X(kCaptionLeft), at.Y(kCaptionTop), at.X(kCaptionRight), at.Y(kCaptionBottom), kActiveCaption);
 }
 
 // A run that fails on its limits holds no curves: the plot shows nothing of the run before it,
@@ -127,24 +132,58 @@ TEST(LimitsJourney, LimitsComeBackWhereTheyWereMovedAfterTheSteppingDialog)
 {
     Journey journey("limits_after_stepping");
     StartAndRun(journey);
-    journey.Drag(kDragFromX, kCaptionTop + 7, kDragFromX, kCaptionTop + 7 + kMovedDown);
+    const LimitsPlace first = FindLimitsDialog(journey);
+    ASSERT_TRUE(first.found) << "no Limits dialog";
+    journey.Drag(first.X(kDragFromX), first.y + 7, first.X(kDragFromX), first.y + 7 - kMovedUp);
     journey.Settle();
     const Shot moved = journey.Capture("limits_moved");
-    ASSERT_GT(CaptionPixels(moved, kMovedDown), 2000) << "the dialog did not move";
-    journey.Click(kSteppingX, kSteppingY + kMovedDown);
+    const LimitsPlace up{true, first.x, first.y - kMovedUp};
+    ASSERT_GT(CaptionPixels(moved, up), 2000) << "the dialog did not move";
+    journey.Click(up.X(kSteppingX), up.Y(kSteppingY));
     journey.Settle();
     journey.Capture("limits_stepping_dialog");
     journey.Key("Return");  // OK
     journey.Settle();
     const Shot back = journey.Capture("limits_stepping_closed");
-    EXPECT_GT(CaptionPixels(back, kMovedDown), 2000) << "the Limits dialog is not back where it was moved";
-    journey.Click(kCloseX, kCaptionTop + 7 + kMovedDown);
+    EXPECT_GT(CaptionPixels(back, up), 2000) << "the Limits dialog is not back where it was moved";
+    journey.Click(up.X(kCloseX), up.Y(kCloseY));
     journey.Settle();
-    ASSERT_LT(CaptionPixels(journey.Capture(), kMovedDown), 100) << "the close box did not close the dialog";
+    ASSERT_LT(CaptionPixels(journey.Capture(), up), 100) << "the close box did not close the dialog";
     journey.Key("F9");
     journey.Settle();
     const Shot reopened = journey.Capture("limits_reopened");
-    EXPECT_GT(CaptionPixels(reopened, kMovedDown), 2000) << "F9 did not open the Limits dialog where it was moved";
+    EXPECT_GT(CaptionPixels(reopened, up), 2000) << "F9 did not open the Limits dialog where it was moved";
+    journey.Key("F3");
+    journey.Settle();
+}
+
+// A run lays the analysis window out above the Limits dialog: the dialog covers no part of the
+// plot, whose white client area ends above the dialog's caption. It once stood over the plot's
+// upper left.
+TEST(LimitsJourney, TheLimitsDialogOpensBelowThePlot)
+{
+    Journey journey("limits_below_plot");
+    StartAndRun(journey);
+    const Shot shot = journey.Capture("limits_below_plot");
+    const LimitsPlace dialog = FindLimitsDialog(shot);
+    ASSERT_TRUE(dialog.found) << "no Limits dialog";
+    // The dialog's rectangle, from its outer edge 3 pixels round the caption.
+    const int left = dialog.x - 3, top = dialog.y - 3, right = left + 711;
+    // The plot: the white client area of the analysis window, found down a column through the
+    // middle of the dialog from the top of the frame's document area; its grid lines and curve
+    // break it for a row or two, its window's edge for more.
+    constexpr std::uint32_t kPlotBackground = 0xFFFFFF;
+    const int column = (left + right) / 2;
+    int plotTop = -1, plotBottom = -1, runTop = -1, runBottom = -1;
+    for (int y = 80; y <= shot.height; ++y) {
+        const bool white = y < shot.height && shot.Count(column - 20, y, column + 20, y + 1, kPlotBackground) >= 30;
+        if (white && (runTop < 0 || y > runBottom + 3)) runTop = y;
+        if (white) runBottom = y + 1;
+        if (runTop >= 0 && runBottom - runTop > plotBottom - plotTop) plotTop = runTop, plotBottom = runBottom;
+    }
+    ASSERT_GE(plotTop, 0) << "no plot";
+    EXPECT_LE(plotBottom, top) << "the Limits dialog covers the plot from " << top << " to " << plotBottom;
+    EXPECT_GE(plotBottom - plotTop, 200) << "too little of the plot is left";
     journey.Key("F3");
     journey.Settle();
 }
@@ -155,6 +194,7 @@ TEST(LimitsJourney, TheNumericOutputWindowShowsTheLastRun)
 {
     Journey journey("limits_numeric_output");
     StartAndRun(journey);
+    const LimitsPlace dialog = FindLimitsDialog(journey);
     journey.Key("F5");
     journey.Settle();
     journey.Key("ctrl+Home");
@@ -162,7 +202,7 @@ TEST(LimitsJourney, TheNumericOutputWindowShowsTheLastRun)
     const Shot first = journey.Capture("limits_numeric_output_first");
     journey.Key("F4");
     journey.Settle();
-    TypeTimeRange(journey, "8m");
+    TypeTimeRange(journey, "8m", dialog);
     journey.Key("F2");
     ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "rc.TNO").find("     8.000 ") != std::string::npos; }, 20));
     journey.Settle();

@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
 
-// The Limits dialog's close box, read from the program's captures.
-constexpr int kLimitsCloseX = 698, kLimitsCloseY = 94;
 // The colours of the plot's frames and of V(2)'s curves.
 constexpr std::uint32_t kFrameColour = 0x808080, kSecondCurveColour = 0x145A6B;
 // The columns searched for frames and curves, inside the plots and clear of their scales.
@@ -43,7 +42,7 @@ bool StartAndRun(Journey& journey, const std::string& name, const std::string& c
     std::ofstream(journey.Root() / name, std::ios::binary) << circuit;
     if (!journey.Start() || !journey.OpenAndRunTransient(name)) return false;
     journey.Settle();
-    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
     return true;
 }
@@ -229,7 +228,7 @@ TEST(ManyRunsJourney, AMonteCarloStoppedWithEscLeavesItsStoppedRunOut)
     journey.WaitUntil([] { return false; }, 2.0);
     journey.Key("Escape");
     journey.Settle();
-    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
     AddHistogramOfHighV2(journey, "monte_carlo_stopped_dialog");
     journey.Capture("monte_carlo_stopped");

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
 
-// Places on the program's screen (the frame maximised, as it starts): the Limits dialog's close
-// box; the Monte Carlo menu and its Options item; in the Monte Carlo Options dialog the On
-// button, the Number of Runs edit and OK.
-constexpr int kMenuBarY = 28, kLimitsCloseX = 698, kLimitsCloseY = 94;
+// Places on the program's screen (the frame maximised, as it starts): the Monte Carlo menu and
+// its Options item; in the Monte Carlo Options dialog the On button, the Number of Runs edit and
+// OK.
+constexpr int kMenuBarY = 28;
 constexpr int kMonteCarloMenuX = 491, kOptionsItemX = 500, kOptionsItemY = 116;
 constexpr int kOnX = 177, kOnY = 94, kRunsX = 145, kRunsY = 171, kOptionsOkX = 325, kOptionsOkY = 82;
 
@@ -40,7 +41,7 @@ TEST(MonteCarloJourney, TurningMonteCarloOnAfterASteppedRunRunsTheMonteCarloCase
     ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(output).find("R1 = 3000") != std::string::npos; }, 30))
         << ReadAll(output);
     journey.Settle();
-    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
 
     journey.Click(kMonteCarloMenuX, kMenuBarY);

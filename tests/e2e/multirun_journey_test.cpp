@@ -12,14 +12,14 @@
 
 #include "../platform/external_tool_support.h"
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
 
 // Places on the program's screen, read from its captures (the frame maximised, as it starts).
 constexpr int kMenuBarY = 28;
-// An analysis window: the Limits dialog's close box, and its menus.
-constexpr int kLimitsCloseX = 698, kLimitsCloseY = 94;
+// An analysis window: its menus.
 constexpr int kMonteCarloMenuX = 491, kAddHistogramY = 49, kAddHistogramX = 518;
 // The Add Monte Carlo Function dialog: the Expression list, the first argument's edit and OK.
 // A dropped Expression list shows its second curve this far below the list.
@@ -79,7 +79,7 @@ void OpenAndRun(Journey& journey, const std::string& name)
 {
     journey.OpenAndRunTransient(name);
     journey.Settle();
-    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
 }
 

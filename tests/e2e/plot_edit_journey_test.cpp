@@ -8,18 +8,18 @@
 #include <string>
 
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
 
 // Places on the program's screen, read from its captures (the frame maximised, as it starts).
-constexpr int kLimitsCloseX = 698, kLimitsCloseY = 94;  // the limits dialog's close box
 constexpr int kLineModeX = 215, kLineModeY = 229;       // Mode > Line
-constexpr int kTimeRangeX = 164, kTimeRangeY = 124;     // the limits dialog's Time Range
+constexpr int kTimeRangeX = 164, kTimeRangeY = 124;     // the limits dialog's Time Range, at the top left
 // A message box in the middle of the screen: its caption.
 constexpr int kBoxLeft = 540, kBoxTop = 415, kBoxRight = 720, kBoxBottom = 429;
-// The lower part of a graph of the analysis window below the limits dialog, and its grid colour.
-constexpr int kMixedLeft = 160, kMixedTop = 480, kMixedRight = 900, kMixedBottom = 700;
+// The inside of a graph of the analysis window above the limits dialog, and its grid colour.
+constexpr int kMixedLeft = 160, kMixedTop = 250, kMixedRight = 900, kMixedBottom = 525;
 constexpr std::uint32_t kGridGrey = 0x808080;
 constexpr std::uint32_t kLineBlue = 0x0000FF;
 // Around the value of a vertical tag from 1 ms to 3 ms on the maximised plot of rc_step.cir.
@@ -35,7 +35,7 @@ void ShowRcStepPlot(Journey& journey)
     ASSERT_TRUE(journey.Start()) << journey.Output();
     ASSERT_TRUE(journey.OpenAndRunTransient("rc_step.cir")) << journey.Output();
     journey.Settle(10);
-    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
 }
 
@@ -90,7 +90,9 @@ TEST(PlotEditJourney, ADigitalNetlistRunsAgainAfterItsAnalysisIsClosed)
         journey.Key("alt+1");
         journey.Settle();
         if (run == 0) {
-            journey.Click(kTimeRangeX, kTimeRangeY);
+            const LimitsPlace limits = FindLimitsDialog(journey);
+            ASSERT_TRUE(limits.found) << "no Limits dialog";
+            journey.Click(limits.X(kTimeRangeX), limits.Y(kTimeRangeY));
             journey.Key("End BackSpace BackSpace BackSpace");
             journey.Type("60N");
         }
@@ -125,7 +127,7 @@ TEST(PlotEditJourney, AGraphLedByADigitalCurveHasNoHorizontalGridLines)
     ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "mixed.TNO").find("12.000") != std::string::npos; }, 20))
         << journey.Output();
     journey.Settle();
-    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
     const Shot shot = journey.Capture("plot_mixed_group");
     int lines = 0;

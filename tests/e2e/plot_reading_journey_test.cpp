@@ -9,14 +9,14 @@
 #include <string>
 
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
 
 // Places on the program's screen, read from its captures of the maximised analysis window with
-// two graphs: the limits dialog's close box; the Go to Y dialog's value and its Left button; the
-// Scope menu and its Align Cursors item; the readout rows of the upper and the lower graph.
-constexpr int kLimitsCloseX = 698, kLimitsCloseY = 94;
+// two graphs: the Go to Y dialog's value and its Left button; the Scope menu and its Align
+// Cursors item; the readout rows of the upper and the lower graph.
 constexpr int kGoToValueX = 79, kGoToValueY = 99, kGoToLeftX = 42, kGoToLeftY = 133;
 constexpr int kScopeMenuX = 338, kMenuBarY = 27, kAlignCursorsX = 340, kAlignCursorsY = 397;
 constexpr int kReadoutLeft = 400, kReadoutRight = 1250;
@@ -48,7 +48,7 @@ bool StartExample(Journey& journey)
                                journey.Root() / "rc_step.cir");
     if (!journey.Start() || !journey.OpenAndRunTransient("rc_step.cir")) return false;
     journey.Settle(10);
-    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
     return true;
 }
@@ -91,7 +91,7 @@ bool StartTwoGraphs(Journey& journey)
     std::ofstream(journey.Root() / "graphs.cir", std::ios::binary) << circuit;
     if (!journey.Start() || !journey.OpenAndRunTransient("graphs.cir")) return false;
     journey.Settle(10);
-    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
     journey.Key("F8");
     journey.Settle();
@@ -228,7 +228,7 @@ TEST(PlotReadingJourney, ABodePlotZoomsOutAndBackIn)
         [&] { return ReadAll(journey.Root() / "lowpass.ANO").find("AC Analysis of") != std::string::npos; }, 30))
         << journey.Output();
     journey.Settle(10);
-    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
     const Shot before = journey.Capture("bode_zoom_before");
     journey.Key("ctrl+KP_Subtract");

@@ -9,32 +9,33 @@
 #include <string>
 
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
 
 // Places on the program's screen, read from its captures. A netlist's analysis window stands
-// below and right of the Transient Analysis Limits dialog, which keeps the top left of the frame.
-constexpr int kLimitsCloseX = 698, kLimitsCloseY = 94;  // the limits dialog's close box
-constexpr int kAddX = 125, kAddY = 231;                 // its Add button
-// The first row's Y Expression edit in the limits dialog.
+// above the Transient Analysis Limits dialog; a maximised one leaves the dialog the top right.
+// The dialog as it stood at the top left (where it stands now is read from the screen): its Add
+// button and the first row's Y Expression edit.
+constexpr int kAddX = 125, kAddY = 231;
 constexpr int kRowYLeft = 242, kRowYTop = 270, kRowYRight = 460, kRowYBottom = 283;
 // The rows below the X scale of a netlist's plot alone in its window.
-constexpr int kBelowScaleLeft = 130, kBelowScaleTop = 724, kBelowScaleRight = 960, kBelowScaleBottom = 752;
-// The Y scale column of a netlist's analysis window, below the limits dialog.
-constexpr int kYScaleLeft = 25, kYScaleTop = 470, kYScaleRight = 64, kYScaleBottom = 700;
-// The top edge of a maximised plot of the drawn example right of the limits dialog.
-constexpr int kTopLeft = 710, kTopTop = 95, kTopRight = 1250, kTopBottom = 110;
+constexpr int kBelowScaleLeft = 130, kBelowScaleTop = 545, kBelowScaleRight = 940, kBelowScaleBottom = 571;
+// The Y scale column of a netlist's analysis window.
+constexpr int kYScaleLeft = 25, kYScaleTop = 150, kYScaleRight = 64, kYScaleBottom = 530;
+// The top edge of a maximised plot of the drawn example left of the limits dialog.
+constexpr int kTopLeft = 100, kTopTop = 95, kTopRight = 540, kTopBottom = 110;
 constexpr std::uint32_t kFirstWaveform = 0x0000FF;
 // Two graphs of an AC netlist in Cursor mode: the lower one's caption and the readouts of each.
-constexpr int kLowerCaptionX = 85, kLowerCaptionY = 731;
-constexpr int kUpperReadLeft = 380, kUpperReadTop = 405, kUpperReadRight = 960, kUpperReadBottom = 445;
-constexpr int kLowerReadLeft = 380, kLowerReadTop = 712, kLowerReadRight = 960, kLowerReadBottom = 752;
+constexpr int kLowerCaptionX = 75, kLowerCaptionY = 553;
+constexpr int kUpperReadLeft = 380, kUpperReadTop = 322, kUpperReadRight = 960, kUpperReadBottom = 352;
+constexpr int kLowerReadLeft = 380, kLowerReadTop = 538, kLowerReadRight = 960, kLowerReadBottom = 568;
 // Mode > Text Abs, the place a text goes on the lower graph, and the text's surroundings.
 constexpr int kTextAbsX = 205, kTextAbsY = 388;
-constexpr int kTextX = 600, kTextY = 560;
-constexpr int kEmptyX = 400, kEmptyY = 300;
-constexpr int kAroundLeft = 580, kAroundTop = 540, kAroundRight = 700, kAroundBottom = 600;
+constexpr int kTextX = 600, kTextY = 450;
+constexpr int kEmptyX = 400, kEmptyY = 240;
+constexpr int kAroundLeft = 580, kAroundTop = 430, kAroundRight = 700, kAroundBottom = 490;
 constexpr std::uint32_t kScaleBlue = 0x0000FF;
 constexpr std::uint32_t kCurveColour = 0x5A91AB;
 constexpr std::uint32_t kActiveCaption = 0x000080;
@@ -62,7 +63,7 @@ TEST(PlotWindowsJourney, ADigitalGraphInCursorModeShowsItsCaptionsAndTimes)
     journey.Key("F2");
     ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "gates.TNO").find("50.000") != std::string::npos; }, 20));
     journey.Settle();
-    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
     journey.Key("F8");
     journey.Settle();
@@ -108,7 +109,9 @@ TEST(PlotWindowsJourney, ALineAddedToAnEmptyTableIsFilledAtRun)
     ASSERT_TRUE(journey.Start({"rc_step.cir"})) << journey.Output();
     journey.Key("alt+1");
     journey.Settle();
-    journey.Click(kAddX, kAddY);
+    const LimitsPlace limits = FindLimitsDialog(journey);
+    ASSERT_TRUE(limits.found) << "no Limits dialog";
+    journey.Click(limits.X(kAddX), limits.Y(kAddY));
     journey.Settle();
     journey.Capture("plot_first_line_added");
     journey.Key("F2");
@@ -117,7 +120,7 @@ TEST(PlotWindowsJourney, ALineAddedToAnEmptyTableIsFilledAtRun)
     EXPECT_LT(run.Count(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, kActiveCaption), 100) << "a message box stopped the run";
     // V(1) steps to 1 V at once: on a linear Y axis from 0 to 1 it runs along the top of the graph.
     EXPECT_GT(run.Count(kTopLeft, kTopTop, kTopRight, kTopBottom, kFirstWaveform), 300) << "no curve of the added line along the top";
-    EXPECT_GT(run.Count(kRowYLeft, kRowYTop, kRowYRight, kRowYBottom, kBlack), 20) << "the dialog shows no Y expression";
+    EXPECT_GT(run.Count(limits.X(kRowYLeft), limits.Y(kRowYTop), limits.X(kRowYRight), limits.Y(kRowYBottom), kBlack), 20) << "the dialog shows no Y expression";
     journey.Key("Return F3");
     journey.Settle();
 }
@@ -136,7 +139,7 @@ TEST(PlotWindowsJourney, ACaptionPicksItsCurveAndASelectedTextShowsHandles)
     journey.Key("F2");
     ASSERT_TRUE(journey.WaitUntil([&] { return std::filesystem::exists(journey.Root() / "ac.ANO"); }, 20));
     journey.Settle();
-    journey.Click(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
     journey.Key("F8");
     journey.Settle();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "journey.h"
+#include "limits_place.h"
 #include "../platform/external_tool_support.h"
 
 namespace kq5::journey {
@@ -231,7 +232,7 @@ TEST(PreviewJourney, ASchematicPreviewShowsTheBackgroundThePrintHas)
 // the preview's and drew it far off the control.
 TEST(PreviewJourney, TheAnalysisWindowsPreviewShowsWhatPrintPrints)
 {
-    constexpr int kAnalysisCaptionX = 820, kAnalysisCaptionY = 141;
+    constexpr int kAnalysisCaptionX = 300, kAnalysisCaptionY = 600;  // the plot, below the Limits dialog
     constexpr int kSheetLeft = 430, kSheetTop = 335, kSheetRight = 645, kSheetBottom = 655;
     constexpr int kAllX = 724, kAllY = 444, kAutoTileX = 690, kAutoTileY = 472;
     // The upper half of the sheet, where Auto Tile puts the first of two entries.
@@ -344,7 +345,6 @@ std::vector<double> BarShares(const Shot& shot, std::uint32_t rgb)
 // and texts where the miniature has them.
 TEST(PreviewJourney, TheHistogramsPreviewShowsWhatPrintPrints)
 {
-    constexpr int kLimitsCloseX = 698, kLimitsCloseY = 94;
     constexpr int kMenuBarY = 28, kMonteCarloMenuX = 491, kAddHistogramX = 518, kAddHistogramY = 49;
     // The Add Monte Carlo Function dialog: the Expression list (V(2) drops this far below it),
     // the first argument's edit and OK.
@@ -366,7 +366,8 @@ TEST(PreviewJourney, TheHistogramsPreviewShowsWhatPrintPrints)
     ASSERT_TRUE(journey.Start()) << journey.Output();
     ASSERT_TRUE(journey.OpenAndRunTransient("mc.cir")) << journey.Output();
     journey.Settle(10);
-    journey.Tap(kLimitsCloseX, kLimitsCloseY);
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
+    journey.Settle();
 
     // Monte Carlo > Add Histogram: the rise time of V(2) from 0.1 V to 0.9 V.
     journey.Tap(kMonteCarloMenuX, kMenuBarY);

@@ -8,12 +8,14 @@
 #include <string>
 
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
 
 // Places on the program's screen (the frame maximised, as it starts): the Y expression of the
-// Transient Analysis Limits dialog's first row, and a message box's caption in the middle.
+// Transient Analysis Limits dialog's first row as the dialog stood at the top left (where it
+// stands now is read from the screen), and a message box's caption in the middle.
 constexpr int kYExpressionX = 347, kYExpressionY = 274;
 constexpr int kBoxLeft = 540, kBoxTop = 415, kBoxRight = 720, kBoxBottom = 429;
 constexpr std::uint32_t kActiveCaption = 0x000080;
@@ -33,7 +35,9 @@ TEST(PrintExpressionJourney, AnExpressionRowSurvivesTheNetlistRoundTrip)
     const std::filesystem::path table = journey.Root() / "rc.TNO";
     ASSERT_TRUE(journey.Start({"rc.ckt"})) << journey.Output();
     journey.Press("alt+1");
-    journey.Tap(kYExpressionX, kYExpressionY);
+    const LimitsPlace limits = FindLimitsDialog(journey);
+    ASSERT_TRUE(limits.found) << "no Limits dialog";
+    journey.Tap(limits.X(kYExpressionX), limits.Y(kYExpressionY));
     journey.Key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     journey.Type("V(2)*1E-12");
     journey.Key("F2");

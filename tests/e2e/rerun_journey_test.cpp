@@ -8,6 +8,7 @@
 #include <string>
 
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
@@ -103,18 +104,21 @@ TEST(RerunJourney, RetrieveAfterTheLimitsChangedSaysTheKeptRunIsObsolete)
     ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(kept).size() > 8; }, 10)) << "the Save run kept nothing";
     journey.Settle();
 
-    // The Analysis Limits dialog: Run Options "Retrieve" (the third entry), then Run (F2).
+    // The Analysis Limits dialog: Run Options "Retrieve" (the third entry), then Run (F2); its
+    // places as it stood at the top left.
     constexpr int kRunOptionsX = 619, kRunOptionsY = 124, kTimeRangeX = 164, kTimeRangeY = 124;
     // Where a message box stands over the plot, and the red of its error icon.
     constexpr int kBoxLeft = 480, kBoxTop = 420, kBoxRight = 790, kBoxBottom = 560;
     constexpr std::uint32_t kErrorRed = 0xDC0000;
-    journey.Tap(kRunOptionsX, kRunOptionsY);
+    const LimitsPlace limits = FindLimitsDialog(journey);
+    ASSERT_TRUE(limits.found) << "no Limits dialog";
+    journey.Tap(limits.X(kRunOptionsX), limits.Y(kRunOptionsY));
     journey.Press("Down Down Return");
     journey.Press("F2");
     const Shot replayed = journey.Capture("rerun_retrieve_kept");
     EXPECT_EQ(replayed.Count(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, kErrorRed), 0) << "the kept run was refused";
 
-    journey.DoubleClick(kTimeRangeX, kTimeRangeY);
+    journey.DoubleClick(limits.X(kTimeRangeX), limits.Y(kTimeRangeY));
     journey.Key("ctrl+a");
     journey.Type("4m");
     journey.Press("Tab");
