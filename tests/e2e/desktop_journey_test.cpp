@@ -99,13 +99,12 @@ TEST(DesktopJourney, AWindowCopiedAsAPictureReachesOtherPrograms)
     const std::string wmf = Xclip(journey, "image/x-wmf");
     ASSERT_GT(wmf.size(), 22u);
     EXPECT_EQ(wmf.substr(0, 4), std::string("\xD7\xCD\xC6\x9A", 4)) << "no placeable metafile";
-    if (win::testing::ToolInstalled("wmf2svg")) {
-        const std::filesystem::path file = journey.Root() / "copied.wmf", svg = journey.Root() / "copied.svg";
-        std::ofstream(file, std::ios::binary) << wmf;
-        std::string log;
-        EXPECT_EQ(win::testing::RunCommand("wmf2svg -o '" + svg.string() + "' '" + file.string() + "'", log), 0) << log;
-        EXPECT_NE(ReadAll(svg).find("<svg"), std::string::npos) << "wmf2svg could not read the metafile";
-    }
+    ASSERT_TRUE(win::testing::ToolInstalled("wmf2svg")) << "wmf2svg is not installed (tools/setup.sh)";
+    const std::filesystem::path file = journey.Root() / "copied.wmf", svg = journey.Root() / "copied.svg";
+    std::ofstream(file, std::ios::binary) << wmf;
+    std::string log;
+    EXPECT_EQ(win::testing::RunCommand("wmf2svg -o '" + svg.string() + "' '" + file.string() + "'", log), 0) << log;
+    EXPECT_NE(ReadAll(svg).find("<svg"), std::string::npos) << "wmf2svg could not read the metafile";
     const std::string drawn = Xclip(journey, "image/png");
     EXPECT_EQ(drawn.substr(1, 3), "PNG");
     std::ofstream(kq5::testing::ScreensDirectory() / "journey_desktop_clipboard_metafile.png", std::ios::binary) << drawn;

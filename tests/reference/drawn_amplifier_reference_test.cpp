@@ -91,7 +91,7 @@ protected:
 // every node, the 12 V supply's included.
 TEST_F(DrawnAmplifierTest, ANewCircuitsAmplifierGainsAsInNgspice)
 {
-    if (!reference::NgspiceInstalled()) GTEST_SKIP() << "ngspice is not installed";
+    ASSERT_TRUE(reference::NgspiceInstalled()) << "ngspice is needed for this comparison (tools/setup.sh)";
     const std::vector<test::ValueTable> tables = RunAc();
     ASSERT_EQ(tables.size(), 1u) << output_;
     ExpectNgspiceGain(tables[0], "2k");
@@ -103,7 +103,7 @@ TEST_F(DrawnAmplifierTest, ANewCircuitsAmplifierGainsAsInNgspice)
 // RE stepped over 500 (the transistor near saturation), 1250 and 2000: each case its own bias.
 TEST_F(DrawnAmplifierTest, EachSteppedCaseGainsAboutItsOwnBias)
 {
-    if (!reference::NgspiceInstalled()) GTEST_SKIP() << "ngspice is not installed";
+    ASSERT_TRUE(reference::NgspiceInstalled()) << "ngspice is needed for this comparison (tools/setup.sh)";
     const std::vector<test::ValueTable> tables = RunAc("Index=1\r\nStatus=Off", "Index=1\r\nStatus=On");
     ASSERT_EQ(tables.size(), 3u) << output_;
     ExpectNgspiceGain(tables[0], "500");
