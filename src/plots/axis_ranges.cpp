@@ -331,6 +331,10 @@ int FinishPlotsAfterRun(WindowRecord* window, win::HDC dc, bool moreRuns)
         for (int axis = 0; axis < 2; ++axis) UpdatePrintScale(*plot->curves[U(i)], axis);
     for (int i = 0; i < plot->curveCount && !changed; ++i)
         if (plot->curves[U(i)]->ownScale != ownScales[U(i)]) changed = 1;
+    // A curve of a whole-waveform function (HARM, FFT...) has its points only now: what the run
+    // drew of it on the way was provisional.
+    for (int i = 0; i < plot->curveCount && !changed && !moreRuns; ++i)
+        if (IsDspCurve(*plot->curves[U(i)])) changed = 1;
     if ((changed || dc) && AnalysisProbeState() != 1 && window->window) {
         RedrawPlotWindow(window, dc, -1);
         return 1;
