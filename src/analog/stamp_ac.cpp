@@ -235,21 +235,20 @@ int StampComplexPart(int row, int column, double value, bool imaginary)
     return 0;
 }
 
-// The frequency-dependent calls of a kind left out of the pass, all omega times a kept factor:
-// added in building order, the kept values replayed between them.
-int ApplyPerOmegaCalls(std::size_t slot, double omega)
+// The frequency-dependent calls of a kind left out of the pass (all omega times a kept
+// factor, or the kind would be called): added in building order, the kept values replayed
+// between them.
+void ApplyPerOmegaCalls(std::size_t slot, double omega)
 {
     FrequencySplit& f = Split();
     const std::size_t end = f.slotEnd[slot];
     std::size_t k = f.nextVarying;
     for (; k < f.varying.size() && f.varying[k].index < end; ++k) {
         const FrequencySplit::Varying& v = f.varying[k];
-        if (!(f.calls[v.index] & FrequencySplit::kPerOmega)) return kMsgStampSequenceChanged;
         f.ReplayBefore(v.index);
         if (v.target) *v.target += omega * v.factor;
     }
     f.nextVarying = k;
-    return 0;
 }
 
 }  // namespace
@@ -445,8 +444,7 @@ int LoadCircuitAc()
             // Left out: its stamps are kept, unless its devices are no longer those they were
             // made from.
             if (SlotRecordCount(static_cast<AcStamperSlot>(slot)) != f.slotRecords[k]) return kMsgStampSequenceChanged;
-            if (f.slotPerOmega[k])
-                if (int rc = ApplyPerOmegaCalls(k, s.omega)) return rc;
+            if (f.slotPerOmega[k]) ApplyPerOmegaCalls(k, s.omega);
             continue;
         }
         if (s.firstPass) f.slotRecords[k] = SlotRecordCount(static_cast<AcStamperSlot>(slot));
