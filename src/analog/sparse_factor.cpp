@@ -20,9 +20,18 @@ inline std::size_t Ix(int i)
     return static_cast<std::size_t>(i);
 }
 
-// 1 / (a + jb) without overflow of the intermediate squares.
+// 1 / (a + jb). One division while the squared magnitude is safely inside the range of a
+// double (each pivot waits on it, so a second division would lengthen every step); the
+// scaled form otherwise, whose intermediates never overflow.
 inline void ComplexReciprocal(double a, double b, double& re, double& im)
 {
+    const double m = a * a + b * b;
+    if (m > 1e-280 && m < 1e280) {
+        const double d = 1.0 / m;
+        re = a * d;
+        im = -b * d;
+        return;
+    }
     if ((a >= b && a > -b) || (a < b && a <= -b)) {
         const double r = b / a;
         re = 1.0 / (a + r * b);

@@ -86,6 +86,7 @@ int RunStamper(AcStamperSlot slot, int pass)
 struct FrequencySplit {
     static constexpr std::uint8_t kImaginary = 1;
     static constexpr std::uint8_t kFree = 2;
+    static constexpr std::uint8_t kPerOmega = 4;  // omega times a frequency-free factor
     std::vector<std::uint8_t> calls;  // one per entry of the stamp list
     // Per stamper kind, whether a pass must call it: it made a frequency-dependent call or
     // added to a right-hand side while building. One that made only frequency-free calls is
@@ -93,6 +94,11 @@ struct FrequencySplit {
     std::array<bool, kAcStamperCount> slotNeeded{};
     std::array<bool, kAcStamperCount> slotCalled{};
     std::array<std::size_t, kAcStamperCount> slotRecords{};
+    // Per stamper kind, whether it made calls of omega times a frequency-free factor, and the
+    // stamp-list size after it in the building pass. A kind whose frequency-dependent calls
+    // are all of that form is not called while the split holds: its factors are.
+    std::array<bool, kAcStamperCount> slotPerOmega{};
+    std::array<std::size_t, kAcStamperCount> slotEnd{};
     int slot = -1;  // the stamper running in the building pass
     const void* list = nullptr;       // the stamp list and matrix these belong to
     const SparseMatrix* matrix = nullptr;
@@ -116,16 +122,18 @@ struct FrequencySplit {
         std::size_t index;
         double* target;
         bool imaginary;
+        double factor;  // of omega, for a call of that form
     };
     std::vector<Varying> varying;
     std::size_t nextVarying = 0;
 
     void Reset() { *this = FrequencySplit(); }
-    void MarkCall(bool needed)
+    void MarkCall(bool needed, bool perOmega = false)
     {
         if (slot < 0) return;
         slotCalled[static_cast<std::size_t>(slot)] = true;
-        if (needed) slotNeeded[static_cast<std::size_t>(slot)] = true;
+        if (perOmega) slotPerOmega[static_cast<std::size_t>(slot)] = true;
+        else if (needed) slotNeeded[static_cast<std::size_t>(slot)] = true;
     }
     bool Holds(const AcStampState& s) const
     {
@@ -166,7 +174,7 @@ void SplitByFrequency(const AcStampState& s)
             const bool grounded = list[i].Element() == ground;
             double* target = grounded ? nullptr : PartOf(list[i].Element(), imaginary);
             if (!(f.calls[i] & FrequencySplit::kFree))
-                f.varying.push_back({i, target, imaginary});
+                f.varying.push_back({i, target, imaginary, f.captured[i]});
             else if (!grounded && sums[target] != 1)
                 f.replays.push_back({i, target, f.captured[i]});
         }
@@ -179,7 +187,8 @@ void SplitByFrequency(const AcStampState& s)
 }
 
 // The building pass and full passes: through the stamp list and its cursor.
-[[gnu::noinline]] int StampThroughList(int row, int column, double value, bool imaginary)
+[[gnu::noinline]] int StampThroughList(int row, int column, double value, bool imaginary,
+                                       double perOmega = 0.0, bool scaled = false)
 {
     AcStampState& s = AcStamps();
     FrequencySplit& f = Split();
@@ -193,15 +202,19 @@ void SplitByFrequency(const AcStampState& s)
         try {
             s.stamps->emplace_back(element);
             f.calls.push_back(static_cast<std::uint8_t>((imaginary ? FrequencySplit::kImaginary : 0) |
-                                                        (s.frequencyFree ? FrequencySplit::kFree : 0)));
-            f.MarkCall(!s.frequencyFree);
+                                                        (s.frequencyFree ? FrequencySplit::kFree : 0) |
+                                                        (scaled ? FrequencySplit::kPerOmega : 0)));
+            f.MarkCall(!s.frequencyFree, scaled && !s.frequencyFree);
         } catch (const std::bad_alloc&) {
             return kMsgInsufficientMemory;
         }
         s.cursor = s.stamps->size();
     } else {
         if (!s.stamps || s.cursor >= s.stamps->size()) return kMsgStampSequenceChanged;
-        if (f.capture && s.frequencyFree) f.captured[s.cursor] = value;
+        if (f.capture) {
+            if (s.frequencyFree) f.captured[s.cursor] = value;
+            else if (scaled) f.captured[s.cursor] = perOmega;
+        }
         element = (*s.stamps)[s.cursor++].Element();
     }
     (imaginary ? element->imag : element->real) += value;
@@ -220,6 +233,22 @@ int StampComplexPart(int row, int column, double value, bool imaginary)
     f.ReplayBefore(v.index);
     if (v.target) *v.target += value;
     return 0;
+}
+
+// The frequency-dependent calls of a kind left out of the pass (all omega times a kept
+// factor, or the kind would be called): added in building order, the kept values replayed
+// between them.
+void ApplyPerOmegaCalls(std::size_t slot, double omega)
+{
+    FrequencySplit& f = Split();
+    const std::size_t end = f.slotEnd[slot];
+    std::size_t k = f.nextVarying;
+    for (; k < f.varying.size() && f.varying[k].index < end; ++k) {
+        const FrequencySplit::Varying& v = f.varying[k];
+        f.ReplayBefore(v.index);
+        if (v.target) *v.target += omega * v.factor;
+    }
+    f.nextVarying = k;
 }
 
 }  // namespace
@@ -251,6 +280,21 @@ bool AcFrequencyFreeStampsKept()
 
 int StampComplexReal(int row, int column, double value) { return StampComplexPart(row, column, value, false); }
 int StampComplexImag(int row, int column, double value) { return StampComplexPart(row, column, value, true); }
+
+int StampComplexImagPerOmega(int row, int column, double factor)
+{
+    const double value = AcStamps().omega * factor;
+    if (Split().active) return StampComplexPart(row, column, value, true);
+    return StampThroughList(row, column, value, true, factor, true);
+}
+
+int StampAcCapacitance(int a, int b, double capacitance)
+{
+    if (int rc = StampComplexImagPerOmega(a, a, capacitance)) return rc;
+    if (int rc = StampComplexImagPerOmega(b, b, capacitance)) return rc;
+    if (int rc = StampComplexImagPerOmega(a, b, -capacitance)) return rc;
+    return StampComplexImagPerOmega(b, a, -capacitance);
+}
 
 int StampAcConductance(int a, int b, double g)
 {
@@ -400,6 +444,7 @@ int LoadCircuitAc()
             // Left out: its stamps are kept, unless its devices are no longer those they were
             // made from.
             if (SlotRecordCount(static_cast<AcStamperSlot>(slot)) != f.slotRecords[k]) return kMsgStampSequenceChanged;
+            if (f.slotPerOmega[k]) ApplyPerOmegaCalls(k, s.omega);
             continue;
         }
         if (s.firstPass) f.slotRecords[k] = SlotRecordCount(static_cast<AcStamperSlot>(slot));
@@ -409,6 +454,7 @@ int LoadCircuitAc()
             if (f.capture || s.firstPass) f.Reset();
             return rc;
         }
+        if (s.firstPass && s.stamps) f.slotEnd[k] = s.stamps->size();
     }
     f.slot = -1;
     s.frequencyFree = 0;

@@ -63,6 +63,10 @@ inline constexpr int kAcCurrentPass = 1;  // store the devices' AC currents, sta
 // than the building pass did.
 int StampComplexReal(int row, int column, double value);
 int StampComplexImag(int row, int column, double value);
+// The imaginary part omega x factor, where the factor is frequency-free: while the
+// frequency-free stamps are kept, a stamper kind whose frequency-dependent calls are all of
+// this form is not called; its factors are multiplied by each new omega.
+int StampComplexImagPerOmega(int row, int column, double factor);
 
 // Marks the stamp calls made while it lives as frequency-free: their values depend only on
 // what is fixed for the analysis (the bias point, model and instance values), never on the
@@ -88,6 +92,8 @@ bool AcFrequencyFreeStampsKept();
 int StampAcConductance(int a, int b, double g);
 // The same in the imaginary part: a susceptance.
 int StampAcSusceptance(int a, int b, double b_);
+// The susceptance omega x capacitance between a and b, through the calls above.
+int StampAcCapacitance(int a, int b, double capacitance);
 // Real +1 at (r,p), -1 at (r,n), +1 at (p,r), -1 at (n,r).
 int StampAcBranchIncidence(int r, int p, int n);
 // Real +g at (o+,c+), -g at (o+,c-), -g at (o-,c+), +g at (o-,c-).

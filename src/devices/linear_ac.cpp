@@ -120,11 +120,13 @@ int AcLoadCapacitors(int pass)
         } else {
             cap = t && t->capacitance != 0.0 ? t->capacitance : c.value;
         }
-        const double b = s.omega * cap;
         if (pass == kAcStampPass) {
-            if (int r = StampAcSusceptance(c.nodeA, c.nodeB, b)) return r;
+            // A value given by an expression may follow the frequency any way it likes.
+            const int r = rc == 0 ? StampAcSusceptance(c.nodeA, c.nodeB, s.omega * cap)
+                                  : StampAcCapacitance(c.nodeA, c.nodeB, cap);
+            if (r) return r;
         } else {
-            Devices().acCurrents[&c] = AcSusceptanceCurrent(b, c.nodeA, c.nodeB);
+            Devices().acCurrents[&c] = AcSusceptanceCurrent(s.omega * cap, c.nodeA, c.nodeB);
         }
     }
     return 0;
@@ -152,7 +154,11 @@ int AcLoadInductors(int pass)
             if (int rc = StampComplexReal(r, l.nodeB, -1.0)) return rc;
             if (int rc = StampComplexReal(l.nodeB, r, -1.0)) return rc;
         }
-        if (int rc = StampComplexImag(r, r, -s.omega * inductance)) return rc;
+        // A value given by an expression may follow the frequency any way it likes.
+        const int rc = l.valueExpression.compiled || l.acExpression.compiled
+                           ? StampComplexImag(r, r, -s.omega * inductance)
+                           : StampComplexImagPerOmega(r, r, -inductance);
+        if (rc) return rc;
     }
     return 0;
 }

@@ -87,6 +87,7 @@ TEST_F(StampAcTest, FrequencyFreeStampsAreKeptBetweenPasses)
     Nodes(2);
     R(1, 2, 100.0);
     C(2, 0, 1e-6);
+    C(2, 0, 3e-7);
     RegisterAcStamper(kAcOpamps, FreeStamper);
     RegisterAcStamper(kAcIdealLines, MixedStamper);
     gFreeStamperCalls = 0;
@@ -99,7 +100,7 @@ TEST_F(StampAcTest, FrequencyFreeStampsAreKeptBetweenPasses)
         ASSERT_EQ(LoadCircuitAc(), 0);
         EXPECT_EQ(Re(1, 1), ((0.01 + 0.3) + omega * 1e-3) + 0.1);
         EXPECT_EQ(Re(1, 2), -0.01);
-        EXPECT_EQ(Im(2, 2), omega * 1e-6 + 0.7);
+        EXPECT_EQ(Im(2, 2), (omega * 1e-6 + omega * 3e-7) + 0.7);
         EXPECT_EQ(Im(1, 1), 0.0);
     }
     EXPECT_EQ(gFreeStamperCalls, 2);  // building, and the first pass at a frequency
