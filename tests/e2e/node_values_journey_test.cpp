@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
@@ -158,8 +159,8 @@ TEST(NodeValuesJourney, AnAnimatedRunShowsItsValuesOnTheTiledSchematic)
     journey.Settle();
     journey.Press("alt+1");
     journey.Press("shift+F4");
-    // The Limits dialog's close box, then the schematic on the right half.
-    journey.Tap(698, 94);
+    // The Limits dialog closed, then the schematic on the right half.
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Tap(1000, 700);
     // View menu of the tiled schematic: Node Voltages / States, then Pin Connections.
     constexpr int kTiledViewX = 219, kItemX = 276, kNodeVoltagesItemY = 126, kPinConnectionsY = 145;
