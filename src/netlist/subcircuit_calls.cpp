@@ -168,6 +168,10 @@ void ScanDefinitions(const std::string& path, SubcktFileIndex& index, std::vecto
 int IndexOfFile(const std::string& path)
 {
     NetlistReaderState& state = NetlistReader();
+    // Every call asks, nearly always with the name as it was stored; no two indexes are of
+    // one file, so a name found as it stands is the one the folded compare would find.
+    for (std::size_t i = 0; i < state.subcktIndexes.size(); ++i)
+        if (state.subcktIndexes[i].path == path) return static_cast<int>(i);
     for (std::size_t i = 0; i < state.subcktIndexes.size(); ++i)
         if (FileNamesEqual(state.subcktIndexes[i].path, path)) return static_cast<int>(i);
     SubcktFileIndex index;
