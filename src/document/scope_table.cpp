@@ -214,10 +214,16 @@ bool ScopeTableExists() { return !Netlist().scopes.empty(); }
 
 const SubcktScope* FindScope(int index) { return FindScopeForEdit(index); }
 
-SubcktScope* FindScopeForEdit(int index) {
-    SubcktScopeTable& scopes = Netlist().scopes;
-    if (index < 0 || static_cast<std::size_t>(index) >= scopes.size()) return nullptr;
-    return &scopes[static_cast<std::size_t>(index)];
+SubcktScope* FindScopeForEdit(int index) { return Netlist().scopes.Find(index); }
+
+void SubcktScopeTable::resize(std::size_t count)
+{
+    // Tables grow by one entry a call: room for twice as many, as a vector would make.
+    if (addresses_.capacity() < count) addresses_.reserve(std::max(count, 2 * addresses_.capacity()));
+    const std::size_t before = entries_.size();
+    entries_.resize(count);
+    addresses_.resize(std::min(before, count));
+    for (std::size_t i = addresses_.size(); i < count; ++i) addresses_.push_back(&entries_[i]);
 }
 
 }  // namespace kq5

@@ -78,8 +78,42 @@ std::string ScopePath(int scope);
 // Names the instance of the scope.
 void SetScopePart(int scope, std::string_view part);
 
-// Empty while no table exists. A deque: an entry stays where it is as more are added.
-using SubcktScopeTable = std::deque<SubcktScope>;
+// Empty while no table exists. The entries sit in a deque, so that an entry stays where it is
+// as more are added, and their addresses in a vector by index: a circuit build looks an entry
+// up for every node and part name it qualifies.
+class SubcktScopeTable {
+public:
+    SubcktScopeTable() = default;
+    SubcktScopeTable(const SubcktScopeTable&) = delete;
+    SubcktScopeTable& operator=(const SubcktScopeTable&) = delete;
+    SubcktScopeTable(SubcktScopeTable&& other) noexcept { swap(other); }
+    SubcktScopeTable& operator=(SubcktScopeTable&& other) noexcept
+    {
+        SubcktScopeTable().swap(*this);
+        swap(other);
+        return *this;
+    }
+
+    std::size_t size() const { return addresses_.size(); }
+    bool empty() const { return addresses_.empty(); }
+    // New entries are empty; on failure the table stays as it was.
+    void resize(std::size_t count);
+    void swap(SubcktScopeTable& other) noexcept
+    {
+        entries_.swap(other.entries_);
+        addresses_.swap(other.addresses_);
+    }
+    // Null outside the table.
+    SubcktScope* Find(int index) const
+    {
+        return index < 0 || static_cast<std::size_t>(index) >= addresses_.size() ? nullptr
+                                                                                   : addresses_[static_cast<std::size_t>(index)];
+    }
+
+private:
+    std::deque<SubcktScope> entries_;
+    std::vector<SubcktScope*> addresses_;
+};
 
 // Resizes the table to the entries 0 to highest (new entries empty); 0, or 15055 after
 // reporting when memory runs out.

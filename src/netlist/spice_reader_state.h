@@ -101,6 +101,23 @@ struct SubcktDefinition {
     bool holdsDefinitions = false;  // some definition is nested in this one
 };
 
+// A statement of a definition's body as read and tokenised at the definition's first call,
+// with the line it starts on.
+struct KeptStatement {
+    std::string text;
+    std::vector<std::string> tokens;
+    int line = 0;
+};
+
+// What the calls after the first of a definition read instead of its file: the .SUBCKT line and
+// the statements of the body at its own depth, when all of them came from the definition's file.
+struct KeptBody {
+    KeptStatement header;
+    std::vector<KeptStatement> statements;
+    int endsLine = 0;         // where the closing .ENDS starts
+    bool cleanupOff = false;  // read with the text copied as it stands
+};
+
 // The definitions of one file, indexed once per build.
 struct SubcktFileIndex {
     std::string path;
@@ -111,6 +128,9 @@ struct SubcktFileIndex {
     std::unordered_map<std::string, int> byStart;
     // The second definition of a name in the same enclosing definition, which is not used.
     std::unordered_map<std::string, int> repeated;
+    // By definition: the body kept at its first call (shared, as the index may move while a
+    // call reads it).
+    std::unordered_map<int, std::shared_ptr<const KeptBody>> keptBodies;
 };
 
 // What the expansion of a schematic macro keeps beside its scope.

@@ -168,6 +168,10 @@ void ScanDefinitions(const std::string& path, SubcktFileIndex& index, std::vecto
 int IndexOfFile(const std::string& path)
 {
     NetlistReaderState& state = NetlistReader();
+    // Every call asks, nearly always with the name as it was stored; no two indexes are of
+    // one file, so a name found as it stands is the one the folded compare would find.
+    for (std::size_t i = 0; i < state.subcktIndexes.size(); ++i)
+        if (state.subcktIndexes[i].path == path) return static_cast<int>(i);
     for (std::size_t i = 0; i < state.subcktIndexes.size(); ++i)
         if (FileNamesEqual(state.subcktIndexes[i].path, path)) return static_cast<int>(i);
     SubcktFileIndex index;
@@ -303,12 +307,16 @@ FoundDefinition FindDefinition(std::string_view name, int scope)
             if (found.definition) return found;
         }
     }
-    std::vector<std::string> files;
-    if (const SubcktScope* entry = FindScope(scope)) files.push_back(entry->fileName);
-    if (const SubcktScope* top = FindScope(0)) files.push_back(top->fileName);
-    for (const std::string& library : CircuitLibraries()) files.push_back(library);
-    for (const std::string& file : files) {
-        FoundDefinition found = FindTopLevel(file, name);
+    for (const int own : {scope, 0}) {
+        const SubcktScope* entry = FindScope(own);
+        if (!entry) continue;
+        FoundDefinition found = FindTopLevel(entry->fileName, name);
+        if (found.definition) return found;
+    }
+    // Indexing a library registers none, so the list stays as it is.
+    const std::vector<std::string>& libraries = CircuitLibraries();
+    for (std::size_t i = 0; i < libraries.size(); ++i) {
+        FoundDefinition found = FindTopLevel(libraries[i], name);
         if (found.definition) return found;
     }
     // The libraries' index files know the rest.
@@ -474,10 +482,58 @@ int MapCallValues(SchematicItem* call)
     return 0;
 }
 
+// Puts back a statement kept from an earlier call as if it had just been read and tokenised.
+int RestoreStatement(const KeptStatement& statement, const std::string& file)
+{
+    NetlistReaderState& state = NetlistReader();
+    state.logicalLineStart = statement.line;
+    SetErrorSourceLine(file, statement.line);
+    try {
+        state.tokens = statement.tokens;
+    } catch (const std::bad_alloc&) {
+        return kMsgInsufficientMemory;
+    }
+    return 0;
+}
+
+// A later call of a definition: the statements its first call read, each dispatched in the
+// current scope with the file and line it came from.
+int ReplayBody(SchematicItem* call, const std::string& name, const SubcktDefinition& definition, const KeptBody& body)
+{
+    NetlistReaderState& state = NetlistReader();
+    const int unit = FindFreeUnit();
+    if (unit < 0) return ReportAtCall(call, kMsgFileErrorBase + EMFILE, name);
+    // No file is read, but the statements still name theirs as their source.
+    FileUnit& slot = *GetFileUnit(unit);
+    slot.mode = kUnitReading;
+    slot.name = definition.file;
+    state.includeLevel = 0;
+    state.includeUnits[0] = unit;
+    if (int status = RestoreStatement(body.header, definition.file)) return status;
+    if (Token(0) != ".SUBCKT" || Token(1) != name) return ReportAtCall(call, kMsgCantFindSubckt, name);
+    if (int status = ProcessHeader(call, name)) return status;
+    for (const KeptStatement& statement : body.statements) {
+        if (int status = RestoreStatement(statement, definition.file)) return status;
+        if (int status = DispatchNetlistLine(statement.text)) return status;
+    }
+    state.logicalLineStart = body.endsLine;
+    return 0;
+}
+
 // Reads the body of the definition: its lines at depth 1 are dispatched in the current scope.
+// When they all come from the definition's own file they are kept for the calls after this one.
 int ReadBody(SchematicItem* call, const std::string& name, const SubcktDefinition& definition, ScopeExpansion& info)
 {
     NetlistReaderState& state = NetlistReader();
+    const bool indexed = info.definitionFile >= 0;
+    if (indexed) {
+        const auto& bodies = state.subcktIndexes[static_cast<std::size_t>(info.definitionFile)].keptBodies;
+        if (const auto kept = bodies.find(info.definitionIndex);
+            kept != bodies.end() && kept->second->cleanupOff == state.lineCleanupOff) {
+            const std::shared_ptr<const KeptBody> body = kept->second;
+            return ReplayBody(call, name, definition, *body);
+        }
+    }
     const int unit = FindFreeUnit();
     if (unit < 0) return ReportAtCall(call, kMsgFileErrorBase + EMFILE, name);
     if (int status = OpenUnit(definition.file, unit)) {
@@ -493,12 +549,18 @@ int ReadBody(SchematicItem* call, const std::string& name, const SubcktDefinitio
     SetErrorSourceLine(definition.file, definition.line);
     if (int status = TokenizeNetlistLine(line)) return status;
     if (Token(0) != ".SUBCKT" || Token(1) != name) return ReportAtCall(call, kMsgCantFindSubckt, name);
+    auto kept = indexed ? std::make_shared<KeptBody>() : nullptr;
+    if (kept) {
+        kept->header = {line, state.tokens, LogicalLineStart()};
+        kept->cleanupOff = state.lineCleanupOff;
+    }
     if (int status = ProcessHeader(call, name)) return status;
 
     int depth = 1;
     bool closed = false;
     while (NextSourceWithLines(TopSourceUnit())) {
         const int top = TopSourceUnit();
+        if (top != unit) kept.reset();
         const long position = TellUnitPosition(top);
         if (int status = ReadLogicalLineShowingError(top, line)) return status;
         SetErrorSourceLine(TopSourceName(), LogicalLineStart());
@@ -506,7 +568,7 @@ int ReadBody(SchematicItem* call, const std::string& name, const SubcktDefinitio
             if (++depth != 2) continue;
             // A nested definition is read when it is called, not here: straight to its .ENDS,
             // so that a deep chain of nested definitions is not read again at every level.
-            if (top == unit && IncludeLevel() == 0 && info.definitionFile >= 0) {
+            if (top == unit && IncludeLevel() == 0 && indexed) {
                 const SubcktFileIndex& index = state.subcktIndexes[static_cast<std::size_t>(info.definitionFile)];
                 const auto nested = index.byStart.find(StartKey(definition.file, position));
                 if (nested != index.byStart.end()) {
@@ -530,11 +592,18 @@ int ReadBody(SchematicItem* call, const std::string& name, const SubcktDefinitio
             continue;
         }
         if (int status = TokenizeNetlistLine(line)) return status;
+        if (kept) kept->statements.push_back({line, state.tokens, LogicalLineStart()});
         if (int status = DispatchNetlistLine(line)) return status;
+        // A statement that opened another source (an include) makes the body more than its lines.
+        if (IncludeLevel() != 0 || TopSourceUnit() != unit) kept.reset();
     }
     if (!closed) {
         SetErrorSourceLine(definition.file, definition.line);
         return ReportAtCall(call, kMsgMissingEnds, name);
+    }
+    if (kept) {
+        kept->endsLine = LogicalLineStart();
+        state.subcktIndexes[static_cast<std::size_t>(info.definitionFile)].keptBodies[info.definitionIndex] = std::move(kept);
     }
     return 0;
 }

@@ -201,6 +201,31 @@ TEST_F(SubcircuitTest, AnErrorInAnIncludedBodyNamesTheFileAsItIsOnDisk)
     EXPECT_NE(LastMessage().find("Line:\t4"), std::string::npos) << LastMessage();
 }
 
+TEST_F(SubcircuitTest, EveryCallOfADefinitionReadsTheSameStatementsFromTheSamePlaces)
+{
+    WriteFile("leg.inc", "RI P Q 2K\n");
+    // Continued statements, a comment, a nested definition and an include inside the bodies:
+    // the messages of a later call's parts name the same lines as the first call's.
+    const std::string deck = "t\nV1 1 0 1\n.SUBCKT TWO A B PARAMS: RV=1K\n\nR1 A M\n+ 1K\n* note\n"
+                             ".SUBCKT IN P Q\nRX P Q 1\n.ENDS\nR2 M\n+ B\n+ {RV}\n.ENDS\n"
+                             ".SUBCKT INC P Q\n.INC leg.inc\n.ENDS\n"
+                             "X1 1 0 TWO\nX2 1 0 TWO PARAMS: RV=2K\nX3 1 0 INC\nX4 1 0 INC\n";
+    ASSERT_EQ(ReadAndExpand(deck), 0) << LastMessage();
+    for (int scope : {1, 2}) {
+        const SchematicItem* r2 = PartIn("R2", scope);
+        ASSERT_NE(r2, nullptr) << scope;
+        const auto origin = ElementOrigin(r2);
+        ASSERT_TRUE(origin) << scope;
+        EXPECT_EQ(origin->line, 10) << scope;
+        EXPECT_EQ(origin->source, ElementOrigin(PartIn("V1", 0))->source) << scope;
+        EXPECT_EQ(PartIn("RX", scope), nullptr) << scope;
+    }
+    EXPECT_EQ(GetAttributeText(PartIn("R2", 1), kAttrValue), "{ 1K }");
+    EXPECT_EQ(GetAttributeText(PartIn("R2", 2), kAttrValue), "{ 2K }");
+    EXPECT_NE(PartIn("RI", 3), nullptr);
+    EXPECT_NE(PartIn("RI", 4), nullptr);
+}
+
 TEST_F(SubcircuitTest, NodeNameForms)
 {
     ASSERT_EQ(ReadAndExpand("t\n.SUBCKT S A\nR1 A $G_VCC 1\nR2 A LOCAL 1\nR3 LOCAL 0 1\n.ENDS\n"
