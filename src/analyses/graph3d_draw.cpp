@@ -322,22 +322,6 @@ void DrawPatches(Graph3DPlot& plot, win::HDC dc, const Graph3DView& view)
     const Graph3DSurface& s = plot.surface;
     const int columns = static_cast<int>(s.xGrid.size()) - 1;
     const int rows = static_cast<int>(s.zGrid.size()) - 1;
-    // Each level's value stands at the first point of its line where it covers no value put
-    // down before it.
-    std::vector<win::RECT> labels;
-    const auto putLabel = [&](const win::POINT& at, double level) {
-        std::string text = StrPrintf("%.6g", level);
-        DropNegativeZero(text);
-        const win::SIZE size = win::GetTextExtent(dc, text);
-        const win::RECT rect{at.x, at.y, at.x + size.cx, at.y + size.cy};
-        for (const win::RECT& other : labels) {
-            win::RECT both{};
-            if (win::IntersectRect(&both, &rect, &other)) return false;
-        }
-        labels.push_back(rect);
-        win::TextOut(dc, at.x, at.y, text);
-        return true;
-    };
     win::HPEN pen = nullptr;
     if (plot.isolines && !plot.contour) pen = win::CreatePen(win::PS_SOLID, 1, LineColor(plot, dc, plot.wireGridColor));
     const win::HGDIOBJ oldPen = win::SelectObject(dc, pen ? pen : win::GetStockObject(win::NULL_PEN));
