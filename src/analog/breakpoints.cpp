@@ -12,6 +12,7 @@
 #include "core/message_reporter.h"
 #include "netlist/source_device.h"
 #include "netlist/model_statements.h"
+#include "generated/model_positions.h"
 
 namespace kq5 {
 
@@ -24,10 +25,6 @@ constexpr int kAnswerNo = 7;
 constexpr double kPulsePeriodsWithoutQuestion = 1000.0;
 // The key poll runs once per this many scheduled periods.
 constexpr int kPeriodsPerKeyPoll = 256;
-
-// PUL model parameters.
-constexpr int kPulP1 = 2;
-constexpr int kPulPeriod = 6;
 
 // Waveform parameters of the general sources.
 constexpr int kPulseTd = 2, kPulseTr = 3, kPulseTf = 4, kPulsePw = 5, kPulsePer = 6;
@@ -146,11 +143,11 @@ int SchedulePulseComponents(WindowRecord* window, ScheduleCursor& cursor,
 {
     for (const PulseSourceDevice& p : ListRecords<PulseSourceDevice>(DeviceList(kPulseSourceDeviceList))) {
         if (PollKeys() == kEscKey) return kMsgStoppedByUser;
-        if (!p.model || p.model->params.size() <= static_cast<std::size_t>(kPulPeriod)) continue;
-        const double period = p.model->Param(kPulPeriod);
+        if (!p.model || p.model->params.size() <= static_cast<std::size_t>(pul_param::kP5)) continue;
+        const double period = p.model->Param(pul_param::kP5);
         if (int rc = AskAboutLongPulse(window, run, period)) return rc;
-        const double corners[4] = {p.model->Param(kPulP1), p.model->Param(kPulP1 + 1),
-                                   p.model->Param(kPulP1 + 2), p.model->Param(kPulP1 + 3)};
+        const double corners[4] = {p.model->Param(pul_param::kP1), p.model->Param(pul_param::kP2),
+                                   p.model->Param(pul_param::kP3), p.model->Param(pul_param::kP4)};
         if (int rc = SchedulePeriodic(cursor, corners, period, run.tmin, run.tmax)) return rc;
     }
     return 0;

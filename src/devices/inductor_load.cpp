@@ -17,6 +17,7 @@
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
+#include "generated/model_positions.h"
 
 namespace kq5 {
 
@@ -25,10 +26,6 @@ namespace {
 constexpr int kMsgCouplingRange = 10805;
 constexpr double kMu0 = 1.256637061435917e-06;
 
-// IND model parameters.
-constexpr int kIndMultiplier = 0, kIndIl1 = 1, kIndIl2 = 2;
-// CORE model parameters.
-enum CoreParam { kCoreLevel, kCoreArea, kCorePath, kCoreGap, kCorePack, kCoreMs, kCoreA, kCoreC, kCoreK, kCoreAlpha };
 
 double ModelValue(const EvaluatedModel* model, int index, double fallback = 0.0)
 {
@@ -105,9 +102,9 @@ int UpdateFluxes()
             if (int rc = EvaluateExpression(*l.valueExpression.compiled, result)) return rc;
             l.value = result.real();
         }
-        const double multiplier = l.model ? ModelValue(l.model, kIndMultiplier, 1.0) : 1.0;
-        const double il1 = st.isLinear ? 0.0 : ModelValue(l.model, kIndIl1);
-        const double il2 = st.isLinear ? 0.0 : ModelValue(l.model, kIndIl2);
+        const double multiplier = l.model ? ModelValue(l.model, ind_param::kL, 1.0) : 1.0;
+        const double il1 = st.isLinear ? 0.0 : ModelValue(l.model, ind_param::kIl1);
+        const double il2 = st.isLinear ? 0.0 : ModelValue(l.model, ind_param::kIl2);
         st.leff = l.value * multiplier * st.tempFactor;
         double flux = 0.0;
         if (!st.isLinear) {
@@ -150,20 +147,20 @@ bool SolveCore(CoreState& core, const EvaluatedModel* model)
     const AnalogSolverState& s = AnalogSolver();
     const int itl4 = GlobalOptions().values.itl4;
     const double tol = s.reltol / 100.0;
-    const double path = ModelValue(model, kCorePath, 1.0);
-    const double gap = ModelValue(model, kCoreGap);
-    const double ms = ModelValue(model, kCoreMs, 400000.0);
-    const double a = ModelValue(model, kCoreA, 25.0);
-    const double cwall = ModelValue(model, kCoreC, 0.001);
-    const double kpin = ModelValue(model, kCoreK, 25.0);
+    const double path = ModelValue(model, core_param::kPath, 1.0);
+    const double gap = ModelValue(model, core_param::kGap);
+    const double ms = ModelValue(model, core_param::kMs, 400000.0);
+    const double a = ModelValue(model, core_param::kA, 25.0);
+    const double cwall = ModelValue(model, core_param::kC, 0.001);
+    const double kpin = ModelValue(model, core_param::kK, 25.0);
     // The interdomain coupling feeds the magnetisation back into its own field. Beyond 3 A / MS
     // (the slope of the Langevin function at the origin is 1/3) the anhysteretic magnetisation
     // is no longer single-valued: near zero field the solve settles on the unstable branch,
     // where its slope, and with it the winding's inductance, is negative (the default model,
     // MS 400000, A 25, ALPHA 0.001, is such a case) and the run crawls. The coupling is held
     // below that limit.
-    const double alpha = ms > 0.0 && a > 0.0 ? std::min(ModelValue(model, kCoreAlpha, 0.001), kCouplingLimit * 3.0 * a / ms)
-                                             : ModelValue(model, kCoreAlpha, 0.001);
+    const double alpha = ms > 0.0 && a > 0.0 ? std::min(ModelValue(model, core_param::kAlpha, 0.001), kCouplingLimit * 3.0 * a / ms)
+                                             : ModelValue(model, core_param::kAlpha, 0.001);
     const bool noGap = gap <= 0.0;
     const double gapRatio = noGap ? 0.0 : path / gap;
 
@@ -240,7 +237,7 @@ void FinishCoreSolve(CoreState& core, const EvaluatedModel* model, bool solved)
     }
     if (s.iterationCount >= 1 && s.iterationMode != kModeFixedInitial) {
         CheckValueConverged(core.mirr, core.mirrIter);
-        const double r = std::fabs((core.mirr - core.mirrOld) / ModelValue(model, kCoreMs, 400000.0));
+        const double r = std::fabs((core.mirr - core.mirrOld) / ModelValue(model, core_param::kMs, 400000.0));
         if (s.nonConvergedCount == 0 && r != 0.0) {
             // The next step may move the magnetisation by about the core tolerance.
             s.coreStepBound = std::min(s.coreStepBound, std::max(s.coreTolerance / r, 0.2));
@@ -253,8 +250,8 @@ void FinishCoreSolve(CoreState& core, const EvaluatedModel* model, bool solved)
 void TakeFromCore(InductorDevice& l, InductorStamps& st, CoreState& core, const EvaluatedModel* model, double k)
 {
     const AnalogSolverState& s = AnalogSolver();
-    const double area = ModelValue(model, kCoreArea, 1.0) * 0.0001;
-    const double path = ModelValue(model, kCorePath, 1.0);
+    const double area = ModelValue(model, core_param::kArea, 1.0) * 0.0001;
+    const double path = ModelValue(model, core_param::kPath, 1.0);
     const double turns = l.value;
     const double dHapp = core.happ - core.happOld;
     double chi = dHapp != 0.0 ? (core.mirr - core.mirrOld) / dHapp : core.dMdH;
@@ -262,7 +259,7 @@ void TakeFromCore(InductorDevice& l, InductorStamps& st, CoreState& core, const 
         // With the applied field standing still (an operating point, the AC analysis) the slope
         // is taken against the applied field too: an air gap holds the core's own field below
         // it, in series with the gap's reluctance, as the moving field in a transient sees.
-        const double gap = ModelValue(model, kCoreGap);
+        const double gap = ModelValue(model, core_param::kGap);
         if (gap > 0.0) {
             const double gapRatio = path / gap;
             if (gapRatio + chi != 0.0) chi = chi * gapRatio / (gapRatio + chi);
@@ -407,7 +404,7 @@ int SolveCores()
     ForEachInductor([](InductorDevice& l, InductorStamps& st) {
         CoreState* core = CoreOf(&st);
         if (!core || st.coreFieldAdded) return 0;
-        const double path = ModelValue(CoreModel(&l), kCorePath, 1.0);
+        const double path = ModelValue(CoreModel(&l), core_param::kPath, 1.0);
         core->happ += l.value * 100.0 / path * Current(st);
         st.coreFieldAdded = 1;
         return 0;

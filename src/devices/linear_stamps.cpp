@@ -18,6 +18,7 @@
 #include "netlist/inductor_device.h"
 #include "netlist/line_switch_devices.h"
 #include "netlist/opamp_device.h"
+#include "generated/model_positions.h"
 #include "netlist/resistor_device.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
@@ -26,12 +27,6 @@
 namespace kq5 {
 
 namespace {
-
-// Model parameter positions.
-constexpr int kCapMultiplier = 0, kCapVc1 = 1, kCapVc2 = 2;
-constexpr int kResMultiplier = 0;
-constexpr int kSwitchRon = 0, kSwitchRoff = 1, kSwitchOn = 2, kSwitchOff = 3;
-constexpr int kOpaA = 3, kOpaSrp = 8, kOpaSrn = 9;
 
 double ModelValue(const EvaluatedModel* model, int index, double fallback = 0.0)
 {
@@ -85,6 +80,10 @@ double TransitionLogSlope(double ron, double roff, double on, double off, double
 // solve its last resistance is taken as it stands.
 constexpr int kSwitchSettleIterations = 8;
 
+// The W switch's model holds its on and off currents where the S switch's holds its voltages.
+static_assert(vswitch_param::kRon == iswitch_param::kRon && vswitch_param::kRoff == iswitch_param::kRoff &&
+              vswitch_param::kVon == iswitch_param::kIon && vswitch_param::kVoff == iswitch_param::kIoff);
+
 // Loads an S or W switch from its control value and the voltage across it; a change of state
 // counts as unconverged. Between its states the switch's current also moves with the control
 // value: that slope goes into the matrix beside the conductance, or Newton would meet a switch
@@ -92,10 +91,10 @@ constexpr int kSwitchSettleIterations = 8;
 // repeated substitution, hundreds of iterations a point or none that converge.
 void LoadModelSwitch(const EvaluatedModel* model, double control, double across, SwitchStamps& st)
 {
-    const double ron = ModelValue(model, kSwitchRon, 1.0);
-    const double roff = ModelValue(model, kSwitchRoff, 1e6);
-    const double on = ModelValue(model, kSwitchOn);
-    const double off = ModelValue(model, kSwitchOff);
+    const double ron = ModelValue(model, vswitch_param::kRon, 1.0);
+    const double roff = ModelValue(model, vswitch_param::kRoff, 1e6);
+    const double on = ModelValue(model, vswitch_param::kVon);
+    const double off = ModelValue(model, vswitch_param::kVoff);
     int state = 3;
     double r = 0.0;
     if ((on < off && control <= on) || (off < on && control >= on)) {
@@ -192,7 +191,7 @@ int LoadResistorPart(ResistorPart part)
             if (int rc = EvaluateValueFormula(r, ClampAwayFromZeroRmin)) return rc;
         ClampAwayFromZero(r.value, rmin);
         double resistance = st.tempFactor * r.value;
-        if (r.Model()) resistance *= ModelValue(r.Model(), kResMultiplier, 1.0);
+        if (r.Model()) resistance *= ModelValue(r.Model(), res_param::kR, 1.0);
         // Written only when it changed: an entry left clean need not go back to memory,
         // which counts in circuits too large for the caches.
         if (st.resistance != resistance) st.resistance = resistance;
@@ -232,7 +231,7 @@ bool ConstantCapacitor(const CapacitorDevice& cap, const CapacitorStamps& st)
 double CapacitanceValue(const CapacitorDevice& cap, const CapacitorStamps& st)
 {
     double capacitance = cap.value * st.tempFactor;
-    if (const EvaluatedModel* model = cap.Model()) capacitance *= ModelValue(model, kCapMultiplier, 1.0);
+    if (const EvaluatedModel* model = cap.Model()) capacitance *= ModelValue(model, cap_param::kC, 1.0);
     return capacitance;
 }
 
@@ -376,8 +375,8 @@ int LoadCapacitors()
         }
         const EvaluatedModel* model = cap.Model();
         const bool coefficients = model && !st.isLinear;
-        const double vc1 = coefficients ? ModelValue(model, kCapVc1) : 0.0;
-        const double vc2 = coefficients ? ModelValue(model, kCapVc2) : 0.0;
+        const double vc1 = coefficients ? ModelValue(model, cap_param::kVc1) : 0.0;
+        const double vc2 = coefficients ? ModelValue(model, cap_param::kVc2) : 0.0;
         const double c0 = capacitance;
         if (coefficients) capacitance *= 1.0 + vc1 * v + vc2 * v * v;
 
@@ -577,9 +576,9 @@ int LoadOpamps()
                 // capacitor faster than the slew rates allow.
                 const double d = gain * (V(InPlus(op)) - V(InMinus(op)));
                 const double cc = op.capacitors[0] ? op.capacitors[0]->nominal : 0.0;
-                const double k = cc / std::pow(ModelValue(op.model, kOpaA, 1.0), 2.0 / 3.0);
-                const double upper = ModelValue(op.model, kOpaSrp) * k;
-                const double lower = -ModelValue(op.model, kOpaSrn) * k;
+                const double k = cc / std::pow(ModelValue(op.model, opa_param::kA, 1.0), 2.0 / 3.0);
+                const double upper = ModelValue(op.model, opa_param::kSrp) * k;
+                const double lower = -ModelValue(op.model, opa_param::kSrn) * k;
                 if (d > upper) {
                     g1 = 1e-50;
                     RhsEntry(op.internal[0]) += upper;

@@ -10,21 +10,30 @@
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
 #include "netlist/translate_common.h"
+#include "generated/model_positions.h"
 
 namespace kq5 {
 
 namespace {
 
 // Positions of the temperature parameters: TC1, TC2, then T_MEASURED, T_ABS, T_REL_GLOBAL,
-// T_REL_LOCAL, and the two value coefficients of C and L.
+// T_REL_LOCAL.
 struct TemperatureSlots {
     int tc1, tc2, tMeasured, tAbs, tRelGlobal, tRelLocal;
 };
-constexpr TemperatureSlots kCapSlots{3, 4, 5, 6, 7, 8};
-constexpr TemperatureSlots kIndSlots{3, 4, 5, 6, 7, 8};
-constexpr TemperatureSlots kResSlots{1, 2, 4, 5, 6, 7};
-constexpr int kResTce = 3;
-constexpr int kCoefficient1 = 1, kCoefficient2 = 2;
+constexpr TemperatureSlots kCapSlots{cap_param::kTc1, cap_param::kTc2, cap_param::kTMeasured,
+                                     cap_param::kTAbs, cap_param::kTRelGlobal, cap_param::kTRelLocal};
+constexpr TemperatureSlots kIndSlots{ind_param::kTc1, ind_param::kTc2, ind_param::kTMeasured,
+                                     ind_param::kTAbs, ind_param::kTRelGlobal, ind_param::kTRelLocal};
+constexpr TemperatureSlots kResSlots{res_param::kTc1, res_param::kTc2, res_param::kTMeasured,
+                                     res_param::kTAbs, res_param::kTRelGlobal, res_param::kTRelLocal};
+
+// Positions of the two value coefficients: VC1 and VC2 of C, IL1 and IL2 of L.
+struct ValueCoefficients {
+    int first, second;
+};
+constexpr ValueCoefficients kCapCoefficients{cap_param::kVc1, cap_param::kVc2};
+constexpr ValueCoefficients kIndCoefficients{ind_param::kIl1, ind_param::kIl2};
 
 bool Given(const EvaluatedModel& m, int index)
 {
@@ -66,16 +75,17 @@ double ModelTemperatureDelta(EvaluatedModel& m, const TemperatureSlots& slots, d
 
 // A value with voltage or current coefficients is nonlinear when either coefficient is given
 // and non-zero.
-int IsLinearModel(const EvaluatedModel& m)
+int IsLinearModel(const EvaluatedModel& m, const ValueCoefficients& coefficients)
 {
-    return Value(m, kCoefficient1) == 0.0 && Value(m, kCoefficient2) == 0.0 ? 1 : 0;
+    return Value(m, coefficients.first) == 0.0 && Value(m, coefficients.second) == 0.0 ? 1 : 0;
 }
 
 EvaluatedModel* ModelOf(const CapacitorDevice& c) { return c.Model(); }
 EvaluatedModel* ModelOf(const InductorDevice& l) { return l.model; }
 
 template <class Device, class Stamps>
-void PrepareReactive(int list, std::vector<Stamps>& table, const TemperatureSlots& slots, double t)
+void PrepareReactive(int list, std::vector<Stamps>& table, const TemperatureSlots& slots,
+                     const ValueCoefficients& coefficients, double t)
 {
     std::size_t i = 0;
     for (Device& d : ListRecords<Device>(DeviceList(list))) {
@@ -90,7 +100,7 @@ void PrepareReactive(int list, std::vector<Stamps>& table, const TemperatureSlot
         const double dt = ModelTemperatureDelta(*model, slots, t);
         const double tc1 = Value(*model, slots.tc1), tc2 = Value(*model, slots.tc2);
         st.tempFactor = 1.0 + tc1 * dt + tc2 * dt * dt;
-        st.isLinear = IsLinearModel(*model);
+        st.isLinear = IsLinearModel(*model, coefficients);
     }
 }
 
@@ -100,8 +110,8 @@ void PrepareLinearElementsAtTemperature(double temperature)
 {
     DeviceSolverTables& t = AnalogSolver().devices;
     if (!t.sized) NumberDeviceRows(AnalogNodeCount());
-    PrepareReactive<CapacitorDevice>(kCapacitorDeviceList, t.capacitors, kCapSlots, temperature);
-    PrepareReactive<InductorDevice>(kInductorDeviceList, t.inductors, kIndSlots, temperature);
+    PrepareReactive<CapacitorDevice>(kCapacitorDeviceList, t.capacitors, kCapSlots, kCapCoefficients, temperature);
+    PrepareReactive<InductorDevice>(kInductorDeviceList, t.inductors, kIndSlots, kIndCoefficients, temperature);
 
     std::size_t i = 0;
     for (ResistorDevice& r : ListRecords<ResistorDevice>(DeviceList(kResistorDeviceList))) {
@@ -123,8 +133,8 @@ void PrepareLinearElementsAtTemperature(double temperature)
         const double tc1 = x.tc1Given ? x.tc1 : Value(*x.model, kResSlots.tc1);
         const double tc2 = x.tc2Given ? x.tc2 : Value(*x.model, kResSlots.tc2);
         st.tempFactor = 1.0 + tc1 * dt + tc2 * dt * dt;
-        if (!x.tc1Given && !x.tc2Given && Value(*x.model, kResTce) != 0.0)
-            st.tempFactor = std::pow(1.01, Value(*x.model, kResTce) * dt);
+        if (!x.tc1Given && !x.tc2Given && Value(*x.model, res_param::kTce) != 0.0)
+            st.tempFactor = std::pow(1.01, Value(*x.model, res_param::kTce) * dt);
     }
 }
 

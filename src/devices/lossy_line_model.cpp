@@ -9,6 +9,7 @@
 #include "devices/model_temperature.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
+#include "generated/model_positions.h"
 
 namespace kq5 {
 
@@ -19,8 +20,6 @@ constexpr int kMsgLengthMissing = 14183;
 constexpr int kMsgTooFewValues = 14185;
 constexpr int kMsgNegativeValue = 14186;
 constexpr int kMsgReported = 15055;
-
-enum LossyParam { kLossyR = 4, kLossyL = 5, kLossyG = 6, kLossyC = 7, kLossyLen = 8 };
 
 // 0, or why a line of these per-length values cannot be simulated.
 int ClassifyLossyLine(float r, float l, float g, float c)
@@ -43,17 +42,17 @@ int CheckLossyLineModels()
     std::set<const EvaluatedModel*> checked;
     for (LossyLineDevice& line : ListRecords<LossyLineDevice>(DeviceList(kLossyLineDeviceList))) {
         EvaluatedModel* model = line.model;
-        if (!model || model->params.size() <= kLossyLen || !checked.insert(model).second) continue;
+        if (!model || model->params.size() <= static_cast<std::size_t>(trn_param::kLen) || !checked.insert(model).second) continue;
         std::vector<float>& p = model->params;
-        for (int i : {kLossyR, kLossyL, kLossyG, kLossyC})
+        for (int i : {trn_param::kR, trn_param::kL, trn_param::kG, trn_param::kC})
             if (IsParamNotGiven(p[static_cast<std::size_t>(i)])) p[static_cast<std::size_t>(i)] = 0.0f;
         // A negative length would give a negative delay, which no step can reach.
-        const float length = p[kLossyLen];
+        const float length = p[trn_param::kLen];
         if (IsParamNotGiven(length) || !(length > 0.0f)) {
             ReportMessage("WNE", CurrentRecord(), line.component, kMsgLengthMissing);
             return kMsgReported;
         }
-        if (int rc = ClassifyLossyLine(p[kLossyR], p[kLossyL], p[kLossyG], p[kLossyC])) return rc;
+        if (int rc = ClassifyLossyLine(p[trn_param::kR], p[trn_param::kL], p[trn_param::kG], p[trn_param::kC])) return rc;
     }
     return 0;
 }

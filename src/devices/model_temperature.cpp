@@ -19,13 +19,12 @@
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
+#include "generated/model_positions.h"
 
 namespace kq5 {
 
 namespace {
 
-// Pulse model parameters P1 to P5.
-constexpr int kPulseP1 = 2, kPulseP2 = 3, kPulseP3 = 4, kPulseP4 = 5, kPulseP5 = 6;
 constexpr double kZeroCelsius = 273.15;
 constexpr double kNoConductanceLimit = 9.999999999999999e+49;
 
@@ -37,11 +36,11 @@ int DefaultPulseEdgeTimes()
 {
     for (PulseSourceDevice& pulse : ListRecords<PulseSourceDevice>(DeviceList(kPulseSourceDeviceList))) {
         EvaluatedModel* model = pulse.model;
-        if (!model || model->params.size() <= static_cast<std::size_t>(kPulseP5)) continue;
+        if (!model || model->params.size() <= static_cast<std::size_t>(pul_param::kP5)) continue;
         std::vector<float>& p = model->params;
-        const float dt = p[kPulseP5] * 0.001f;
-        if (p[kPulseP1] == p[kPulseP2] && p[kPulseP2] + dt <= p[kPulseP3]) p[kPulseP2] = p[kPulseP2] + dt;
-        if (p[kPulseP3] == p[kPulseP4] && p[kPulseP3] - dt >= p[kPulseP2]) p[kPulseP3] = p[kPulseP3] - dt;
+        const float dt = p[pul_param::kP5] * 0.001f;
+        if (p[pul_param::kP1] == p[pul_param::kP2] && p[pul_param::kP2] + dt <= p[pul_param::kP3]) p[pul_param::kP2] = p[pul_param::kP2] + dt;
+        if (p[pul_param::kP3] == p[pul_param::kP4] && p[pul_param::kP3] - dt >= p[pul_param::kP2]) p[pul_param::kP3] = p[pul_param::kP3] - dt;
         ModelReportTarget target;
         target.window = RunControl().circuitWindow;
         target.text = model->name;

@@ -11,6 +11,7 @@
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
 #include "netlist/poly_source.h"
+#include "generated/model_positions.h"
 
 namespace kq5 {
 
@@ -20,8 +21,6 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kMsgNegativeC2 = 15015;
 constexpr int kMsgOpampValuesNotPositive = 15024;
-constexpr int kOpaLevel = 0, kOpaType = 1, kOpaC = 2, kOpaA = 3, kOpaRoutAc = 4, kOpaRoutDc = 5, kOpaVoff = 6,
-              kOpaIoff = 7, kOpaIbias = 10, kOpaGbw = 16, kOpaPm = 17, kOpaTMeasured = 20;
 
 double P(const EvaluatedModel& m, int index)
 {
@@ -80,10 +79,10 @@ int PrepareOpampLevel3(OpampDevice& opamp, double celsius)
     SetValue(opamp.capacitors[2], v.c2);
     const double resistors[] = {v.rc1, v.rc2, v.re1, v.re2, v.re, v.rp, v.r2, v.ro2, v.routac};
     for (std::size_t i = 0; i < std::size(resistors); ++i) SetValue(opamp.resistors[i], resistors[i]);
-    if (IsParamNotGiven(static_cast<float>(P(model, kOpaTMeasured))) && static_cast<std::size_t>(kOpaTMeasured) < model.params.size())
-        model.params[kOpaTMeasured] = static_cast<float>(GlobalOptions().values.tnom);
+    if (IsParamNotGiven(static_cast<float>(P(model, opa_param::kTMeasured))) && static_cast<std::size_t>(opa_param::kTMeasured) < model.params.size())
+        model.params[opa_param::kTMeasured] = static_cast<float>(GlobalOptions().values.tnom);
     CopyTemperatures(model, opamp.diodeModel);
-    const int type = static_cast<int>(std::lround(P(model, kOpaType)));
+    const int type = static_cast<int>(std::lround(P(model, opa_param::kType)));
     if (type == 1 || type == 2) {
         SetParam(opamp.inputModels[0], "BF", v.beta1);
         SetParam(opamp.inputModels[1], "BF", v.beta2);
@@ -94,10 +93,10 @@ int PrepareOpampLevel3(OpampDevice& opamp, double celsius)
         SetParam(opamp.inputModels[1], "BETA", v.beta2);
         if (EvaluatedModel* j2 = opamp.inputModels[1]) {
             const int vto = FindModelParamIndex(j2->row, "VTO");
-            if (vto >= 0) SetParam(j2, "VTO", P(*j2, vto) + P(model, kOpaVoff));
+            if (vto >= 0) SetParam(j2, "VTO", P(*j2, vto) + P(model, opa_param::kVoff));
         }
-        SetParam(opamp.inputModels[0], "IS", (P(model, kOpaIoff) * 0.5 + P(model, kOpaIbias)) * 0.5);
-        SetParam(opamp.inputModels[1], "IS", (P(model, kOpaIbias) - P(model, kOpaIoff) * 0.5) * 0.5);
+        SetParam(opamp.inputModels[0], "IS", (P(model, opa_param::kIoff) * 0.5 + P(model, opa_param::kIbias)) * 0.5);
+        SetParam(opamp.inputModels[1], "IS", (P(model, opa_param::kIbias) - P(model, opa_param::kIoff) * 0.5) * 0.5);
         CopyTemperatures(model, opamp.inputModels[0]);
         CopyTemperatures(model, opamp.inputModels[1]);
     }
@@ -110,10 +109,10 @@ int PrepareOpampInstance(OpampDevice& opamp, double celsius)
 {
     if (!opamp.model) return 0;
     const EvaluatedModel& m = *opamp.model;
-    const int level = static_cast<int>(std::lround(P(m, kOpaLevel)));
-    const double a = P(m, kOpaA), gbw = P(m, kOpaGbw), ro = P(m, kOpaRoutAc) + P(m, kOpaRoutDc);
+    const int level = static_cast<int>(std::lround(P(m, opa_param::kLevel)));
+    const double a = P(m, opa_param::kA), gbw = P(m, opa_param::kGbw), ro = P(m, opa_param::kRoutac) + P(m, opa_param::kRoutdc);
     // Each level divides by these; a zero or negative one would leave infinite elements.
-    if (level >= 1 && level <= 3 && (a <= 0.0 || ro <= 0.0 || (level >= 2 && gbw <= 0.0) || (level == 3 && P(m, kOpaC) <= 0.0)))
+    if (level >= 1 && level <= 3 && (a <= 0.0 || ro <= 0.0 || (level >= 2 && gbw <= 0.0) || (level == 3 && P(m, opa_param::kC) <= 0.0)))
         return kMsgOpampValuesNotPositive;
     if (level == 1) {
         opamp.transconductance = a / ro;
@@ -121,7 +120,7 @@ int PrepareOpampInstance(OpampDevice& opamp, double celsius)
     }
     if (level == 2) {
         const double f1 = gbw / a;
-        const double t = std::tan(M_PI - std::atan(gbw / f1) - P(m, kOpaPm) / kDegreesPerRadian);
+        const double t = std::tan(M_PI - std::atan(gbw / f1) - P(m, opa_param::kPm) / kDegreesPerRadian);
         SetValue(opamp.capacitors[0], 1.0 / (kTwoPi * f1 * ro));
         const double c2 = t / (kTwoPi * gbw * ro);
         SetValue(opamp.capacitors[1], c2);

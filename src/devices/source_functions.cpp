@@ -14,6 +14,7 @@
 #include "document/circuit_document.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
+#include "generated/model_positions.h"
 
 namespace kq5 {
 
@@ -23,12 +24,6 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kRadiansPerDegree = 0.0174532925199433;
 constexpr int kMsgTimeNotAscending = 10631;
 
-// PUL and SIN model parameters by position.
-enum PulParam { kPulVzero, kPulVone, kPulP1, kPulP2, kPulP3, kPulP4, kPulP5 };
-enum SinParam { kSinF, kSinA, kSinDc, kSinPh, kSinRs, kSinRp, kSinTau };
-// TRN model: the delay, and the slot that marks a model used by ideal lines.
-constexpr int kTrnTd = 1;
-constexpr int kTrnIdealMark = 21;
 
 double ModelParam(const EvaluatedModel* model, int index)
 {
@@ -279,17 +274,17 @@ int EvaluateSourcesAtTime()
     for (SineSourceDevice& s : ListRecords<SineSourceDevice>(DeviceList(kSineSourceDeviceList))) {
         if (i >= t.sineSources.size()) break;
         const EvaluatedModel* m = s.model;
-        t.sineSources[i++].value = SineWaveValue(time, kSineModeSine, ModelParam(m, kSinDc), ModelParam(m, kSinF),
-                                                 ModelParam(m, kSinA), ModelParam(m, kSinTau), ModelParam(m, kSinRp),
-                                                 0.0, ModelParam(m, kSinPh), 0.0, 0.0);
+        t.sineSources[i++].value = SineWaveValue(time, kSineModeSine, ModelParam(m, sin_param::kDc), ModelParam(m, sin_param::kF),
+                                                 ModelParam(m, sin_param::kA), ModelParam(m, sin_param::kTau), ModelParam(m, sin_param::kRp),
+                                                 0.0, ModelParam(m, sin_param::kPh), 0.0, 0.0);
     }
     i = 0;
     for (PulseSourceDevice& s : ListRecords<PulseSourceDevice>(DeviceList(kPulseSourceDeviceList))) {
         if (i >= t.pulseSources.size()) break;
         const EvaluatedModel* m = s.model;
         t.pulseSources[i++].value =
-            PulseWaveValue(time, ModelParam(m, kPulVzero), ModelParam(m, kPulVone), ModelParam(m, kPulP1),
-                           ModelParam(m, kPulP2), ModelParam(m, kPulP3), ModelParam(m, kPulP4), ModelParam(m, kPulP5));
+            PulseWaveValue(time, ModelParam(m, pul_param::kVzero), ModelParam(m, pul_param::kVone), ModelParam(m, pul_param::kP1),
+                           ModelParam(m, pul_param::kP2), ModelParam(m, pul_param::kP3), ModelParam(m, pul_param::kP4), ModelParam(m, pul_param::kP5));
     }
     int result = 0;
     i = 0;
@@ -327,7 +322,7 @@ ElementStepCap SmallestSourceStepCap()
         if (frequency != 0.0) take(0.1 / std::fabs(frequency), device);
     };
     for (SineSourceDevice& s : ListRecords<SineSourceDevice>(DeviceList(kSineSourceDeviceList)))
-        tenthOfPeriod(ModelParam(s.model, kSinF), &s);
+        tenthOfPeriod(ModelParam(s.model, sin_param::kF), &s);
     for (IndependentSourceDevice& s : ListRecords<IndependentSourceDevice>(DeviceList(kIndependentSourceDeviceList))) {
         if (s.function == kSourceSin) tenthOfPeriod(Param(s, 2), &s);
         if (s.function == kSourceSffm) {
@@ -336,9 +331,9 @@ ElementStepCap SmallestSourceStepCap()
         }
     }
     for (EvaluatedModel& m : ListRecords<EvaluatedModel>(Models().evaluated[kModelTrn])) {
-        if (m.params.size() > kTrnIdealMark && m.Param(kTrnIdealMark) == 1.0f) continue;
+        if (m.params.size() > trn_param::kIdealMark && m.Param(trn_param::kIdealMark) == 1.0f) continue;
         // A line given by its length and per-length values has no delay of its own here.
-        const double td = ModelParam(&m, kTrnTd);
+        const double td = ModelParam(&m, trn_param::kTd);
         if (!(td > 0.0)) continue;
         const ListNode* line = nullptr;
         for (LossyLineDevice& l : ListRecords<LossyLineDevice>(DeviceList(kLossyLineDeviceList))) {

@@ -86,10 +86,14 @@ void DiodeDepletionCoefficients()
     });
 }
 
+// The MOSFET models of every level hold LEVEL at the same position.
+static_assert(mosp::kLevel == b12p::kLevel && mosp::kLevel == b3p::kLevel);
+
 int ModelLevel(const MosfetDevice& device)
 {
-    if (device.model && !device.model->params.empty() && Given(device.model->params[0]))
-        return static_cast<int>(std::lround(device.model->params[0]));
+    if (device.model && device.model->params.size() > static_cast<std::size_t>(mosp::kLevel) &&
+        Given(device.model->Param(mosp::kLevel)))
+        return static_cast<int>(std::lround(device.model->Param(mosp::kLevel)));
     return device.level;
 }
 

@@ -16,6 +16,7 @@
 #include "netlist/model_statements.h"
 #include "netlist/spice_messages.h"
 #include "netlist/spice_tokens.h"
+#include "generated/model_positions.h"
 
 namespace kq5 {
 
@@ -366,8 +367,9 @@ int EvaluateModelParams(EvaluatedModel& model, bool textMode)
 
 int CheckPulseTimes(const ModelReportTarget* target, const EvaluatedModel& model)
 {
-    const float p1 = model.params[2], p2 = model.params[3], p3 = model.params[4], p4 = model.params[5],
-                p5 = model.params[6];
+    const auto at = [&model](int index) { return model.params[static_cast<std::size_t>(index)]; };
+    const float p1 = at(pul_param::kP1), p2 = at(pul_param::kP2), p3 = at(pul_param::kP3), p4 = at(pul_param::kP4),
+                p5 = at(pul_param::kP5);
     const bool ok = (p2 < 0.0f || p4 < 0.0f) ? (p3 >= p1 && p5 >= p3)
                                              : (p2 >= p1 && p3 >= p2 && p4 >= p3 && p5 >= p4);
     return ok ? 0 : ReportTo(target, 11851);

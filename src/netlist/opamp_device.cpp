@@ -6,6 +6,7 @@
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
+#include "generated/model_positions.h"
 
 namespace kq5 {
 
@@ -16,12 +17,6 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kBoltzmann = 1.3806226e-23;
 constexpr double kCharge = 1.6021918e-19;
 constexpr double kDefaultBjtIs = 1e-16;
-
-// OPA parameters by position.
-enum OpaParam {
-    kOpaLevel, kOpaType, kOpaC, kOpaA, kOpaRoutAc, kOpaRoutDc, kOpaVoff, kOpaIoff, kOpaSrp, kOpaSrn, kOpaIbias,
-    kOpaVee, kOpaVcc, kOpaVps, kOpaVns, kOpaCmrr, kOpaGbw, kOpaPm, kOpaPd, kOpaIosc,
-};
 
 double P(const EvaluatedModel& model, int index)
 {
@@ -34,20 +29,20 @@ int DeriveOpampModel(const OpampDevice& opamp, OpampMacroValues& v, double tempe
 {
     if (!opamp.model) return 15002;  // no evaluated model to derive from
     const EvaluatedModel& m = *opamp.model;
-    const double c = P(m, kOpaC);
-    const double gbw = P(m, kOpaGbw);
+    const double c = P(m, opa_param::kC);
+    const double gbw = P(m, opa_param::kGbw);
     const double vt = (temperature + 273.15) * kBoltzmann / kCharge;
     v.r2 = 100000.0;
     v.c2 = c;
     v.rc1 = v.rc2 = 1.0 / (kTwoPi * gbw * c);
     v.ga = 1.0 / v.rc1;
-    v.c1 = 0.5 * c * std::tan((90.0 - P(m, kOpaPm)) / kDegreesPerRadian);
-    v.routac = P(m, kOpaRoutAc);
-    const int type = static_cast<int>(std::lround(P(m, kOpaType)));
-    const double srp = std::fabs(P(m, kOpaSrp));
-    const double srn = std::fabs(P(m, kOpaSrn));
-    const double ioff = std::fabs(P(m, kOpaIoff));
-    const double ibias = std::fabs(P(m, kOpaIbias));
+    v.c1 = 0.5 * c * std::tan((90.0 - P(m, opa_param::kPm)) / kDegreesPerRadian);
+    v.routac = P(m, opa_param::kRoutac);
+    const int type = static_cast<int>(std::lround(P(m, opa_param::kType)));
+    const double srp = std::fabs(P(m, opa_param::kSrp));
+    const double srn = std::fabs(P(m, opa_param::kSrn));
+    const double ioff = std::fabs(P(m, opa_param::kIoff));
+    const double ibias = std::fabs(P(m, opa_param::kIbias));
 
     if (ibias <= ioff * 0.5) return 15016;
     if (type == 1 || type == 2) {
@@ -74,10 +69,10 @@ int DeriveOpampModel(const OpampDevice& opamp, OpampMacroValues& v, double tempe
     }
 
     int result = 0;
-    const double vee = P(m, kOpaVee);
-    const double vcc = P(m, kOpaVcc);
+    const double vee = P(m, opa_param::kVee);
+    const double vcc = P(m, opa_param::kVcc);
     const double power = std::fabs(v.iee) * (std::fabs(vee) + std::fabs(vcc));
-    const double d = P(m, kOpaPd) - power;
+    const double d = P(m, opa_param::kPd) - power;
     if (d <= 0.0) {
         result = 15050;
         v.inputPower = StrPrintf("%g", power);
@@ -86,25 +81,25 @@ int DeriveOpampModel(const OpampDevice& opamp, OpampMacroValues& v, double tempe
     } else {
         v.rp = (vcc - vee) * (vcc - vee) / d;
     }
-    const double routdc = P(m, kOpaRoutDc);
+    const double routdc = P(m, opa_param::kRoutdc);
     if (routdc <= v.routac) return 15018;
-    v.gcm = 1.0 / (P(m, kOpaCmrr) * v.rc1);
+    v.gcm = 1.0 / (P(m, opa_param::kCmrr) * v.rc1);
     v.ro2 = routdc - v.routac;
-    v.gb = v.rc1 * P(m, kOpaA) / v.ro2;
+    v.gb = v.rc1 * P(m, opa_param::kA) / v.ro2;
     v.minusGb = -v.gb;
     v.gb2 = v.gb;
-    v.vlp = v.vln = P(m, kOpaIosc) * 1000.0;
-    v.vc = vcc - P(m, kOpaVps);
-    v.ve = P(m, kOpaVns) - vee;
-    if (P(m, kOpaVns) < vee) return 15029;
-    if (P(m, kOpaVps) > vcc) return 15028;
+    v.vlp = v.vln = P(m, opa_param::kIosc) * 1000.0;
+    v.vc = vcc - P(m, opa_param::kVps);
+    v.ve = P(m, opa_param::kVns) - vee;
+    if (P(m, opa_param::kVns) < vee) return 15029;
+    if (P(m, opa_param::kVps) > vcc) return 15028;
     if (type == 1 || type == 2) {
         double is = kDefaultBjtIs;
         if (const EvaluatedModel* qinn = opamp.inputModels[0]) {
             const int index = FindModelParamIndex(qinn->row, "IS");
             if (index >= 0 && index < static_cast<int>(qinn->params.size())) is = qinn->Param(index);
         }
-        v.isq2 = is * (1.0 + P(m, kOpaVoff) / vt);
+        v.isq2 = is * (1.0 + P(m, opa_param::kVoff) / vt);
     }
     return result;
 }

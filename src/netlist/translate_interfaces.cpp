@@ -25,6 +25,7 @@
 #include "netlist/subcircuit_nodes.h"
 #include "netlist/translate_common.h"
 #include "netlist/translate_components.h"
+#include "generated/model_positions.h"
 #include "document/component_definition.h"
 
 namespace kq5 {
@@ -35,8 +36,9 @@ constexpr int kMsgMissingPowerNode = 10915;
 constexpr int kMsgMissingGroundNode = 10920;
 constexpr int kMsgIoLevelRange = 10865;
 
-// UIO parameters by position.
-enum UioParam { kUioInld = 0, kUioOutld = 1, kUioDrvh = 2, kUioDrvl = 3, kUioDigPower = 20 };
+// The interface subcircuits come in pairs, AtoD then DtoA, one pair per I/O level from 1.
+static_assert(uio_param::kDtoa1 == uio_param::kAtod1 + 1 && uio_param::kAtod2 == uio_param::kAtod1 + 2 &&
+              uio_param::kDtoa4 == uio_param::kAtod1 + 7);
 
 // A node attribute of the part resolved in the part's scope; 0 or 15055.
 int ResolvePartNode(SchematicItem* part, int attribute, int missingId, std::int32_t& node)
@@ -163,20 +165,20 @@ int InsertDigitalInterface(SchematicItem* part, std::int32_t digitalNode, int pi
     const bool dtoa = direction == kInterfaceDtoA;
     const std::int32_t analog = PinNode(part, pin);
     try {
-        const std::string& subcircuit = TextParam(*model, 2 * level + 2 + (dtoa ? 1 : 0));
+        const std::string& subcircuit = TextParam(*model, uio_param::kAtod1 + 2 * (level - 1) + (dtoa ? 1 : 0));
         SchematicItem* call = dtoa ? NewInterfaceCall(part, {{"D", digitalNode}, {"A", analog}, {"PWR", power}, {"GND", ground}})
                                    : NewInterfaceCall(part, {{"A", analog}, {"D", digitalNode}, {"PWR", power}, {"GND", ground}});
         if (!call) return kMsgInsufficientMemory;
         const std::string name = GetPartNameText(part, false);
-        const std::string params = StrPrintf("CAPACITANCE=%g DRVH=%g DRVL=%g", model->Param(dtoa ? kUioOutld : kUioInld),
-                                             model->Param(kUioDrvh), model->Param(kUioDrvl));
+        const std::string params = StrPrintf("CAPACITANCE=%g DRVH=%g DRVL=%g", model->Param(dtoa ? uio_param::kOutld : uio_param::kInld),
+                                             model->Param(uio_param::kDrvh), model->Param(uio_param::kDrvl));
         if (!SetAttributes(call, {{kAttrPart, StrPrintf("X$%s$%s%d", name.c_str(), dtoa ? "DTOA" : "ATOD", pin)},
                                   {kAttrName, subcircuit},
                                   {kAttrFile, GetRecordTitle(CurrentRecord())},
                                   {kAttrParams, params}}))
             return kMsgInsufficientMemory;
 
-        const std::string& supply = TextParam(*model, kUioDigPower);
+        const std::string& supply = TextParam(*model, uio_param::kDigpower);
         std::vector<std::string>& supplies = CircuitBuild().powerSupplies;
         const bool known = std::any_of(supplies.begin(), supplies.end(),
                                        [&](const std::string& s) { return EqualsNoCase(s, supply); });

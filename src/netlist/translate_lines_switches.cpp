@@ -18,6 +18,7 @@
 #include "netlist/token_patterns.h"
 #include "netlist/translate_common.h"
 #include "netlist/translate_components.h"
+#include "generated/model_positions.h"
 
 namespace kq5 {
 
@@ -28,9 +29,6 @@ constexpr int kMsgIllegalSwitch = 10835;
 constexpr int kMsgMissingWSource = 10854;
 constexpr int kMsgIllegalLine = 10859;
 
-// TRN parameters by position.
-enum TrnParam { kTrnZo = 0, kTrnTd = 1, kTrnF = 2, kTrnNl = 3, kTrnR = 4, kTrnL = 5, kTrnG = 6, kTrnC = 7, kTrnLen = 8 };
-constexpr int kTrnChainParam = 21;
 
 float& TrnSlot(EvaluatedModel* model, int index) { return model->params[static_cast<std::size_t>(index)]; }
 
@@ -57,22 +55,22 @@ int TranslateIdealLine(SchematicItem* component, EvaluatedModel* model, const st
     if (!text.empty()) {
         const int rc = text.find("TD") != std::string::npos
                            ? MatchTokenPattern(component, text, "<[Z0=%f][TD=%f]>",
-                                               {&TrnSlot(model, kTrnZo), &TrnSlot(model, kTrnTd)})
+                                               {&TrnSlot(model, trn_param::kZo), &TrnSlot(model, trn_param::kTd)})
                            : MatchTokenPattern(component, text, "<[Z0=%f][F=%f][NL=%f]>",
-                                               {&TrnSlot(model, kTrnZo), &TrnSlot(model, kTrnF), &TrnSlot(model, kTrnNl)});
+                                               {&TrnSlot(model, trn_param::kZo), &TrnSlot(model, trn_param::kF), &TrnSlot(model, trn_param::kNl)});
         if (ShownMismatch(component, rc)) return kMsgAlreadyReported;
     }
-    const bool zo = !IsParamNotGiven(TrnSlot(model, kTrnZo));
-    const bool td = !IsParamNotGiven(TrnSlot(model, kTrnTd));
-    const bool f = !IsParamNotGiven(TrnSlot(model, kTrnF));
+    const bool zo = !IsParamNotGiven(TrnSlot(model, trn_param::kZo));
+    const bool td = !IsParamNotGiven(TrnSlot(model, trn_param::kTd));
+    const bool f = !IsParamNotGiven(TrnSlot(model, trn_param::kF));
     if (!zo || !(td || f)) return ReportComponentMessage(component, kMsgIllegalLine);
     if (!td) {
-        const double frequency = TrnSlot(model, kTrnF);
-        TrnSlot(model, kTrnTd) = frequency == 0.0 ? 0.0f : static_cast<float>(TrnSlot(model, kTrnNl) / frequency);
+        const double frequency = TrnSlot(model, trn_param::kF);
+        TrnSlot(model, trn_param::kTd) = frequency == 0.0 ? 0.0f : static_cast<float>(TrnSlot(model, trn_param::kNl) / frequency);
     }
     // A line without delay would hold the run's largest step at zero; one without a positive
     // impedance has no waves to carry.
-    if (!(TrnSlot(model, kTrnTd) > 0.0f) || !(TrnSlot(model, kTrnZo) > 0.0f))
+    if (!(TrnSlot(model, trn_param::kTd) > 0.0f) || !(TrnSlot(model, trn_param::kZo) > 0.0f))
         return ReportComponentMessage(component, kMsgIllegalLine);
     auto* line = AppendDevice<IdealLineDevice>(kIdealLineDeviceList, kKindIdealLine);
     if (!line) return kMsgAlreadyReported;
@@ -83,7 +81,7 @@ int TranslateIdealLine(SchematicItem* component, EvaluatedModel* model, const st
     line->port2Minus = PinNode(component, 3);
     line->internal1 = NewAnalogNode();
     line->internal2 = NewAnalogNode();
-    line->delay = TrnSlot(model, kTrnTd);
+    line->delay = TrnSlot(model, trn_param::kTd);
     if (RegisterPartInstance(line, kComponentTline, component)) return kMsgAlreadyReported;
     return 0;
 }
@@ -98,13 +96,13 @@ int TranslateLossyLine(SchematicItem* component, EvaluatedModel* model, std::str
     std::string length;
     const std::size_t end = ScanValueText(text, &length);
     if (!length.empty()) {
-        TrnSlot(model, kTrnLen) = static_cast<float>(EvalNumber(length));
+        TrnSlot(model, trn_param::kLen) = static_cast<float>(EvalNumber(length));
         text.erase(0, end);
     }
     if (ShownMismatch(component, MatchTokenPattern(component, text, "<[LEN=%f][R=%f][L=%f][G=%f][C=%f]>",
-                                                   {&TrnSlot(model, kTrnLen), &TrnSlot(model, kTrnR),
-                                                    &TrnSlot(model, kTrnL), &TrnSlot(model, kTrnG),
-                                                    &TrnSlot(model, kTrnC)})))
+                                                   {&TrnSlot(model, trn_param::kLen), &TrnSlot(model, trn_param::kR),
+                                                    &TrnSlot(model, trn_param::kL), &TrnSlot(model, trn_param::kG),
+                                                    &TrnSlot(model, trn_param::kC)})))
         return kMsgAlreadyReported;
     line->port1Plus = PinNode(component, 0);
     line->port1Minus = PinNode(component, 1);
@@ -133,12 +131,12 @@ int TranslateTransmissionLine(SchematicItem* component)
         FlagCircuitBuildError();
         return kMsgAlreadyReported;
     }
-    if (model->params.size() <= static_cast<std::size_t>(kTrnLen)) return FlagCircuitBuildOutOfMemory();
+    if (model->params.size() <= static_cast<std::size_t>(trn_param::kLen)) return FlagCircuitBuildOutOfMemory();
     const std::string text = NormalizeZo(CopyUpperCase(CurrentMainText()));
     // The statement's own parameters decide; defaults (NL has one) do not make a line ideal.
     bool ideal = false;
     if (named)
-        for (int p : {kTrnZo, kTrnTd, kTrnF, kTrnNl}) ideal = ideal || IsModelParamGiven(component, p) != 0;
+        for (int p : {trn_param::kZo, trn_param::kTd, trn_param::kF, trn_param::kNl}) ideal = ideal || IsModelParamGiven(component, p) != 0;
     // Z0 belongs to the ideal line alone, like TD, F and NL. An F that ends a number is a
     // unit (C=100PF, C=1F per unit length of a lossy line), not the frequency.
     ideal = ideal || NamesFrequency(text) || text.find("TD") != std::string::npos ||
@@ -151,8 +149,8 @@ void ChainLossyLines()
     std::map<const EvaluatedModel*, LossyLineDevice*> last;
     for (LossyLineDevice& line : ListRecords<LossyLineDevice>(DeviceList(kLossyLineDeviceList))) {
         line.nextSharingModel = nullptr;
-        if (!line.model || line.model->params.size() <= static_cast<std::size_t>(kTrnChainParam) ||
-            line.model->Param(kTrnChainParam) != 0.0f)
+        if (!line.model || line.model->params.size() <= static_cast<std::size_t>(trn_param::kIdealMark) ||
+            line.model->Param(trn_param::kIdealMark) != 0.0f)
             continue;
         auto [at, first] = last.try_emplace(line.model, &line);
         if (!first) {
