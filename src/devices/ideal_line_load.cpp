@@ -16,6 +16,7 @@
 #include "devices/source_ac.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
+#include "generated/model_positions.h"
 
 namespace kq5 {
 
@@ -26,13 +27,16 @@ constexpr double kMinimumImpedance = 0.001;
 
 double Impedance(const IdealLineDevice& l)
 {
-    const double z0 = l.model && !l.model->params.empty() ? l.model->Param(0) : 0.0;
+    const double z0 = l.model && l.model->params.size() > static_cast<std::size_t>(trn_param::kZo)
+                           ? l.model->Param(trn_param::kZo)
+                           : 0.0;
     return std::max(z0, kMinimumImpedance);
 }
 
 double Delay(const IdealLineDevice& l)
 {
-    return l.model && l.model->params.size() > 1 ? l.model->Param(1) : l.delay;
+    return l.model && l.model->params.size() > static_cast<std::size_t>(trn_param::kTd) ? l.model->Param(trn_param::kTd)
+                                                                                        : l.delay;
 }
 
 // The wave leaving a port: its voltage plus Z0 times the current entering the line.

@@ -21,6 +21,7 @@
 #include "netlist/resistor_device.h"
 #include "analog/stamp_ac.h"
 #include "netlist/model_statements.h"
+#include "generated/model_positions.h"
 
 namespace kq5 {
 
@@ -33,10 +34,10 @@ T* Entry(std::vector<T>& table, std::size_t i)
     return i < table.size() ? &table[i] : nullptr;
 }
 
-// The model's first parameter multiplies the element's value.
-double ModelMultiplier(const EvaluatedModel* model)
+// The model's multiplier (C of a CAP model, R of a RES model) multiplies the element's value.
+double ModelMultiplier(const EvaluatedModel* model, int index)
 {
-    return model && !model->params.empty() ? model->Param(0) : 1.0;
+    return model && model->params.size() > static_cast<std::size_t>(index) ? model->Param(index) : 1.0;
 }
 
 // The value of an expression at the operating point the circuit is linearised at: the
@@ -113,7 +114,7 @@ int AcLoadCapacitors(int pass)
         if (rc == 0) {
             ClampAwayFromZeroTiny(cap);
             c.value = c.nominal = cap;
-            cap *= (t ? t->tempFactor : 1.0) * ModelMultiplier(c.Model());
+            cap *= (t ? t->tempFactor : 1.0) * ModelMultiplier(c.Model(), cap_param::kC);
             if (t) t->capacitance = cap;
         } else if (rc != 1) {
             return rc;
@@ -211,7 +212,7 @@ int AcLoadResistors(int pass)
         if (rc == 0) {
             ClampAwayFromZeroRmin(resistance);
             r.value = r.nominal = resistance;
-            resistance *= (t ? t->tempFactor : 1.0) * ModelMultiplier(r.Model());
+            resistance *= (t ? t->tempFactor : 1.0) * ModelMultiplier(r.Model(), res_param::kR);
             if (t) t->resistance = resistance;
         } else if (rc != 1) {
             return rc;

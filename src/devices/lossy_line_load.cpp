@@ -29,6 +29,7 @@
 #include "analog/stamp_ac.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
+#include "generated/model_positions.h"
 
 namespace kq5 {
 
@@ -89,13 +90,14 @@ struct LineValues {
 LineValues Values(const LossyLineDevice& line)
 {
     LineValues v;
-    if (!line.model || line.model->params.size() <= 8) return v;  // refused by the set-up
+    // Refused by the set-up.
+    if (!line.model || line.model->params.size() <= static_cast<std::size_t>(trn_param::kLen)) return v;
     const EvaluatedModel& m = *line.model;
-    v.r = m.Param(4);
-    v.l = m.Param(5);
-    v.g = m.Param(6);
-    v.c = m.Param(7);
-    v.len = m.Param(8);
+    v.r = m.Param(trn_param::kR);
+    v.l = m.Param(trn_param::kL);
+    v.g = m.Param(trn_param::kG);
+    v.c = m.Param(trn_param::kC);
+    v.len = m.Param(trn_param::kLen);
     if (v.g != 0.0) v.kind = kRg;
     else if (v.l == 0.0) v.kind = kRc;
     else if (v.r == 0.0) v.kind = kLc;
@@ -553,7 +555,7 @@ void DropUnreachedSamples(LossyLineDevice& l, const LineValues& v, double now)
 int SetupLossyLines()
 {
     return ForEachLossyLine([](LossyLineDevice& l, int b1) {
-        if (!l.model || l.model->params.size() <= 8) return kMsgUnsupportedLine;
+        if (!l.model || l.model->params.size() <= static_cast<std::size_t>(trn_param::kLen)) return kMsgUnsupportedLine;
         const int b2 = b1 + 1;
         BeginDeviceReservations(l.stamps);
         if (int rc = ReserveRow(b1, b1, b2, l)) return rc;

@@ -13,6 +13,7 @@
 #include "netlist/standalone_element_devices.h"
 #include "analog/stamp_ac.h"
 #include "netlist/model_statements.h"
+#include "generated/model_positions.h"
 #include "netlist/poly_source.h"
 
 namespace kq5 {
@@ -187,8 +188,12 @@ int AcLoadIdealLines(int pass)
     for (const IdealLineDevice& l : ListRecords<IdealLineDevice>(DeviceList(kIdealLineDeviceList))) {
         const int b1 = DeviceRow(kIdealLineDeviceList, i++);
         const int b2 = b1 + 1;
-        const double z0 = l.model && !l.model->params.empty() ? l.model->Param(0) : 0.0;
-        const double td = l.model && l.model->params.size() > 1 ? l.model->Param(1) : l.delay;
+        const double z0 = l.model && l.model->params.size() > static_cast<std::size_t>(trn_param::kZo)
+                               ? l.model->Param(trn_param::kZo)
+                               : 0.0;
+        const double td = l.model && l.model->params.size() > static_cast<std::size_t>(trn_param::kTd)
+                               ? l.model->Param(trn_param::kTd)
+                               : l.delay;
         const double g = 1.0 / (z0 >= 0.001 ? z0 : 0.001);
         const double hr = std::cos(-s.omega * td), hi = std::sin(-s.omega * td);
         if (int rc = StampAcConductance(l.port1Plus, l.internal1, g)) return rc;
