@@ -18,7 +18,7 @@ namespace {
 #endif
 #endif
 #ifndef KQ5_POOLED_RECORDS
-#define KQ5_POOLED_RECORDS 0
+#define KQ5_POOLED_RECORDS 1
 #endif
 
 #if KQ5_POOLED_RECORDS
