@@ -47,7 +47,7 @@ SlotTable MakeBuiltInSlots()
     set(kSlotDiodes, kDiodeDeviceList, kLoadAlways);
     set(kSlotLossyLines, kLossyLineDeviceList, kLoadWhenPresent);
     set(kSlotLinearSources, kLinearSourceDeviceList, kLoadWhenPresent);
-    set(kSlotPolySources, 22, kLoadWhenPresent);
+    set(kSlotPolySources, kPolySourceDeviceList, kLoadWhenPresent);
     set(kSlotLaplaceSources, kLaplaceSourceDeviceList, kLoadWhenSetUpAndPresent);
     set(kSlotLaplaceTableSources, kFreqTableSourceDeviceList, kLoadWhenSetUpAndPresent);
     set(kSlotFormulaSources, kFormulaSourceDeviceList, kLoadWhenPresent);

@@ -34,6 +34,7 @@ inline constexpr int kPartInstanceList = 37;
 inline constexpr int kBjtDeviceList = 34;
 inline constexpr int kCapacitorDeviceList = 29;
 inline constexpr int kLinearSourceDeviceList = 24;
+inline constexpr int kPolySourceDeviceList = 22;
 inline constexpr int kFormulaSourceDeviceList = 30;
 inline constexpr int kLaplaceSourceDeviceList = 36;
 inline constexpr int kTableSourceDeviceList = 26;

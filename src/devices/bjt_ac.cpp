@@ -131,8 +131,17 @@ int AddBjtNoiseSources(double f)
 
 void RegisterBjtFamily()
 {
-    RegisterDeviceFamily({kSlotBjts, SetupBjtDevices, LoadBjtDevices, kAcBjts, AcLoadBjts, kNoiseBjts,
-                          AddBjtNoiseSources});
+    RegisterDeviceFamily({
+        .name = "BJT",
+        .list = kBjtDeviceList,
+        .kind = kSlotBjts,
+        .setup = SetupBjtDevices,
+        .load = LoadBjtDevices,
+        .acKind = kAcBjts,
+        .acStamper = AcLoadBjts,
+        .noiseKind = kNoiseBjts,
+        .noise = AddBjtNoiseSources,
+    });
 }
 
 }  // namespace kq5

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 
+#include "analog/device_family.h"
 #include "analog/analog_state.h"
 #include "analog/charge_integration.h"
 #include "analog/device_dispatch.h"
@@ -329,6 +330,15 @@ bool AddMosLevel45NoiseSources(const MosfetDevice& d, double f, double kelvin)
     return true;
 }
 
-void RegisterMosLevel45Family() { RegisterDeviceKindHandlers(kSlotMosLevel45, SetupMosLevel45, LoadMosLevel45); }
+void RegisterMosLevel45Family()
+{
+    RegisterDeviceFamily({
+        .name = "MOSFET levels 4-5",
+        .list = kMosfetDeviceList,
+        .kind = kSlotMosLevel45,
+        .setup = SetupMosLevel45,
+        .load = LoadMosLevel45,
+    });
+}
 
 }  // namespace kq5

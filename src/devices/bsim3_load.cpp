@@ -787,8 +787,15 @@ int AddBsimNoiseSources(const MosfetDevice& d, double f, double kelvin)
 
 void RegisterMosLevel8Family()
 {
-    RegisterDeviceFamily({kSlotMosLevel8, SetupMosLevel8, LoadMosLevel8, kAcMosfetsB, AcLoadMosfetsB, kNoiseMosfets,
-                          nullptr});
+    RegisterDeviceFamily({
+        .name = "MOSFET level 8",
+        .list = kMosfetDeviceList,
+        .kind = kSlotMosLevel8,
+        .setup = SetupMosLevel8,
+        .load = LoadMosLevel8,
+        .acKind = kAcMosfetsB,
+        .acStamper = AcLoadMosfetsB,
+    });
     RegisterSolveConvergenceTest(kSlotMosLevel8, SolveTestLevel8);
 }
 

@@ -8,13 +8,6 @@
 
 namespace kq5 {
 
-void RegisterDeviceFamily(const DeviceFamilyHooks& hooks)
-{
-    RegisterDeviceKindHandlers(hooks.kind, hooks.setup, hooks.load);
-    RegisterAcStamper(hooks.acKind, hooks.acStamper);
-    if (hooks.noise) RegisterNoiseBuilder(hooks.noiseKind, hooks.noise);
-}
-
 void RegisterSemiconductorFamilies()
 {
     RegisterDiodeFamily();

@@ -21,12 +21,16 @@
 //   - the operating-point report rows read the fields the load leaves in the record
 //     (src/devices/op_report.cpp, one table per family).
 //
-// and registers them with one call:
+// and declares them in one row (DeviceFamily, analog/device_family.h):
 //
 //   void RegisterDiodeFamily()
 //   {
-//       RegisterDeviceFamily({kSlotDiodes, SetupDiodes, LoadDiodes, kAcDiodes, AcLoadDiodes,
-//                             kNoiseDiodes, AddDiodeNoiseSources});
+//       RegisterDeviceFamily({
+//           .name = "diode",
+//           .list = kDiodeDeviceList,
+//           .kind = kSlotDiodes,
+//           ...
+//       });
 //   }
 //
 // and adds its Register...Family() call to RegisterSemiconductorFamilies.
@@ -36,23 +40,9 @@
 // temperature passes always start from the values the statement gave (stepping and Monte
 // Carlo change the pristine copy). Per-instance values at temperature go into the instance
 // record, never into the shared model.
-#include "analog/device_dispatch.h"
-#include "analog/noise.h"
-#include "analog/stamp_ac.h"
+#include "analog/device_family.h"
 
 namespace kq5 {
-
-struct DeviceFamilyHooks {
-    DeviceKindSlot kind;
-    DeviceSetupFn setup;
-    DeviceLoadFn load;
-    AcStamperSlot acKind;
-    AcStamperFn acStamper;
-    NoiseBuilderSlot noiseKind;
-    NoiseBuilderFn noise;  // may be null for a family without noise generators
-};
-
-void RegisterDeviceFamily(const DeviceFamilyHooks& hooks);
 
 // Every semiconductor family this program models.
 void RegisterSemiconductorFamilies();

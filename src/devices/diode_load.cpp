@@ -337,8 +337,17 @@ int AddDiodeNoiseSources(double f)
 
 void RegisterDiodeFamily()
 {
-    RegisterDeviceFamily({kSlotDiodes, SetupDiodes, LoadDiodes, kAcDiodes, AcLoadDiodes, kNoiseDiodes,
-                          AddDiodeNoiseSources});
+    RegisterDeviceFamily({
+        .name = "diode",
+        .list = kDiodeDeviceList,
+        .kind = kSlotDiodes,
+        .setup = SetupDiodes,
+        .load = LoadDiodes,
+        .acKind = kAcDiodes,
+        .acStamper = AcLoadDiodes,
+        .noiseKind = kNoiseDiodes,
+        .noise = AddDiodeNoiseSources,
+    });
 }
 
 }  // namespace kq5

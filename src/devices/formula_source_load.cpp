@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/device_record_fields.h"
+#include "analog/device_family.h"
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
 #include "analog/device_dispatch.h"
@@ -254,8 +255,15 @@ int AcLoadFormulaSources(int pass)
 
 void RegisterFormulaSourceFamily()
 {
-    RegisterDeviceKindHandlers(kSlotFormulaSources, SetupFormulaSources, LoadFormulaSources);
-    RegisterAcStamper(kAcFormulaSources, AcLoadFormulaSources);
+    RegisterDeviceFamily({
+        .name = "formula source",
+        .list = kFormulaSourceDeviceList,
+        .kind = kSlotFormulaSources,
+        .setup = SetupFormulaSources,
+        .load = LoadFormulaSources,
+        .acKind = kAcFormulaSources,
+        .acStamper = AcLoadFormulaSources,
+    });
 }
 
 }  // namespace kq5

@@ -263,8 +263,17 @@ int AddGaasfetNoiseSources(double f)
 
 void RegisterGaasfetFamily()
 {
-    RegisterDeviceFamily({kSlotGaasfets, SetupGaasfetDevices, LoadGaasfetDevices, kAcGaasfets, AcLoadGaasfets,
-                          kNoiseGaasfets, AddGaasfetNoiseSources});
+    RegisterDeviceFamily({
+        .name = "GaAsFET",
+        .list = kGaasfetDeviceList,
+        .kind = kSlotGaasfets,
+        .setup = SetupGaasfetDevices,
+        .load = LoadGaasfetDevices,
+        .acKind = kAcGaasfets,
+        .acStamper = AcLoadGaasfets,
+        .noiseKind = kNoiseGaasfets,
+        .noise = AddGaasfetNoiseSources,
+    });
 }
 
 }  // namespace kq5

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "analog/device_family.h"
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
 #include "analog/breakpoints.h"
@@ -255,7 +256,15 @@ void ClearLineHistories()
 
 void RegisterLineFamilies()
 {
-    RegisterDeviceKindHandlers(kSlotIdealLines, SetupIdealLines, LoadIdealLines);
+    RegisterDeviceFamily({
+        .name = "ideal line",
+        .list = kIdealLineDeviceList,
+        .kind = kSlotIdealLines,
+        .setup = SetupIdealLines,
+        .load = LoadIdealLines,
+        .acKind = kAcIdealLines,
+        .acStamper = AcLoadIdealLines,
+    });
     RegisterLossyLineFamily();
 }
 

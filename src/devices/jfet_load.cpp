@@ -368,8 +368,17 @@ int AddJfetNoiseSources(double f)
 
 void RegisterJfetFamily()
 {
-    RegisterDeviceFamily({kSlotJfets, SetupJfetDevices, LoadJfetDevices, kAcJfets, AcLoadJfets, kNoiseJfets,
-                          AddJfetNoiseSources});
+    RegisterDeviceFamily({
+        .name = "JFET",
+        .list = kJfetDeviceList,
+        .kind = kSlotJfets,
+        .setup = SetupJfetDevices,
+        .load = LoadJfetDevices,
+        .acKind = kAcJfets,
+        .acStamper = AcLoadJfets,
+        .noiseKind = kNoiseJfets,
+        .noise = AddJfetNoiseSources,
+    });
 }
 
 }  // namespace kq5

@@ -1,5 +1,6 @@
 #include "devices/device_families.h"
 
+#include "analog/device_family.h"
 #include "analog/device_run_services.h"
 #include "analog/noise.h"
 #include "analog/stamp_ac.h"
@@ -30,31 +31,108 @@ namespace kq5 {
 
 void RegisterLinearDeviceKinds()
 {
-    RegisterDeviceKindHandlers(kSlotLinearSources, SetupLinearSources, LoadLinearSources);
-    RegisterDeviceKindHandlers(kSlotPolySources, SetupPolySources, LoadPolySources);
-    RegisterDeviceKindHandlers(kSlotOpamps, SetupOpamps, LoadOpamps);
-    RegisterDeviceKindHandlers(kSlotSources, SetupSources, LoadSources);
-    RegisterDeviceKindHandlers(kSlotResistors, SetupResistors, LoadResistors);
-    RegisterDeviceKindHandlers(kSlotVoltageSwitches, SetupVoltageSwitches, LoadVoltageSwitches);
-    RegisterDeviceKindHandlers(kSlotCurrentSwitches, SetupCurrentSwitches, LoadCurrentSwitches);
-    RegisterDeviceKindHandlers(kSlotSwitches, SetupSwitches, LoadSwitches);
-    RegisterDeviceKindHandlers(kSlotInductors, SetupInductorsAndCouplings, LoadInductorsAndCouplings);
-    RegisterDeviceKindHandlers(kSlotCapacitors, SetupCapacitors, LoadCapacitors);
-    RegisterDeviceKindHandlers(kSlotInitialValues, SetupInitialValues, LoadInitialValues);
-
-    RegisterAcStamper(kAcCapacitors, AcLoadCapacitors);
-    RegisterAcStamper(kAcInductors, AcLoadInductors);
-    RegisterAcStamper(kAcCouplings, AcLoadCouplings);
-    RegisterAcStamper(kAcResistors, AcLoadResistors);
-    RegisterAcStamper(kAcSwitches, AcLoadSwitches);
-    RegisterAcStamper(kAcLinearDependentSources, AcLoadLinearDependentSources);
-    RegisterAcStamper(kAcIndependentSources, AcLoadIndependentSources);
-    RegisterAcStamper(kAcPolySources, AcLoadPolySources);
-    RegisterAcStamper(kAcOpamps, AcLoadOpamps);
-    RegisterAcStamper(kAcIdealLines, AcLoadIdealLines);
-
-    RegisterNoiseBuilder(kNoiseResistors, ResistorNoise);
-    RegisterNoiseBuilder(kNoiseSwitches, SwitchNoise);
+    RegisterDeviceFamily({
+        .name = "linear controlled source",
+        .list = kLinearSourceDeviceList,
+        .kind = kSlotLinearSources,
+        .setup = SetupLinearSources,
+        .load = LoadLinearSources,
+        .acKind = kAcLinearDependentSources,
+        .acStamper = AcLoadLinearDependentSources,
+    });
+    RegisterDeviceFamily({
+        .name = "polynomial source",
+        .list = kPolySourceDeviceList,
+        .kind = kSlotPolySources,
+        .setup = SetupPolySources,
+        .load = LoadPolySources,
+        .acKind = kAcPolySources,
+        .acStamper = AcLoadPolySources,
+    });
+    RegisterDeviceFamily({
+        .name = "op-amp",
+        .list = kOpampDeviceList,
+        .kind = kSlotOpamps,
+        .setup = SetupOpamps,
+        .load = LoadOpamps,
+        .acKind = kAcOpamps,
+        .acStamper = AcLoadOpamps,
+    });
+    RegisterDeviceFamily({
+        .name = "independent source",
+        .list = kIndependentSourceDeviceList,
+        .kind = kSlotSources,
+        .setup = SetupSources,
+        .load = LoadSources,
+        .acKind = kAcIndependentSources,
+        .acStamper = AcLoadIndependentSources,
+    });
+    RegisterDeviceFamily({
+        .name = "resistor",
+        .list = kResistorDeviceList,
+        .kind = kSlotResistors,
+        .setup = SetupResistors,
+        .load = LoadResistors,
+        .acKind = kAcResistors,
+        .acStamper = AcLoadResistors,
+        .noiseKind = kNoiseResistors,
+        .noise = ResistorNoise,
+    });
+    RegisterDeviceFamily({
+        .name = "voltage-controlled switch",
+        .list = kVoltageSwitchDeviceList,
+        .kind = kSlotVoltageSwitches,
+        .setup = SetupVoltageSwitches,
+        .load = LoadVoltageSwitches,
+    });
+    RegisterDeviceFamily({
+        .name = "current-controlled switch",
+        .list = kCurrentSwitchDeviceList,
+        .kind = kSlotCurrentSwitches,
+        .setup = SetupCurrentSwitches,
+        .load = LoadCurrentSwitches,
+    });
+    RegisterDeviceFamily({
+        .name = "switch",
+        .list = kSwitchDeviceList,
+        .kind = kSlotSwitches,
+        .setup = SetupSwitches,
+        .load = LoadSwitches,
+        .acKind = kAcSwitches,
+        .acStamper = AcLoadSwitches,
+        .noiseKind = kNoiseSwitches,
+        .noise = SwitchNoise,
+    });
+    RegisterDeviceFamily({
+        .name = "inductor",
+        .list = kInductorDeviceList,
+        .kind = kSlotInductors,
+        .setup = SetupInductorsAndCouplings,
+        .load = LoadInductorsAndCouplings,
+        .acKind = kAcInductors,
+        .acStamper = AcLoadInductors,
+    });
+    RegisterDeviceFamily({
+        .name = "coupling",
+        .list = kCouplingDeviceList,
+        .acKind = kAcCouplings,
+        .acStamper = AcLoadCouplings,
+    });
+    RegisterDeviceFamily({
+        .name = "capacitor",
+        .list = kCapacitorDeviceList,
+        .kind = kSlotCapacitors,
+        .setup = SetupCapacitors,
+        .load = LoadCapacitors,
+        .acKind = kAcCapacitors,
+        .acStamper = AcLoadCapacitors,
+    });
+    RegisterDeviceFamily({
+        .name = "initial value",
+        .kind = kSlotInitialValues,
+        .setup = SetupInitialValues,
+        .load = LoadInitialValues,
+    });
 }
 
 void RegisterDeviceRunServices()

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/device_record_fields.h"
+#include "analog/device_family.h"
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
 #include "analog/device_dispatch.h"
@@ -468,10 +469,24 @@ void FreeLaplaceBuffers() { Buffers() = LaplaceBufferState{}; }
 
 void RegisterLaplaceSourceFamilies()
 {
-    RegisterDeviceKindHandlers(kSlotLaplaceSources, SetupLaplaceSources, LoadLaplaceSources);
-    RegisterDeviceKindHandlers(kSlotLaplaceTableSources, SetupFreqTableSources, LoadFreqTableSources);
-    RegisterAcStamper(kAcLaplaceSources, AcLoadLaplaceSources);
-    RegisterAcStamper(kAcFreqTableSources, AcLoadFreqTableSources);
+    RegisterDeviceFamily({
+        .name = "Laplace source",
+        .list = kLaplaceSourceDeviceList,
+        .kind = kSlotLaplaceSources,
+        .setup = SetupLaplaceSources,
+        .load = LoadLaplaceSources,
+        .acKind = kAcLaplaceSources,
+        .acStamper = AcLoadLaplaceSources,
+    });
+    RegisterDeviceFamily({
+        .name = "frequency-table source",
+        .list = kFreqTableSourceDeviceList,
+        .kind = kSlotLaplaceTableSources,
+        .setup = SetupFreqTableSources,
+        .load = LoadFreqTableSources,
+        .acKind = kAcFreqTableSources,
+        .acStamper = AcLoadFreqTableSources,
+    });
 }
 
 }  // namespace kq5

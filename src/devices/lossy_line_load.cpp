@@ -18,6 +18,7 @@
 #include <new>
 #include <numbers>
 
+#include "analog/device_family.h"
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
 #include "analog/breakpoints.h"
@@ -798,8 +799,15 @@ void FreeLossyLineHistories()
 
 void RegisterLossyLineFamily()
 {
-    RegisterDeviceKindHandlers(kSlotLossyLines, SetupLossyLines, LoadLossyLines);
-    RegisterAcStamper(kAcLossyLines, AcLoadLossyLines);
+    RegisterDeviceFamily({
+        .name = "lossy line",
+        .list = kLossyLineDeviceList,
+        .kind = kSlotLossyLines,
+        .setup = SetupLossyLines,
+        .load = LoadLossyLines,
+        .acKind = kAcLossyLines,
+        .acStamper = AcLoadLossyLines,
+    });
 }
 
 }  // namespace kq5

@@ -169,8 +169,17 @@ int AddMosfetNoiseSources(double f)
 
 void RegisterMosfetFamily()
 {
-    RegisterDeviceFamily({kSlotMosLevel123, SetupMosLevel123, LoadMosLevel123, kAcMosfets, AcLoadMosfets,
-                          kNoiseMosfets, AddMosfetNoiseSources});
+    RegisterDeviceFamily({
+        .name = "MOSFET levels 1-3",
+        .list = kMosfetDeviceList,
+        .kind = kSlotMosLevel123,
+        .setup = SetupMosLevel123,
+        .load = LoadMosLevel123,
+        .acKind = kAcMosfets,
+        .acStamper = AcLoadMosfets,
+        .noiseKind = kNoiseMosfets,
+        .noise = AddMosfetNoiseSources,
+    });
     RegisterMosfetHistoryCommit(ShiftMosfetHistory);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 
+#include "analog/device_family.h"
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
 #include "analog/breakpoints.h"
@@ -127,7 +128,13 @@ void RestoreSampleHoldValues()
 
 void RegisterSampleHoldFamily()
 {
-    RegisterDeviceKindHandlers(kSlotSampleHolds, SetupSampleHolds, LoadSampleHolds);
+    RegisterDeviceFamily({
+        .name = "sample and hold",
+        .list = kSampleHoldDeviceList,
+        .kind = kSlotSampleHolds,
+        .setup = SetupSampleHolds,
+        .load = LoadSampleHolds,
+    });
 }
 
 }  // namespace kq5

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/device_record_fields.h"
+#include "analog/device_family.h"
 #include "analog/analog_state.h"
 #include "analog/device_dispatch.h"
 #include "analog/device_dispatch_tables.h"
@@ -144,8 +145,15 @@ int AcLoadTableSources(int pass)
 
 void RegisterTableSourceFamily()
 {
-    RegisterDeviceKindHandlers(kSlotTableSources, SetupTableSources, LoadTableSources);
-    RegisterAcStamper(kAcTableSources, AcLoadTableSources);
+    RegisterDeviceFamily({
+        .name = "table source",
+        .list = kTableSourceDeviceList,
+        .kind = kSlotTableSources,
+        .setup = SetupTableSources,
+        .load = LoadTableSources,
+        .acKind = kAcTableSources,
+        .acStamper = AcLoadTableSources,
+    });
 }
 
 }  // namespace kq5

@@ -1,0 +1,55 @@
+#pragma once
+// A device family's row: what the engine asks of a family, declared once by the family in its
+// own files and handed to RegisterDeviceFamily when the circuit device record types are
+// registered. The engine keeps the rows and walks them; it names no family itself.
+//
+// A row is written with designated initializers, one member a line, so that a family states
+// only what it has:
+//
+//     RegisterDeviceFamily({
+//         .name = "diode",
+//         .list = kDiodeDeviceList,
+//         .kind = kSlotDiodes,
+//         .setup = SetupDiodes,
+//         .load = LoadDiodes,
+//         .acKind = kAcDiodes,
+//         .acStamper = AcLoadDiodes,
+//         .noiseKind = kNoiseDiodes,
+//         .noise = AddDiodeNoiseSources,
+//     });
+#include <vector>
+
+#include "analog/device_dispatch.h"
+#include "analog/noise.h"
+#include "analog/stamp_ac.h"
+
+namespace kq5 {
+
+// The list of a row that has no records of its own.
+inline constexpr int kNoFamilyList = 1000;
+
+struct DeviceFamily {
+    // What the family is called in debug output and checks.
+    const char* name = "";
+    // The device list holding the family's records (kNoFamilyList: none of its own).
+    int list = kNoFamilyList;
+
+    // The set-up and load of its slot in the load order (kSlotCount: no load of its own).
+    DeviceKindSlot kind = kSlotCount;
+    DeviceSetupFn setup = nullptr;
+    DeviceLoadFn load = nullptr;
+
+    // Its AC stamps (kAcStamperCount: none) and noise generators (kNoiseBuilderCount: none).
+    AcStamperSlot acKind = kAcStamperCount;
+    AcStamperFn acStamper = nullptr;
+    NoiseBuilderSlot noiseKind = kNoiseBuilderCount;
+    NoiseBuilderFn noise = nullptr;
+};
+
+// Installs a family's handlers and keeps its row.
+void RegisterDeviceFamily(const DeviceFamily& family);
+
+// The rows registered so far, in registration order.
+const std::vector<DeviceFamily>& DeviceFamilies();
+
+}  // namespace kq5
