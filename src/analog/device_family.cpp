@@ -17,6 +17,7 @@ void RegisterDeviceFamily(const DeviceFamily& family)
     if (family.kind != kSlotCount) RegisterDeviceKindHandlers(family.kind, family.setup, family.load);
     if (family.acKind != kAcStamperCount) RegisterAcStamper(family.acKind, family.acStamper);
     if (family.noiseKind != kNoiseBuilderCount && family.noise) RegisterNoiseBuilder(family.noiseKind, family.noise);
+    if (family.terminalPairs.loopElements || family.terminalPairs.dcPaths) RegisterDeviceTerminalPairs(family.terminalPairs);
     // Registration runs again for every test that sets the program up: a row comes once.
     for (DeviceFamily& row : Rows()) {
         if (row.kind == family.kind && row.acKind == family.acKind && row.noiseKind == family.noiseKind &&

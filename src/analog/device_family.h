@@ -17,11 +17,14 @@
 //         .noiseKind = kNoiseDiodes,
 //         .noise = AddDiodeNoiseSources,
 //     });
+#include <cstddef>
 #include <vector>
 
 #include "analog/device_dispatch.h"
 #include "analog/noise.h"
+#include "analog/run_data_file.h"
 #include "analog/stamp_ac.h"
+#include "netlist/device_terminal_pairs.h"
 
 namespace kq5 {
 
@@ -44,6 +47,19 @@ struct DeviceFamily {
     AcStamperFn acStamper = nullptr;
     NoiseBuilderSlot noiseKind = kNoiseBuilderCount;
     NoiseBuilderFn noise = nullptr;
+    // Generators a record can add to the noise table at one frequency (0: none).
+    int noisePerRecord = 0;
+    // The records its AC stamper walks, when more lists than its own (nullptr: its own list).
+    std::size_t (*acRecordCount)() = nullptr;
+    // The nodes of a part of the family that can be the Noise Input (nullptr: none can).
+    NoiseInputFn noiseInput = nullptr;
+    // Its place in every record of the run data file, lower first (-1: it keeps nothing there),
+    // the values it keeps after a point and the charges a replayed point gives back.
+    int runDataOrder = -1;
+    RunDataValuesFn runDataValues = nullptr;
+    RestoreChargesFn restoreCharges = nullptr;
+    // The node pairs the topology checks of the circuit build see in its records.
+    DeviceTerminalPairs terminalPairs{};
 };
 
 // Installs a family's handlers and keeps its row.

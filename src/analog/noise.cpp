@@ -7,17 +7,15 @@
 #include <vector>
 
 #include "analog/analog_state.h"
+#include "analog/device_family.h"
 #include "core/analysis_state.h"
 #include "analog/run_control.h"
 #include "analog/unloadable_devices.h"
 #include "core/device_lists.h"
 #include "core/expr_compiler.h"
-#include "netlist/source_device.h"
-#include "netlist/standalone_element_devices.h"
 #include "analog/stamp_ac.h"
 #include "document/circuit_document.h"
 #include "document/node_table.h"
-#include "document/component_types.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
 #include "core/part_instance.h"
@@ -44,26 +42,22 @@ NoiseBuilders& Builders()
 
 std::vector<NoiseSource>& Table() { return Analysis().noise.sources; }
 
+// The list of the family whose generators a builder kind adds (-3: none registered).
 int ListOfSlot(NoiseBuilderSlot slot)
 {
-    switch (slot) {
-    case kNoiseResistors: return kResistorDeviceList;
-    case kNoiseDiodes: return kDiodeDeviceList;
-    case kNoiseBjts: return kBjtDeviceList;
-    case kNoiseMosfets: return kMosfetDeviceList;
-    case kNoiseJfets: return kJfetDeviceList;
-    case kNoiseGaasfets: return kGaasfetDeviceList;
-    default: return -3;
-    }
+    for (const DeviceFamily& family : DeviceFamilies())
+        if (family.noiseKind == slot) return family.list == kNoFamilyList ? -3 : family.list;
+    return -3;
 }
 
-// Generators a family can add per record.
+// Generators the families can add per record.
 int Capacity()
 {
-    auto n = [](int list) { return DeviceList(list).count; };
-    return n(kResistorDeviceList) + 3 * n(kJfetDeviceList) + 5 * n(kMosfetDeviceList) +
-           3 * n(kGaasfetDeviceList) + 5 * n(kBjtDeviceList) + 3 * n(kDiodeDeviceList) +
-           n(kSwitchDeviceList) + n(kVoltageSwitchDeviceList) + n(kCurrentSwitchDeviceList) + 1;
+    int capacity = 1;
+    for (const DeviceFamily& family : DeviceFamilies())
+        if (family.noisePerRecord > 0 && family.list != kNoFamilyList)
+            capacity += family.noisePerRecord * DeviceList(family.list).count;
+    return capacity;
 }
 
 }  // namespace
@@ -137,33 +131,12 @@ int BuildNoiseSources()
 int ReadNoiseInput(std::string_view name, const ListNode*& source, int& first, int& second)
 {
     const PartInstanceRecord* part = FindPartByNameInScope(name, 0);
-    const ListNode* device = part ? part->device : nullptr;
-    source = device;
-    if (device) {
-        switch (part->typeCode) {
-        case kComponentPulseSource: {
-            const auto* s = static_cast<const PulseSourceDevice*>(device);
-            first = s->nodePlus, second = s->nodeMinus;
-            return 0;
-        }
-        case kComponentUserSource: {
-            const auto* s = static_cast<const UserSourceDevice*>(device);
-            first = s->nodePlus, second = s->nodeMinus;
-            return 0;
-        }
-        case kComponentSineSource: {
-            const auto* s = static_cast<const SineSourceDevice*>(device);
-            first = s->nodePlus, second = s->nodeMinus;
-            return 0;
-        }
-        case kComponentISpice:
-        case kComponentVSpice: {
-            const auto* s = static_cast<const IndependentSourceDevice*>(device);
-            first = s->nodePlus, second = s->nodeMinus;
-            return 0;
-        }
-        default:
-            break;
+    if (part && part->device) {
+        for (const DeviceFamily& family : DeviceFamilies()) {
+            if (family.noiseInput && family.noiseInput(*part, first, second)) {
+                source = part->device;
+                return 0;
+            }
         }
     }
     source = nullptr;

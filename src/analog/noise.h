@@ -49,6 +49,11 @@ enum NoiseBuilderSlot : int {
     kNoiseBuilderCount,
 };
 
+// The two nodes of a part when its device is of the family and can be the Noise Input: true
+// and the nodes, or false.
+struct PartInstanceRecord;
+using NoiseInputFn = bool (*)(const PartInstanceRecord& part, int& first, int& second);
+
 // Installs the generators of a family that another part of the program models (the
 // semiconductors). A family whose device list holds records but that has no builder makes
 // BuildNoiseSources fail with 5368 rather than leave its noise out.

@@ -6,28 +6,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <new>
 
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
 #include "analog/batch_run.h"
+#include "analog/device_family.h"
 #include "analog/integration.h"
 #include "netlist/numeric_helpers.h"
 #include "analog/numeric_output.h"
 #include "analog/run_control.h"
 #include "core/error_context.h"
 #include "ui/window_record.h"
-#include "core/device_lists.h"
 #include "core/message_reporter.h"
-#include "netlist/bjt_device.h"
-#include "netlist/capacitor_device.h"
-#include "netlist/controlled_source_devices.h"
-#include "netlist/diode_device.h"
-#include "netlist/fet_devices.h"
-#include "netlist/inductor_device.h"
-#include "netlist/source_device.h"
-#include "netlist/standalone_element_devices.h"
 #include "core/digital_node_states.h"
 #include "document/circuit_document.h"
 #include "document/file_names.h"
@@ -37,46 +28,19 @@ namespace kq5 {
 
 namespace {
 
-enum class WalkMode { kCount, kWrite, kRead };
-
-// One cursor over a record: counts, fills or unpacks it, value by value.
-struct RecordWalk {
-    WalkMode mode;
-    std::vector<double>* record = nullptr;
-    std::size_t cursor = 0;
-
-    void Value(double& v)
-    {
-        const bool inside = record && cursor < record->size();
-        if (mode == WalkMode::kWrite && inside) (*record)[cursor] = v;
-        if (mode == WalkMode::kRead) v = inside ? (*record)[cursor] : 0.0;
-        ++cursor;
-    }
-    void Value(const double& v)
-    {
-        double copy = v;
-        Value(copy);
-    }
-};
-
-template <class T, class F>
-void EachDevice(int list, F&& f)
-{
-    for (ListNode* node = DeviceList(list).head; node; node = node->next) f(static_cast<T&>(*node));
-}
 
 int AnalogNodeCount() { return CircuitBuild().lastBuildNodeCounts[0]; }
 int DigitalNodeCount() { return CircuitBuild().lastBuildNodeCounts[1]; }
 bool MixedMode() { return AnalogNodeCount() > 0 && DigitalNodeCount() > 0; }
 
-void WalkDigitalStates(RecordWalk& w)
+void WalkDigitalStates(RunDataWalk& w)
 {
     const int count = DigitalNodeCount();
     if (count <= 0) return;
     const std::size_t bytes = 2 * static_cast<std::size_t>(count);
     std::vector<double> packed((bytes + 7) / 8, 0.0);
     std::vector<std::uint16_t>& states = DigitalSimulator().current;
-    if (w.mode == WalkMode::kWrite) {
+    if (w.mode() == RunDataWalk::Mode::kWrite) {
         std::vector<unsigned char> raw(packed.size() * 8, 0);
         for (int n = 1; n <= count; ++n) {
             const std::uint16_t s = static_cast<std::size_t>(n) < states.size() ? states[static_cast<std::size_t>(n)] : 0;
@@ -86,7 +50,7 @@ void WalkDigitalStates(RecordWalk& w)
         std::memcpy(packed.data(), raw.data(), raw.size());
     }
     for (double& d : packed) w.Value(d);
-    if (w.mode == WalkMode::kRead) {
+    if (w.mode() == RunDataWalk::Mode::kRead) {
         std::vector<unsigned char> raw(packed.size() * 8, 0);
         std::memcpy(raw.data(), packed.data(), raw.size());
         if (states.size() <= static_cast<std::size_t>(count)) states.resize(static_cast<std::size_t>(count) + 1, 0);
@@ -96,9 +60,20 @@ void WalkDigitalStates(RecordWalk& w)
     }
 }
 
+// The families that keep values in the records, in their file order.
+std::vector<const DeviceFamily*> RunDataFamilies()
+{
+    std::vector<const DeviceFamily*> families;
+    for (const DeviceFamily& family : DeviceFamilies())
+        if (family.runDataOrder >= 0) families.push_back(&family);
+    std::stable_sort(families.begin(), families.end(),
+                     [](const DeviceFamily* a, const DeviceFamily* b) { return a->runDataOrder < b->runDataOrder; });
+    return families;
+}
+
 // The values the device records keep after a point: terminal currents, and with everything
 // kept the capacitances and the currents of the reactive elements.
-void WalkDeviceValues(RecordWalk& w, int dataType)
+void WalkDeviceValues(RunDataWalk& w, int dataType)
 {
     // The state tables take the size the circuit gives them, whether or not the run has sized
     // them yet, so that every record of a file has the size its reader counts.
@@ -112,114 +87,20 @@ void WalkDeviceValues(RecordWalk& w, int dataType)
     };
     walkTable(solver.chargeStates);
     if (dataType == kRunDataEverything) walkTable(solver.currentStates);
-    const bool everything = dataType == kRunDataEverything;
-    EachDevice<MosfetDevice>(kMosfetDeviceList, [&](MosfetDevice& m) {
-        FetQuantities& q = m.quantities;
-        for (double* v : {&q.id, &q.ig, &q.is, &q.ib}) w.Value(*v);
-        if (everything)
-            for (double* v : {&q.cgs, &q.cgd, &q.cgb, &q.cbd, &q.cbs}) w.Value(*v);
-    });
-    EachDevice<GaasfetDevice>(kGaasfetDeviceList, [&](GaasfetDevice& g) {
-        FetQuantities& q = g.quantities;
-        for (double* v : {&q.id, &q.ig, &q.is}) w.Value(*v);
-        if (everything)
-            for (double* v : {&q.cgs, &q.cgd}) w.Value(*v);
-    });
-    EachDevice<JfetDevice>(kJfetDeviceList, [&](JfetDevice& j) {
-        FetQuantities& q = j.quantities;
-        for (double* v : {&q.id, &q.ig, &q.is}) w.Value(*v);
-        if (everything)
-            for (double* v : {&q.cgs, &q.cgd}) w.Value(*v);
-    });
-    EachDevice<BjtDevice>(kBjtDeviceList, [&](BjtDevice& b) {
-        for (double* v : {&b.ib, &b.ic, &b.ie, &b.is}) w.Value(*v);
-        if (everything)
-            for (double* v : {&b.cbe, &b.cbc, &b.ccs}) w.Value(*v);
-    });
-    EachDevice<DiodeDevice>(kDiodeDeviceList, [&](DiodeDevice& d) {
-        w.Value(d.current);
-        if (everything) w.Value(d.capacitance);
-    });
-    // The currents of capacitors, inductors and independent sources are currents like any other:
-    // a run that keeps only voltages and currents keeps them too, or a probe of I(C1) would
-    // replay a flat line.
-    EachDevice<CapacitorDevice>(kCapacitorDeviceList, [&](CapacitorDevice& c) { w.Value(c.current); });
-    if (Analysis().analysisKind != kAnalysisAc)
-        EachDevice<InductorDevice>(kInductorDeviceList, [&](InductorDevice& l) { w.Value(l.current); });
-    EachDevice<LinearSourceDevice>(kLinearSourceDeviceList, [&](LinearSourceDevice& s) { w.Value(s.current); });
-    EachDevice<FormulaSourceDevice>(kFormulaSourceDeviceList, [&](FormulaSourceDevice& s) { w.Value(s.current); });
-    EachDevice<TableSourceDevice>(kTableSourceDeviceList, [&](TableSourceDevice& s) { w.Value(s.current); });
-    EachDevice<LaplaceSourceDevice>(kLaplaceSourceDeviceList, [&](LaplaceSourceDevice& s) { w.Value(s.current); });
-    EachDevice<FreqTableSourceDevice>(kFreqTableSourceDeviceList, [&](FreqTableSourceDevice& s) { w.Value(s.current); });
-    // The currents of the independent sources are read by their curves (I(V1)) and are no
-    // node voltage: without them a replay would show 0.
-    EachDevice<IndependentSourceDevice>(kIndependentSourceDeviceList, [&](IndependentSourceDevice& v) { w.Value(v.current); });
-    EachDevice<PulseSourceDevice>(kPulseSourceDeviceList, [&](PulseSourceDevice& v) { w.Value(v.current); });
-    EachDevice<SineSourceDevice>(kSineSourceDeviceList, [&](SineSourceDevice& v) { w.Value(v.current); });
-    EachDevice<UserSourceDevice>(kUserSourceDeviceList, [&](UserSourceDevice& v) { w.Value(v.current); });
-}
-
-// The charges of a device are entries of the charge table that every record keeps, one every
-// kStateSlots entries from the device's first slot: a replayed point gives them back from there,
-// as the load that solved the point reported them. restore(device, charge) takes the fields it
-// wants with charge(state, field), which leaves the field alone (and answers false) when the
-// state lies outside the table.
-template <class T, class F>
-void RestoreCharges(int list, F&& restore)
-{
-    const std::vector<double>& table = AnalogSolver().chargeStates;
-    std::size_t position = 0;
-    EachDevice<T>(list, [&](T& device) {
-        const std::int32_t slot = DeviceStateSlot(list, position++);
-        restore(device, [&](int state, double& field) {
-            const std::size_t at = static_cast<std::size_t>(slot) + static_cast<std::size_t>(state * kStateSlots);
-            if (slot < 0 || at >= table.size()) return false;
-            field = table[at];
-            return true;
-        });
-    });
-}
-
-// Gives each listed field the next state of the device's block, from the first.
-template <class Charge>
-void RestoreInOrder(Charge& charge, std::initializer_list<double*> fields)
-{
-    int state = 0;
-    for (double* field : fields) charge(state++, *field);
+    w.everything = dataType == kRunDataEverything;
+    w.ac = Analysis().analysisKind == kAnalysisAc;
+    for (const DeviceFamily* family : RunDataFamilies())
+        if (family->runDataValues) family->runDataValues(w);
 }
 
 void RestoreDeviceCharges()
 {
     if (!AnalogSolver().devices.sized) return;
-    RestoreCharges<MosfetDevice>(kMosfetDeviceList, [](MosfetDevice& m, auto&& charge) {
-        FetQuantities& q = m.quantities;
-        const int level = m.side ? m.side->level : m.level123 ? 1 : 0;
-        if (level < 4) {
-            RestoreInOrder(charge, {&q.qgs, &q.qgd, &q.qgb, &q.qbd, &q.qbs});
-            return;
-        }
-        // The BSIM levels keep the gate, bulk and drain charges, the last two with the junction
-        // charges merged in, and the junction charges apart: QGD and QGB follow from them.
-        const int junctions = BsimJunctionChargeState(level == 8 && m.bsim3 && m.bsim3->nqsmod == 1);
-        double bulk = 0.0, drain = 0.0;
-        charge(0, q.qgs);
-        charge(junctions, q.qbd);
-        charge(junctions + 1, q.qbs);
-        if (charge(1, bulk) && charge(2, drain)) SetBsimGateCharges(q, bulk, drain, q.qbd, q.qbs);
-    });
-    RestoreCharges<BjtDevice>(kBjtDeviceList,
-                              [](BjtDevice& b, auto&& charge) { RestoreInOrder(charge, {&b.qbe, &b.qbc, &b.qcs}); });
-    RestoreCharges<JfetDevice>(kJfetDeviceList, [](JfetDevice& j, auto&& charge) {
-        RestoreInOrder(charge, {&j.quantities.qgs, &j.quantities.qgd});
-    });
-    RestoreCharges<GaasfetDevice>(kGaasfetDeviceList, [](GaasfetDevice& g, auto&& charge) {
-        RestoreInOrder(charge, {&g.quantities.qgs, &g.quantities.qgd, &g.quantities.qds});
-    });
-    RestoreCharges<DiodeDevice>(kDiodeDeviceList, [](DiodeDevice& d, auto&& charge) { charge(0, d.charge); });
-    RestoreCharges<CapacitorDevice>(kCapacitorDeviceList, [](CapacitorDevice& c, auto&& charge) { charge(0, c.charge); });
+    for (const DeviceFamily* family : RunDataFamilies())
+        if (family->restoreCharges) family->restoreCharges();
 }
 
-void WalkRecord(RecordWalk& w, int dataType, double& x, std::span<double> solution)
+void WalkRecord(RunDataWalk& w, int dataType, double& x, std::span<double> solution)
 {
     w.Value(x);
     double mixed = MixedMode() ? 1.0 : 0.0;
@@ -259,7 +140,7 @@ int WriteRecord(double x, std::span<const double> solution)
 {
     RunDataFileState& s = RunDataFile();
     std::vector<double> copy(solution.begin(), solution.end());
-    RecordWalk w{WalkMode::kWrite, &s.record};
+    RunDataWalk w(RunDataWalk::Mode::kWrite, &s.record);
     WalkRecord(w, s.dataType, x, copy);
     ToFileOrder(s.record);
     const int status = WriteUnitBytes(s.saveUnit, std::string_view(reinterpret_cast<const char*>(s.record.data()),
@@ -327,6 +208,15 @@ bool DataFileIsStale(const std::string& name)
 
 }  // namespace
 
+bool RestoredCharge(std::int32_t slot, int state, double& field)
+{
+    const std::vector<double>& table = AnalogSolver().chargeStates;
+    const std::size_t at = static_cast<std::size_t>(slot) + static_cast<std::size_t>(state * kStateSlots);
+    if (slot < 0 || at >= table.size()) return false;
+    field = table[at];
+    return true;
+}
+
 RunDataFileState& RunDataFile()
 {
     static RunDataFileState state;
@@ -337,10 +227,10 @@ void ResetRunDataFileForTests() { RunDataFile() = RunDataFileState{}; }
 
 int RunDataRecordSize(int dataType)
 {
-    RecordWalk w{WalkMode::kCount};
+    RunDataWalk w(RunDataWalk::Mode::kCount);
     double x = 0.0;
     WalkRecord(w, dataType, x, {});
-    return static_cast<int>(w.cursor);
+    return static_cast<int>(w.cursor());
 }
 
 void ResetRunDataMode()
@@ -506,7 +396,7 @@ int ReadRunDataPoint(int& recordCounter, double& x, double& step, std::span<doub
     }
     ToFileOrder(s.record);
     double recordX = 0.0;
-    RecordWalk w{WalkMode::kRead, &s.record};
+    RunDataWalk w(RunDataWalk::Mode::kRead, &s.record);
     WalkRecord(w, s.readDataType, recordX, solution);
     if (s.readDataType != kRunDataSolutionOnly) RestoreDeviceCharges();
     step = recordX - x;
@@ -538,3 +428,4 @@ void CloseSimulationDataFile(bool complete)
 }
 
 }  // namespace kq5
+

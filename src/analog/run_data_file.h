@@ -74,4 +74,48 @@ void CloseSimulationDataFile(bool complete = true);
 // Doubles of one record for the present circuit and data type.
 int RunDataRecordSize(int dataType);
 
+// One walk over a record: counts, fills or unpacks it value by value, so that counting,
+// writing and reading always agree on the layout.
+class RunDataWalk {
+public:
+    enum class Mode { kCount, kWrite, kRead };
+    RunDataWalk(Mode mode, std::vector<double>* record = nullptr) : mode_(mode), record_(record) {}
+
+    void Value(double& v)
+    {
+        const bool inside = record_ && cursor_ < record_->size();
+        if (mode_ == Mode::kWrite && inside) (*record_)[cursor_] = v;
+        if (mode_ == Mode::kRead) v = inside ? (*record_)[cursor_] : 0.0;
+        ++cursor_;
+    }
+    void Value(const double& v)
+    {
+        double copy = v;
+        Value(copy);
+    }
+    Mode mode() const { return mode_; }
+    std::size_t cursor() const { return cursor_; }
+
+    // The record keeps everything (capacitances too), not only voltages and currents.
+    bool everything = false;
+    // The record is a point of an AC run.
+    bool ac = false;
+
+private:
+    Mode mode_;
+    std::vector<double>* record_;
+    std::size_t cursor_ = 0;
+};
+
+// The values a device family keeps in every record after a point, its devices in list order.
+using RunDataValuesFn = void (*)(RunDataWalk& walk);
+// Gives a family's devices back the charges of the replayed point (RestoredCharge).
+using RestoreChargesFn = void (*)();
+
+// The charges of a device are entries of the charge table that every record keeps, one every
+// kStateSlots entries from the first slot of the device's state block: state `state` of the
+// block at `slot` as the replayed point left it. Leaves the field alone and answers false when
+// the state lies outside the table.
+bool RestoredCharge(std::int32_t slot, int state, double& field);
+
 }  // namespace kq5

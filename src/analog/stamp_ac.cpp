@@ -4,11 +4,11 @@
 #include <new>
 #include <utility>
 
+#include "analog/device_family.h"
 #include "analog/unloadable_devices.h"
 #include "core/device_record_fields.h"
 #include "core/device_lists.h"
 #include "core/message_reporter.h"
-#include "netlist/poly_source.h"
 
 namespace kq5 {
 
@@ -26,48 +26,30 @@ AcStamperTable& Stampers()
     return table;
 }
 
+// The row of the family a stamper kind belongs to, if one is registered.
+const DeviceFamily* FamilyOfSlot(AcStamperSlot slot)
+{
+    for (const DeviceFamily& family : DeviceFamilies())
+        if (family.acKind == slot && family.list != kNoFamilyList) return &family;
+    return nullptr;
+}
+
 // The device list whose records a stamper kind handles, when it holds records (-1 otherwise);
 // a kind with records and no stamper cannot be solved.
 int ListWithRecords(AcStamperSlot slot)
 {
-    int list = -1;
-    switch (slot) {
-    case kAcCapacitors: list = kCapacitorDeviceList; break;
-    case kAcInductors: list = kInductorDeviceList; break;
-    case kAcCouplings: list = kCouplingDeviceList; break;
-    case kAcResistors: list = kResistorDeviceList; break;
-    case kAcLinearDependentSources: list = kLinearSourceDeviceList; break;
-    case kAcIndependentSources: list = kIndependentSourceDeviceList; break;
-    case kAcPolySources: list = kPolySourceList; break;
-    case kAcOpamps: list = kOpampDeviceList; break;
-    case kAcIdealLines: list = kIdealLineDeviceList; break;
-    case kAcDiodes: list = kDiodeDeviceList; break;
-    case kAcBjts: list = kBjtDeviceList; break;
-    case kAcJfets: list = kJfetDeviceList; break;
-    case kAcGaasfets: list = kGaasfetDeviceList; break;
-    case kAcMosfets: list = kMosfetDeviceList; break;
-    case kAcLossyLines: list = kLossyLineDeviceList; break;
-    case kAcLaplaceSources: list = kLaplaceSourceDeviceList; break;
-    case kAcFreqTableSources: list = kFreqTableSourceDeviceList; break;
-    case kAcFormulaSources: list = kFormulaSourceDeviceList; break;
-    case kAcTableSources: list = kTableSourceDeviceList; break;
-    default: return -1;
-    }
-    return DeviceList(list).count > 0 ? list : -1;
+    const DeviceFamily* family = FamilyOfSlot(slot);
+    return family && DeviceList(family->list).count > 0 ? family->list : -1;
 }
 
 // The records a stamper kind walks, so that a kind left out of a pass can still tell that its
 // lists changed since the building pass.
 std::size_t SlotRecordCount(AcStamperSlot slot)
 {
-    if (slot == kAcSwitches)
-        return DeviceList(kSwitchDeviceList).count + DeviceList(kVoltageSwitchDeviceList).count +
-               DeviceList(kCurrentSwitchDeviceList).count;
-    if (slot == kAcIndependentSources)
-        return DeviceList(kIndependentSourceDeviceList).count + DeviceList(kSineSourceDeviceList).count +
-               DeviceList(kPulseSourceDeviceList).count + DeviceList(kUserSourceDeviceList).count;
-    const int list = ListWithRecords(slot);
-    return list >= 0 ? DeviceList(list).count : 0;
+    const DeviceFamily* family = FamilyOfSlot(slot);
+    if (!family) return 0;
+    if (family->acRecordCount) return family->acRecordCount();
+    return static_cast<std::size_t>(DeviceList(family->list).count);
 }
 
 int RunStamper(AcStamperSlot slot, int pass)

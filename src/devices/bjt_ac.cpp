@@ -4,6 +4,7 @@
 #include "core/device_record_fields.h"
 #include "analog/noise.h"
 #include "core/device_lists.h"
+#include "devices/record_walks.h"
 #include "netlist/bjt_device.h"
 #include "devices/bjt_load.h"
 #include "devices/bjt_model.h"
@@ -141,6 +142,11 @@ void RegisterBjtFamily()
         .acStamper = AcLoadBjts,
         .noiseKind = kNoiseBjts,
         .noise = AddBjtNoiseSources,
+        .noisePerRecord = 5,
+        .runDataOrder = 3,
+        .runDataValues = BjtRunData,
+        .restoreCharges = RestoreBjtCharges,
+        .terminalPairs = {.dcPaths = JoinBjtDcPaths},
     });
 }
 

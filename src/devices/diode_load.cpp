@@ -11,6 +11,7 @@
 #include "analog/limiting.h"
 #include "analog/run_control.h"
 #include "devices/device_families.h"
+#include "devices/record_walks.h"
 #include "netlist/diode_device.h"
 #include "devices/diode_model.h"
 #include "devices/junction_temperature.h"
@@ -347,6 +348,11 @@ void RegisterDiodeFamily()
         .acStamper = AcLoadDiodes,
         .noiseKind = kNoiseDiodes,
         .noise = AddDiodeNoiseSources,
+        .noisePerRecord = 3,
+        .runDataOrder = 4,
+        .runDataValues = DiodeRunData,
+        .restoreCharges = RestoreDiodeCharges,
+        .terminalPairs = {.dcPaths = JoinDiodeDcPaths},
     });
 }
 

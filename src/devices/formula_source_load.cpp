@@ -15,6 +15,7 @@
 #include "core/expr_evaluator.h"
 #include "core/message_reporter.h"
 #include "devices/behavioural_source_walk.h"
+#include "devices/record_walks.h"
 #include "netlist/controlled_source_devices.h"
 #include "analog/stamp_ac.h"
 #include "devices/table_source_load.h"
@@ -263,6 +264,9 @@ void RegisterFormulaSourceFamily()
         .load = LoadFormulaSources,
         .acKind = kAcFormulaSources,
         .acStamper = AcLoadFormulaSources,
+        .runDataOrder = 8,
+        .runDataValues = FormulaSourceRunData,
+        .terminalPairs = {.loopOrder = 5, .loopElements = FormulaSourceLoopElements, .dcPaths = JoinFormulaSourceDcPaths},
     });
 }
 

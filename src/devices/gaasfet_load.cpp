@@ -12,6 +12,7 @@
 #include "analog/noise.h"
 #include "analog/run_control.h"
 #include "devices/device_families.h"
+#include "devices/record_walks.h"
 #include "netlist/fet_devices.h"
 #include "devices/gaasfet_model.h"
 #include "devices/jfet_load.h"
@@ -273,6 +274,11 @@ void RegisterGaasfetFamily()
         .acStamper = AcLoadGaasfets,
         .noiseKind = kNoiseGaasfets,
         .noise = AddGaasfetNoiseSources,
+        .noisePerRecord = 3,
+        .runDataOrder = 1,
+        .runDataValues = GaasfetRunData,
+        .restoreCharges = RestoreGaasfetCharges,
+        .terminalPairs = {.dcPaths = JoinGaasfetDcPaths},
     });
 }
 

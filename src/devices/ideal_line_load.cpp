@@ -12,6 +12,7 @@
 #include "analog/device_dispatch_tables.h"
 #include "analog/transient_run.h"
 #include "core/device_lists.h"
+#include "devices/record_walks.h"
 #include "netlist/line_switch_devices.h"
 #include "devices/lossy_line_load.h"
 #include "devices/source_ac.h"
@@ -264,6 +265,7 @@ void RegisterLineFamilies()
         .load = LoadIdealLines,
         .acKind = kAcIdealLines,
         .acStamper = AcLoadIdealLines,
+        .terminalPairs = {.dcPaths = JoinIdealLineDcPaths},
     });
     RegisterLossyLineFamily();
 }

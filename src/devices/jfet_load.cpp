@@ -12,6 +12,7 @@
 #include "analog/noise.h"
 #include "analog/run_control.h"
 #include "devices/device_families.h"
+#include "devices/record_walks.h"
 #include "netlist/fet_devices.h"
 #include "devices/jfet_model.h"
 #include "analog/stamp_ac.h"
@@ -378,6 +379,11 @@ void RegisterJfetFamily()
         .acStamper = AcLoadJfets,
         .noiseKind = kNoiseJfets,
         .noise = AddJfetNoiseSources,
+        .noisePerRecord = 3,
+        .runDataOrder = 2,
+        .runDataValues = JfetRunData,
+        .restoreCharges = RestoreJfetCharges,
+        .terminalPairs = {.dcPaths = JoinJfetDcPaths},
     });
 }
 

@@ -19,6 +19,7 @@
 #include "devices/mosfet_model.h"
 #include "devices/op_report.h"
 #include "devices/poly_load.h"
+#include "devices/record_walks.h"
 #include "devices/sample_hold_load.h"
 #include "devices/source_ac.h"
 #include "devices/source_functions.h"
@@ -39,6 +40,9 @@ void RegisterLinearDeviceKinds()
         .load = LoadLinearSources,
         .acKind = kAcLinearDependentSources,
         .acStamper = AcLoadLinearDependentSources,
+        .runDataOrder = 7,
+        .runDataValues = LinearSourceRunData,
+        .terminalPairs = {.loopOrder = 2, .loopElements = LinearSourceLoopElements, .dcPaths = JoinLinearSourceDcPaths},
     });
     RegisterDeviceFamily({
         .name = "polynomial source",
@@ -48,6 +52,7 @@ void RegisterLinearDeviceKinds()
         .load = LoadPolySources,
         .acKind = kAcPolySources,
         .acStamper = AcLoadPolySources,
+        .terminalPairs = {.dcPaths = JoinPolySourceDcPaths},
     });
     RegisterDeviceFamily({
         .name = "op-amp",
@@ -66,6 +71,11 @@ void RegisterLinearDeviceKinds()
         .load = LoadSources,
         .acKind = kAcIndependentSources,
         .acStamper = AcLoadIndependentSources,
+        .acRecordCount = IndependentSourceAcRecordCount,
+        .noiseInput = IndependentSourceNoiseInput,
+        .runDataOrder = 12,
+        .runDataValues = IndependentSourceRunData,
+        .terminalPairs = {.loopOrder = 1, .loopElements = IndependentSourceLoopElements, .dcPaths = JoinIndependentSourceDcPaths},
     });
     RegisterDeviceFamily({
         .name = "resistor",
@@ -77,6 +87,8 @@ void RegisterLinearDeviceKinds()
         .acStamper = AcLoadResistors,
         .noiseKind = kNoiseResistors,
         .noise = ResistorNoise,
+        .noisePerRecord = 1,
+        .terminalPairs = {.dcPaths = JoinResistorDcPaths},
     });
     RegisterDeviceFamily({
         .name = "voltage-controlled switch",
@@ -84,6 +96,8 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotVoltageSwitches,
         .setup = SetupVoltageSwitches,
         .load = LoadVoltageSwitches,
+        .noisePerRecord = 1,
+        .terminalPairs = {.dcPaths = JoinVoltageSwitchDcPaths},
     });
     RegisterDeviceFamily({
         .name = "current-controlled switch",
@@ -91,6 +105,8 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotCurrentSwitches,
         .setup = SetupCurrentSwitches,
         .load = LoadCurrentSwitches,
+        .noisePerRecord = 1,
+        .terminalPairs = {.dcPaths = JoinCurrentSwitchDcPaths},
     });
     RegisterDeviceFamily({
         .name = "switch",
@@ -102,6 +118,9 @@ void RegisterLinearDeviceKinds()
         .acStamper = AcLoadSwitches,
         .noiseKind = kNoiseSwitches,
         .noise = SwitchNoise,
+        .noisePerRecord = 1,
+        .acRecordCount = SwitchAcRecordCount,
+        .terminalPairs = {.dcPaths = JoinSwitchDcPaths},
     });
     RegisterDeviceFamily({
         .name = "inductor",
@@ -111,6 +130,9 @@ void RegisterLinearDeviceKinds()
         .load = LoadInductorsAndCouplings,
         .acKind = kAcInductors,
         .acStamper = AcLoadInductors,
+        .runDataOrder = 6,
+        .runDataValues = InductorRunData,
+        .terminalPairs = {.loopOrder = 0, .loopElements = InductorLoopElements, .dcPaths = JoinInductorDcPaths},
     });
     RegisterDeviceFamily({
         .name = "coupling",
@@ -126,6 +148,9 @@ void RegisterLinearDeviceKinds()
         .load = LoadCapacitors,
         .acKind = kAcCapacitors,
         .acStamper = AcLoadCapacitors,
+        .runDataOrder = 5,
+        .runDataValues = CapacitorRunData,
+        .restoreCharges = RestoreCapacitorCharges,
     });
     RegisterDeviceFamily({
         .name = "initial value",

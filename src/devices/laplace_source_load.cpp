@@ -17,6 +17,7 @@
 #include "core/expr_evaluator.h"
 #include "core/fft.h"
 #include "devices/behavioural_source_walk.h"
+#include "devices/record_walks.h"
 #include "netlist/controlled_source_devices.h"
 #include "analog/stamp_ac.h"
 #include "devices/table_source_load.h"
@@ -477,6 +478,9 @@ void RegisterLaplaceSourceFamilies()
         .load = LoadLaplaceSources,
         .acKind = kAcLaplaceSources,
         .acStamper = AcLoadLaplaceSources,
+        .runDataOrder = 10,
+        .runDataValues = LaplaceSourceRunData,
+        .terminalPairs = {.loopOrder = 3, .loopElements = LaplaceSourceLoopElements, .dcPaths = JoinLaplaceSourceDcPaths},
     });
     RegisterDeviceFamily({
         .name = "frequency-table source",
@@ -486,6 +490,9 @@ void RegisterLaplaceSourceFamilies()
         .load = LoadFreqTableSources,
         .acKind = kAcFreqTableSources,
         .acStamper = AcLoadFreqTableSources,
+        .runDataOrder = 11,
+        .runDataValues = FreqTableSourceRunData,
+        .terminalPairs = {.loopOrder = 4, .loopElements = FreqTableSourceLoopElements, .dcPaths = JoinFreqTableSourceDcPaths},
     });
 }
 

@@ -26,6 +26,7 @@
 #include "analog/device_dispatch_tables.h"
 #include "analog/transient_run.h"
 #include "core/device_lists.h"
+#include "devices/record_walks.h"
 #include "netlist/line_switch_devices.h"
 #include "analog/stamp_ac.h"
 #include "netlist/global_options.h"
@@ -807,6 +808,7 @@ void RegisterLossyLineFamily()
         .load = LoadLossyLines,
         .acKind = kAcLossyLines,
         .acStamper = AcLoadLossyLines,
+        .terminalPairs = {.dcPaths = JoinLossyLineDcPaths},
     });
 }
 

@@ -10,6 +10,7 @@
 #include "analog/run_control.h"
 #include "devices/bsim12_load.h"
 #include "devices/device_families.h"
+#include "devices/record_walks.h"
 #include "netlist/fet_devices.h"
 #include "devices/mosfet_load.h"
 #include "devices/mosfet_model.h"
@@ -179,6 +180,11 @@ void RegisterMosfetFamily()
         .acStamper = AcLoadMosfets,
         .noiseKind = kNoiseMosfets,
         .noise = AddMosfetNoiseSources,
+        .noisePerRecord = 5,
+        .runDataOrder = 0,
+        .runDataValues = MosfetRunData,
+        .restoreCharges = RestoreMosfetCharges,
+        .terminalPairs = {.dcPaths = JoinMosfetDcPaths},
     });
     RegisterMosfetHistoryCommit(ShiftMosfetHistory);
 }

@@ -9,6 +9,7 @@
 #include "analog/device_dispatch_tables.h"
 #include "core/device_lists.h"
 #include "devices/behavioural_source_walk.h"
+#include "devices/record_walks.h"
 #include "netlist/controlled_source_devices.h"
 #include "analog/stamp_ac.h"
 
@@ -153,6 +154,9 @@ void RegisterTableSourceFamily()
         .load = LoadTableSources,
         .acKind = kAcTableSources,
         .acStamper = AcLoadTableSources,
+        .runDataOrder = 9,
+        .runDataValues = TableSourceRunData,
+        .terminalPairs = {.loopOrder = 6, .loopElements = TableSourceLoopElements, .dcPaths = JoinTableSourceDcPaths},
     });
 }
 

@@ -7,27 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "core/device_lists.h"
 #include "core/engineering_numbers.h"
 #include "core/message_reporter.h"
-#include "netlist/bjt_device.h"
-#include "netlist/controlled_source_devices.h"
-#include "netlist/diode_device.h"
-#include "netlist/fet_devices.h"
-#include "netlist/inductor_device.h"
-#include "netlist/line_switch_devices.h"
-#include "netlist/resistor_device.h"
-#include "netlist/source_device.h"
-#include "netlist/standalone_element_devices.h"
 #include "document/circuit_document.h"
 #include "document/connectivity.h"
 #include "document/node_table.h"
 #include "document/schematic_item.h"
 #include "netlist/build_errors.h"
+#include "netlist/device_terminal_pairs.h"
 #include "netlist/circuit_build_errors.h"
 #include "document/component_types.h"
-#include "netlist/poly_source.h"
-#include "netlist/spice_reader_state.h"
 #include "netlist/translate_common.h"
 
 namespace kq5 {
@@ -52,55 +41,10 @@ bool ValidNode(std::int32_t node, int n) { return node >= 0 && node <= n; }
 
 // ---- the inductor / voltage source loop check ----------------------------------------------
 
-struct LoopElement {
-    std::int32_t a;
-    std::int32_t b;
-    const ListNode* device;
-};
-
-template <class T, class Nodes>
-void CollectElements(std::vector<LoopElement>& elements, int list, Nodes nodes)
-{
-    for (const T& device : ListRecords<T>(DeviceList(list))) {
-        std::pair<std::int32_t, std::int32_t> pair;
-        if (nodes(device, pair)) elements.push_back({pair.first, pair.second, &device});
-    }
-}
-
 std::vector<LoopElement> LoopElements()
 {
     std::vector<LoopElement> e;
-    auto voltageOutput = [](const auto& d, std::pair<std::int32_t, std::int32_t>& p) {
-        p = {d.outputPlus, d.outputMinus};
-        return IsVoltageOutputKind(d.outputKind);
-    };
-    if (!NetlistReader().skipInductorLoopCheck)
-        CollectElements<InductorDevice>(e, kInductorDeviceList, [](const InductorDevice& l, auto& p) {
-            p = {l.nodeA, l.nodeB};
-            return true;
-        });
-    CollectElements<SineSourceDevice>(e, kSineSourceDeviceList, [](const SineSourceDevice& s, auto& p) {
-        p = {s.internalPlus, s.nodeMinus};
-        return true;
-    });
-    CollectElements<PulseSourceDevice>(e, kPulseSourceDeviceList, [](const PulseSourceDevice& s, auto& p) {
-        p = {s.nodePlus, s.nodeMinus};
-        return true;
-    });
-    CollectElements<IndependentSourceDevice>(e, kIndependentSourceDeviceList,
-                                             [](const IndependentSourceDevice& v, auto& p) {
-                                                 p = {v.nodePlus, v.nodeMinus};
-                                                 return v.sourceType == kSourceVoltage;
-                                             });
-    CollectElements<UserSourceDevice>(e, kUserSourceDeviceList, [](const UserSourceDevice& u, auto& p) {
-        p = {u.nodePlus, u.nodeMinus};
-        return true;
-    });
-    CollectElements<LinearSourceDevice>(e, kLinearSourceDeviceList, voltageOutput);
-    CollectElements<LaplaceSourceDevice>(e, kLaplaceSourceDeviceList, voltageOutput);
-    CollectElements<FreqTableSourceDevice>(e, kFreqTableSourceDeviceList, voltageOutput);
-    CollectElements<FormulaSourceDevice>(e, kFormulaSourceDeviceList, voltageOutput);
-    CollectElements<TableSourceDevice>(e, kTableSourceDeviceList, voltageOutput);
+    CollectLoopElements(e);
     return e;
 }
 
@@ -145,131 +89,6 @@ int SearchLoopFrom(std::int32_t root, const std::vector<LoopElement>& elements, 
 
 // ---- the DC path check ----------------------------------------------------------------------
 
-class DcGraph {
-public:
-    explicit DcGraph(int n) : n_(n), neighbours_(static_cast<std::size_t>(n) + 1) {}
-
-    void Join(std::int32_t a, std::int32_t b)
-    {
-        if (!ValidNode(a, n_) || !ValidNode(b, n_) || a == b) return;
-        Add(a, b);
-        Add(b, a);
-    }
-
-    // Ground and everything joined to it.
-    std::vector<char> Reached() const
-    {
-        std::vector<char> reached(neighbours_.size(), 0);
-        std::vector<std::int32_t> pending{0};
-        reached[0] = 1;
-        while (!pending.empty()) {
-            const std::int32_t node = pending.back();
-            pending.pop_back();
-            for (std::int32_t next : neighbours_[static_cast<std::size_t>(node)]) {
-                if (reached[static_cast<std::size_t>(next)]) continue;
-                reached[static_cast<std::size_t>(next)] = 1;
-                pending.push_back(next);
-            }
-        }
-        return reached;
-    }
-
-private:
-    // Parallel devices repeat a neighbour; the walk skips what it reached, so repeats cost
-    // less than a search of a busy node's list for each new one.
-    void Add(std::int32_t from, std::int32_t to) { neighbours_[static_cast<std::size_t>(from)].push_back(to); }
-
-    int n_;
-    std::vector<std::vector<std::int32_t>> neighbours_;
-};
-
-template <class T, class F>
-void ForEach(int list, F f)
-{
-    for (const T& device : ListRecords<T>(DeviceList(list))) f(device);
-}
-
-void JoinDevices(DcGraph& g)
-{
-    auto pair = [&g](std::int32_t a, std::int32_t b) { g.Join(a, b); };
-    auto outputs = [&g](const auto& d) {
-        g.Join(d.outputPlus, d.outputMinus);
-        if (IsCurrentControlledKind(d.outputKind)) g.Join(d.controlPlus, d.controlMinus);
-    };
-    ForEach<InductorDevice>(kInductorDeviceList, [&](const InductorDevice& l) { pair(l.nodeA, l.nodeB); });
-    ForEach<ResistorDevice>(kResistorDeviceList, [&](const ResistorDevice& r) { pair(r.nodeA, r.nodeB); });
-    ForEach<SampleHoldDevice>(kSampleHoldDeviceList, [&](const SampleHoldDevice& s) { pair(s.input, s.output); });
-    ForEach<SwitchDevice>(kSwitchDeviceList, [&](const SwitchDevice& s) { pair(s.outputA, s.outputB); });
-    ForEach<VoltageSwitchDevice>(kVoltageSwitchDeviceList,
-                                 [&](const VoltageSwitchDevice& s) { pair(s.outputPlus, s.outputMinus); });
-    ForEach<CurrentSwitchDevice>(kCurrentSwitchDeviceList,
-                                 [&](const CurrentSwitchDevice& s) { pair(s.outputPlus, s.outputMinus); });
-    ForEach<DiodeDevice>(kDiodeDeviceList, [&](const DiodeDevice& d) {
-        pair(d.anode, d.internalAnode);
-        pair(d.internalAnode, d.cathode);
-    });
-    ForEach<BjtDevice>(kBjtDeviceList, [&](const BjtDevice& q) {
-        pair(q.collector, q.internalCollector);
-        pair(q.base, q.internalBase);
-        pair(q.emitter, q.internalEmitter);
-        pair(q.internalBase, q.internalCollector);
-        pair(q.internalBase, q.internalEmitter);
-        pair(q.internalCollector, q.internalEmitter);
-    });
-    ForEach<JfetDevice>(kJfetDeviceList, [&](const JfetDevice& j) {
-        pair(j.drain, j.internalDrain);
-        pair(j.source, j.internalSource);
-        pair(j.internalDrain, j.internalSource);
-        pair(j.gate, j.internalDrain);
-        pair(j.gate, j.internalSource);
-    });
-    ForEach<GaasfetDevice>(kGaasfetDeviceList, [&](const GaasfetDevice& b) {
-        pair(b.drain, b.internalDrain);
-        pair(b.gate, b.internalGate);
-        pair(b.source, b.internalSource);
-        pair(b.internalDrain, b.internalGate);
-        pair(b.internalDrain, b.internalSource);
-        pair(b.internalGate, b.internalSource);
-    });
-    ForEach<MosfetDevice>(kMosfetDeviceList, [&](const MosfetDevice& m) {
-        pair(m.gate, m.internalGate);
-        pair(m.drain, m.internalDrain);
-        pair(m.source, m.internalSource);
-        pair(m.bulk, m.internalBulk);
-        pair(m.internalDrain, m.internalSource);
-        pair(m.internalBulk, m.internalDrain);
-        pair(m.internalBulk, m.internalSource);
-        if (m.side && m.side->level == 8) pair(m.extraInternal, m.internalSource);
-    });
-    ForEach<PolySourceDevice>(kPolySourceList, [&](const PolySourceDevice& e) { pair(e.nodePlus, e.nodeMinus); });
-    ForEach<IdealLineDevice>(kIdealLineDeviceList, [&](const IdealLineDevice& t) {
-        pair(t.port1Plus, t.internal1);
-        pair(t.internal1, t.port1Minus);
-        pair(t.port2Plus, t.internal2);
-        pair(t.internal2, t.port2Minus);
-    });
-    ForEach<LossyLineDevice>(kLossyLineDeviceList, [&](const LossyLineDevice& t) {
-        pair(t.port1Plus, t.port1Minus);
-        pair(t.port2Plus, t.port2Minus);
-    });
-    ForEach<SineSourceDevice>(kSineSourceDeviceList, [&](const SineSourceDevice& s) {
-        pair(s.internalPlus, s.nodeMinus);
-    });
-    ForEach<PulseSourceDevice>(kPulseSourceDeviceList, [&](const PulseSourceDevice& s) { pair(s.nodePlus, s.nodeMinus); });
-    // A current source fixes the current, not the voltage: a node that only it joins to the rest
-    // (a current source into a capacitor) floats, and the solver would find its matrix singular.
-    ForEach<IndependentSourceDevice>(kIndependentSourceDeviceList, [&](const IndependentSourceDevice& v) {
-        if (v.sourceType != kSourceCurrent) pair(v.nodePlus, v.nodeMinus);
-    });
-    ForEach<UserSourceDevice>(kUserSourceDeviceList, [&](const UserSourceDevice& u) { pair(u.nodePlus, u.nodeMinus); });
-    ForEach<LinearSourceDevice>(kLinearSourceDeviceList, outputs);
-    ForEach<LaplaceSourceDevice>(kLaplaceSourceDeviceList, outputs);
-    ForEach<FreqTableSourceDevice>(kFreqTableSourceDeviceList, outputs);
-    ForEach<TableSourceDevice>(kTableSourceDeviceList, outputs);
-    ForEach<FormulaSourceDevice>(kFormulaSourceDeviceList,
-                                 [&](const FormulaSourceDevice& b) { pair(b.outputPlus, b.outputMinus); });
-}
-
 // The first component of the document with a pin on the node.
 SchematicItem* FirstComponentOnNode(std::int32_t node)
 {
@@ -284,7 +103,57 @@ SchematicItem* FirstComponentOnNode(std::int32_t node)
     return nullptr;
 }
 
+std::vector<DeviceTerminalPairs>& TerminalPairTable()
+{
+    static std::vector<DeviceTerminalPairs> table;
+    return table;
+}
+
 }  // namespace
+
+void RegisterDeviceTerminalPairs(const DeviceTerminalPairs& pairs)
+{
+    std::vector<DeviceTerminalPairs>& table = TerminalPairTable();
+    for (DeviceTerminalPairs& entry : table) {
+        if (entry.loopElements == pairs.loopElements && entry.dcPaths == pairs.dcPaths) {
+            entry = pairs;
+            return;
+        }
+    }
+    // Kept in loop order, so that the check walks them as they stand.
+    auto at = std::upper_bound(table.begin(), table.end(), pairs.loopOrder,
+                               [](int order, const DeviceTerminalPairs& entry) { return order < entry.loopOrder; });
+    table.insert(at, pairs);
+}
+
+void CollectLoopElements(std::vector<LoopElement>& elements)
+{
+    for (const DeviceTerminalPairs& entry : TerminalPairTable())
+        if (entry.loopOrder >= 0 && entry.loopElements) entry.loopElements(elements);
+}
+
+void JoinDcPaths(DcPathGraph& graph)
+{
+    for (const DeviceTerminalPairs& entry : TerminalPairTable())
+        if (entry.dcPaths) entry.dcPaths(graph);
+}
+
+std::vector<char> DcPathGraph::Reached() const
+{
+    std::vector<char> reached(neighbours_.size(), 0);
+    std::vector<std::int32_t> pending{0};
+    reached[0] = 1;
+    while (!pending.empty()) {
+        const std::int32_t node = pending.back();
+        pending.pop_back();
+        for (std::int32_t next : neighbours_[static_cast<std::size_t>(node)]) {
+            if (reached[static_cast<std::size_t>(next)]) continue;
+            reached[static_cast<std::size_t>(next)] = 1;
+            pending.push_back(next);
+        }
+    }
+    return reached;
+}
 
 void CheckAnalogNodeConnections(bool floatingNodes)
 {
@@ -360,8 +229,8 @@ int CheckDcPathToGround(int analogNodeCount)
 {
     if (CircuitBuildFailed() || analogNodeCount <= 0) return 0;
     try {
-        DcGraph graph(analogNodeCount);
-        JoinDevices(graph);
+        DcPathGraph graph(analogNodeCount);
+        JoinDcPaths(graph);
         const std::vector<char> reached = graph.Reached();
         for (std::int32_t node = 1; node <= analogNodeCount; ++node) {
             if (reached[static_cast<std::size_t>(node)]) continue;
