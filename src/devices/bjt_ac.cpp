@@ -11,6 +11,7 @@
 #include "analog/stamp_ac.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
+#include "devices/family_states.h"
 
 namespace kq5 {
 
@@ -141,6 +142,13 @@ void RegisterBjtFamily()
         .acStamper = AcLoadBjts,
         .noiseKind = kNoiseBjts,
         .noise = AddBjtNoiseSources,
+        .statesPerRecord = kBjtBlockStates,
+        .stateOrder = kBjtStateOrder,
+        .testedBlockStates = kTestedBlockStates,
+        .shiftedBlockStates = kBjtBlockStates,
+        .applyInitialConditions = ApplyBjtInitialConditions,
+        .visitWorkingValues = VisitBjtWorkingValues,
+        .inOperatingPointReport = true,
     });
 }
 

@@ -16,6 +16,7 @@
 #include "devices/junction_temperature.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
+#include "devices/family_states.h"
 
 namespace kq5 {
 
@@ -347,6 +348,11 @@ void RegisterDiodeFamily()
         .acStamper = AcLoadDiodes,
         .noiseKind = kNoiseDiodes,
         .noise = AddDiodeNoiseSources,
+        .statesPerRecord = 1,
+        .stateOrder = kDiodeStateOrder,
+        .applyInitialConditions = ApplyDiodeInitialConditions,
+        .visitWorkingValues = VisitDiodeWorkingValues,
+        .inOperatingPointReport = true,
     });
 }
 

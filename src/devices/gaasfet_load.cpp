@@ -18,6 +18,7 @@
 #include "analog/stamp_ac.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
+#include "devices/family_states.h"
 
 namespace kq5 {
 
@@ -273,6 +274,11 @@ void RegisterGaasfetFamily()
         .acStamper = AcLoadGaasfets,
         .noiseKind = kNoiseGaasfets,
         .noise = AddGaasfetNoiseSources,
+        .statesPerRecord = kGaasfetStates,
+        .stateOrder = kGaasfetStateOrder,
+        .applyInitialConditions = ApplyGaasfetInitialConditions,
+        .visitWorkingValues = VisitGaasfetWorkingValues,
+        .inOperatingPointReport = true,
     });
 }
 

@@ -17,6 +17,7 @@
 #include "analog/stamp_ac.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
+#include "devices/family_states.h"
 
 namespace kq5 {
 
@@ -378,6 +379,11 @@ void RegisterJfetFamily()
         .acStamper = AcLoadJfets,
         .noiseKind = kNoiseJfets,
         .noise = AddJfetNoiseSources,
+        .statesPerRecord = kJfetStates,
+        .stateOrder = kJfetStateOrder,
+        .applyInitialConditions = ApplyJfetInitialConditions,
+        .visitWorkingValues = VisitJfetWorkingValues,
+        .inOperatingPointReport = true,
     });
 }
 

@@ -26,6 +26,7 @@
 #include "devices/table_source_load.h"
 #include "devices/temperature_setup.h"
 #include "document/scope_names.h"
+#include "devices/family_states.h"
 
 namespace kq5 {
 
@@ -66,6 +67,10 @@ void RegisterLinearDeviceKinds()
         .load = LoadSources,
         .acKind = kAcIndependentSources,
         .acStamper = AcLoadIndependentSources,
+        .scheduleBreakpoints = ScheduleIndependentSourceBreakpoints,
+        .breakpointOrder = kSourceBreakpointOrder,
+        .sweptKinds = {kComponentISpice, kComponentVSpice},
+        .sweptValue = SweptIndependentSourceValue,
     });
     RegisterDeviceFamily({
         .name = "resistor",
@@ -77,6 +82,7 @@ void RegisterLinearDeviceKinds()
         .acStamper = AcLoadResistors,
         .noiseKind = kNoiseResistors,
         .noise = ResistorNoise,
+        .resetToNominal = ResetResistorsToNominal,
     });
     RegisterDeviceFamily({
         .name = "voltage-controlled switch",
@@ -111,6 +117,10 @@ void RegisterLinearDeviceKinds()
         .load = LoadInductorsAndCouplings,
         .acKind = kAcInductors,
         .acStamper = AcLoadInductors,
+        .statesPerRecord = 1,
+        .stateOrder = kInductorStateOrder,
+        .applyInitialConditions = ApplyInductorInitialConditions,
+        .resetToNominal = ResetInductorsToNominal,
     });
     RegisterDeviceFamily({
         .name = "coupling",
@@ -126,6 +136,11 @@ void RegisterLinearDeviceKinds()
         .load = LoadCapacitors,
         .acKind = kAcCapacitors,
         .acStamper = AcLoadCapacitors,
+        .statesPerRecord = 1,
+        .stateOrder = kCapacitorStateOrder,
+        .applyInitialConditions = ApplyCapacitorInitialConditions,
+        .writeStatesIntoRecords = WriteCapacitorStatesIntoRecords,
+        .resetToNominal = ResetCapacitorsToNominal,
     });
     RegisterDeviceFamily({
         .name = "initial value",

@@ -477,6 +477,7 @@ void RegisterLaplaceSourceFamilies()
         .load = LoadLaplaceSources,
         .acKind = kAcLaplaceSources,
         .acStamper = AcLoadLaplaceSources,
+        .convolved = true,
     });
     RegisterDeviceFamily({
         .name = "frequency-table source",
@@ -486,6 +487,7 @@ void RegisterLaplaceSourceFamilies()
         .load = LoadFreqTableSources,
         .acKind = kAcFreqTableSources,
         .acStamper = AcLoadFreqTableSources,
+        .convolved = true,
     });
 }
 

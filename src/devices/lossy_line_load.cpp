@@ -807,6 +807,7 @@ void RegisterLossyLineFamily()
         .load = LoadLossyLines,
         .acKind = kAcLossyLines,
         .acStamper = AcLoadLossyLines,
+        .keepsHistory = true,
     });
 }
 

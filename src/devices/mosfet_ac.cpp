@@ -15,6 +15,7 @@
 #include "devices/mosfet_model.h"
 #include "analog/stamp_ac.h"
 #include "netlist/model_statements.h"
+#include "devices/family_states.h"
 
 namespace kq5 {
 
@@ -179,8 +180,15 @@ void RegisterMosfetFamily()
         .acStamper = AcLoadMosfets,
         .noiseKind = kNoiseMosfets,
         .noise = AddMosfetNoiseSources,
+        .statesPerRecord = kMosfetBlockStates,
+        .stateOrder = kMosfetStateOrder,
+        .testedBlockStates = kTestedBlockStates,
+        .shiftedBlockStates = kMosfetChargeStates,
+        .applyInitialConditions = ApplyMosfetInitialConditions,
+        .visitWorkingValues = VisitMosfetWorkingValues,
+        .commitLimitingHistory = ShiftMosfetHistory,
+        .inOperatingPointReport = true,
     });
-    RegisterMosfetHistoryCommit(ShiftMosfetHistory);
 }
 
 }  // namespace kq5
