@@ -17,7 +17,6 @@
 //         .noiseKind = kNoiseDiodes,
 //         .noise = AddDiodeNoiseSources,
 //     });
-#include <cstddef>
 #include <vector>
 
 #include "analog/device_dispatch.h"
@@ -25,14 +24,6 @@
 #include "analog/stamp_ac.h"
 
 namespace kq5 {
-
-class ScheduleCursor;
-class WorkingValues;
-struct SourceScheduleValues;
-struct WindowRecord;
-
-// Schedules a family's waveform corners in the event queue: 0, 15056 or a message id.
-using ScheduleBreakpointsFn = int (*)(WindowRecord* window, ScheduleCursor& cursor, const SourceScheduleValues& run);
 
 // The list of a row that has no records of its own.
 inline constexpr int kNoFamilyList = 1000;
@@ -66,7 +57,7 @@ struct DeviceFamily {
     // Gives records without initial values of their own those of the present solution.
     void (*applyInitialConditions)() = nullptr;
     // Hands every working value its load leaves for the next load to the visitor, in list order.
-    void (*visitWorkingValues)(WorkingValues& visit) = nullptr;
+    void (*visitWorkingValues)(class WorkingValues& visit) = nullptr;
     // Moves the limiting history of its records on after an accepted solution.
     void (*commitLimitingHistory)(bool timeSteps) = nullptr;
     // Writes into its records the states a load left in the state vectors only.
@@ -77,8 +68,10 @@ struct DeviceFamily {
     bool keepsHistory = false;
     // Its sources are convolved on the run's grid, whose spacing then bounds the step.
     bool convolved = false;
-    // Its waveform corners for the event queue, scheduled by breakpointOrder, lowest first.
-    ScheduleBreakpointsFn scheduleBreakpoints = nullptr;
+    // Schedules its waveform corners in the event queue, by breakpointOrder, lowest first: 0,
+    // 15056 (stopped) or a message id.
+    int (*scheduleBreakpoints)(struct WindowRecord* window, class ScheduleCursor& cursor,
+                               const struct SourceScheduleValues& run) = nullptr;
     int breakpointOrder = 0;
     // The component kinds a DC sweep may name as its input (-1: none), and the swept value of
     // the record at a position of its list (nullptr past the end).
