@@ -6,6 +6,7 @@
 
 #include "core/analysis_state.h"
 #include "analog/device_dispatch.h"
+#include "analog/device_family.h"
 #include "analog/integration.h"
 #include "analog/sparse_solve.h"
 #include "netlist/global_options.h"
@@ -37,16 +38,52 @@ bool SizeVector(std::vector<double>& v, std::size_t n)
 
 }  // namespace
 
+std::vector<const DeviceFamily*> FamiliesWithStates()
+{
+    std::vector<const DeviceFamily*> rows;
+    for (const DeviceFamily& row : DeviceFamilies())
+        if (row.statesPerRecord > 0) rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const DeviceFamily* a, const DeviceFamily* b) { return a->stateOrder < b->stateOrder; });
+    return rows;
+}
+
+bool AnyRecordsOf(bool DeviceFamily::*flag)
+{
+    for (const DeviceFamily& row : DeviceFamilies())
+        if (row.*flag && DeviceList(row.list).count > 0) return true;
+    return false;
+}
+
+namespace {
+
+bool HasStateBlocks(const DeviceFamily& row) { return row.testedBlockStates > 0 || row.shiftedBlockStates > 0; }
+
+}  // namespace
+
 int PlainStateCount()
 {
-    return DeviceList(kCapacitorDeviceList).count + DeviceList(kInductorDeviceList).count + DeviceList(kDiodeDeviceList).count +
-           2 * DeviceList(kJfetDeviceList).count + 3 * DeviceList(kGaasfetDeviceList).count;
+    int states = 0;
+    for (const DeviceFamily* row : FamiliesWithStates())
+        if (!HasStateBlocks(*row)) states += row->statesPerRecord * DeviceList(row->list).count;
+    return states;
 }
 
 int IntegratedStateCount()
 {
-    return PlainStateCount() + kBjtBlockStates * DeviceList(kBjtDeviceList).count +
-           kMosfetBlockStates * DeviceList(kMosfetDeviceList).count;
+    int states = 0;
+    for (const DeviceFamily* row : FamiliesWithStates()) states += row->statesPerRecord * DeviceList(row->list).count;
+    return states;
+}
+
+std::vector<StateBlockRun> StateBlockRuns()
+{
+    std::vector<StateBlockRun> runs;
+    for (const DeviceFamily* row : FamiliesWithStates())
+        if (HasStateBlocks(*row))
+            runs.push_back({DeviceList(row->list).count, row->statesPerRecord, row->testedBlockStates,
+                            row->shiftedBlockStates});
+    return runs;
 }
 
 std::size_t SolverVectorLength(int unknowns, bool complexRoom)
@@ -116,6 +153,7 @@ int PrepareAnalogSolver(bool fresh, StampSet& set, bool complexRoom)
     const int plainStates = PlainStateCount();
     const int integrated = IntegratedStateCount();
     s.plainStateSlots = 4 * plainStates;
+    s.stateBlocks = StateBlockRuns();
     // Vectors keep their contents between the preparations of the two stamp sets of a run.
     if (s.unknownCount != unknowns || s.rhs.size() != SolverVectorLength(unknowns, complexRoom) ||
         s.integratedStateCount != integrated || Analysis().solution.real.size() < static_cast<std::size_t>(unknowns) + 3)

@@ -20,6 +20,8 @@
 
 namespace kq5 {
 
+struct DeviceFamily;
+
 struct WindowRecord;
 
 // Run phase: what the running solve is for.
@@ -143,6 +145,16 @@ struct SolverRunHooks {
     std::function<void(int node, std::uint16_t state)> setDigitalNodeState;
 };
 
+// The records of one family whose states form blocks, as the state vectors hold them after
+// the plain states: how many records, the states of each block, and the leading states of a
+// block whose error bounds the step and whose history moves at an accepted point.
+struct StateBlockRun {
+    int records = 0;
+    int states = 0;
+    int tested = 0;
+    int shifted = 0;
+};
+
 struct AnalogSolverState {
     // Sizes.
     int nodeCount = 0;        // analog nodes of the circuit (the first unknowns)
@@ -162,7 +174,8 @@ struct AnalogSolverState {
 
     // Integrated states: four slots per state (present, then three accepted points back).
     int integratedStateCount = 0;
-    int plainStateSlots = 0;  // 4 x (C + L + D + 2 JFET + 3 GaAsFET): walked as plain states
+    int plainStateSlots = 0;  // 4 x the states of the families without blocks: walked one by one
+    std::vector<StateBlockRun> stateBlocks;  // the block families after them, in layout order
     std::vector<double> chargeStates;
     std::vector<double> currentStates;
 
@@ -301,6 +314,12 @@ double SolutionDifference(int a, int b);
 // state tables), and those of the two-terminal kinds and FETs among them.
 int IntegratedStateCount();
 int PlainStateCount();
+// The families with integrated states, in the order their states lie in the state vectors.
+std::vector<const DeviceFamily*> FamiliesWithStates();
+// Whether a family whose row sets the flag has records in the built circuit.
+bool AnyRecordsOf(bool DeviceFamily::*flag);
+// The block families' runs of records, in the order their states follow the plain states.
+std::vector<StateBlockRun> StateBlockRuns();
 // Entries of each solver vector: unknowns + 3, twice that with room for complex values.
 std::size_t SolverVectorLength(int unknowns, bool complexRoom);
 int SizeSolverVectors(int unknowns, int integratedStates, bool complexRoom = false);

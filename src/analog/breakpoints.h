@@ -8,11 +8,12 @@
 // is Tmax / 1e9 seconds and tick 0 is the start time Tmin, so a waveform corner at absolute
 // time T is the entry round((T - Tmin) / tick).
 #include <cstdint>
+#include <span>
 
 namespace kq5 {
 
 struct WindowRecord;
-struct IndependentSourceDevice;
+struct TimeBreakpointRecord;
 
 // Entries closer than this (in ticks) are one landing point.
 inline constexpr std::uint32_t kBreakpointMergeTicks = 10;
@@ -58,14 +59,35 @@ struct SourceScheduleValues {
 // pressed Esc) or a message id.
 int ScheduleSourceBreakpoints(WindowRecord* window, const SourceScheduleValues& run);
 
-// Stores time as waveform parameter k of the source when the source was not given k + 1
-// parameters (a default for an unset timing value).
-void SetSourceCornerTime(IndependentSourceDevice& source, int k, double time);
+// Insertion of a plain breakpoint while the source corners are scheduled. The corners of
+// one source come in increasing time, so each insertion resumes its scan at the entry after
+// which the previous one happened when the new time lies beyond it.
+class ScheduleCursor {
+public:
+    // Adds a tick (past twice the end: nothing; within the merge distance of an entry: that
+    // entry stands for it). 0 or 15002.
+    int Add(std::uint32_t time);
+    // Adds an absolute time; times before the origin add nothing.
+    int AddTime(double t);
 
-// The breakpoints of one piecewise-linear source: its points (with their REPEAT loops
-// unrolled) from Tmin up to the first point past Tmax. A loop whose pass does not advance
-// the time is played once more and then left, so that it cannot repeat without end.
-// 0 or 15002.
-int AddPwlSourceBreakpoints(const IndependentSourceDevice& source, const SourceScheduleValues& run);
+private:
+    TimeBreakpointRecord* cursor_ = nullptr;
+};
+
+// The run's key poll while the corners are scheduled.
+inline constexpr int kRunKeyEscape = 27;
+int PollRunKeys();
+
+// The corners of a periodic waveform: for each period k the corner times plus k periods,
+// until a period starts past the end. A period that is not positive (or so small that the
+// time does not move) schedules one set of corners only. The periods begin with the last one
+// that ends before the run starts: a delay far below the start (a large negative one) would
+// otherwise walk every period up to it. 0, 15056 (Esc) or a message id.
+int SchedulePeriodic(ScheduleCursor& cursor, std::span<const double> corners, double period, double tstart,
+                     double tend);
+
+// Once per run, outside stepped runs: a pulse of more than 1000 periods in the run asks
+// whether so many are meant (each period adds four breakpoints). 0, or 15056 for No.
+int AskAboutLongPulse(WindowRecord* window, const SourceScheduleValues& run, double period);
 
 }  // namespace kq5

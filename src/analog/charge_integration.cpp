@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 #include "analog/analog_state.h"
-#include "core/device_lists.h"
 
 namespace kq5 {
 
@@ -40,9 +40,8 @@ bool IntegrateStateCurrent(int method, int order, const IntegrationCoefficients&
 
 namespace {
 
-// In each group of kStride blocks the first kShifted blocks move; a group of MOSFET states
-// leaves the two unused states of its block as they are. With both counts fixed the moves of
-// a group are one straight run.
+// In each group of kStride blocks the first kShifted blocks move. With both counts fixed the
+// moves of a group are one straight run.
 //
 // A block moves as two pairs, (q0, q1) (q2, q3) -> (q0, q0) (q1, q2): two loads, two shuffles
 // and two stores instead of a chain of scalar moves.
@@ -90,18 +89,46 @@ void ShiftStateGroups(double* p, std::size_t groups)
     ShiftStateGroupsByPairs<kShifted, kStride>(p, groups);
 }
 
-// Every state of the vector moves, except the unused states of the MOSFET blocks.
-void ShiftUsedStates(std::span<double> states, std::size_t mosfetsAt, std::size_t mosfets)
+// A family's blocks: the leading states of each block move as one straight run.
+void ShiftBlockRun(double* p, const StateBlockRun& run)
 {
-    constexpr std::size_t kBlockSlots = kMosfetBlockStates * kStateSlots;
-    if (mosfetsAt > states.size() || mosfets > (states.size() - mosfetsAt) / kBlockSlots) {
+    const auto records = static_cast<std::size_t>(run.records);
+    const auto stride = static_cast<std::size_t>(run.states);
+    for (std::size_t r = 0; r < records; ++r, p += stride * kStateSlots)
+        ShiftStateGroups<1, 1>(p, static_cast<std::size_t>(run.shifted));
+}
+
+// Every state of the vector moves, except the unused states of the blocks. Blocks whose
+// states all move go with the plain states as one straight run.
+void ShiftUsedStates(std::span<double> states, std::size_t plainSlots, const std::vector<StateBlockRun>& blocks)
+{
+    std::size_t end = plainSlots;
+    for (const StateBlockRun& run : blocks) {
+        const std::size_t blockSlots = static_cast<std::size_t>(run.states) * kStateSlots;
+        if (end > states.size() ||
+            (blockSlots > 0 && static_cast<std::size_t>(run.records) > (states.size() - end) / blockSlots)) {
+            ShiftStateBlocks(states);
+            return;
+        }
+        end += static_cast<std::size_t>(run.records) * blockSlots;
+    }
+    if (end > states.size()) {
         ShiftStateBlocks(states);
         return;
     }
-    const std::size_t end = mosfetsAt + mosfets * kBlockSlots;
-    ShiftStateBlocks(states.first(mosfetsAt));
-    ShiftStateGroups<kMosfetChargeStates, kMosfetBlockStates>(states.data() + mosfetsAt, mosfets);
-    ShiftStateBlocks(states.subspan(end));
+    std::size_t whole = 0;
+    std::size_t at = plainSlots;
+    for (const StateBlockRun& run : blocks) {
+        const std::size_t runSlots =
+            static_cast<std::size_t>(run.records) * static_cast<std::size_t>(run.states) * kStateSlots;
+        if (run.shifted < run.states && runSlots > 0) {
+            ShiftStateBlocks(states.subspan(whole, at - whole));
+            ShiftBlockRun(states.data() + at, run);
+            whole = at + runSlots;
+        }
+        at += runSlots;
+    }
+    ShiftStateBlocks(states.subspan(whole));
 }
 
 }  // namespace
@@ -163,12 +190,9 @@ void IntegrateChargeCurrentGeneral(AnalogSolverState& s, std::size_t i) { Update
 void ShiftStateHistories()
 {
     AnalogSolverState& s = AnalogSolver();
-    const std::size_t mosfetsAt = static_cast<std::size_t>(std::max(s.plainStateSlots, 0)) +
-                                  static_cast<std::size_t>(DeviceList(kBjtDeviceList).count) * kBjtBlockStates *
-                                      kStateSlots;
-    const auto mosfets = static_cast<std::size_t>(DeviceList(kMosfetDeviceList).count);
-    ShiftUsedStates(s.chargeStates, mosfetsAt, mosfets);
-    ShiftUsedStates(s.currentStates, mosfetsAt, mosfets);
+    const auto plain = static_cast<std::size_t>(std::max(s.plainStateSlots, 0));
+    ShiftUsedStates(s.chargeStates, plain, s.stateBlocks);
+    ShiftUsedStates(s.currentStates, plain, s.stateBlocks);
 }
 
 void InitStateHistories()

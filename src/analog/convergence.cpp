@@ -3,12 +3,10 @@
 #include <cmath>
 
 #include "analog/analog_state.h"
+#include "analog/device_family.h"
 #include "core/analysis_state.h"
 #include "analog/operating_point.h"
 #include "core/device_lists.h"
-#include "netlist/capacitor_device.h"
-#include "netlist/inductor_device.h"
-#include "netlist/resistor_device.h"
 #include "core/digital_node_states.h"
 #include "document/circuit_document.h"
 #include "document/node_table.h"
@@ -73,9 +71,8 @@ void ClampAwayFromZeroRmin(double& resistance) { ClampAwayFromZero(resistance, G
 
 void ResetRlcWorkingValues()
 {
-    for (CapacitorDevice& c : ListRecords<CapacitorDevice>(DeviceList(kCapacitorDeviceList))) c.value = c.nominal;
-    for (InductorDevice& l : ListRecords<InductorDevice>(DeviceList(kInductorDeviceList))) l.value = l.nominal;
-    for (ResistorDevice& r : ListRecords<ResistorDevice>(DeviceList(kResistorDeviceList))) r.value = r.nominal;
+    for (const DeviceFamily& row : DeviceFamilies())
+        if (row.resetToNominal) row.resetToNominal();
 }
 
 void CopySolutionToComplex()
@@ -173,6 +170,7 @@ void FreeAnalogRunData()
     s.vectorLength = 0;
     s.integratedStateCount = 0;
     s.plainStateSlots = 0;
+    s.stateBlocks.clear();
 }
 
 }  // namespace kq5

@@ -9,6 +9,7 @@
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
 #include "analog/breakpoints.h"
+#include "analog/device_family.h"
 #include "analog/device_run_services.h"
 #include "analog/integration.h"
 #include "analog/limiting_commit.h"
@@ -25,8 +26,6 @@
 #include "core/expr_evaluator.h"
 #include "core/format.h"
 #include "core/message_reporter.h"
-#include "netlist/source_device.h"
-#include "netlist/standalone_element_devices.h"
 #include "analog/digital_run_services.h"
 #include "document/circuit_document.h"
 #include "document/component_types.h"
@@ -70,18 +69,25 @@ bool IsNoneName(const std::string& name)
     return upper == "NONE";
 }
 
-template <class T>
 int PositionInList(int list, const ListNode* device, std::size_t& position)
 {
     std::size_t i = 0;
-    for (const T& record : ListRecords<T>(DeviceList(list))) {
-        if (&record == device) {
+    for (const ListNode* record = DeviceList(list).head; record; record = record->next) {
+        if (record == device) {
             position = i;
             return 0;
         }
         ++i;
     }
     return 1;
+}
+
+// The family a DC sweep may name a part of the kind as its input; nullptr for none.
+const DeviceFamily* SweptFamilyOf(int typeCode)
+{
+    for (const DeviceFamily& row : DeviceFamilies())
+        if (row.sweptValue && (row.sweptKinds[0] == typeCode || row.sweptKinds[1] == typeCode)) return &row;
+    return nullptr;
 }
 
 // Writes the input values through their sources (after the source evaluation, which sets
@@ -282,14 +288,14 @@ int SweepPoints(WindowRecord* window)
         ++d.pointsAccepted;
         ++s.acceptedPointCount;
         SaveAcceptedPoint();
-        CommitMosfetVoltageHistory();
+        CommitLimitingHistory();
         if (d.pointsAccepted == 1) {
             // The first point of a sweep has no point before it: the second is predicted from a
             // flat history, not extrapolated from whatever the older slots held (zeros at the
             // start of a run, which doubled every junction voltage).
             std::copy_n(s.savedSolution.begin(), std::min(s.savedSolution.size(), s.olderSolution.size()),
                         s.olderSolution.begin());
-            CommitMosfetVoltageHistory();
+            CommitLimitingHistory();
         }
         d.retries = 0;
 
@@ -386,19 +392,9 @@ int FindSweepSourceValue(int field, SweepSource& source)
     const PartInstanceRecord* part = FindPartByNameInScope(name, 0);
     const ListNode* device = part ? part->device : nullptr;
     int rc = 1;
-    auto locate = [&](int list, auto* type) {
-        source.list = list;
-        rc = PositionInList<std::remove_pointer_t<decltype(type)>>(list, device, source.position);
-    };
-    if (device) {
-        switch (part->typeCode) {
-        case kComponentISpice:
-        case kComponentVSpice: locate(kIndependentSourceDeviceList, static_cast<IndependentSourceDevice*>(nullptr)); break;
-        case kComponentPulseSource: locate(kPulseSourceDeviceList, static_cast<PulseSourceDevice*>(nullptr)); break;
-        case kComponentSineSource: locate(kSineSourceDeviceList, static_cast<SineSourceDevice*>(nullptr)); break;
-        case kComponentUserSource: locate(kUserSourceDeviceList, static_cast<UserSourceDevice*>(nullptr)); break;
-        default: break;
-        }
+    if (const DeviceFamily* row = device ? SweptFamilyOf(part->typeCode) : nullptr) {
+        source.list = row->list;
+        rc = PositionInList(row->list, device, source.position);
     }
     if (rc == 0) return 0;
     source = SweepSource();
@@ -408,17 +404,9 @@ int FindSweepSourceValue(int field, SweepSource& source)
 
 double* SweepSourceValue(const SweepSource& source)
 {
-    DeviceSolverTables& t = AnalogSolver().devices;
-    auto at = [&](auto& table) -> double* {
-        return source.position < table.size() ? &table[source.position].value : nullptr;
-    };
-    switch (source.list) {
-    case kIndependentSourceDeviceList: return at(t.sources);
-    case kPulseSourceDeviceList: return at(t.pulseSources);
-    case kSineSourceDeviceList: return at(t.sineSources);
-    case kUserSourceDeviceList: return at(t.userSources);
-    default: return nullptr;
-    }
+    for (const DeviceFamily& row : DeviceFamilies())
+        if (row.sweptValue && row.list == source.list) return row.sweptValue(source.position);
+    return nullptr;
 }
 
 void RefreshSweepSourcePointers()

@@ -60,6 +60,41 @@ struct DeviceFamily {
     RestoreChargesFn restoreCharges = nullptr;
     // The node pairs the topology checks of the circuit build see in its records.
     DeviceTerminalPairs terminalPairs{};
+
+    // Integrated charge states of each record (0: none), laid out in the state vectors by
+    // stateOrder, lowest first, every record's states together and in list order.
+    int statesPerRecord = 0;
+    int stateOrder = 0;
+    // Of a family whose states form blocks apart from the plain ones: the leading states of a
+    // block whose charge error bounds the step, and those whose history moves at an accepted
+    // point (both 0: the states are plain, each one tested and moved).
+    int testedBlockStates = 0;
+    int shiftedBlockStates = 0;
+    // Gives records without initial values of their own those of the present solution.
+    void (*applyInitialConditions)() = nullptr;
+    // Hands every working value its load leaves for the next load to the visitor, in list order.
+    void (*visitWorkingValues)(class WorkingValues& visit) = nullptr;
+    // Moves the limiting history of its records on after an accepted solution.
+    void (*commitLimitingHistory)(bool timeSteps) = nullptr;
+    // Writes into its records the states a load left in the state vectors only.
+    void (*writeStatesIntoRecords)() = nullptr;
+    // Gives the values a stepped run or a tolerance case changed back their nominal values.
+    void (*resetToNominal)() = nullptr;
+    // Its records keep a waveform history of their own, as charge states do.
+    bool keepsHistory = false;
+    // Its sources are convolved on the run's grid, whose spacing then bounds the step.
+    bool convolved = false;
+    // Schedules its waveform corners in the event queue, by breakpointOrder, lowest first: 0,
+    // 15056 (stopped) or a message id.
+    int (*scheduleBreakpoints)(struct WindowRecord* window, class ScheduleCursor& cursor,
+                               const struct SourceScheduleValues& run) = nullptr;
+    int breakpointOrder = 0;
+    // The component kinds a DC sweep may name as its input (-1: none), and the swept value of
+    // the record at a position of its list (nullptr past the end).
+    int sweptKinds[2] = {-1, -1};
+    double* (*sweptValue)(std::size_t position) = nullptr;
+    // Its records are in the operating point report.
+    bool inOperatingPointReport = false;
 };
 
 // Installs a family's handlers and keeps its row.

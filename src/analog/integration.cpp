@@ -8,7 +8,6 @@
 
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"  // ClampedExp
-#include "core/device_lists.h"
 
 namespace kq5 {
 
@@ -123,12 +122,6 @@ double StateTruncationStepSquared(int method, int order, double step, const Step
 namespace kq5 {
 
 namespace {
-
-constexpr int kBjtStateSlots = kBjtBlockStates * kStateSlots;
-constexpr int kMosfetStateSlots = kMosfetBlockStates * kStateSlots;
-// Of a bipolar or MOSFET block only the first three states hold junction and gate charges
-// whose error matters to the step.
-constexpr int kTestedBlockStates = 3;
 
 TruncationTolerances SolverTolerances()
 {
@@ -313,7 +306,7 @@ private:
 };
 
 // Gives every tested state to smallest, in the order of the state vectors: the plain states,
-// then the first three states of every bipolar and MOSFET block.
+// then the leading states of every block, as far as each family's blocks test them.
 template <class Smallest>
 __attribute__((always_inline)) inline double SmallestOverTestedStates(const AnalogSolverState& s, Smallest& smallest)
 {
@@ -326,12 +319,12 @@ __attribute__((always_inline)) inline double SmallestOverTestedStates(const Anal
     const std::size_t plain = std::min<std::size_t>(static_cast<std::size_t>(s.plainStateSlots), slots);
     for (std::size_t i = 0; i < plain; i += kStateSlots) test(i);
     std::size_t block = plain;
-    const int bjts = DeviceList(kBjtDeviceList).count;
-    for (int b = 0; b < bjts; ++b, block += kBjtStateSlots)
-        for (int k = 0; k < kTestedBlockStates; ++k) test(block + static_cast<std::size_t>(k) * kStateSlots);
-    const int mosfets = DeviceList(kMosfetDeviceList).count;
-    for (int m = 0; m < mosfets; ++m, block += kMosfetStateSlots)
-        for (int k = 0; k < kTestedBlockStates; ++k) test(block + static_cast<std::size_t>(k) * kStateSlots);
+    for (const StateBlockRun& run : s.stateBlocks) {
+        const std::size_t blockSlots = static_cast<std::size_t>(run.states) * kStateSlots;
+        const std::size_t testedSlots = static_cast<std::size_t>(run.tested) * kStateSlots;
+        for (int r = 0; r < run.records; ++r, block += blockSlots)
+            for (std::size_t k = 0; k < testedSlots; k += kStateSlots) test(block + k);
+    }
     return smallest.Finish();
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analog/analog_state.h"
+#include "analog/device_family.h"
 #include "core/analysis_state.h"
 #include "analog/run_control.h"
 #include "analog/transient_run.h"
@@ -14,12 +15,6 @@
 namespace kq5 {
 
 namespace {
-
-MosfetHistoryCommitFn& MosfetCommit()
-{
-    static MosfetHistoryCommitFn commit = nullptr;
-    return commit;
-}
 
 void CopyInto(const std::vector<double>& from, std::vector<double>& to)
 {
@@ -42,12 +37,11 @@ void SaveAcceptedPoint()
     t.savedDigitalScheduled = d.scheduled;
 }
 
-void RegisterMosfetHistoryCommit(MosfetHistoryCommitFn commit) { MosfetCommit() = commit; }
-
-void CommitMosfetVoltageHistory()
+void CommitLimitingHistory()
 {
-    if (DeviceList(kMosfetDeviceList).count == 0 || !MosfetCommit()) return;
-    MosfetCommit()(AnalogSolver().runPhase == kPhaseTimeSteps);
+    const bool timeSteps = AnalogSolver().runPhase == kPhaseTimeSteps;
+    for (const DeviceFamily& row : DeviceFamilies())
+        if (row.commitLimitingHistory && DeviceList(row.list).count > 0) row.commitLimitingHistory(timeSteps);
 }
 
 }  // namespace kq5

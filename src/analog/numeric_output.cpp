@@ -15,6 +15,7 @@
 #include "core/analysis_state.h"
 #include "core/batch_log.h"
 #include "analog/dc_sweep_run.h"
+#include "analog/device_family.h"
 #include "analog/device_run_services.h"
 #include "netlist/numeric_helpers.h"
 #include "analog/run_control.h"
@@ -40,9 +41,6 @@
 namespace kq5 {
 
 namespace {
-
-// The device lists whose devices the operating point report covers.
-constexpr int kReportedDeviceLists[] = {34, 28, 15, 19, 23};  // BJT, diode, JFET, MOSFET, GaAsFET
 
 constexpr int kMsgNegativePotential = 13690;
 constexpr int kMsgCheckModelValues = 13691;
@@ -541,7 +539,8 @@ void WriteRunOutput(WindowRecord* window, int withOperatingPoint)
 {
     int devices = 0;
     if (withOperatingPoint)
-        for (int list : kReportedDeviceLists) devices += DeviceList(list).count;
+        for (const DeviceFamily& row : DeviceFamilies())
+            if (row.inOperatingPointReport) devices += DeviceList(row.list).count;
     const bool warnings = !Models().deferredWarnings.empty();
     if (!NumericOutput().pending && devices == 0 && !warnings) return;
     const int unit = NumericOutputUnit();

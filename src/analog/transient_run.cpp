@@ -10,6 +10,7 @@
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
 #include "analog/breakpoints.h"
+#include "analog/device_family.h"
 #include "analog/device_run_services.h"
 #include "analog/run_point_limits.h"
 #include "analog/integration.h"
@@ -114,8 +115,7 @@ int ReadTransientLimits()
                                 nmin, 262144.0);
     t.convolutionPoints = static_cast<int>(std::clamp(std::pow(2.0, std::ceil(std::log2(n))), 128.0, 262144.0));
     t.convolutionStep = 2.0 * t.tmax / t.convolutionPoints;
-    t.hasLaplaceSources =
-        DeviceList(kLaplaceSourceDeviceList).count > 0 || DeviceList(kFreqTableSourceDeviceList).count > 0;
+    t.hasLaplaceSources = AnyRecordsOf(&DeviceFamily::convolved);
     if (t.hasLaplaceSources && t.maxStep > t.convolutionStep) t.maxStep = t.convolutionStep;
 
     if (!t.operatingPointOnly) {
@@ -315,7 +315,7 @@ int TransientRunCase(WindowRecord* window)
     s.hooks.reinitializeRunStates = ReinitializeRunStates;
 
     t.initialStep = t.span / 50.0;
-    if (IntegratedStateCount() == 0 && DeviceList(kLossyLineDeviceList).count == 0)
+    if (IntegratedStateCount() == 0 && !AnyRecordsOf(&DeviceFamily::keepsHistory))
         t.initialStep = std::min(t.initialStep, t.printInterval);
     DeviceRunServices& devices = DeviceServices();
     if (devices.maxSourceTimeStep) t.initialStep = std::min(t.initialStep, devices.maxSourceTimeStep());

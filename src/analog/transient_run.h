@@ -87,6 +87,10 @@ void ReadTransientRunOptions(std::uint32_t optionsWord);
 int ReinitializeRunStates();
 void InitializeRunStates();
 void ApplyInitialConditions();
+// A node's voltage in the present solution (0 for ground and past the end), and a voltage set
+// in the present, previous and accepted solutions alike (the start of a run).
+double NodeVoltage(int node);
+void SetNodeVoltage(int node, double value);
 
 // Lowers the step to the maximum step.
 void ClampToMaximumStep(double& step);
@@ -98,9 +102,9 @@ void AlignStepToNextEvent(double& step);
 int OutputTransientPoint(WindowRecord* window, bool again = false);
 // Returns the solution and the digital states to the last accepted point.
 void RestoreRejectedStepStates();
-// Writes the charge and current of each capacitor of the kept constant part into its record,
-// which the time points leave alone while no expression reads them.
-void WriteConstantCapacitorRecords();
+// Writes into the device records the states the time points left in the state vectors only
+// (while no expression reads them).
+void WriteStatesIntoRecords();
 // Empties the event queue at the end of the analysis.
 void FreeTransientRunTables();
 

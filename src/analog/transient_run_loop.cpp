@@ -117,7 +117,7 @@ int CommitAcceptedPoint(WindowRecord* window)
         const DeviceRunServices& devices = DeviceServices();
         if (devices.pruneLineHistories)
             if (int rc = devices.pruneLineHistories()) return rc;
-        CommitMosfetVoltageHistory();
+        CommitLimitingHistory();
         if (devices.commitUserSourceIndices) devices.commitUserSourceIndices();
         if (devices.acceptTableSourceStates) devices.acceptTableSourceStates();
         if (devices.saveSampleHoldValues) devices.saveSampleHoldValues();
@@ -474,7 +474,7 @@ int TransientTimeLoop(WindowRecord* window)
     s.sourceFactor = 1.0;
     if (s.runPhase == kPhaseOperatingPoint || s.runPhase == kPhaseAcBias) return OperatingPointPass(window);
     const int rc = TimeStepPass(window);
-    WriteConstantCapacitorRecords();
+    WriteStatesIntoRecords();
     if (DeviceServices().writeBehindDeviceReports) DeviceServices().writeBehindDeviceReports();
     return rc;
 }

@@ -6,6 +6,7 @@
 
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
+#include "analog/device_family.h"
 #include "analog/device_run_services.h"
 #include "analog/operating_point.h"
 #include "analog/run_control.h"
@@ -13,12 +14,6 @@
 #include "document/stored_state_variables.h"
 #include "analog/transient_run.h"
 #include "analog/transient_run_services.h"
-#include "core/device_lists.h"
-#include "netlist/bjt_device.h"
-#include "netlist/capacitor_device.h"
-#include "netlist/diode_device.h"
-#include "netlist/fet_devices.h"
-#include "netlist/inductor_device.h"
 #include "core/digital_node_states.h"
 #include "netlist/spice_initial_conditions.h"
 
@@ -29,7 +24,17 @@ namespace {
 constexpr std::uint16_t kDigitalStartState = 0x1FC;
 constexpr std::uint16_t kFullStrength = 0x1F8;
 
-double V(int node)
+void SetDigitalNode(int node, std::uint16_t state)
+{
+    DigitalSimulatorState& d = DigitalSimulator();
+    const std::size_t i = static_cast<std::size_t>(node);
+    for (std::vector<std::uint16_t>* v : {&d.current, &d.previous, &d.scheduled})
+        if (node > 0 && i < v->size()) (*v)[i] = state;
+}
+
+}  // namespace
+
+double NodeVoltage(int node)
 {
     const std::vector<double>& x = SolutionVector();
     return node > 0 && static_cast<std::size_t>(node) < x.size() ? x[static_cast<std::size_t>(node)] : 0.0;
@@ -43,30 +48,6 @@ void SetNodeVoltage(int node, double value)
     for (std::vector<double>* v : {&SolutionVector(), &s.previousSolution, &s.savedSolution, &s.olderSolution})
         if (i < v->size()) (*v)[i] = value;
 }
-
-void SetDigitalNode(int node, std::uint16_t state)
-{
-    DigitalSimulatorState& d = DigitalSimulator();
-    const std::size_t i = static_cast<std::size_t>(node);
-    for (std::vector<std::uint16_t>* v : {&d.current, &d.previous, &d.scheduled})
-        if (node > 0 && i < v->size()) (*v)[i] = state;
-}
-
-int InductorRowOf(const ListNode* inductor)
-{
-    const DeviceSolverTables& tables = AnalogSolver().devices;
-    std::size_t i = 0;
-    for (const InductorDevice& l : ListRecords<InductorDevice>(DeviceList(kInductorDeviceList))) {
-        if (&l == inductor)
-            return i < tables.inductors.size() && tables.inductors[i].branch > 0
-                       ? tables.inductors[i].branch
-                       : AnalogSolver().nodeCount + static_cast<int>(i) + 1;
-        ++i;
-    }
-    return 0;
-}
-
-}  // namespace
 
 void InitializeRunStates()
 {
@@ -85,58 +66,18 @@ void InitializeRunStates()
 
 void ApplyInitialConditions()
 {
+    // Inductor currents (I) are the inductors' own: their family takes them with its states.
     for (const InitialConditionEntry& row : InitialConditions().entries) {
-        if (row.letter == 'I') {
-            auto* l = static_cast<InductorDevice*>(row.inductorDevice);
-            if (l && !l->initialConditionGiven) {
-                l->initialCondition = row.value;
-                l->initialConditionGiven = 1;
-            }
-        } else if (row.letter == 'V') {
-            if (row.kind == 1) SetNodeVoltage(row.nodeA, row.value + V(row.nodeB));
+        if (row.letter == 'I') continue;
+        if (row.letter == 'V') {
+            if (row.kind == 1) SetNodeVoltage(row.nodeA, row.value + NodeVoltage(row.nodeB));
         } else {
             SetDigitalNode(row.nodeA, static_cast<std::uint16_t>((row.digitalState & 7) | kFullStrength));
         }
     }
-    // Devices without given initial values start from the present solution; an inductor with
-    // a given current writes it into its branch.
-    for (CapacitorDevice& c : ListRecords<CapacitorDevice>(DeviceList(kCapacitorDeviceList)))
-        if (!c.InitialConditionGiven()) c.initialCondition = V(c.nodeA) - V(c.nodeB);
-    for (InductorDevice& l : ListRecords<InductorDevice>(DeviceList(kInductorDeviceList))) {
-        const int row = InductorRowOf(&l);
-        if (l.initialConditionGiven)
-            SetNodeVoltage(row, l.initialCondition);
-        else
-            l.initialCondition = V(row);
-    }
-    for (DiodeDevice& d : ListRecords<DiodeDevice>(DeviceList(kDiodeDeviceList)))
-        if (!d.initialConditionGiven) d.initialVoltage = V(d.internalAnode) - V(d.cathode);
-    for (BjtDevice& q : ListRecords<BjtDevice>(DeviceList(kBjtDeviceList)))
-        if (!q.initialConditionGiven) {
-            q.initialVbe = V(q.base) - V(q.emitter);
-            q.initialVce = V(q.collector) - V(q.emitter);
-        }
-    // A MOSFET starts its first iteration from its initial values whenever they are not all
-    // zero. Taken from nodes of which only those named by .IC are set yet, they would put its
-    // junctions far into conduction; so unless the run starts from the initial conditions
-    // themselves, a MOSFET without its own keeps the usual first guess.
-    const bool fromInitialConditions = AnalogSolver().useInitialConditions != 0;
-    for (MosfetDevice& m : ListRecords<MosfetDevice>(DeviceList(kMosfetDeviceList)))
-        if (!m.initialConditionGiven) {
-            m.ic1 = fromInitialConditions ? V(m.drain) - V(m.source) : 0.0;
-            m.ic2 = fromInitialConditions ? V(m.gate) - V(m.source) : 0.0;
-            m.ic3 = fromInitialConditions ? V(m.bulk) - V(m.source) : 0.0;
-        }
-    for (JfetDevice& j : ListRecords<JfetDevice>(DeviceList(kJfetDeviceList)))
-        if (!j.initialConditionGiven) {
-            j.ic1 = V(j.drain) - V(j.source);
-            j.ic2 = V(j.gate) - V(j.source);
-        }
-    for (GaasfetDevice& g : ListRecords<GaasfetDevice>(DeviceList(kGaasfetDeviceList)))
-        if (!g.initialConditionGiven) {
-            g.ic1 = V(g.drain) - V(g.source);
-            g.ic2 = V(g.gate) - V(g.source);
-        }
+    // Devices without given initial values start from the present solution.
+    for (const DeviceFamily* row : FamiliesWithStates())
+        if (row->applyInitialConditions) row->applyInitialConditions();
 }
 
 int ReinitializeRunStates()
@@ -148,7 +89,7 @@ int ReinitializeRunStates()
         const StoredStateVariables& stored = StoredStates();
         for (const StoredStateVariable& row : stored.rows) {
             if (row.letter == 'V') {
-                SetNodeVoltage(row.node, row.value + V(row.secondNode));
+                SetNodeVoltage(row.node, row.value + NodeVoltage(row.secondNode));
             } else if (row.letter == 'I') {
                 SetNodeVoltage(row.inductorBranch, row.value);
             } else if (row.letter == 'D') {
@@ -175,17 +116,10 @@ void RestoreRejectedStepStates()
     if (t.savedDigitalScheduled.size() == d.scheduled.size()) d.scheduled = t.savedDigitalScheduled;
 }
 
-void WriteConstantCapacitorRecords()
+void WriteStatesIntoRecords()
 {
-    AnalogSolverState& s = AnalogSolver();
-    if (!s.capacitorRecordsBehind) return;
-    s.capacitorRecordsBehind = false;
-    for (const ConstantCapacitorEntry& e : s.constantCapacitors) {
-        const auto k = static_cast<std::size_t>(e.stateSlot);
-        if (k >= s.chargeStates.size() || k >= s.currentStates.size()) continue;
-        e.device->charge = s.chargeStates[k];
-        e.device->current = s.currentStates[k];
-    }
+    for (const DeviceFamily& row : DeviceFamilies())
+        if (row.writeStatesIntoRecords) row.writeStatesIntoRecords();
 }
 
 int OutputTransientPoint(WindowRecord* window, bool again)
@@ -203,7 +137,7 @@ int OutputTransientPoint(WindowRecord* window, bool again)
     // The saved point holds the device records' values, the kept capacitors' among them.
     int saved = 0;
     if (RunControl().runDataMode == kRunDataSave) {
-        WriteConstantCapacitorRecords();
+        WriteStatesIntoRecords();
         saved = SaveRunDataPoint(s.time, SolutionVector());
     }
     if (RunControl().runDataMode != kRunDataRetrieve && DeviceServices().commitCoreStates)

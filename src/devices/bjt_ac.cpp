@@ -12,6 +12,7 @@
 #include "analog/stamp_ac.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
+#include "devices/family_states.h"
 
 namespace kq5 {
 
@@ -147,6 +148,13 @@ void RegisterBjtFamily()
         .runDataValues = BjtRunData,
         .restoreCharges = RestoreBjtCharges,
         .terminalPairs = {.dcPaths = JoinBjtDcPaths},
+        .statesPerRecord = kBjtBlockStates,
+        .stateOrder = kBjtStateOrder,
+        .testedBlockStates = kTestedBlockStates,
+        .shiftedBlockStates = kBjtBlockStates,
+        .applyInitialConditions = ApplyBjtInitialConditions,
+        .visitWorkingValues = VisitBjtWorkingValues,
+        .inOperatingPointReport = true,
     });
 }
 

@@ -16,6 +16,7 @@
 #include "netlist/resistor_device.h"
 #include "netlist/source_device.h"
 #include "netlist/standalone_element_devices.h"
+#include "devices/family_states.h"
 
 namespace kq5 {
 
@@ -51,6 +52,7 @@ void RegisterCircuitDeviceRecordTypes()
     RegisterDeviceRecordType(kOpampDeviceList, NewListRecord<OpampDevice>);
     RegisterDeviceRecordType(kPolySourceList, NewListRecord<PolySourceDevice>);
     RegisterLinearDeviceKinds();
+    RegisterSourceStateFamilies();
     RegisterDeviceRunServices();
     RegisterSemiconductorFamilies();
 }

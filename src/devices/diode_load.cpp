@@ -17,6 +17,7 @@
 #include "devices/junction_temperature.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
+#include "devices/family_states.h"
 
 namespace kq5 {
 
@@ -353,6 +354,11 @@ void RegisterDiodeFamily()
         .runDataValues = DiodeRunData,
         .restoreCharges = RestoreDiodeCharges,
         .terminalPairs = {.dcPaths = JoinDiodeDcPaths},
+        .statesPerRecord = 1,
+        .stateOrder = kDiodeStateOrder,
+        .applyInitialConditions = ApplyDiodeInitialConditions,
+        .visitWorkingValues = VisitDiodeWorkingValues,
+        .inOperatingPointReport = true,
     });
 }
 

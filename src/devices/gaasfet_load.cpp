@@ -19,6 +19,7 @@
 #include "analog/stamp_ac.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
+#include "devices/family_states.h"
 
 namespace kq5 {
 
@@ -279,6 +280,11 @@ void RegisterGaasfetFamily()
         .runDataValues = GaasfetRunData,
         .restoreCharges = RestoreGaasfetCharges,
         .terminalPairs = {.dcPaths = JoinGaasfetDcPaths},
+        .statesPerRecord = kGaasfetStates,
+        .stateOrder = kGaasfetStateOrder,
+        .applyInitialConditions = ApplyGaasfetInitialConditions,
+        .visitWorkingValues = VisitGaasfetWorkingValues,
+        .inOperatingPointReport = true,
     });
 }
 

@@ -18,6 +18,7 @@
 #include "analog/stamp_ac.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
+#include "devices/family_states.h"
 
 namespace kq5 {
 
@@ -384,6 +385,11 @@ void RegisterJfetFamily()
         .runDataValues = JfetRunData,
         .restoreCharges = RestoreJfetCharges,
         .terminalPairs = {.dcPaths = JoinJfetDcPaths},
+        .statesPerRecord = kJfetStates,
+        .stateOrder = kJfetStateOrder,
+        .applyInitialConditions = ApplyJfetInitialConditions,
+        .visitWorkingValues = VisitJfetWorkingValues,
+        .inOperatingPointReport = true,
     });
 }
 

@@ -27,6 +27,7 @@
 #include "devices/table_source_load.h"
 #include "devices/temperature_setup.h"
 #include "document/scope_names.h"
+#include "devices/family_states.h"
 
 namespace kq5 {
 
@@ -76,6 +77,10 @@ void RegisterLinearDeviceKinds()
         .runDataOrder = 12,
         .runDataValues = IndependentSourceRunData,
         .terminalPairs = {.loopOrder = 1, .loopElements = IndependentSourceLoopElements, .dcPaths = JoinIndependentSourceDcPaths},
+        .scheduleBreakpoints = ScheduleIndependentSourceBreakpoints,
+        .breakpointOrder = kSourceBreakpointOrder,
+        .sweptKinds = {kComponentISpice, kComponentVSpice},
+        .sweptValue = SweptIndependentSourceValue,
     });
     RegisterDeviceFamily({
         .name = "resistor",
@@ -89,6 +94,7 @@ void RegisterLinearDeviceKinds()
         .noise = ResistorNoise,
         .noisePerRecord = 1,
         .terminalPairs = {.dcPaths = JoinResistorDcPaths},
+        .resetToNominal = ResetResistorsToNominal,
     });
     RegisterDeviceFamily({
         .name = "voltage-controlled switch",
@@ -133,6 +139,10 @@ void RegisterLinearDeviceKinds()
         .runDataOrder = 6,
         .runDataValues = InductorRunData,
         .terminalPairs = {.loopOrder = 0, .loopElements = InductorLoopElements, .dcPaths = JoinInductorDcPaths},
+        .statesPerRecord = 1,
+        .stateOrder = kInductorStateOrder,
+        .applyInitialConditions = ApplyInductorInitialConditions,
+        .resetToNominal = ResetInductorsToNominal,
     });
     RegisterDeviceFamily({
         .name = "coupling",
@@ -151,6 +161,11 @@ void RegisterLinearDeviceKinds()
         .runDataOrder = 5,
         .runDataValues = CapacitorRunData,
         .restoreCharges = RestoreCapacitorCharges,
+        .statesPerRecord = 1,
+        .stateOrder = kCapacitorStateOrder,
+        .applyInitialConditions = ApplyCapacitorInitialConditions,
+        .writeStatesIntoRecords = WriteCapacitorStatesIntoRecords,
+        .resetToNominal = ResetCapacitorsToNominal,
     });
     RegisterDeviceFamily({
         .name = "initial value",

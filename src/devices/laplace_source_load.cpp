@@ -481,6 +481,7 @@ void RegisterLaplaceSourceFamilies()
         .runDataOrder = 10,
         .runDataValues = LaplaceSourceRunData,
         .terminalPairs = {.loopOrder = 3, .loopElements = LaplaceSourceLoopElements, .dcPaths = JoinLaplaceSourceDcPaths},
+        .convolved = true,
     });
     RegisterDeviceFamily({
         .name = "frequency-table source",
@@ -493,6 +494,7 @@ void RegisterLaplaceSourceFamilies()
         .runDataOrder = 11,
         .runDataValues = FreqTableSourceRunData,
         .terminalPairs = {.loopOrder = 4, .loopElements = FreqTableSourceLoopElements, .dcPaths = JoinFreqTableSourceDcPaths},
+        .convolved = true,
     });
 }
 

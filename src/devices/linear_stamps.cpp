@@ -297,7 +297,7 @@ void LoadConstantCapacitorCurrents(AnalogSolverState& s)
     const ConstantCapacitorEntry* entries = s.constantCapacitors.data();
     const std::size_t count = s.constantCapacitors.size();
     // The records get the charge and current only while an expression reads them; the run
-    // writes them once at its end (WriteConstantCapacitorRecords).
+    // writes them once at its end (WriteCapacitorStatesIntoRecords).
     const bool records = (Devices().familiesRead & kFamilyCapacitor) != 0;
     if (!records) s.capacitorRecordsBehind = true;
     for (std::size_t i = 0; i < count; ++i) {

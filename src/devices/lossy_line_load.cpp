@@ -809,6 +809,7 @@ void RegisterLossyLineFamily()
         .acKind = kAcLossyLines,
         .acStamper = AcLoadLossyLines,
         .terminalPairs = {.dcPaths = JoinLossyLineDcPaths},
+        .keepsHistory = true,
     });
 }
 

@@ -16,6 +16,7 @@
 #include "devices/mosfet_model.h"
 #include "analog/stamp_ac.h"
 #include "netlist/model_statements.h"
+#include "devices/family_states.h"
 
 namespace kq5 {
 
@@ -185,8 +186,15 @@ void RegisterMosfetFamily()
         .runDataValues = MosfetRunData,
         .restoreCharges = RestoreMosfetCharges,
         .terminalPairs = {.dcPaths = JoinMosfetDcPaths},
+        .statesPerRecord = kMosfetBlockStates,
+        .stateOrder = kMosfetStateOrder,
+        .testedBlockStates = kTestedBlockStates,
+        .shiftedBlockStates = kMosfetChargeStates,
+        .applyInitialConditions = ApplyMosfetInitialConditions,
+        .visitWorkingValues = VisitMosfetWorkingValues,
+        .commitLimitingHistory = ShiftMosfetHistory,
+        .inOperatingPointReport = true,
     });
-    RegisterMosfetHistoryCommit(ShiftMosfetHistory);
 }
 
 }  // namespace kq5

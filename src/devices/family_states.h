@@ -1,0 +1,74 @@
+#pragma once
+// What each device family gives the run loops through its row: its initial conditions, the
+// working values a failed solve gives back, the nominal values a run returns to, the
+// waveform corners of its sources and the swept values of a DC sweep.
+#include <cstddef>
+
+#include "document/component_types.h"
+
+namespace kq5 {
+
+class ScheduleCursor;
+class WorkingValues;
+struct SourceScheduleValues;
+struct WindowRecord;
+
+// Integrated states per record of the families with charge states, and where they lie in the
+// state vectors: capacitors, inductors, diodes, JFETs and GaAsFETs hold plain states, then
+// come the bipolar transistors' blocks and the MOSFETs' blocks.
+inline constexpr int kCapacitorStateOrder = 1;
+inline constexpr int kInductorStateOrder = 2;
+inline constexpr int kDiodeStateOrder = 3;
+inline constexpr int kJfetStateOrder = 4;
+inline constexpr int kGaasfetStateOrder = 5;
+inline constexpr int kBjtStateOrder = 6;
+inline constexpr int kMosfetStateOrder = 7;
+inline constexpr int kJfetStates = 2;
+inline constexpr int kGaasfetStates = 3;
+inline constexpr int kBjtBlockStates = 5;
+// Every MOSFET model keeps its charges in the first five states of its block; the other two
+// stay unused.
+inline constexpr int kMosfetBlockStates = 7;
+inline constexpr int kMosfetChargeStates = 5;
+// Of a bipolar or MOSFET block only the first three states hold junction and gate charges
+// whose error matters to the step.
+inline constexpr int kTestedBlockStates = 3;
+
+void ApplyCapacitorInitialConditions();
+void ApplyInductorInitialConditions();
+void ApplyDiodeInitialConditions();
+void ApplyBjtInitialConditions();
+void ApplyMosfetInitialConditions();
+void ApplyJfetInitialConditions();
+void ApplyGaasfetInitialConditions();
+
+void VisitDiodeWorkingValues(WorkingValues& visit);
+void VisitBjtWorkingValues(WorkingValues& visit);
+void VisitJfetWorkingValues(WorkingValues& visit);
+void VisitGaasfetWorkingValues(WorkingValues& visit);
+void VisitMosfetWorkingValues(WorkingValues& visit);
+
+void WriteCapacitorStatesIntoRecords();
+void ResetCapacitorsToNominal();
+void ResetInductorsToNominal();
+void ResetResistorsToNominal();
+
+// The order in which the sources' corners enter the event queue: the corners of a later
+// source closer than the merge distance to a scheduled one are dropped.
+inline constexpr int kUserSourceBreakpointOrder = 1;
+inline constexpr int kPulseBreakpointOrder = 2;
+inline constexpr int kSourceBreakpointOrder = 3;
+int ScheduleUserSourceBreakpoints(WindowRecord* window, ScheduleCursor& cursor, const SourceScheduleValues& run);
+int SchedulePulseSourceBreakpoints(WindowRecord* window, ScheduleCursor& cursor, const SourceScheduleValues& run);
+int ScheduleIndependentSourceBreakpoints(WindowRecord* window, ScheduleCursor& cursor,
+                                         const SourceScheduleValues& run);
+
+double* SweptIndependentSourceValue(std::size_t position);
+double* SweptPulseSourceValue(std::size_t position);
+double* SweptSineSourceValue(std::size_t position);
+double* SweptUserSourceValue(std::size_t position);
+
+// The rows of the sources without a load of their own (pulse, sine and user-file sources).
+void RegisterSourceStateFamilies();
+
+}  // namespace kq5
