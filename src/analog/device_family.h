@@ -12,6 +12,7 @@
 //         .kind = kSlotDiodes,
 //         .setup = SetupDiodes,
 //         .load = LoadDiodes,
+//         .loadWhen = kLoadWhenPresent,
 //         .acKind = kAcDiodes,
 //         .acStamper = AcLoadDiodes,
 //         .noiseKind = kNoiseDiodes,
@@ -20,13 +21,14 @@
 #include <vector>
 
 #include "analog/device_dispatch.h"
+#include "core/linked_list.h"
 #include "analog/noise.h"
 #include "analog/stamp_ac.h"
 
 namespace kq5 {
 
 // The list of a row that has no records of its own.
-inline constexpr int kNoFamilyList = 1000;
+inline constexpr int kNoFamilyList = kNoKindList;
 
 struct DeviceFamily {
     // What the family is called in debug output and checks.
@@ -38,6 +40,22 @@ struct DeviceFamily {
     DeviceKindSlot kind = kSlotCount;
     DeviceSetupFn setup = nullptr;
     DeviceLoadFn load = nullptr;
+    // When its load runs (see LoadCondition).
+    LoadCondition loadWhen = kLoadAlways;
+    // Extra unknowns of each record (branch currents, inner nodes): a count every record takes,
+    // or one read from the record. The families are numbered after the nodes in rowOrder
+    // (from 1; 0: no rows).
+    int rowsEach = 0;
+    int (*rowsOf)(const ListNode& record) = nullptr;
+    int rowOrder = 0;
+    // Its rows are branch currents that current-controlled devices name (BranchOfDevice).
+    bool branchCurrents = false;
+    // Integrated states of each record, four state slots each, laid out family by family in
+    // stateOrder (from 1; 0: none).
+    int statesEach = 0;
+    int stateOrder = 0;
+    // Hands the numbering to the family's solver entries (rows, state slots, links).
+    void (*linkEntries)() = nullptr;
 
     // Its AC stamps (kAcStamperCount: none) and noise generators (kNoiseBuilderCount: none).
     AcStamperSlot acKind = kAcStamperCount;

@@ -8,6 +8,7 @@
 #include "devices/bjt_load.h"
 #include "devices/bjt_model.h"
 #include "devices/device_families.h"
+#include "devices/device_rows.h"
 #include "analog/stamp_ac.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
@@ -137,6 +138,10 @@ void RegisterBjtFamily()
         .kind = kSlotBjts,
         .setup = SetupBjtDevices,
         .load = LoadBjtDevices,
+        .loadWhen = kLoadWhenPresent,
+        .statesEach = 5,
+        .stateOrder = 6,
+        .linkEntries = [] { CopyStateSlots(AnalogSolver().devices.bjts, kBjtDeviceList); },
         .acKind = kAcBjts,
         .acStamper = AcLoadBjts,
         .noiseKind = kNoiseBjts,

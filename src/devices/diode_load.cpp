@@ -12,6 +12,7 @@
 #include "analog/run_control.h"
 #include "devices/device_families.h"
 #include "netlist/diode_device.h"
+#include "devices/device_rows.h"
 #include "devices/diode_model.h"
 #include "devices/junction_temperature.h"
 #include "netlist/global_options.h"
@@ -343,6 +344,9 @@ void RegisterDiodeFamily()
         .kind = kSlotDiodes,
         .setup = SetupDiodes,
         .load = LoadDiodes,
+        .statesEach = 1,
+        .stateOrder = 3,
+        .linkEntries = [] { CopyStateSlots(AnalogSolver().devices.diodes, kDiodeDeviceList); },
         .acKind = kAcDiodes,
         .acStamper = AcLoadDiodes,
         .noiseKind = kNoiseDiodes,

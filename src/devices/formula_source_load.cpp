@@ -17,6 +17,7 @@
 #include "devices/behavioural_source_walk.h"
 #include "netlist/controlled_source_devices.h"
 #include "analog/stamp_ac.h"
+#include "devices/device_rows.h"
 #include "devices/table_source_load.h"
 #include "document/circuit_document.h"
 
@@ -261,6 +262,9 @@ void RegisterFormulaSourceFamily()
         .kind = kSlotFormulaSources,
         .setup = SetupFormulaSources,
         .load = LoadFormulaSources,
+        .loadWhen = kLoadWhenPresent,
+        .rowsOf = FormulaSourceRows,
+        .rowOrder = 8,
         .acKind = kAcFormulaSources,
         .acStamper = AcLoadFormulaSources,
     });

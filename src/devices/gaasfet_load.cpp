@@ -13,6 +13,7 @@
 #include "analog/run_control.h"
 #include "devices/device_families.h"
 #include "netlist/fet_devices.h"
+#include "devices/device_rows.h"
 #include "devices/gaasfet_model.h"
 #include "devices/jfet_load.h"
 #include "analog/stamp_ac.h"
@@ -269,6 +270,10 @@ void RegisterGaasfetFamily()
         .kind = kSlotGaasfets,
         .setup = SetupGaasfetDevices,
         .load = LoadGaasfetDevices,
+        .loadWhen = kLoadWhenPresent,
+        .statesEach = 3,
+        .stateOrder = 5,
+        .linkEntries = [] { CopyStateSlots(AnalogSolver().devices.gaasfets, kGaasfetDeviceList); },
         .acKind = kAcGaasfets,
         .acStamper = AcLoadGaasfets,
         .noiseKind = kNoiseGaasfets,

@@ -13,6 +13,7 @@
 #include "analog/transient_run.h"
 #include "core/device_lists.h"
 #include "netlist/line_switch_devices.h"
+#include "devices/device_rows.h"
 #include "devices/lossy_line_load.h"
 #include "devices/source_ac.h"
 #include "netlist/global_options.h"
@@ -262,6 +263,9 @@ void RegisterLineFamilies()
         .kind = kSlotIdealLines,
         .setup = SetupIdealLines,
         .load = LoadIdealLines,
+        .loadWhen = kLoadWhenPresent,
+        .rowsEach = 2,
+        .rowOrder = 13,
         .acKind = kAcIdealLines,
         .acStamper = AcLoadIdealLines,
     });

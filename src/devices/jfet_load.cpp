@@ -13,6 +13,7 @@
 #include "analog/run_control.h"
 #include "devices/device_families.h"
 #include "netlist/fet_devices.h"
+#include "devices/device_rows.h"
 #include "devices/jfet_model.h"
 #include "analog/stamp_ac.h"
 #include "netlist/global_options.h"
@@ -374,6 +375,10 @@ void RegisterJfetFamily()
         .kind = kSlotJfets,
         .setup = SetupJfetDevices,
         .load = LoadJfetDevices,
+        .loadWhen = kLoadWhenPresent,
+        .statesEach = 2,
+        .stateOrder = 4,
+        .linkEntries = [] { CopyStateSlots(AnalogSolver().devices.jfets, kJfetDeviceList); },
         .acKind = kAcJfets,
         .acStamper = AcLoadJfets,
         .noiseKind = kNoiseJfets,

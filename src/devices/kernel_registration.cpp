@@ -7,6 +7,7 @@
 #include "core/device_lists.h"
 #include "core/device_record_fields.h"
 #include "core/part_instance.h"
+#include "devices/device_rows.h"
 #include "devices/ideal_line_load.h"
 #include "devices/inductor_load.h"
 #include "devices/laplace_source_load.h"
@@ -29,6 +30,14 @@
 
 namespace kq5 {
 
+namespace {
+
+// The digital-to-analog converter outputs, whose records the digital side makes: each takes
+// one extra unknown, and no load of the engine's serves them.
+constexpr int kDacOutputList = 7;
+
+}  // namespace
+
 void RegisterLinearDeviceKinds()
 {
     RegisterDeviceFamily({
@@ -37,6 +46,10 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotLinearSources,
         .setup = SetupLinearSources,
         .load = LoadLinearSources,
+        .loadWhen = kLoadWhenPresent,
+        .rowsOf = LinearSourceRows,
+        .rowOrder = 6,
+        .linkEntries = LinkLinearSourceEntries,
         .acKind = kAcLinearDependentSources,
         .acStamper = AcLoadLinearDependentSources,
     });
@@ -46,6 +59,10 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotPolySources,
         .setup = SetupPolySources,
         .load = LoadPolySources,
+        .loadWhen = kLoadWhenPresent,
+        .rowsOf = PolySourceRows,
+        .rowOrder = 7,
+        .linkEntries = LinkPolySourceEntries,
         .acKind = kAcPolySources,
         .acStamper = AcLoadPolySources,
     });
@@ -55,6 +72,7 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotOpamps,
         .setup = SetupOpamps,
         .load = LoadOpamps,
+        .loadWhen = kLoadWhenPresent,
         .acKind = kAcOpamps,
         .acStamper = AcLoadOpamps,
     });
@@ -64,8 +82,43 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotSources,
         .setup = SetupSources,
         .load = LoadSources,
+        .rowsOf = IndependentSourceRows,
+        .rowOrder = 5,
+        .branchCurrents = true,
+        .linkEntries = LinkIndependentSourceEntries,
         .acKind = kAcIndependentSources,
         .acStamper = AcLoadIndependentSources,
+    });
+    RegisterDeviceFamily({
+        .name = "sine source",
+        .list = kSineSourceDeviceList,
+        .rowsEach = 1,
+        .rowOrder = 2,
+        .branchCurrents = true,
+        .linkEntries = LinkSineSourceEntries,
+    });
+    RegisterDeviceFamily({
+        .name = "pulse source",
+        .list = kPulseSourceDeviceList,
+        .rowsEach = 1,
+        .rowOrder = 3,
+        .branchCurrents = true,
+        .linkEntries = LinkPulseSourceEntries,
+    });
+    RegisterDeviceFamily({
+        .name = "user source",
+        .list = kUserSourceDeviceList,
+        .rowsEach = 1,
+        .rowOrder = 4,
+        .branchCurrents = true,
+        .linkEntries = LinkUserSourceEntries,
+    });
+    RegisterDeviceFamily({
+        .name = "digital-to-analog output",
+        .list = kDacOutputList,
+        .kind = kSlotDacOutputs,
+        .rowsEach = 1,
+        .rowOrder = 15,
     });
     RegisterDeviceFamily({
         .name = "resistor",
@@ -84,6 +137,7 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotVoltageSwitches,
         .setup = SetupVoltageSwitches,
         .load = LoadVoltageSwitches,
+        .loadWhen = kLoadWhenPresent,
     });
     RegisterDeviceFamily({
         .name = "current-controlled switch",
@@ -91,6 +145,8 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotCurrentSwitches,
         .setup = SetupCurrentSwitches,
         .load = LoadCurrentSwitches,
+        .loadWhen = kLoadWhenPresent,
+        .linkEntries = LinkCurrentSwitchEntries,
     });
     RegisterDeviceFamily({
         .name = "switch",
@@ -98,6 +154,7 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotSwitches,
         .setup = SetupSwitches,
         .load = LoadSwitches,
+        .loadWhen = kLoadWhenPresent,
         .acKind = kAcSwitches,
         .acStamper = AcLoadSwitches,
         .noiseKind = kNoiseSwitches,
@@ -109,6 +166,12 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotInductors,
         .setup = SetupInductorsAndCouplings,
         .load = LoadInductorsAndCouplings,
+        .rowsEach = 1,
+        .rowOrder = 1,
+        .branchCurrents = true,
+        .statesEach = 1,
+        .stateOrder = 2,
+        .linkEntries = LinkInductorEntries,
         .acKind = kAcInductors,
         .acStamper = AcLoadInductors,
     });
@@ -124,6 +187,9 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotCapacitors,
         .setup = SetupCapacitors,
         .load = LoadCapacitors,
+        .statesEach = 1,
+        .stateOrder = 1,
+        .linkEntries = LinkCapacitorEntries,
         .acKind = kAcCapacitors,
         .acStamper = AcLoadCapacitors,
     });

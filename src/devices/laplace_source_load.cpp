@@ -19,6 +19,7 @@
 #include "devices/behavioural_source_walk.h"
 #include "netlist/controlled_source_devices.h"
 #include "analog/stamp_ac.h"
+#include "devices/device_rows.h"
 #include "devices/table_source_load.h"
 
 namespace kq5 {
@@ -475,6 +476,9 @@ void RegisterLaplaceSourceFamilies()
         .kind = kSlotLaplaceSources,
         .setup = SetupLaplaceSources,
         .load = LoadLaplaceSources,
+        .loadWhen = kLoadWhenSetUpAndPresent,
+        .rowsOf = LaplaceSourceRows,
+        .rowOrder = 11,
         .acKind = kAcLaplaceSources,
         .acStamper = AcLoadLaplaceSources,
     });
@@ -484,6 +488,9 @@ void RegisterLaplaceSourceFamilies()
         .kind = kSlotLaplaceTableSources,
         .setup = SetupFreqTableSources,
         .load = LoadFreqTableSources,
+        .loadWhen = kLoadWhenSetUpAndPresent,
+        .rowsOf = FreqTableSourceRows,
+        .rowOrder = 12,
         .acKind = kAcFreqTableSources,
         .acStamper = AcLoadFreqTableSources,
     });

@@ -11,6 +11,7 @@
 #include "devices/bsim12_load.h"
 #include "devices/device_families.h"
 #include "netlist/fet_devices.h"
+#include "devices/device_rows.h"
 #include "devices/mosfet_load.h"
 #include "devices/mosfet_model.h"
 #include "analog/stamp_ac.h"
@@ -175,6 +176,9 @@ void RegisterMosfetFamily()
         .kind = kSlotMosLevel123,
         .setup = SetupMosLevel123,
         .load = LoadMosLevel123,
+        .statesEach = 7,
+        .stateOrder = 7,
+        .linkEntries = [] { CopyStateSlots(AnalogSolver().devices.mosfets, kMosfetDeviceList); },
         .acKind = kAcMosfets,
         .acStamper = AcLoadMosfets,
         .noiseKind = kNoiseMosfets,
