@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "analog/analog_state.h"
+#include "analog/solver_entries.h"
+#include "analog/source_stamps.h"
 #include "core/analysis_state.h"
 #include "core/device_lists.h"
 #include "core/message_reporter.h"
@@ -81,7 +83,7 @@ int ScheduleUserSources(ScheduleCursor& cursor)
     const auto moves = [](double a, double b) {
         return std::abs(b - a) > 1e-5 * std::max({std::abs(a), std::abs(b), 1e-50});
     };
-    for (const UserSourceStamps& u : AnalogSolver().devices.userSources) {
+    for (const UserSourceStamps& u : SolverEntries<UserSourceStamps>(kUserSourceDeviceList)) {
         const std::size_t n = std::min(u.times.size(), u.values.size());
         if (n == 0) continue;
         if (int rc = cursor.AddTime(u.times.front())) return rc;

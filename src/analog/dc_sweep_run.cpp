@@ -15,6 +15,8 @@
 #include "analog/operating_point.h"
 #include "analog/run_control.h"
 #include "analog/run_point_limits.h"
+#include "analog/solver_entries.h"
+#include "analog/source_stamps.h"
 #include "analog/run_data_file.h"
 #include "analog/transient_run.h"
 #include "analog/transient_run_services.h"
@@ -408,15 +410,14 @@ int FindSweepSourceValue(int field, SweepSource& source)
 
 double* SweepSourceValue(const SweepSource& source)
 {
-    DeviceSolverTables& t = AnalogSolver().devices;
     auto at = [&](auto& table) -> double* {
         return source.position < table.size() ? &table[source.position].value : nullptr;
     };
     switch (source.list) {
-    case kIndependentSourceDeviceList: return at(t.sources);
-    case kPulseSourceDeviceList: return at(t.pulseSources);
-    case kSineSourceDeviceList: return at(t.sineSources);
-    case kUserSourceDeviceList: return at(t.userSources);
+    case kIndependentSourceDeviceList: return at(SolverEntries<SourceStamps>(source.list));
+    case kPulseSourceDeviceList: return at(SolverEntries<SourceStamps>(source.list));
+    case kSineSourceDeviceList: return at(SolverEntries<SourceStamps>(source.list));
+    case kUserSourceDeviceList: return at(SolverEntries<UserSourceStamps>(source.list));
     default: return nullptr;
     }
 }

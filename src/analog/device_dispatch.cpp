@@ -119,7 +119,7 @@ void EndDeviceReservations(StampRange& range)
 
 std::vector<const ListNode*>& DeviceRecordTrail(int list)
 {
-    return AnalogSolver().devices.recordTrails[static_cast<std::size_t>(list - kFirstDeviceList)];
+    return AnalogSolver().devices.recordTrails[DeviceListIndex(list)];
 }
 
 void AppendRecordTrail(std::vector<const ListNode*>& trail, const ListNode* record) noexcept

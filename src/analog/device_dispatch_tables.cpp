@@ -1,6 +1,7 @@
 #include "analog/device_dispatch_tables.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "analog/analog_state.h"
@@ -10,15 +11,6 @@
 namespace kq5 {
 
 namespace {
-
-std::size_t ListSlot(int list) { return static_cast<std::size_t>(list - kFirstDeviceList); }
-
-template <class T>
-void SizeTable(std::vector<T>& table, int list)
-{
-    const std::size_t count = static_cast<std::size_t>(DeviceList(list).count);
-    if (table.size() != count) table.assign(count, T{});
-}
 
 // The families that declare an order, in that order (registration order among equals).
 std::vector<const DeviceFamily*> FamiliesInOrder(int DeviceFamily::*order)
@@ -38,7 +30,7 @@ int NumberExtraRows(DeviceSolverTables& t, int nodeCount)
     t.branchOfDevice.clear();
     int next = nodeCount;
     for (const DeviceFamily* f : FamiliesInOrder(&DeviceFamily::rowOrder)) {
-        std::vector<std::int32_t>& rows = t.rows[ListSlot(f->list)];
+        std::vector<std::int32_t>& rows = t.rows[DeviceListIndex(f->list)];
         rows.assign(static_cast<std::size_t>(DeviceList(f->list).count), 0);
         std::size_t position = 0;
         for (ListNode& record : ListRecords<ListNode>(DeviceList(f->list))) {
@@ -56,7 +48,7 @@ void AssignStateSlots(DeviceSolverTables& t)
 {
     std::int32_t state = 0;
     for (const DeviceFamily* f : FamiliesInOrder(&DeviceFamily::stateOrder)) {
-        std::vector<std::int32_t>& slots = t.stateSlots[ListSlot(f->list)];
+        std::vector<std::int32_t>& slots = t.stateSlots[DeviceListIndex(f->list)];
         slots.assign(static_cast<std::size_t>(DeviceList(f->list).count), 0);
         for (std::int32_t& slot : slots) {
             slot = 4 * state;
@@ -67,9 +59,38 @@ void AssignStateSlots(DeviceSolverTables& t)
 
 }  // namespace
 
+SolverEntryTable& SolverEntryTable::operator=(SolverEntryTable&& other) noexcept
+{
+    if (this != &other) {
+        if (entries_) type_->destroy(entries_);
+        entries_ = other.entries_;
+        type_ = other.type_;
+        other.entries_ = nullptr;
+    }
+    return *this;
+}
+
+SolverEntryTable::~SolverEntryTable()
+{
+    if (entries_) type_->destroy(entries_);
+}
+
+void SolverEntryTable::Make(const SolverEntryType* type)
+{
+    entries_ = type->make();
+    type_ = type;
+}
+
+void SolverEntryTable::Size(const SolverEntryType* type, std::size_t count)
+{
+    if (!entries_) Make(type);
+    assert(type_ == type && "two families keep different entries for one list");
+    type_->size(entries_, count);
+}
+
 std::int32_t DeviceRow(int list, std::size_t position)
 {
-    const std::vector<std::int32_t>& rows = AnalogSolver().devices.rows[ListSlot(list)];
+    const std::vector<std::int32_t>& rows = AnalogSolver().devices.rows[DeviceListIndex(list)];
     return position < rows.size() ? rows[position] : 0;
 }
 
@@ -82,7 +103,7 @@ std::int32_t BranchOfDevice(const ListNode* device)
 
 std::int32_t DeviceStateSlot(int list, std::size_t position)
 {
-    const std::vector<std::int32_t>& slots = AnalogSolver().devices.stateSlots[ListSlot(list)];
+    const std::vector<std::int32_t>& slots = AnalogSolver().devices.stateSlots[DeviceListIndex(list)];
     return position < slots.size() ? slots[position] : 0;
 }
 
@@ -90,26 +111,9 @@ int NumberDeviceRows(int nodeCount)
 {
     DeviceSolverTables& t = AnalogSolver().devices;
     try {
-        SizeTable(t.resistors, kResistorDeviceList);
-        SizeTable(t.capacitors, kCapacitorDeviceList);
-        SizeTable(t.inductors, kInductorDeviceList);
-        SizeTable(t.couplings, kCouplingDeviceList);
-        SizeTable(t.cores, kCoreRequestList);
-        SizeTable(t.linearSources, kLinearSourceDeviceList);
-        SizeTable(t.polySources, kPolySourceDeviceList);
-        SizeTable(t.sources, kIndependentSourceDeviceList);
-        SizeTable(t.pulseSources, kPulseSourceDeviceList);
-        SizeTable(t.sineSources, kSineSourceDeviceList);
-        SizeTable(t.userSources, kUserSourceDeviceList);
-        SizeTable(t.voltageSwitches, kVoltageSwitchDeviceList);
-        SizeTable(t.currentSwitches, kCurrentSwitchDeviceList);
-        SizeTable(t.switches, kSwitchDeviceList);
-        SizeTable(t.opamps, kOpampDeviceList);
-        SizeTable(t.diodes, kDiodeDeviceList);
-        SizeTable(t.bjts, kBjtDeviceList);
-        SizeTable(t.mosfets, kMosfetDeviceList);
-        SizeTable(t.jfets, kJfetDeviceList);
-        SizeTable(t.gaasfets, kGaasfetDeviceList);
+        for (const DeviceFamily& f : DeviceFamilies())
+            if (f.entries && f.list != kNoFamilyList)
+                t.entries[DeviceListIndex(f.list)].Size(f.entries, static_cast<std::size_t>(DeviceList(f.list).count));
         // Only the families that number rows keep a table of them. The others (resistors,
         // capacitors, semiconductors: nearly every record of a large circuit) keep none, and
         // DeviceRow answers 0 for them.

@@ -12,7 +12,9 @@
 //         .kind = kSlotDiodes,
 //         .setup = SetupDiodes,
 //         .load = LoadDiodes,
-//         .loadWhen = kLoadWhenPresent,
+//         .entries = SolverEntriesOf<SemiconductorStamps>(),
+//         .statesEach = 1,
+//         .stateOrder = 3,
 //         .acKind = kAcDiodes,
 //         .acStamper = AcLoadDiodes,
 //         .noiseKind = kNoiseDiodes,
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "analog/device_dispatch.h"
+#include "analog/device_dispatch_tables.h"
 #include "core/linked_list.h"
 #include "analog/noise.h"
 #include "analog/stamp_ac.h"
@@ -42,6 +45,9 @@ struct DeviceFamily {
     DeviceLoadFn load = nullptr;
     // When its load runs (see LoadCondition).
     LoadCondition loadWhen = kLoadAlways;
+    // The type of its solver entries, one per record of its list (SolverEntriesOf<T>(); null:
+    // none). A list shared by several rows names it in one of them.
+    const SolverEntryType* entries = nullptr;
     // Extra unknowns of each record (branch currents, inner nodes): a count every record takes,
     // or one read from the record. The families are numbered after the nodes in rowOrder
     // (from 1; 0: no rows).

@@ -9,7 +9,9 @@
 #include "analog/device_run_services.h"
 #include "analog/operating_point.h"
 #include "analog/run_control.h"
+#include "analog/inductor_stamps.h"
 #include "analog/run_data_file.h"
+#include "analog/solver_entries.h"
 #include "document/stored_state_variables.h"
 #include "analog/transient_run.h"
 #include "analog/transient_run_services.h"
@@ -54,12 +56,12 @@ void SetDigitalNode(int node, std::uint16_t state)
 
 int InductorRowOf(const ListNode* inductor)
 {
-    const DeviceSolverTables& tables = AnalogSolver().devices;
+    const std::vector<InductorStamps>& inductors = SolverEntries<InductorStamps>(kInductorDeviceList);
     std::size_t i = 0;
     for (const InductorDevice& l : ListRecords<InductorDevice>(DeviceList(kInductorDeviceList))) {
         if (&l == inductor)
-            return i < tables.inductors.size() && tables.inductors[i].branch > 0
-                       ? tables.inductors[i].branch
+            return i < inductors.size() && inductors[i].branch > 0
+                       ? inductors[i].branch
                        : AnalogSolver().nodeCount + static_cast<int>(i) + 1;
         ++i;
     }

@@ -9,6 +9,7 @@
 #include "devices/bjt_model.h"
 #include "devices/device_families.h"
 #include "devices/device_rows.h"
+#include "devices/family_entries.h"
 #include "analog/stamp_ac.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
@@ -139,9 +140,10 @@ void RegisterBjtFamily()
         .setup = SetupBjtDevices,
         .load = LoadBjtDevices,
         .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<SemiconductorStamps>(),
         .statesEach = 5,
         .stateOrder = 6,
-        .linkEntries = [] { CopyStateSlots(AnalogSolver().devices.bjts, kBjtDeviceList); },
+        .linkEntries = [] { CopyStateSlots(BjtEntries(), kBjtDeviceList); },
         .acKind = kAcBjts,
         .acStamper = AcLoadBjts,
         .noiseKind = kNoiseBjts,

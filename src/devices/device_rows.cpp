@@ -10,6 +10,7 @@
 #include "netlist/line_switch_devices.h"
 #include "netlist/poly_source.h"
 #include "netlist/source_device.h"
+#include "devices/family_entries.h"
 
 namespace kq5 {
 
@@ -36,19 +37,22 @@ const Device& RecordOf(const ListNode& record)
     return static_cast<const Device&>(record);
 }
 
-void LinkInductorCores(DeviceSolverTables& t)
+void LinkInductorCores()
 {
+    std::vector<CoreState>& cores = CoreEntries();
+    std::vector<InductorStamps>& inductors = InductorEntries();
+    std::vector<CouplingStamps>& couplings = CouplingEntries();
     std::unordered_map<const CoreRequest*, std::int32_t> coreIndex;
     std::int32_t position = 0;
     for (CoreRequest& k : ListRecords<CoreRequest>(DeviceList(kCoreRequestList))) {
-        t.cores[static_cast<std::size_t>(position)].isCore = k.model != nullptr;
+        cores[static_cast<std::size_t>(position)].isCore = k.model != nullptr;
         coreIndex[&k] = position++;
     }
     std::unordered_map<const InductorDevice*, std::int32_t> inductorIndex;
     std::size_t i = 0;
     for (InductorDevice& l : ListRecords<InductorDevice>(DeviceList(kInductorDeviceList))) {
         inductorIndex[&l] = static_cast<std::int32_t>(i);
-        InductorStamps& stamps = t.inductors[i++];
+        InductorStamps& stamps = inductors[i++];
         const auto found = l.core && l.core->model ? coreIndex.find(l.core) : coreIndex.end();
         stamps.core = found == coreIndex.end() ? -1 : found->second;
     }
@@ -58,8 +62,8 @@ void LinkInductorCores(DeviceSolverTables& t)
     };
     i = 0;
     for (CouplingDevice& k : ListRecords<CouplingDevice>(DeviceList(kCouplingDeviceList))) {
-        t.couplings[i].first = indexOf(k.first);
-        t.couplings[i].second = indexOf(k.second);
+        couplings[i].first = indexOf(k.first);
+        couplings[i].second = indexOf(k.second);
         ++i;
     }
 }
@@ -102,14 +106,14 @@ int FreqTableSourceRows(const ListNode& record)
     return FamilyRows(FamilyMember(RecordOf<FreqTableSourceDevice>(record).outputKind, kComponentLTIofV));
 }
 
-void LinkIndependentSourceEntries() { CopyBranchRows(AnalogSolver().devices.sources, kIndependentSourceDeviceList); }
-void LinkPulseSourceEntries() { CopyBranchRows(AnalogSolver().devices.pulseSources, kPulseSourceDeviceList); }
-void LinkSineSourceEntries() { CopyBranchRows(AnalogSolver().devices.sineSources, kSineSourceDeviceList); }
-void LinkUserSourceEntries() { CopyBranchRows(AnalogSolver().devices.userSources, kUserSourceDeviceList); }
+void LinkIndependentSourceEntries() { CopyBranchRows(SourceEntries(), kIndependentSourceDeviceList); }
+void LinkPulseSourceEntries() { CopyBranchRows(PulseSourceEntries(), kPulseSourceDeviceList); }
+void LinkSineSourceEntries() { CopyBranchRows(SineSourceEntries(), kSineSourceDeviceList); }
+void LinkUserSourceEntries() { CopyBranchRows(UserSourceEntries(), kUserSourceDeviceList); }
 
 void LinkLinearSourceEntries()
 {
-    std::vector<LinearSourceStamps>& table = AnalogSolver().devices.linearSources;
+    std::vector<LinearSourceStamps>& table = LinearSourceEntries();
     CopyBranchRows(table, kLinearSourceDeviceList);
     std::size_t i = 0;
     for (LinearSourceDevice& e : ListRecords<LinearSourceDevice>(DeviceList(kLinearSourceDeviceList)))
@@ -118,7 +122,7 @@ void LinkLinearSourceEntries()
 
 void LinkPolySourceEntries()
 {
-    std::vector<PolyStamps>& table = AnalogSolver().devices.polySources;
+    std::vector<PolyStamps>& table = PolySourceEntries();
     std::size_t i = 0;
     for (PolySourceDevice& p : ListRecords<PolySourceDevice>(DeviceList(kPolySourceDeviceList))) {
         PolyStamps& stamps = table[i];
@@ -144,17 +148,17 @@ void LinkPolySourceEntries()
 
 void LinkInductorEntries()
 {
-    DeviceSolverTables& t = AnalogSolver().devices;
-    CopyBranchRows(t.inductors, kInductorDeviceList);
-    LinkInductorCores(t);
-    CopyStateSlots(t.inductors, kInductorDeviceList);
+    std::vector<InductorStamps>& inductors = InductorEntries();
+    CopyBranchRows(inductors, kInductorDeviceList);
+    LinkInductorCores();
+    CopyStateSlots(inductors, kInductorDeviceList);
 }
 
-void LinkCapacitorEntries() { CopyStateSlots(AnalogSolver().devices.capacitors, kCapacitorDeviceList); }
+void LinkCapacitorEntries() { CopyStateSlots(CapacitorEntries(), kCapacitorDeviceList); }
 
 void LinkCurrentSwitchEntries()
 {
-    std::vector<SwitchStamps>& table = AnalogSolver().devices.currentSwitches;
+    std::vector<SwitchStamps>& table = CurrentSwitchEntries();
     std::size_t i = 0;
     for (CurrentSwitchDevice& w : ListRecords<CurrentSwitchDevice>(DeviceList(kCurrentSwitchDeviceList)))
         table[i++].controlBranch = BranchOfDevice(w.controllingSource);

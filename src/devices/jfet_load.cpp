@@ -14,6 +14,7 @@
 #include "devices/device_families.h"
 #include "netlist/fet_devices.h"
 #include "devices/device_rows.h"
+#include "devices/family_entries.h"
 #include "devices/jfet_model.h"
 #include "analog/stamp_ac.h"
 #include "netlist/global_options.h"
@@ -275,7 +276,7 @@ JfetChannel JfetChannelCurrent(const JfetDevice& j, double vgs, double vgd)
 
 int SetupJfetDevices()
 {
-    return ForEachDeviceWithStamps<JfetDevice>(kJfetDeviceList, AnalogSolver().devices.jfets,
+    return ForEachDeviceWithStamps<JfetDevice>(kJfetDeviceList, JfetEntries(),
                                                [](JfetDevice& j, SemiconductorStamps& st) {
         BeginDeviceReservations(st.stamps);
         std::vector<std::pair<int, int>> elements;
@@ -292,7 +293,7 @@ int LoadJfetDevices()
 {
     AnalogSolverState& s = AnalogSolver();
     const std::vector<MatrixElementRef>& pool = *s.pool;
-    return ForEachDeviceWithStamps<JfetDevice>(kJfetDeviceList, s.devices.jfets,
+    return ForEachDeviceWithStamps<JfetDevice>(kJfetDeviceList, JfetEntries(),
                                                [&pool](JfetDevice& j, SemiconductorStamps& st) {
         if (Usable(j)) LoadOneJfet(j, st, pool);
         return 0;
@@ -376,9 +377,10 @@ void RegisterJfetFamily()
         .setup = SetupJfetDevices,
         .load = LoadJfetDevices,
         .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<SemiconductorStamps>(),
         .statesEach = 2,
         .stateOrder = 4,
-        .linkEntries = [] { CopyStateSlots(AnalogSolver().devices.jfets, kJfetDeviceList); },
+        .linkEntries = [] { CopyStateSlots(JfetEntries(), kJfetDeviceList); },
         .acKind = kAcJfets,
         .acStamper = AcLoadJfets,
         .noiseKind = kNoiseJfets,

@@ -8,6 +8,7 @@
 #include "core/device_record_fields.h"
 #include "core/part_instance.h"
 #include "devices/device_rows.h"
+#include "devices/family_entries.h"
 #include "devices/ideal_line_load.h"
 #include "devices/inductor_load.h"
 #include "devices/laplace_source_load.h"
@@ -47,6 +48,7 @@ void RegisterLinearDeviceKinds()
         .setup = SetupLinearSources,
         .load = LoadLinearSources,
         .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<LinearSourceStamps>(),
         .rowsOf = LinearSourceRows,
         .rowOrder = 6,
         .linkEntries = LinkLinearSourceEntries,
@@ -60,6 +62,7 @@ void RegisterLinearDeviceKinds()
         .setup = SetupPolySources,
         .load = LoadPolySources,
         .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<PolyStamps>(),
         .rowsOf = PolySourceRows,
         .rowOrder = 7,
         .linkEntries = LinkPolySourceEntries,
@@ -73,6 +76,7 @@ void RegisterLinearDeviceKinds()
         .setup = SetupOpamps,
         .load = LoadOpamps,
         .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<OpampStamps>(),
         .acKind = kAcOpamps,
         .acStamper = AcLoadOpamps,
     });
@@ -82,6 +86,7 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotSources,
         .setup = SetupSources,
         .load = LoadSources,
+        .entries = SolverEntriesOf<SourceStamps>(),
         .rowsOf = IndependentSourceRows,
         .rowOrder = 5,
         .branchCurrents = true,
@@ -92,6 +97,7 @@ void RegisterLinearDeviceKinds()
     RegisterDeviceFamily({
         .name = "sine source",
         .list = kSineSourceDeviceList,
+        .entries = SolverEntriesOf<SourceStamps>(),
         .rowsEach = 1,
         .rowOrder = 2,
         .branchCurrents = true,
@@ -100,6 +106,7 @@ void RegisterLinearDeviceKinds()
     RegisterDeviceFamily({
         .name = "pulse source",
         .list = kPulseSourceDeviceList,
+        .entries = SolverEntriesOf<SourceStamps>(),
         .rowsEach = 1,
         .rowOrder = 3,
         .branchCurrents = true,
@@ -108,6 +115,7 @@ void RegisterLinearDeviceKinds()
     RegisterDeviceFamily({
         .name = "user source",
         .list = kUserSourceDeviceList,
+        .entries = SolverEntriesOf<UserSourceStamps>(),
         .rowsEach = 1,
         .rowOrder = 4,
         .branchCurrents = true,
@@ -126,6 +134,7 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotResistors,
         .setup = SetupResistors,
         .load = LoadResistors,
+        .entries = SolverEntriesOf<ResistorStamps>(),
         .acKind = kAcResistors,
         .acStamper = AcLoadResistors,
         .noiseKind = kNoiseResistors,
@@ -138,6 +147,7 @@ void RegisterLinearDeviceKinds()
         .setup = SetupVoltageSwitches,
         .load = LoadVoltageSwitches,
         .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<SwitchStamps>(),
     });
     RegisterDeviceFamily({
         .name = "current-controlled switch",
@@ -146,6 +156,7 @@ void RegisterLinearDeviceKinds()
         .setup = SetupCurrentSwitches,
         .load = LoadCurrentSwitches,
         .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<SwitchStamps>(),
         .linkEntries = LinkCurrentSwitchEntries,
     });
     RegisterDeviceFamily({
@@ -155,6 +166,7 @@ void RegisterLinearDeviceKinds()
         .setup = SetupSwitches,
         .load = LoadSwitches,
         .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<SwitchStamps>(),
         .acKind = kAcSwitches,
         .acStamper = AcLoadSwitches,
         .noiseKind = kNoiseSwitches,
@@ -166,6 +178,7 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotInductors,
         .setup = SetupInductorsAndCouplings,
         .load = LoadInductorsAndCouplings,
+        .entries = SolverEntriesOf<InductorStamps>(),
         .rowsEach = 1,
         .rowOrder = 1,
         .branchCurrents = true,
@@ -178,8 +191,14 @@ void RegisterLinearDeviceKinds()
     RegisterDeviceFamily({
         .name = "coupling",
         .list = kCouplingDeviceList,
+        .entries = SolverEntriesOf<CouplingStamps>(),
         .acKind = kAcCouplings,
         .acStamper = AcLoadCouplings,
+    });
+    RegisterDeviceFamily({
+        .name = "magnetic core",
+        .list = kCoreRequestList,
+        .entries = SolverEntriesOf<CoreState>(),
     });
     RegisterDeviceFamily({
         .name = "capacitor",
@@ -187,6 +206,7 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotCapacitors,
         .setup = SetupCapacitors,
         .load = LoadCapacitors,
+        .entries = SolverEntriesOf<CapacitorStamps>(),
         .statesEach = 1,
         .stateOrder = 1,
         .linkEntries = LinkCapacitorEntries,

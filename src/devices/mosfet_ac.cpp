@@ -12,6 +12,7 @@
 #include "devices/device_families.h"
 #include "netlist/fet_devices.h"
 #include "devices/device_rows.h"
+#include "devices/family_entries.h"
 #include "devices/mosfet_load.h"
 #include "devices/mosfet_model.h"
 #include "analog/stamp_ac.h"
@@ -176,9 +177,10 @@ void RegisterMosfetFamily()
         .kind = kSlotMosLevel123,
         .setup = SetupMosLevel123,
         .load = LoadMosLevel123,
+        .entries = SolverEntriesOf<SemiconductorStamps>(),
         .statesEach = 7,
         .stateOrder = 7,
-        .linkEntries = [] { CopyStateSlots(AnalogSolver().devices.mosfets, kMosfetDeviceList); },
+        .linkEntries = [] { CopyStateSlots(MosfetEntries(), kMosfetDeviceList); },
         .acKind = kAcMosfets,
         .acStamper = AcLoadMosfets,
         .noiseKind = kNoiseMosfets,
