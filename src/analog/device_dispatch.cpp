@@ -18,18 +18,11 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kNoList = 1000;
-
-// When a load runs: every pass, only when its list holds records, or only once the set-up is
-// done and its list holds records. A load that only walks its records need not be called for
-// an empty list.
-enum LoadCondition : int { kLoadAlways, kLoadWhenPresent, kLoadWhenSetUpAndPresent };
-
 struct SlotRow {
-    int list;  // the list whose records the kind loads (kNoList: none to check)
-    LoadCondition condition;
-    DeviceSetupFn setup;
-    DeviceLoadFn load;
+    int list = kNoKindList;  // the list whose records the kind loads (kNoKindList: none to check)
+    LoadCondition condition = kLoadAlways;
+    DeviceSetupFn setup = nullptr;
+    DeviceLoadFn load = nullptr;
     DeviceSolveTestFn solveTest = nullptr;
     // The list itself, looked up once: every load pass asks each kind whether it has records.
     const LinkedList* records = nullptr;
@@ -37,47 +30,9 @@ struct SlotRow {
 
 using SlotTable = std::array<SlotRow, kSlotCount>;
 
-SlotTable MakeBuiltInSlots()
-{
-    SlotTable t{};
-    // The handlers come from the device families (RegisterDeviceKindHandlers).
-    auto set = [&](DeviceKindSlot slot, int list, LoadCondition condition) {
-        t[slot] = {list, condition, nullptr, nullptr, nullptr, list == kNoList ? nullptr : &DeviceList(list)};
-    };
-    set(kSlotDiodes, kDiodeDeviceList, kLoadAlways);
-    set(kSlotLossyLines, kLossyLineDeviceList, kLoadWhenPresent);
-    set(kSlotLinearSources, kLinearSourceDeviceList, kLoadWhenPresent);
-    set(kSlotPolySources, kPolySourceDeviceList, kLoadWhenPresent);
-    set(kSlotLaplaceSources, kLaplaceSourceDeviceList, kLoadWhenSetUpAndPresent);
-    set(kSlotLaplaceTableSources, kFreqTableSourceDeviceList, kLoadWhenSetUpAndPresent);
-    set(kSlotFormulaSources, kFormulaSourceDeviceList, kLoadWhenPresent);
-    set(kSlotSampleHolds, kSampleHoldDeviceList, kLoadWhenPresent);
-    set(kSlotTableSources, kTableSourceDeviceList, kLoadWhenPresent);
-    set(kSlotBjts, kBjtDeviceList, kLoadWhenPresent);
-    set(kSlotOpamps, kOpampDeviceList, kLoadWhenPresent);
-    set(kSlotMosLevel123, kMosfetDeviceList, kLoadAlways);
-    set(kSlotMosLevel45, kNoList, kLoadAlways);
-    set(kSlotMosLevel8, kNoList, kLoadAlways);
-    set(kSlotJfets, kJfetDeviceList, kLoadWhenPresent);
-    set(kSlotGaasfets, kGaasfetDeviceList, kLoadWhenPresent);
-    set(kSlotIdealLines, kIdealLineDeviceList, kLoadWhenPresent);
-    set(kSlotSources, kIndependentSourceDeviceList, kLoadAlways);
-    set(kSlotDacOutputs, 7, kLoadAlways);
-    set(kSlotDigitalToAnalog, kNoList, kLoadAlways);
-    set(kSlotResistors, kResistorDeviceList, kLoadAlways);
-    set(kSlotVoltageSwitches, kVoltageSwitchDeviceList, kLoadWhenPresent);
-    set(kSlotCurrentSwitches, kCurrentSwitchDeviceList, kLoadWhenPresent);
-    set(kSlotSwitches, kSwitchDeviceList, kLoadWhenPresent);
-    set(kSlotInductors, kInductorDeviceList, kLoadAlways);
-    set(kSlotCapacitors, kCapacitorDeviceList, kLoadAlways);
-    set(kSlotAdcNodes, kNoList, kLoadAlways);
-    set(kSlotInitialValues, kNoList, kLoadAlways);
-    return t;
-}
-
 SlotTable& Slots()
 {
-    static SlotTable table = MakeBuiltInSlots();
+    static SlotTable table{};
     return table;
 }
 
@@ -87,8 +42,8 @@ bool ListHasRecords(const SlotRow& row) { return row.records && row.records->cou
 bool MissingLoad(const SlotTable& slots, const SlotRow& row)
 {
     if (row.load || !ListHasRecords(row)) return false;
-    // The MOSFET list is shared by three loads; any of them serves.
-    if (row.list == kMosfetDeviceList) return !slots[kSlotMosLevel45].load && !slots[kSlotMosLevel8].load;
+    for (const SlotRow& other : slots)
+        if (other.list == row.list && other.load) return false;
     return true;
 }
 
@@ -164,7 +119,7 @@ void EndDeviceReservations(StampRange& range)
 
 std::vector<const ListNode*>& DeviceRecordTrail(int list)
 {
-    return AnalogSolver().devices.recordTrails[static_cast<std::size_t>(list - kFirstDeviceList)];
+    return AnalogSolver().devices.recordTrails[DeviceListIndex(list)];
 }
 
 void AppendRecordTrail(std::vector<const ListNode*>& trail, const ListNode* record) noexcept
@@ -500,6 +455,15 @@ DeviceKindHandlers RegisterDeviceKindHandlers(DeviceKindSlot slot, DeviceSetupFn
     Slots()[slot].load = load;
     ForgetLoadPlan();
     return before;
+}
+
+void SetDeviceKindList(DeviceKindSlot slot, int list, LoadCondition condition)
+{
+    SlotRow& row = Slots()[slot];
+    row.list = list;
+    row.condition = condition;
+    row.records = list == kNoKindList ? nullptr : &DeviceList(list);
+    ForgetLoadPlan();
 }
 
 void RegisterSolveConvergenceTest(DeviceKindSlot slot, DeviceSolveTestFn test)

@@ -186,6 +186,17 @@ enum DeviceKindSlot : int {
 using DeviceSetupFn = int (*)();
 using DeviceLoadFn = int (*)();
 
+// When a kind's load runs: every pass, only when its list holds records, or only once the
+// set-up is done and its list holds records. A load that only walks its records need not be
+// called for an empty list.
+enum LoadCondition : int { kLoadAlways, kLoadWhenPresent, kLoadWhenSetUpAndPresent };
+
+// The list whose records a kind loads (kNoKindList: none to check) and when its load runs,
+// as the kind's family declares them. A list may be shared by several kinds: a load of any of
+// them serves its records.
+inline constexpr int kNoKindList = 1000;
+void SetDeviceKindList(DeviceKindSlot slot, int list, LoadCondition condition);
+
 // Installs the set-up and load of a device kind, which the device families (src/devices) and the
 // digital interfaces register at start-up. A kind whose list holds records but that has no load
 // makes the load pass fail with 5368 rather than solve a circuit without those devices. Returns

@@ -1,49 +1,101 @@
 #pragma once
 // The per-device values of the Newton engine, kept beside the device records of the built
-// circuit: one table per device family, one entry per record in list order. The set-up pass
-// and every load walk a list and its table together, so the entry of a record is the one at
-// its position. The tables are sized from the lists when the extra unknowns are numbered
-// (NumberDeviceRows) and emptied when the run data are freed.
+// circuit: one table of solver entries per device list, one entry per record in list order.
+// The set-up pass and every load walk a list and its table together, so the entry of a record
+// is the one at its position. The engine does not know what an entry holds: the family's row
+// names the type of its entries (SolverEntriesOf<T>()), the engine sizes every table from its
+// list when the extra unknowns are numbered (NumberDeviceRows) and empties them when the run
+// data are freed, and the family reaches its own with SolverEntries<T>(list).
 #include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 #include "core/device_lists.h"
-#include "analog/inductor_stamps.h"
-#include "analog/linear_device_stamps.h"
-#include "analog/poly_stamps.h"
-#include "analog/semiconductor_stamps.h"
-#include "analog/source_stamps.h"
+#include "netlist/device_stamps.h"
 
 namespace kq5 {
 
+// The index of a device list in the per-list tables below.
+inline std::size_t DeviceListIndex(int list) { return static_cast<std::size_t>(list - kFirstDeviceList); }
+
+// What the engine needs to keep a family's entries without knowing their type.
+struct SolverEntryType {
+    void* (*make)();
+    void (*destroy)(void* entries) noexcept;
+    // Gives the table `count` fresh entries unless it holds that many already.
+    void (*size)(void* entries, std::size_t count);
+};
+
+// The type of a table of T (one per T, shared by every translation unit).
+template <class T>
+const SolverEntryType* SolverEntriesOf()
+{
+    static constexpr SolverEntryType type{
+        []() -> void* { return new std::vector<T>(); },
+        [](void* entries) noexcept { delete static_cast<std::vector<T>*>(entries); },
+        [](void* entries, std::size_t count) {
+            std::vector<T>& table = *static_cast<std::vector<T>*>(entries);
+            if (table.size() != count) table.assign(count, T{});
+        },
+    };
+    return &type;
+}
+
+// One list's table of entries, made at its first use.
+class SolverEntryTable {
+public:
+    SolverEntryTable() = default;
+    SolverEntryTable(SolverEntryTable&& other) noexcept : entries_(other.entries_), type_(other.type_)
+    {
+        other.entries_ = nullptr;
+    }
+    SolverEntryTable& operator=(SolverEntryTable&& other) noexcept;
+    SolverEntryTable(const SolverEntryTable&) = delete;
+    SolverEntryTable& operator=(const SolverEntryTable&) = delete;
+    ~SolverEntryTable();
+
+    // The entries, as a table of T (made empty when the table has none yet).
+    template <class T>
+    std::vector<T>& As()
+    {
+        if (!entries_) [[unlikely]]
+            Make(SolverEntriesOf<T>());
+        assert(type_ == SolverEntriesOf<T>() && "a family's entries read as another type");
+        return *static_cast<std::vector<T>*>(entries_);
+    }
+    // Sizes the table, made of the given type when it has none yet.
+    void Size(const SolverEntryType* type, std::size_t count);
+
+private:
+    void Make(const SolverEntryType* type);
+
+    void* entries_ = nullptr;
+    const SolverEntryType* type_ = nullptr;
+};
+
+// One reserved conductance per "V" row of the initial-conditions table.
+struct InitialValueStamps {
+    StampRange stamps;
+};
+
+// One entry of the pool that the conductance of a "V" row goes to, with what it adds there
+// while no row holds its node.
+struct InitialConductanceEntry {
+    std::int32_t entry = 0;
+    double value = 0.0;
+};
+
 struct DeviceSolverTables {
-    std::vector<ResistorStamps> resistors;           // list 27
-    std::vector<CapacitorStamps> capacitors;         // list 29
-    std::vector<InductorStamps> inductors;           // list 35
-    std::vector<CouplingStamps> couplings;           // list 25
-    std::vector<CoreState> cores;                    // list 31
-    std::vector<LinearSourceStamps> linearSources;   // list 24
-    std::vector<PolyStamps> polySources;             // list 22
-    std::vector<SourceStamps> sources;               // list 17
-    std::vector<SourceStamps> pulseSources;          // list 21
-    std::vector<SourceStamps> sineSources;           // list 33
-    std::vector<UserSourceStamps> userSources;       // list 4
-    std::vector<SwitchStamps> voltageSwitches;       // list 18
-    std::vector<SwitchStamps> currentSwitches;       // list 16
-    std::vector<SwitchStamps> switches;              // list 14
-    std::vector<OpampStamps> opamps;                 // list 13
+    // The families' entries, per list (index list + 2).
+    std::array<SolverEntryTable, kDeviceListCount> entries;
     std::vector<InitialValueStamps> initialValues;   // "V" rows of the initial conditions
     // The entries the "V" rows add to in load order, made at set-up, and whether the table
     // holds nothing else: a pass that holds no node then adds just these (the time steps).
     std::vector<InitialConductanceEntry> initialConductances;
     bool onlyInitialConductances = false;
-    std::vector<SemiconductorStamps> diodes;         // list 28
-    std::vector<SemiconductorStamps> bjts;           // list 34
-    std::vector<SemiconductorStamps> mosfets;        // list 19
-    std::vector<SemiconductorStamps> jfets;          // list 15
-    std::vector<SemiconductorStamps> gaasfets;       // list 23
 
     // First extra row of every record that has one (0 for none), per list (index list + 2),
     // in list order; the device families that the engine does not load itself read theirs here.

@@ -14,7 +14,10 @@ std::vector<DeviceFamily>& Rows()
 
 void RegisterDeviceFamily(const DeviceFamily& family)
 {
-    if (family.kind != kSlotCount) RegisterDeviceKindHandlers(family.kind, family.setup, family.load);
+    if (family.kind != kSlotCount) {
+        RegisterDeviceKindHandlers(family.kind, family.setup, family.load);
+        SetDeviceKindList(family.kind, family.list, family.loadWhen);
+    }
     if (family.acKind != kAcStamperCount) RegisterAcStamper(family.acKind, family.acStamper);
     if (family.noiseKind != kNoiseBuilderCount && family.noise) RegisterNoiseBuilder(family.noiseKind, family.noise);
     if (family.terminalPairs.loopElements || family.terminalPairs.dcPaths) RegisterDeviceTerminalPairs(family.terminalPairs);

@@ -12,6 +12,7 @@
 //         .kind = kSlotDiodes,
 //         .setup = SetupDiodes,
 //         .load = LoadDiodes,
+//         .entries = SolverEntriesOf<SemiconductorStamps>(),
 //         .acKind = kAcDiodes,
 //         .acStamper = AcLoadDiodes,
 //         .noiseKind = kNoiseDiodes,
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "analog/device_dispatch.h"
+#include "analog/device_dispatch_tables.h"
+#include "core/linked_list.h"
 #include "analog/noise.h"
 #include "analog/run_data_file.h"
 #include "analog/stamp_ac.h"
@@ -29,7 +32,7 @@
 namespace kq5 {
 
 // The list of a row that has no records of its own.
-inline constexpr int kNoFamilyList = 1000;
+inline constexpr int kNoFamilyList = kNoKindList;
 
 struct DeviceFamily {
     // What the family is called in debug output and checks.
@@ -41,6 +44,21 @@ struct DeviceFamily {
     DeviceKindSlot kind = kSlotCount;
     DeviceSetupFn setup = nullptr;
     DeviceLoadFn load = nullptr;
+    // When its load runs (see LoadCondition).
+    LoadCondition loadWhen = kLoadAlways;
+    // The type of its solver entries, one per record of its list (SolverEntriesOf<T>(); null:
+    // none). A list shared by several rows names it in one of them.
+    const SolverEntryType* entries = nullptr;
+    // Extra unknowns of each record (branch currents, inner nodes): a count every record takes,
+    // or one read from the record. The families are numbered after the nodes in rowOrder
+    // (from 1; 0: no rows).
+    int rowsEach = 0;
+    int (*rowsOf)(const ListNode& record) = nullptr;
+    int rowOrder = 0;
+    // Its rows are branch currents that current-controlled devices name (BranchOfDevice).
+    bool branchCurrents = false;
+    // Hands the numbering to the family's solver entries (rows, state slots, links).
+    void (*linkEntries)() = nullptr;
 
     // Its AC stamps (kAcStamperCount: none) and noise generators (kNoiseBuilderCount: none).
     AcStamperSlot acKind = kAcStamperCount;

@@ -47,16 +47,4 @@ struct OpampStamps {
     std::int32_t level = 0;
 };
 
-// One reserved conductance per "V" row of the initial-conditions table.
-struct InitialValueStamps {
-    StampRange stamps;
-};
-
-// One entry of the pool that the conductance of a "V" row goes to, with what it adds there
-// while no row holds its node.
-struct InitialConductanceEntry {
-    std::int32_t entry = 0;
-    double value = 0.0;
-};
-
 }  // namespace kq5

@@ -9,6 +9,8 @@
 #include "devices/bjt_load.h"
 #include "devices/bjt_model.h"
 #include "devices/device_families.h"
+#include "devices/device_rows.h"
+#include "devices/family_entries.h"
 #include "analog/stamp_ac.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
@@ -139,6 +141,9 @@ void RegisterBjtFamily()
         .kind = kSlotBjts,
         .setup = SetupBjtDevices,
         .load = LoadBjtDevices,
+        .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<SemiconductorStamps>(),
+        .linkEntries = [] { CopyStateSlots(BjtEntries(), kBjtDeviceList); },
         .acKind = kAcBjts,
         .acStamper = AcLoadBjts,
         .noiseKind = kNoiseBjts,

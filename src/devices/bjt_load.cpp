@@ -13,6 +13,7 @@
 #include "netlist/bjt_device.h"
 #include "devices/bjt_model.h"
 #include "devices/device_families.h"
+#include "devices/family_entries.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
@@ -451,7 +452,7 @@ BjtDcPoint EvaluateBjtDc(const BjtDevice& q, double vbe, double vbc, double vsub
 
 int SetupBjtDevices()
 {
-    return ForEachDeviceWithStamps<BjtDevice>(kBjtDeviceList, AnalogSolver().devices.bjts,
+    return ForEachDeviceWithStamps<BjtDevice>(kBjtDeviceList, BjtEntries(),
                                               [](BjtDevice& q, SemiconductorStamps& st) {
         BeginDeviceReservations(st.stamps);
         const int bx = q.base, ex = q.emitter, cx = q.collector;
@@ -473,7 +474,7 @@ int LoadBjtDevices()
 {
     AnalogSolverState& s = AnalogSolver();
     const std::vector<MatrixElementRef>& pool = *s.pool;
-    return ForEachDeviceWithStamps<BjtDevice>(kBjtDeviceList, s.devices.bjts,
+    return ForEachDeviceWithStamps<BjtDevice>(kBjtDeviceList, BjtEntries(),
                                               [&pool](BjtDevice& q, SemiconductorStamps& st) {
         return LoadOneBjt(q, st, pool);
     });

@@ -9,14 +9,14 @@
 //
 // A family provides, in its own files (e.g. diode_load.cpp, bjt_load.cpp):
 //
-//   - a set-up that, per record of its list, opens its StampRange in the family's solver
-//     table (AnalogSolver().devices.<family>[i].stamps, walked with ForEachDeviceWithStamps),
-//     reserves its elements and closes the range;
+//   - a set-up that, per record of its list, opens its StampRange in the family's table of
+//     solver entries (<Family>Entries()[i].stamps, devices/family_entries.h, walked with
+//     ForEachDeviceWithStamps), reserves its elements and closes the range;
 //   - a load that stamps exactly that range through a StampCursor and calls Finish(), or,
 //     where nothing is stamped (small-signal preparation), leaves the range alone. Optional
 //     element groups (series resistances) are decided by one predicate fixed for the run and
 //     used by both set-up and load. Charge states start at the entry's stateSlot (laid out
-//     by AssignStateSlots in list order);
+//     from the row's statesEach and stateOrder, in list order);
 //   - an AC stamper (kAcStampPass / kAcCurrentPass) and a noise builder;
 //   - the operating-point report rows read the fields the load leaves in the record
 //     (src/devices/op_report.cpp, one table per family).
@@ -29,6 +29,10 @@
 //           .name = "diode",
 //           .list = kDiodeDeviceList,
 //           .kind = kSlotDiodes,
+//           .setup = SetupDiodes,
+//           .load = LoadDiodes,
+//           .entries = SolverEntriesOf<SemiconductorStamps>(),
+//           .linkEntries = [] { CopyStateSlots(DiodeEntries(), kDiodeDeviceList); },
 //           ...
 //       });
 //   }

@@ -13,7 +13,9 @@
 #include "devices/device_families.h"
 #include "devices/record_walks.h"
 #include "netlist/diode_device.h"
+#include "devices/device_rows.h"
 #include "devices/diode_model.h"
+#include "devices/family_entries.h"
 #include "devices/junction_temperature.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
@@ -266,7 +268,7 @@ int LoadOneDiode(DiodeDevice& d, SemiconductorStamps& st, const DiodePass& pass)
 
 int SetupDiodes()
 {
-    return ForEachDeviceWithStamps<DiodeDevice>(kDiodeDeviceList, AnalogSolver().devices.diodes,
+    return ForEachDeviceWithStamps<DiodeDevice>(kDiodeDeviceList, DiodeEntries(),
                                                 [](DiodeDevice& d, SemiconductorStamps& st) {
         BeginDeviceReservations(st.stamps);
         if (SeriesConductance(d) != 0.0)
@@ -287,7 +289,7 @@ int LoadDiodes()
                          s.iterationMode,
                          s.runPhase == kPhaseOperatingPoint && s.runKind == kRunKindTransient && s.useInitialConditions != 0,
                          RunControl().runDataMode == kRunDataRetrieve};
-    return ForEachDeviceWithStamps<DiodeDevice>(kDiodeDeviceList, s.devices.diodes,
+    return ForEachDeviceWithStamps<DiodeDevice>(kDiodeDeviceList, DiodeEntries(),
                                                 [&pass](DiodeDevice& d, SemiconductorStamps& st) {
         return LoadOneDiode(d, st, pass);
     });
@@ -345,6 +347,8 @@ void RegisterDiodeFamily()
         .kind = kSlotDiodes,
         .setup = SetupDiodes,
         .load = LoadDiodes,
+        .entries = SolverEntriesOf<SemiconductorStamps>(),
+        .linkEntries = [] { CopyStateSlots(DiodeEntries(), kDiodeDeviceList); },
         .acKind = kAcDiodes,
         .acStamper = AcLoadDiodes,
         .noiseKind = kNoiseDiodes,

@@ -18,6 +18,7 @@
 #include "devices/record_walks.h"
 #include "netlist/controlled_source_devices.h"
 #include "analog/stamp_ac.h"
+#include "devices/device_rows.h"
 #include "devices/table_source_load.h"
 #include "document/circuit_document.h"
 
@@ -262,6 +263,9 @@ void RegisterFormulaSourceFamily()
         .kind = kSlotFormulaSources,
         .setup = SetupFormulaSources,
         .load = LoadFormulaSources,
+        .loadWhen = kLoadWhenPresent,
+        .rowsOf = FormulaSourceRows,
+        .rowOrder = 8,
         .acKind = kAcFormulaSources,
         .acStamper = AcLoadFormulaSources,
         .runDataOrder = 8,

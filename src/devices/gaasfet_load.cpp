@@ -14,6 +14,8 @@
 #include "devices/device_families.h"
 #include "devices/record_walks.h"
 #include "netlist/fet_devices.h"
+#include "devices/device_rows.h"
+#include "devices/family_entries.h"
 #include "devices/gaasfet_model.h"
 #include "devices/jfet_load.h"
 #include "analog/stamp_ac.h"
@@ -206,7 +208,7 @@ void LoadOneGaasfet(GaasfetDevice& g, SemiconductorStamps& st, const std::vector
 
 int SetupGaasfetDevices()
 {
-    return ForEachDeviceWithStamps<GaasfetDevice>(kGaasfetDeviceList, AnalogSolver().devices.gaasfets,
+    return ForEachDeviceWithStamps<GaasfetDevice>(kGaasfetDeviceList, GaasfetEntries(),
                                                   [](GaasfetDevice& g, SemiconductorStamps& st) {
         BeginDeviceReservations(st.stamps);
         std::vector<std::pair<int, int>> elements;
@@ -223,7 +225,7 @@ int LoadGaasfetDevices()
 {
     AnalogSolverState& s = AnalogSolver();
     const std::vector<MatrixElementRef>& pool = *s.pool;
-    return ForEachDeviceWithStamps<GaasfetDevice>(kGaasfetDeviceList, s.devices.gaasfets,
+    return ForEachDeviceWithStamps<GaasfetDevice>(kGaasfetDeviceList, GaasfetEntries(),
                                                   [&pool](GaasfetDevice& g, SemiconductorStamps& st) {
         if (Usable(g)) LoadOneGaasfet(g, st, pool);
         return 0;
@@ -271,6 +273,9 @@ void RegisterGaasfetFamily()
         .kind = kSlotGaasfets,
         .setup = SetupGaasfetDevices,
         .load = LoadGaasfetDevices,
+        .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<SemiconductorStamps>(),
+        .linkEntries = [] { CopyStateSlots(GaasfetEntries(), kGaasfetDeviceList); },
         .acKind = kAcGaasfets,
         .acStamper = AcLoadGaasfets,
         .noiseKind = kNoiseGaasfets,

@@ -14,6 +14,7 @@
 #include "core/device_lists.h"
 #include "devices/record_walks.h"
 #include "netlist/line_switch_devices.h"
+#include "devices/device_rows.h"
 #include "devices/lossy_line_load.h"
 #include "devices/source_ac.h"
 #include "netlist/global_options.h"
@@ -263,6 +264,9 @@ void RegisterLineFamilies()
         .kind = kSlotIdealLines,
         .setup = SetupIdealLines,
         .load = LoadIdealLines,
+        .loadWhen = kLoadWhenPresent,
+        .rowsEach = 2,
+        .rowOrder = 13,
         .acKind = kAcIdealLines,
         .acStamper = AcLoadIdealLines,
         .terminalPairs = {.dcPaths = JoinIdealLineDcPaths},

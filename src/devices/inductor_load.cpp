@@ -18,6 +18,7 @@
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
 #include "generated/model_positions.h"
+#include "devices/family_entries.h"
 
 namespace kq5 {
 
@@ -43,7 +44,7 @@ double Current(const InductorStamps& st) { return SolutionVector()[static_cast<s
 template <class F>
 int ForEachInductor(F&& f)
 {
-    return ForEachDeviceWithStamps<InductorDevice>(kInductorDeviceList, AnalogSolver().devices.inductors, f);
+    return ForEachDeviceWithStamps<InductorDevice>(kInductorDeviceList, InductorEntries(), f);
 }
 
 struct CouplingRef {
@@ -55,7 +56,7 @@ struct CouplingRef {
 
 InductorStamps* InductorAt(std::int32_t index)
 {
-    std::vector<InductorStamps>& table = AnalogSolver().devices.inductors;
+    std::vector<InductorStamps>& table = InductorEntries();
     return index >= 0 && static_cast<std::size_t>(index) < table.size() ? &table[static_cast<std::size_t>(index)]
                                                                           : nullptr;
 }
@@ -63,7 +64,7 @@ InductorStamps* InductorAt(std::int32_t index)
 template <class F>
 int ForEachCoupling(F&& f)
 {
-    std::vector<CouplingStamps>& table = AnalogSolver().devices.couplings;
+    std::vector<CouplingStamps>& table = CouplingEntries();
     if (table.empty()) return 0;
     std::size_t i = 0;
     for (CouplingDevice& k : ListRecords<CouplingDevice>(DeviceList(kCouplingDeviceList))) {
@@ -77,7 +78,7 @@ int ForEachCoupling(F&& f)
 CoreState* CoreOf(const InductorStamps* st)
 {
     if (!st || st->core < 0) return nullptr;
-    std::vector<CoreState>& cores = AnalogSolver().devices.cores;
+    std::vector<CoreState>& cores = CoreEntries();
     return static_cast<std::size_t>(st->core) < cores.size() ? &cores[static_cast<std::size_t>(st->core)] : nullptr;
 }
 
@@ -455,8 +456,10 @@ int LoadInductorsAndCouplings()
     AnalogSolverState& s = AnalogSolver();
     s.coreStepBound = kNoCoreStepBound;
     s.coreFailed = 0;
-    const DeviceSolverTables& t = s.devices;
-    if (t.inductors.empty() && t.couplings.empty() && t.cores.empty()) {
+    const std::vector<InductorStamps>& inductors = InductorEntries();
+    const std::vector<CouplingStamps>& couplings = CouplingEntries();
+    const std::vector<CoreState>& cores = CoreEntries();
+    if (inductors.empty() && couplings.empty() && cores.empty()) {
         s.stepFactors[kStepFactorInductorCore] = s.coreStepBound;
         return 0;
     }
@@ -473,7 +476,7 @@ int SaveRestoreCoreStates(double* vector, int op)
     AnalogSolverState& s = AnalogSolver();
     int count = 0;
     double* p = vector ? vector + 4 * static_cast<std::size_t>(s.unknownCount) : nullptr;
-    for (CoreState& core : s.devices.cores) {
+    for (CoreState& core : CoreEntries()) {
         if (!core.isCore) continue;
         ++count;
         if (op == 2 || !p) continue;
@@ -492,7 +495,7 @@ int SaveRestoreCoreStates(double* vector, int op)
 void CommitList31States(int op)
 {
     AnalogSolverState& s = AnalogSolver();
-    for (CoreState& core : s.devices.cores) {
+    for (CoreState& core : CoreEntries()) {
         switch (op) {
         case 0: {
             const bool isCore = core.isCore;

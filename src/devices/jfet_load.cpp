@@ -14,6 +14,8 @@
 #include "devices/device_families.h"
 #include "devices/record_walks.h"
 #include "netlist/fet_devices.h"
+#include "devices/device_rows.h"
+#include "devices/family_entries.h"
 #include "devices/jfet_model.h"
 #include "analog/stamp_ac.h"
 #include "netlist/global_options.h"
@@ -276,7 +278,7 @@ JfetChannel JfetChannelCurrent(const JfetDevice& j, double vgs, double vgd)
 
 int SetupJfetDevices()
 {
-    return ForEachDeviceWithStamps<JfetDevice>(kJfetDeviceList, AnalogSolver().devices.jfets,
+    return ForEachDeviceWithStamps<JfetDevice>(kJfetDeviceList, JfetEntries(),
                                                [](JfetDevice& j, SemiconductorStamps& st) {
         BeginDeviceReservations(st.stamps);
         std::vector<std::pair<int, int>> elements;
@@ -293,7 +295,7 @@ int LoadJfetDevices()
 {
     AnalogSolverState& s = AnalogSolver();
     const std::vector<MatrixElementRef>& pool = *s.pool;
-    return ForEachDeviceWithStamps<JfetDevice>(kJfetDeviceList, s.devices.jfets,
+    return ForEachDeviceWithStamps<JfetDevice>(kJfetDeviceList, JfetEntries(),
                                                [&pool](JfetDevice& j, SemiconductorStamps& st) {
         if (Usable(j)) LoadOneJfet(j, st, pool);
         return 0;
@@ -376,6 +378,9 @@ void RegisterJfetFamily()
         .kind = kSlotJfets,
         .setup = SetupJfetDevices,
         .load = LoadJfetDevices,
+        .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<SemiconductorStamps>(),
+        .linkEntries = [] { CopyStateSlots(JfetEntries(), kJfetDeviceList); },
         .acKind = kAcJfets,
         .acStamper = AcLoadJfets,
         .noiseKind = kNoiseJfets,

@@ -7,6 +7,8 @@
 #include "core/device_lists.h"
 #include "core/device_record_fields.h"
 #include "core/part_instance.h"
+#include "devices/device_rows.h"
+#include "devices/family_entries.h"
 #include "devices/ideal_line_load.h"
 #include "devices/inductor_load.h"
 #include "devices/laplace_source_load.h"
@@ -31,6 +33,14 @@
 
 namespace kq5 {
 
+namespace {
+
+// The digital-to-analog converter outputs, whose records the digital side makes: each takes
+// one extra unknown, and no load of the engine's serves them.
+constexpr int kDacOutputList = 7;
+
+}  // namespace
+
 void RegisterLinearDeviceKinds()
 {
     RegisterDeviceFamily({
@@ -39,6 +49,11 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotLinearSources,
         .setup = SetupLinearSources,
         .load = LoadLinearSources,
+        .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<LinearSourceStamps>(),
+        .rowsOf = LinearSourceRows,
+        .rowOrder = 6,
+        .linkEntries = LinkLinearSourceEntries,
         .acKind = kAcLinearDependentSources,
         .acStamper = AcLoadLinearDependentSources,
         .runDataOrder = 7,
@@ -51,6 +66,11 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotPolySources,
         .setup = SetupPolySources,
         .load = LoadPolySources,
+        .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<PolyStamps>(),
+        .rowsOf = PolySourceRows,
+        .rowOrder = 7,
+        .linkEntries = LinkPolySourceEntries,
         .acKind = kAcPolySources,
         .acStamper = AcLoadPolySources,
         .terminalPairs = {.dcPaths = JoinPolySourceDcPaths},
@@ -61,6 +81,8 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotOpamps,
         .setup = SetupOpamps,
         .load = LoadOpamps,
+        .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<OpampStamps>(),
         .acKind = kAcOpamps,
         .acStamper = AcLoadOpamps,
     });
@@ -70,6 +92,11 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotSources,
         .setup = SetupSources,
         .load = LoadSources,
+        .entries = SolverEntriesOf<SourceStamps>(),
+        .rowsOf = IndependentSourceRows,
+        .rowOrder = 5,
+        .branchCurrents = true,
+        .linkEntries = LinkIndependentSourceEntries,
         .acKind = kAcIndependentSources,
         .acStamper = AcLoadIndependentSources,
         .acRecordCount = IndependentSourceAcRecordCount,
@@ -83,11 +110,46 @@ void RegisterLinearDeviceKinds()
         .sweptValue = SweptIndependentSourceValue,
     });
     RegisterDeviceFamily({
+        .name = "sine source",
+        .list = kSineSourceDeviceList,
+        .entries = SolverEntriesOf<SourceStamps>(),
+        .rowsEach = 1,
+        .rowOrder = 2,
+        .branchCurrents = true,
+        .linkEntries = LinkSineSourceEntries,
+    });
+    RegisterDeviceFamily({
+        .name = "pulse source",
+        .list = kPulseSourceDeviceList,
+        .entries = SolverEntriesOf<SourceStamps>(),
+        .rowsEach = 1,
+        .rowOrder = 3,
+        .branchCurrents = true,
+        .linkEntries = LinkPulseSourceEntries,
+    });
+    RegisterDeviceFamily({
+        .name = "user source",
+        .list = kUserSourceDeviceList,
+        .entries = SolverEntriesOf<UserSourceStamps>(),
+        .rowsEach = 1,
+        .rowOrder = 4,
+        .branchCurrents = true,
+        .linkEntries = LinkUserSourceEntries,
+    });
+    RegisterDeviceFamily({
+        .name = "digital-to-analog output",
+        .list = kDacOutputList,
+        .kind = kSlotDacOutputs,
+        .rowsEach = 1,
+        .rowOrder = 15,
+    });
+    RegisterDeviceFamily({
         .name = "resistor",
         .list = kResistorDeviceList,
         .kind = kSlotResistors,
         .setup = SetupResistors,
         .load = LoadResistors,
+        .entries = SolverEntriesOf<ResistorStamps>(),
         .acKind = kAcResistors,
         .acStamper = AcLoadResistors,
         .noiseKind = kNoiseResistors,
@@ -102,6 +164,8 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotVoltageSwitches,
         .setup = SetupVoltageSwitches,
         .load = LoadVoltageSwitches,
+        .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<SwitchStamps>(),
         .noisePerRecord = 1,
         .terminalPairs = {.dcPaths = JoinVoltageSwitchDcPaths},
     });
@@ -111,6 +175,9 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotCurrentSwitches,
         .setup = SetupCurrentSwitches,
         .load = LoadCurrentSwitches,
+        .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<SwitchStamps>(),
+        .linkEntries = LinkCurrentSwitchEntries,
         .noisePerRecord = 1,
         .terminalPairs = {.dcPaths = JoinCurrentSwitchDcPaths},
     });
@@ -120,6 +187,8 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotSwitches,
         .setup = SetupSwitches,
         .load = LoadSwitches,
+        .loadWhen = kLoadWhenPresent,
+        .entries = SolverEntriesOf<SwitchStamps>(),
         .acKind = kAcSwitches,
         .acStamper = AcLoadSwitches,
         .noiseKind = kNoiseSwitches,
@@ -134,6 +203,11 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotInductors,
         .setup = SetupInductorsAndCouplings,
         .load = LoadInductorsAndCouplings,
+        .entries = SolverEntriesOf<InductorStamps>(),
+        .rowsEach = 1,
+        .rowOrder = 1,
+        .branchCurrents = true,
+        .linkEntries = LinkInductorEntries,
         .acKind = kAcInductors,
         .acStamper = AcLoadInductors,
         .runDataOrder = 6,
@@ -147,8 +221,14 @@ void RegisterLinearDeviceKinds()
     RegisterDeviceFamily({
         .name = "coupling",
         .list = kCouplingDeviceList,
+        .entries = SolverEntriesOf<CouplingStamps>(),
         .acKind = kAcCouplings,
         .acStamper = AcLoadCouplings,
+    });
+    RegisterDeviceFamily({
+        .name = "magnetic core",
+        .list = kCoreRequestList,
+        .entries = SolverEntriesOf<CoreState>(),
     });
     RegisterDeviceFamily({
         .name = "capacitor",
@@ -156,6 +236,8 @@ void RegisterLinearDeviceKinds()
         .kind = kSlotCapacitors,
         .setup = SetupCapacitors,
         .load = LoadCapacitors,
+        .entries = SolverEntriesOf<CapacitorStamps>(),
+        .linkEntries = LinkCapacitorEntries,
         .acKind = kAcCapacitors,
         .acStamper = AcLoadCapacitors,
         .runDataOrder = 5,

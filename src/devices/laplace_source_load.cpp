@@ -20,6 +20,7 @@
 #include "devices/record_walks.h"
 #include "netlist/controlled_source_devices.h"
 #include "analog/stamp_ac.h"
+#include "devices/device_rows.h"
 #include "devices/table_source_load.h"
 
 namespace kq5 {
@@ -476,6 +477,9 @@ void RegisterLaplaceSourceFamilies()
         .kind = kSlotLaplaceSources,
         .setup = SetupLaplaceSources,
         .load = LoadLaplaceSources,
+        .loadWhen = kLoadWhenSetUpAndPresent,
+        .rowsOf = LaplaceSourceRows,
+        .rowOrder = 11,
         .acKind = kAcLaplaceSources,
         .acStamper = AcLoadLaplaceSources,
         .runDataOrder = 10,
@@ -489,6 +493,9 @@ void RegisterLaplaceSourceFamilies()
         .kind = kSlotLaplaceTableSources,
         .setup = SetupFreqTableSources,
         .load = LoadFreqTableSources,
+        .loadWhen = kLoadWhenSetUpAndPresent,
+        .rowsOf = FreqTableSourceRows,
+        .rowOrder = 12,
         .acKind = kAcFreqTableSources,
         .acStamper = AcLoadFreqTableSources,
         .runDataOrder = 11,

@@ -16,6 +16,7 @@
 #include "core/expr_evaluator.h"
 #include "netlist/capacitor_device.h"
 #include "netlist/inductor_device.h"
+#include "devices/family_entries.h"
 #include "devices/inductor_load.h"
 #include "netlist/line_switch_devices.h"
 #include "netlist/resistor_device.h"
@@ -80,7 +81,7 @@ int EvaluateElementValue(const DeviceExpression& value, const DeviceExpression& 
 // the effective inductance its last load used, else its value. 0 or an evaluation error.
 int AcInductance(InductorDevice& l, std::size_t i, double& inductance)
 {
-    InductorStamps* t = Entry(AnalogSolver().devices.inductors, i);
+    InductorStamps* t = Entry(InductorEntries(), i);
     double v = 0.0;
     const int rc = EvaluateElementValue(l.valueExpression, l.acExpression, v);
     if (rc == 0) {
@@ -97,7 +98,7 @@ int AcInductance(InductorDevice& l, std::size_t i, double& inductance)
 // The k-th inductor owns the unknown right after the nodes and the inductors before it.
 int InductorRow(std::size_t position, int nodeCount)
 {
-    const InductorStamps* t = Entry(AnalogSolver().devices.inductors, position);
+    const InductorStamps* t = Entry(InductorEntries(), position);
     return t && t->branch > 0 ? t->branch : nodeCount + static_cast<int>(position) + 1;
 }
 
@@ -108,7 +109,7 @@ int AcLoadCapacitors(int pass)
     AcStampState& s = AcStamps();
     std::size_t i = 0;
     for (CapacitorDevice& c : ListRecords<CapacitorDevice>(DeviceList(kCapacitorDeviceList))) {
-        CapacitorStamps* t = Entry(AnalogSolver().devices.capacitors, i++);
+        CapacitorStamps* t = Entry(CapacitorEntries(), i++);
         double cap = 0.0;
         const int rc = EvaluateElementValue(c.valueExpression, c.extras ? c.extras->acExpression : kNoAcValue, cap);
         if (rc == 0) {
@@ -175,7 +176,7 @@ int AcLoadCouplings(int pass)
     auto rowOf = [&](const InductorDevice* l, double& inductance) {
         for (std::size_t k = 0; k < order.size(); ++k)
             if (order[k] == l) {
-                const InductorStamps* t = Entry(AnalogSolver().devices.inductors, k);
+                const InductorStamps* t = Entry(InductorEntries(), k);
                 inductance = t && t->leff != 0.0 ? t->leff : l->value;
                 return InductorRow(k, nodeCount);
             }
@@ -201,7 +202,7 @@ int AcLoadResistors(int pass)
     const bool kept = AcFrequencyFreeStampsKept();
     std::size_t i = 0;
     for (ResistorDevice& r : ListRecords<ResistorDevice>(DeviceList(kResistorDeviceList))) {
-        ResistorStamps* t = Entry(AnalogSolver().devices.resistors, i++);
+        ResistorStamps* t = Entry(ResistorEntries(), i++);
         const DeviceExpression& acValue = r.extras ? r.extras->acExpression : kNoAcValue;
         // Only a value given by an expression may follow the frequency.
         const bool free = !r.valueExpression.compiled && !acValue.compiled;
@@ -229,20 +230,22 @@ int AcLoadSwitches(int pass)
     if (pass != kAcStampPass || AcFrequencyFreeStampsKept()) return 0;
     // A switch keeps the resistance its bias point left.
     const AcFrequencyFreeStamps conductances;
-    DeviceSolverTables& tables = AnalogSolver().devices;
+    std::vector<SwitchStamps>& switches = SwitchEntries();
+    std::vector<SwitchStamps>& voltageSwitches = VoltageSwitchEntries();
+    std::vector<SwitchStamps>& currentSwitches = CurrentSwitchEntries();
     auto stamp = [](SwitchStamps* t, int a, int b) {
         const double r = t ? t->resistance : 0.0;
         return StampAcConductance(a, b, r != 0.0 ? 1.0 / r : 0.0);
     };
     std::size_t i = 0;
     for (const SwitchDevice& w : ListRecords<SwitchDevice>(DeviceList(kSwitchDeviceList)))
-        if (int rc = stamp(Entry(tables.switches, i++), w.outputA, w.outputB)) return rc;
+        if (int rc = stamp(Entry(switches, i++), w.outputA, w.outputB)) return rc;
     i = 0;
     for (const VoltageSwitchDevice& w : ListRecords<VoltageSwitchDevice>(DeviceList(kVoltageSwitchDeviceList)))
-        if (int rc = stamp(Entry(tables.voltageSwitches, i++), w.outputPlus, w.outputMinus)) return rc;
+        if (int rc = stamp(Entry(voltageSwitches, i++), w.outputPlus, w.outputMinus)) return rc;
     i = 0;
     for (const CurrentSwitchDevice& w : ListRecords<CurrentSwitchDevice>(DeviceList(kCurrentSwitchDeviceList)))
-        if (int rc = stamp(Entry(tables.currentSwitches, i++), w.outputPlus, w.outputMinus)) return rc;
+        if (int rc = stamp(Entry(currentSwitches, i++), w.outputPlus, w.outputMinus)) return rc;
     return 0;
 }
 

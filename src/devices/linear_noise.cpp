@@ -11,6 +11,7 @@
 #include "netlist/resistor_device.h"
 #include "netlist/translate_common.h"
 #include "netlist/model_types.h"
+#include "devices/family_entries.h"
 
 namespace kq5 {
 
@@ -34,7 +35,7 @@ double ResistorTemperature(const ResistorDevice& r)
 int ResistorNoise(double)
 {
     std::size_t i = 0;
-    const auto& table = AnalogSolver().devices.resistors;
+    const auto& table = ResistorEntries();
     for (const ResistorDevice& r : ListRecords<ResistorDevice>(DeviceList(kResistorDeviceList))) {
         const std::size_t position = i++;
         if (!r.sourceFlag) continue;
@@ -48,20 +49,22 @@ int ResistorNoise(double)
 int SwitchNoise(double)
 {
     const double kelvin = RunControl().temperature.current + kZeroCelsius;
-    const DeviceSolverTables& tables = AnalogSolver().devices;
+    const std::vector<SwitchStamps>& switches = SwitchEntries();
+    const std::vector<SwitchStamps>& voltageSwitches = VoltageSwitchEntries();
+    const std::vector<SwitchStamps>& currentSwitches = CurrentSwitchEntries();
     auto add = [&](const std::vector<SwitchStamps>& table, std::size_t i, int a, int b) {
         const double r = i < table.size() ? table[i].resistance : 0.0;
         AddNoiseSource(a, b, std::sqrt(kFourK * kelvin) * std::sqrt(r != 0.0 ? 1.0 / std::abs(r) : 0.0));
     };
     std::size_t i = 0;
     for (const SwitchDevice& w : ListRecords<SwitchDevice>(DeviceList(kSwitchDeviceList)))
-        add(tables.switches, i++, w.outputA, w.outputB);
+        add(switches, i++, w.outputA, w.outputB);
     i = 0;
     for (const VoltageSwitchDevice& w : ListRecords<VoltageSwitchDevice>(DeviceList(kVoltageSwitchDeviceList)))
-        add(tables.voltageSwitches, i++, w.outputPlus, w.outputMinus);
+        add(voltageSwitches, i++, w.outputPlus, w.outputMinus);
     i = 0;
     for (const CurrentSwitchDevice& w : ListRecords<CurrentSwitchDevice>(DeviceList(kCurrentSwitchDeviceList)))
-        add(tables.currentSwitches, i++, w.outputPlus, w.outputMinus);
+        add(currentSwitches, i++, w.outputPlus, w.outputMinus);
     return 0;
 }
 

@@ -23,6 +23,7 @@
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
 #include "netlist/spice_reader_state.h"
+#include "devices/family_entries.h"
 
 namespace kq5 {
 
@@ -166,7 +167,7 @@ std::vector<InitialConditionEntry>& InitialRows() { return NetlistReader().initi
 
 int SetupResistors()
 {
-    return SetupConductances<ResistorDevice>(kResistorDeviceList, AnalogSolver().devices.resistors,
+    return SetupConductances<ResistorDevice>(kResistorDeviceList, ResistorEntries(),
                                              &ResistorDevice::nodeA, &ResistorDevice::nodeB);
 }
 
@@ -182,7 +183,7 @@ int LoadResistorPart(ResistorPart part)
     if (part == ResistorPart::kConstant) s.formulaResistors = 0;
     // Without formulas the kept constant part holds every resistor.
     if (part == ResistorPart::kFormulas && s.formulaResistors == 0) return 0;
-    return ForEachDeviceWithStamps<ResistorDevice>(kResistorDeviceList, s.devices.resistors,
+    return ForEachDeviceWithStamps<ResistorDevice>(kResistorDeviceList, ResistorEntries(),
                                          [&s, &pool, rmin, part](ResistorDevice& r, ResistorStamps& st) {
         const bool formula = r.valueExpression.compiled != nullptr || (r.flags & kResistorValueMoves) != 0;
         if (part == ResistorPart::kConstant && formula) ++s.formulaResistors;
@@ -215,7 +216,7 @@ int LoadResistors()
 
 int SetupCapacitors()
 {
-    return SetupConductances<CapacitorDevice>(kCapacitorDeviceList, AnalogSolver().devices.capacitors,
+    return SetupConductances<CapacitorDevice>(kCapacitorDeviceList, CapacitorEntries(),
                                               &CapacitorDevice::nodeA, &CapacitorDevice::nodeB);
 }
 
@@ -251,7 +252,7 @@ int LoadConstantCapacitors()
     const std::vector<MatrixElementRef>& pool = *s.pool;
     s.constantCapacitors.clear();
     s.otherCapacitors = 0;
-    return ForEachDeviceWithStamps<CapacitorDevice>(kCapacitorDeviceList, s.devices.capacitors,
+    return ForEachDeviceWithStamps<CapacitorDevice>(kCapacitorDeviceList, CapacitorEntries(),
                                           [&s, &pool](CapacitorDevice& cap, CapacitorStamps& st) {
         if (!ConstantCapacitor(cap, st)) {
             ++s.otherCapacitors;
@@ -361,7 +362,7 @@ int LoadCapacitors()
         LoadConstantCapacitorCurrents(s);
         if (s.otherCapacitors == 0) return 0;
     }
-    return ForEachDeviceWithStamps<CapacitorDevice>(kCapacitorDeviceList, s.devices.capacitors,
+    return ForEachDeviceWithStamps<CapacitorDevice>(kCapacitorDeviceList, CapacitorEntries(),
                                           [&s, &pool, x, rhs, constantPart, byTable](CapacitorDevice& cap, CapacitorStamps& st) {
         if (byTable && ConstantCapacitor(cap, st) && CompanionFormed(s, st.stateSlot)) return 0;
         if (cap.valueExpression.compiled)
@@ -423,7 +424,7 @@ int LoadCapacitors()
 
 int SetupLinearSources()
 {
-    return ForEachDeviceWithStamps<LinearSourceDevice>(kLinearSourceDeviceList, AnalogSolver().devices.linearSources,
+    return ForEachDeviceWithStamps<LinearSourceDevice>(kLinearSourceDeviceList, LinearSourceEntries(),
                                              [](LinearSourceDevice& e, LinearSourceStamps& st) {
         BeginDeviceReservations(st.stamps);
         if (int rc = ReserveControlledSourceElements(st.subKind, st.branch, e.controlPlus, e.controlMinus,
@@ -436,7 +437,7 @@ int SetupLinearSources()
 
 int LoadLinearSources()
 {
-    return ForEachDeviceWithStamps<LinearSourceDevice>(kLinearSourceDeviceList, AnalogSolver().devices.linearSources,
+    return ForEachDeviceWithStamps<LinearSourceDevice>(kLinearSourceDeviceList, LinearSourceEntries(),
                                              [](LinearSourceDevice& e, LinearSourceStamps& st) {
         StampCursor c(st.stamps);
         StampControlledSource(c, st.subKind, e.gain);
@@ -456,7 +457,7 @@ int LoadLinearSources()
 
 int SetupVoltageSwitches()
 {
-    return ForEachDeviceWithStamps<VoltageSwitchDevice>(kVoltageSwitchDeviceList, AnalogSolver().devices.voltageSwitches,
+    return ForEachDeviceWithStamps<VoltageSwitchDevice>(kVoltageSwitchDeviceList, VoltageSwitchEntries(),
                                               [](VoltageSwitchDevice& sw, SwitchStamps& st) {
         return ReserveModelSwitch(st, sw.outputPlus, sw.outputMinus, sw.controlPlus, sw.controlMinus);
     });
@@ -464,7 +465,7 @@ int SetupVoltageSwitches()
 
 int LoadVoltageSwitches()
 {
-    return ForEachDeviceWithStamps<VoltageSwitchDevice>(kVoltageSwitchDeviceList, AnalogSolver().devices.voltageSwitches,
+    return ForEachDeviceWithStamps<VoltageSwitchDevice>(kVoltageSwitchDeviceList, VoltageSwitchEntries(),
                                               [](VoltageSwitchDevice& sw, SwitchStamps& st) {
         LoadModelSwitch(sw.model, V(sw.controlPlus) - V(sw.controlMinus), V(sw.outputPlus) - V(sw.outputMinus), st);
         return 0;
@@ -473,7 +474,7 @@ int LoadVoltageSwitches()
 
 int SetupCurrentSwitches()
 {
-    return ForEachDeviceWithStamps<CurrentSwitchDevice>(kCurrentSwitchDeviceList, AnalogSolver().devices.currentSwitches,
+    return ForEachDeviceWithStamps<CurrentSwitchDevice>(kCurrentSwitchDeviceList, CurrentSwitchEntries(),
                                               [](CurrentSwitchDevice& sw, SwitchStamps& st) {
         return ReserveModelSwitch(st, sw.outputPlus, sw.outputMinus, st.controlBranch, 0);
     });
@@ -481,7 +482,7 @@ int SetupCurrentSwitches()
 
 int LoadCurrentSwitches()
 {
-    return ForEachDeviceWithStamps<CurrentSwitchDevice>(kCurrentSwitchDeviceList, AnalogSolver().devices.currentSwitches,
+    return ForEachDeviceWithStamps<CurrentSwitchDevice>(kCurrentSwitchDeviceList, CurrentSwitchEntries(),
                                               [](CurrentSwitchDevice& sw, SwitchStamps& st) {
         LoadModelSwitch(sw.model, V(st.controlBranch), V(sw.outputPlus) - V(sw.outputMinus), st);
         return 0;
@@ -490,14 +491,14 @@ int LoadCurrentSwitches()
 
 int SetupSwitches()
 {
-    return SetupConductances<SwitchDevice>(kSwitchDeviceList, AnalogSolver().devices.switches,
+    return SetupConductances<SwitchDevice>(kSwitchDeviceList, SwitchEntries(),
                                            &SwitchDevice::outputA, &SwitchDevice::outputB);
 }
 
 int LoadSwitches()
 {
     AnalogSolverState& s = AnalogSolver();
-    return ForEachDeviceWithStamps<SwitchDevice>(kSwitchDeviceList, s.devices.switches, [&s](SwitchDevice& sw, SwitchStamps& st) {
+    return ForEachDeviceWithStamps<SwitchDevice>(kSwitchDeviceList, SwitchEntries(), [&s](SwitchDevice& sw, SwitchStamps& st) {
         double x = 0.0;
         if (sw.mode == kSwitchTime)
             x = s.time;
@@ -544,7 +545,7 @@ void StampGainStage(StampCursor& c, double g)
 
 int SetupOpamps()
 {
-    return ForEachDeviceWithStamps<OpampDevice>(kOpampDeviceList, AnalogSolver().devices.opamps, [](OpampDevice& op, OpampStamps& st) {
+    return ForEachDeviceWithStamps<OpampDevice>(kOpampDeviceList, OpampEntries(), [](OpampDevice& op, OpampStamps& st) {
         st.level = op.level;
         BeginDeviceReservations(st.stamps);
         if (op.level == 1) {
@@ -564,7 +565,7 @@ int SetupOpamps()
 int LoadOpamps()
 {
     AnalogSolverState& s = AnalogSolver();
-    return ForEachDeviceWithStamps<OpampDevice>(kOpampDeviceList, s.devices.opamps, [&s](OpampDevice& op, OpampStamps& st) {
+    return ForEachDeviceWithStamps<OpampDevice>(kOpampDeviceList, OpampEntries(), [&s](OpampDevice& op, OpampStamps& st) {
         const double gain = op.transconductance;
         StampCursor c(st.stamps);
         if (st.level == 1) {

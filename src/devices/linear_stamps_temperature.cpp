@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "analog/analog_state.h"
+#include "devices/family_entries.h"
 #include "devices/linear_stamps.h"
 #include "netlist/capacitor_device.h"
 #include "netlist/inductor_device.h"
@@ -108,15 +109,17 @@ void PrepareReactive(int list, std::vector<Stamps>& table, const TemperatureSlot
 
 void PrepareLinearElementsAtTemperature(double temperature)
 {
-    DeviceSolverTables& t = AnalogSolver().devices;
-    if (!t.sized) NumberDeviceRows(AnalogNodeCount());
-    PrepareReactive<CapacitorDevice>(kCapacitorDeviceList, t.capacitors, kCapSlots, kCapCoefficients, temperature);
-    PrepareReactive<InductorDevice>(kInductorDeviceList, t.inductors, kIndSlots, kIndCoefficients, temperature);
+    std::vector<CapacitorStamps>& capacitors = CapacitorEntries();
+    std::vector<InductorStamps>& inductors = InductorEntries();
+    std::vector<ResistorStamps>& resistors = ResistorEntries();
+    if (!AnalogSolver().devices.sized) NumberDeviceRows(AnalogNodeCount());
+    PrepareReactive<CapacitorDevice>(kCapacitorDeviceList, capacitors, kCapSlots, kCapCoefficients, temperature);
+    PrepareReactive<InductorDevice>(kInductorDeviceList, inductors, kIndSlots, kIndCoefficients, temperature);
 
     std::size_t i = 0;
     for (ResistorDevice& r : ListRecords<ResistorDevice>(DeviceList(kResistorDeviceList))) {
-        if (i >= t.resistors.size()) break;
-        ResistorStamps& st = t.resistors[i++];
+        if (i >= resistors.size()) break;
+        ResistorStamps& st = resistors[i++];
         if (!r.extras) {
             st.tempFactor = 1.0;
             continue;

@@ -10,6 +10,7 @@
 // span is small beside their age, each weighed through the Taylor terms of the kernels about
 // its centre, so a point costs about the logarithm of the run's length rather than its number
 // of points. RG lines have no memory and keep their static two-port.
+#include "devices/device_rows.h"
 #include "devices/lossy_line_load.h"
 
 #include <algorithm>
@@ -806,6 +807,9 @@ void RegisterLossyLineFamily()
         .kind = kSlotLossyLines,
         .setup = SetupLossyLines,
         .load = LoadLossyLines,
+        .loadWhen = kLoadWhenPresent,
+        .rowsEach = 2,
+        .rowOrder = 14,
         .acKind = kAcLossyLines,
         .acStamper = AcLoadLossyLines,
         .terminalPairs = {.dcPaths = JoinLossyLineDcPaths},

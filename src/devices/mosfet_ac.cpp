@@ -12,6 +12,8 @@
 #include "devices/device_families.h"
 #include "devices/record_walks.h"
 #include "netlist/fet_devices.h"
+#include "devices/device_rows.h"
+#include "devices/family_entries.h"
 #include "devices/mosfet_load.h"
 #include "devices/mosfet_model.h"
 #include "analog/stamp_ac.h"
@@ -177,6 +179,8 @@ void RegisterMosfetFamily()
         .kind = kSlotMosLevel123,
         .setup = SetupMosLevel123,
         .load = LoadMosLevel123,
+        .entries = SolverEntriesOf<SemiconductorStamps>(),
+        .linkEntries = [] { CopyStateSlots(MosfetEntries(), kMosfetDeviceList); },
         .acKind = kAcMosfets,
         .acStamper = AcLoadMosfets,
         .noiseKind = kNoiseMosfets,

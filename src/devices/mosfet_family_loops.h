@@ -9,6 +9,7 @@
 #include "analog/device_dispatch.h"
 #include "netlist/fet_devices.h"
 #include "netlist/global_options.h"
+#include "devices/family_entries.h"
 
 namespace kq5 {
 
@@ -49,7 +50,7 @@ int ReserveMosfetFamily(Takes&& takes, Elements&& elements)
 {
     ++MosfetFamilyGeneration();
     return ForEachDeviceWithStamps<MosfetDevice>(
-        kMosfetDeviceList, AnalogSolver().devices.mosfets, [&](MosfetDevice& d, SemiconductorStamps& entry) {
+        kMosfetDeviceList, MosfetEntries(), [&](MosfetDevice& d, SemiconductorStamps& entry) {
             if (!takes(d)) return 0;
             BeginDeviceReservations(entry.stamps);
             const auto positions = elements(d);
@@ -68,7 +69,7 @@ int LoadMosfetFamily(Takes&& takes, LoadOne&& loadOne)
     if (!s.setupDone || !MosfetFamilyPresent(takes)) return 0;
     const std::vector<double>& x = SolutionVector();
     const double gmin = GlobalOptions().values.gmin;
-    return ForEachDeviceWithStamps<MosfetDevice>(kMosfetDeviceList, s.devices.mosfets,
+    return ForEachDeviceWithStamps<MosfetDevice>(kMosfetDeviceList, MosfetEntries(),
                                                  [&](MosfetDevice& d, SemiconductorStamps& entry) {
                                                      if (takes(d)) loadOne(d, entry, x, gmin);
                                                      return 0;

@@ -17,6 +17,7 @@
 #include "document/circuit_document.h"
 #include "core/device_record_fields.h"
 #include "netlist/fet_devices.h"
+#include "devices/family_entries.h"
 #include "devices/mosfet_family_loops.h"
 #include "devices/mosfet_level3.h"
 #include "devices/mosfet_model.h"
@@ -805,7 +806,7 @@ int LoadMosLevel123()
     AnalogSolverState& s = AnalogSolver();
     if (!s.setupDone || !MosfetFamilyPresent(kTakesLevel123)) return 0;
     const MosLoadPass pass(s, SolutionVector(), GlobalOptions().values.gmin);
-    return ForEachDeviceWithStamps<MosfetDevice>(kMosfetDeviceList, s.devices.mosfets,
+    return ForEachDeviceWithStamps<MosfetDevice>(kMosfetDeviceList, MosfetEntries(),
                                                  [&](MosfetDevice& d, SemiconductorStamps& entry) {
                                                      if (kTakesLevel123(d)) LoadOne(pass, d, entry);
                                                      return 0;
@@ -820,7 +821,7 @@ void WriteBehindMosfetReports()
     const std::size_t stateCount = std::min(s.chargeStates.size(), s.currentStates.size());
     const double gmax = Devices().gmax;
     // Only time points' loads leave reports behind: their gate charges carry currents.
-    ForEachDeviceWithStamps<MosfetDevice>(kMosfetDeviceList, s.devices.mosfets,
+    ForEachDeviceWithStamps<MosfetDevice>(kMosfetDeviceList, MosfetEntries(),
                                           [&](MosfetDevice& d, SemiconductorStamps& entry) {
                                               if (!kTakesLevel123(d)) return 0;
                                               const int slot = entry.stateSlot;

@@ -7,6 +7,7 @@
 #include "analog/convergence.h"
 #include "analog/device_dispatch.h"
 #include "netlist/poly_source.h"
+#include "devices/family_entries.h"
 
 namespace kq5 {
 
@@ -152,7 +153,7 @@ double PolyValue(const PolySourceDevice& source, const PolyStamps& stamps, int j
 
 int SetupPolySources()
 {
-    std::vector<PolyStamps>& table = AnalogSolver().devices.polySources;
+    std::vector<PolyStamps>& table = PolySourceEntries();
     std::size_t i = 0;
     for (PolySourceDevice& p : ListRecords<PolySourceDevice>(DeviceList(kPolySourceList))) {
         if (i >= table.size()) break;
@@ -188,7 +189,7 @@ int SetupPolySources()
 int LoadPolySources()
 {
     AnalogSolverState& s = AnalogSolver();
-    std::vector<PolyStamps>& table = s.devices.polySources;
+    std::vector<PolyStamps>& table = PolySourceEntries();
     std::size_t i = 0;
     for (PolySourceDevice& p : ListRecords<PolySourceDevice>(DeviceList(kPolySourceList))) {
         if (i >= table.size()) break;

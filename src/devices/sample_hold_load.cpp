@@ -13,6 +13,7 @@
 #include "core/device_lists.h"
 #include "core/expr_evaluator.h"
 #include "devices/behavioural_source_walk.h"
+#include "devices/device_rows.h"
 #include "devices/record_walks.h"
 #include "netlist/standalone_element_devices.h"
 
@@ -135,6 +136,9 @@ void RegisterSampleHoldFamily()
         .kind = kSlotSampleHolds,
         .setup = SetupSampleHolds,
         .load = LoadSampleHolds,
+        .loadWhen = kLoadWhenPresent,
+        .rowsEach = 1,
+        .rowOrder = 9,
         .terminalPairs = {.dcPaths = JoinSampleHoldDcPaths},
     });
 }

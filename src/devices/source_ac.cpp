@@ -15,6 +15,7 @@
 #include "netlist/model_statements.h"
 #include "generated/model_positions.h"
 #include "netlist/poly_source.h"
+#include "devices/family_entries.h"
 
 namespace kq5 {
 
@@ -47,7 +48,10 @@ constexpr std::size_t kOpampOutput = 3;
 int AcLoadIndependentSources(int pass)
 {
     AcStampState& s = AcStamps();
-    const DeviceSolverTables& tables = AnalogSolver().devices;
+    const std::vector<SourceStamps>& sineSources = SineSourceEntries();
+    const std::vector<SourceStamps>& pulseSources = PulseSourceEntries();
+    const std::vector<UserSourceStamps>& userSources = UserSourceEntries();
+    const std::vector<SourceStamps>& sources = SourceEntries();
     // The noise input is taken at an AC value of 1 at phase 0 whatever its own, so that the
     // input-referred noise is the output noise over the gain from that source alone.
     auto noiseInput = [&](const ListNode& v) { return s.noiseMode && &v == s.noiseInputDevice; };
@@ -66,14 +70,14 @@ int AcLoadIndependentSources(int pass)
     std::size_t k = 0;
     for (const SineSourceDevice& v : ListRecords<SineSourceDevice>(DeviceList(kSineSourceDeviceList))) {
         const int plus = v.internalPlus ? v.internalPlus : v.nodePlus;
-        if (int rc = waveformPart(v, BranchOf(tables.sineSources, k++), plus, v.nodeMinus)) return rc;
+        if (int rc = waveformPart(v, BranchOf(sineSources, k++), plus, v.nodeMinus)) return rc;
     }
     k = 0;
     for (const PulseSourceDevice& v : ListRecords<PulseSourceDevice>(DeviceList(kPulseSourceDeviceList)))
-        if (int rc = waveformPart(v, BranchOf(tables.pulseSources, k++), v.nodePlus, v.nodeMinus)) return rc;
+        if (int rc = waveformPart(v, BranchOf(pulseSources, k++), v.nodePlus, v.nodeMinus)) return rc;
     k = 0;
     for (const UserSourceDevice& v : ListRecords<UserSourceDevice>(DeviceList(kUserSourceDeviceList)))
-        if (int rc = waveformPart(v, BranchOf(tables.userSources, k++), v.nodePlus, v.nodeMinus)) return rc;
+        if (int rc = waveformPart(v, BranchOf(userSources, k++), v.nodePlus, v.nodeMinus)) return rc;
     std::size_t i = 0;
     for (const IndependentSourceDevice& v :
          ListRecords<IndependentSourceDevice>(DeviceList(kIndependentSourceDeviceList))) {
@@ -83,19 +87,19 @@ int AcLoadIndependentSources(int pass)
         const double im = v.acMagnitude * std::sin(phase);
         const bool voltage = v.sourceType == kSourceVoltage;
         if (pass != kAcStampPass) {
-            Devices().acCurrents[&v] = voltage ? AcSolution(BranchOf(tables.sources, position)) : Complex(re, im);
+            Devices().acCurrents[&v] = voltage ? AcSolution(BranchOf(sources, position)) : Complex(re, im);
             continue;
         }
         if (noiseInput(v)) {
             if (voltage) {
-                AddNoiseInputExcitation(BranchOf(tables.sources, position), 1.0);
+                AddNoiseInputExcitation(BranchOf(sources, position), 1.0);
             } else {
                 AddNoiseInputExcitation(v.nodePlus, -1.0);
                 AddNoiseInputExcitation(v.nodeMinus, 1.0);
             }
         }
         if (voltage) {
-            if (int rc = AddAcVoltageExcitation(BranchOf(tables.sources, position), v.nodePlus, v.nodeMinus, re, im))
+            if (int rc = AddAcVoltageExcitation(BranchOf(sources, position), v.nodePlus, v.nodeMinus, re, im))
                 return rc;
         } else {
             AddAcRhs(v.nodePlus, -re, -im);
@@ -110,10 +114,10 @@ int AcLoadLinearDependentSources(int pass)
     // Constant gains: kept between passes.
     if (pass == kAcStampPass && AcFrequencyFreeStampsKept()) return 0;
     const AcFrequencyFreeStamps gains;
-    const DeviceSolverTables& tables = AnalogSolver().devices;
+    const std::vector<LinearSourceStamps>& linearSources = LinearSourceEntries();
     std::size_t i = 0;
     for (const LinearSourceDevice& d : ListRecords<LinearSourceDevice>(DeviceList(kLinearSourceDeviceList))) {
-        const LinearSourceStamps* t = Entry(tables.linearSources, i++);
+        const LinearSourceStamps* t = Entry(linearSources, i++);
         const int kind = t ? t->subKind : d.outputKind - kLinearFirstType;
         const int b = t ? t->branch : 0;
         if (pass == kAcStampPass) {
@@ -134,10 +138,10 @@ int AcLoadPolySources(int pass)
     // The derivatives at the bias point: kept between passes.
     if (pass == kAcStampPass && AcFrequencyFreeStampsKept()) return 0;
     const AcFrequencyFreeStamps gains;
-    const DeviceSolverTables& tables = AnalogSolver().devices;
+    const std::vector<PolyStamps>& polySources = PolySourceEntries();
     std::size_t i = 0;
     for (const PolySourceDevice& p : ListRecords<PolySourceDevice>(DeviceList(kPolySourceList))) {
-        const PolyStamps* t = Entry(tables.polySources, i++);
+        const PolyStamps* t = Entry(polySources, i++);
         if (!t) continue;
         const int kind = p.componentType - kPolyFirstType;
         Complex current;

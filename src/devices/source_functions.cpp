@@ -15,6 +15,7 @@
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
 #include "generated/model_positions.h"
+#include "devices/family_entries.h"
 
 namespace kq5 {
 
@@ -251,7 +252,7 @@ int ExpandPwlTable(const IndependentSourceDevice& source, SourceStamps& st, doub
 
 int ExpandAllPwlTables()
 {
-    std::vector<SourceStamps>& table = AnalogSolver().devices.sources;
+    std::vector<SourceStamps>& table = SourceEntries();
     const double tmax = Analysis().variables.tmax;
     std::size_t i = 0;
     for (IndependentSourceDevice& s : ListRecords<IndependentSourceDevice>(DeviceList(kIndependentSourceDeviceList))) {
@@ -266,31 +267,34 @@ int ExpandAllPwlTables()
 int EvaluateSourcesAtTime()
 {
     AnalogSolverState& solver = AnalogSolver();
-    DeviceSolverTables& t = solver.devices;
+    std::vector<SourceStamps>& sineSources = SineSourceEntries();
+    std::vector<SourceStamps>& pulseSources = PulseSourceEntries();
+    std::vector<SourceStamps>& sources = SourceEntries();
+    std::vector<UserSourceStamps>& userSources = UserSourceEntries();
     const double time = solver.time;
     const bool transient = Analysis().analysisKind == kAnalysisTransient;
 
     std::size_t i = 0;
     for (SineSourceDevice& s : ListRecords<SineSourceDevice>(DeviceList(kSineSourceDeviceList))) {
-        if (i >= t.sineSources.size()) break;
+        if (i >= sineSources.size()) break;
         const EvaluatedModel* m = s.model;
-        t.sineSources[i++].value = SineWaveValue(time, kSineModeSine, ModelParam(m, sin_param::kDc), ModelParam(m, sin_param::kF),
+        sineSources[i++].value = SineWaveValue(time, kSineModeSine, ModelParam(m, sin_param::kDc), ModelParam(m, sin_param::kF),
                                                  ModelParam(m, sin_param::kA), ModelParam(m, sin_param::kTau), ModelParam(m, sin_param::kRp),
                                                  0.0, ModelParam(m, sin_param::kPh), 0.0, 0.0);
     }
     i = 0;
     for (PulseSourceDevice& s : ListRecords<PulseSourceDevice>(DeviceList(kPulseSourceDeviceList))) {
-        if (i >= t.pulseSources.size()) break;
+        if (i >= pulseSources.size()) break;
         const EvaluatedModel* m = s.model;
-        t.pulseSources[i++].value =
+        pulseSources[i++].value =
             PulseWaveValue(time, ModelParam(m, pul_param::kVzero), ModelParam(m, pul_param::kVone), ModelParam(m, pul_param::kP1),
                            ModelParam(m, pul_param::kP2), ModelParam(m, pul_param::kP3), ModelParam(m, pul_param::kP4), ModelParam(m, pul_param::kP5));
     }
     int result = 0;
     i = 0;
     for (IndependentSourceDevice& s : ListRecords<IndependentSourceDevice>(DeviceList(kIndependentSourceDeviceList))) {
-        if (i >= t.sources.size()) break;
-        SourceStamps& st = t.sources[i++];
+        if (i >= sources.size()) break;
+        SourceStamps& st = sources[i++];
         int rc = 0;
         const double value = GeneralSourceValue(s, st, time, transient, rc);
         if (rc) {
@@ -303,8 +307,8 @@ int EvaluateSourcesAtTime()
     i = 0;
     for (UserSourceDevice& u : ListRecords<UserSourceDevice>(DeviceList(kUserSourceDeviceList))) {
         (void)u;
-        if (i >= t.userSources.size()) break;
-        UserSourceStamps& st = t.userSources[i++];
+        if (i >= userSources.size()) break;
+        UserSourceStamps& st = userSources[i++];
         st.value = UserSourceValue(st, time, transient);
     }
     return result;
@@ -351,12 +355,12 @@ double MaxSourceTimeStep() { return SmallestSourceStepCap().step; }
 
 void CommitUserSourceIndices()
 {
-    for (UserSourceStamps& st : AnalogSolver().devices.userSources) st.committedIndex = st.tentativeIndex;
+    for (UserSourceStamps& st : UserSourceEntries()) st.committedIndex = st.tentativeIndex;
 }
 
 void ResetUserSourceIndices()
 {
-    for (UserSourceStamps& st : AnalogSolver().devices.userSources) st.committedIndex = st.tentativeIndex = 0;
+    for (UserSourceStamps& st : UserSourceEntries()) st.committedIndex = st.tentativeIndex = 0;
 }
 
 }  // namespace kq5

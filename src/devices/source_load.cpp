@@ -4,6 +4,7 @@
 #include "analog/device_dispatch.h"
 #include "netlist/source_device.h"
 #include "netlist/standalone_element_devices.h"
+#include "devices/family_entries.h"
 
 namespace kq5 {
 
@@ -32,18 +33,21 @@ double BranchCurrent(int branch) { return SolutionVector()[static_cast<std::size
 
 int SetupSources()
 {
-    DeviceSolverTables& t = AnalogSolver().devices;
-    if (int rc = ForEachDeviceWithStamps<SineSourceDevice>(kSineSourceDeviceList, t.sineSources,
+    std::vector<SourceStamps>& sineSources = SineSourceEntries();
+    std::vector<SourceStamps>& pulseSources = PulseSourceEntries();
+    std::vector<SourceStamps>& sources = SourceEntries();
+    std::vector<UserSourceStamps>& userSources = UserSourceEntries();
+    if (int rc = ForEachDeviceWithStamps<SineSourceDevice>(kSineSourceDeviceList, sineSources,
                                                  [](SineSourceDevice& s, SourceStamps& st) {
                                                      return ReserveSourceBranch(st, s.internalPlus, s.nodeMinus);
                                                  }))
         return rc;
-    if (int rc = ForEachDeviceWithStamps<PulseSourceDevice>(kPulseSourceDeviceList, t.pulseSources,
+    if (int rc = ForEachDeviceWithStamps<PulseSourceDevice>(kPulseSourceDeviceList, pulseSources,
                                                   [](PulseSourceDevice& s, SourceStamps& st) {
                                                       return ReserveSourceBranch(st, s.nodePlus, s.nodeMinus);
                                                   }))
         return rc;
-    if (int rc = ForEachDeviceWithStamps<IndependentSourceDevice>(kIndependentSourceDeviceList, t.sources,
+    if (int rc = ForEachDeviceWithStamps<IndependentSourceDevice>(kIndependentSourceDeviceList, sources,
                                                         [](IndependentSourceDevice& s, SourceStamps& st) {
                                                             if (s.sourceType != kSourceVoltage) {
                                                                 // Current sources take no elements.
@@ -54,7 +58,7 @@ int SetupSources()
                                                             return ReserveSourceBranch(st, s.nodePlus, s.nodeMinus);
                                                         }))
         return rc;
-    return ForEachDeviceWithStamps<UserSourceDevice>(kUserSourceDeviceList, t.userSources,
+    return ForEachDeviceWithStamps<UserSourceDevice>(kUserSourceDeviceList, userSources,
                                            [](UserSourceDevice& s, UserSourceStamps& st) {
                                                return ReserveSourceBranch(st, s.nodePlus, s.nodeMinus);
                                            });
@@ -63,17 +67,20 @@ int SetupSources()
 int LoadSources()
 {
     AnalogSolverState& solver = AnalogSolver();
-    DeviceSolverTables& t = solver.devices;
+    std::vector<SourceStamps>& sineSources = SineSourceEntries();
+    std::vector<SourceStamps>& pulseSources = PulseSourceEntries();
+    std::vector<SourceStamps>& sources = SourceEntries();
+    std::vector<UserSourceStamps>& userSources = UserSourceEntries();
     auto voltageSource = [](auto& source, auto& st) {
         StampVoltageSource(st, st.value);
         source.current = BranchCurrent(st.branch);
         return 0;
     };
-    int rc = ForEachDeviceWithStamps<SineSourceDevice>(kSineSourceDeviceList, t.sineSources, voltageSource);
-    if (rc == 0) rc = ForEachDeviceWithStamps<PulseSourceDevice>(kPulseSourceDeviceList, t.pulseSources, voltageSource);
+    int rc = ForEachDeviceWithStamps<SineSourceDevice>(kSineSourceDeviceList, sineSources, voltageSource);
+    if (rc == 0) rc = ForEachDeviceWithStamps<PulseSourceDevice>(kPulseSourceDeviceList, pulseSources, voltageSource);
     if (rc == 0)
         rc = ForEachDeviceWithStamps<IndependentSourceDevice>(
-            kIndependentSourceDeviceList, t.sources, [&](IndependentSourceDevice& s, SourceStamps& st) {
+            kIndependentSourceDeviceList, sources, [&](IndependentSourceDevice& s, SourceStamps& st) {
                 if (s.sourceType == kSourceVoltage) return voltageSource(s, st);
                 const double value = solver.sourceFactor * st.value;
                 RhsEntry(s.nodePlus) -= value;
@@ -81,7 +88,7 @@ int LoadSources()
                 s.current = value;
                 return 0;
             });
-    if (rc == 0) rc = ForEachDeviceWithStamps<UserSourceDevice>(kUserSourceDeviceList, t.userSources, voltageSource);
+    if (rc == 0) rc = ForEachDeviceWithStamps<UserSourceDevice>(kUserSourceDeviceList, userSources, voltageSource);
     return rc;
 }
 

@@ -9,6 +9,7 @@
 #include "analog/device_dispatch_tables.h"
 #include "core/device_lists.h"
 #include "devices/behavioural_source_walk.h"
+#include "devices/device_rows.h"
 #include "devices/record_walks.h"
 #include "netlist/controlled_source_devices.h"
 #include "analog/stamp_ac.h"
@@ -152,6 +153,9 @@ void RegisterTableSourceFamily()
         .kind = kSlotTableSources,
         .setup = SetupTableSources,
         .load = LoadTableSources,
+        .loadWhen = kLoadWhenPresent,
+        .rowsOf = TableSourceRows,
+        .rowOrder = 10,
         .acKind = kAcTableSources,
         .acStamper = AcLoadTableSources,
         .runDataOrder = 9,

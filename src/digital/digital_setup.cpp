@@ -21,6 +21,7 @@
 #include "digital/digital_checks.h"
 #include "digital/digital_fuses.h"
 #include "digital/digital_interfaces.h"
+#include "digital/digital_interface_kinds.h"
 #include "core/digital_logic_tables.h"
 #include "digital/digital_programs.h"
 #include "digital/digital_stimulus.h"
@@ -601,8 +602,7 @@ int StartDigitalRun(double tmin)
 void InstallDigitalSimulator()
 {
     CircuitBuild().digitalDeviceTables = [] { return SetupDigitalDevices(); };
-    RegisterDeviceKindHandlers(kSlotDigitalToAnalog, nullptr, LoadDtoAInterfaces);
-    RegisterDeviceKindHandlers(kSlotAdcNodes, nullptr, CheckAtoDCrossings);
+    RegisterDigitalInterfaceKinds();
     AnalogSolver().hooks.digitalOperatingPoint = [] {
         return DigitalSimulator().deviceCount > 0 ? SolveDigitalOperatingPoint() : 0;
     };

@@ -37,6 +37,7 @@
 #include "analog/analysis_run_services.h"
 #include "plots/limits_dialog.h"
 #include "plots/state_variables_file.h"
+#include "devices/family_entries.h"
 
 namespace kq5 {
 
@@ -76,7 +77,7 @@ std::vector<InductorDevice*> Inductors()
 // The solution row of inductor k (1-based): its branch, or the row after the nodes.
 std::size_t InductorRow(int k)
 {
-    const auto& tables = AnalogSolver().devices.inductors;
+    const auto& tables = InductorEntries();
     const std::size_t i = static_cast<std::size_t>(k - 1);
     if (i < tables.size() && tables[i].branch > 0) return static_cast<std::size_t>(tables[i].branch);
     return static_cast<std::size_t>(CurrentStateVariableCounts().analog + k);

@@ -25,6 +25,7 @@
 #include "document/circuit_document.h"
 #include "document/file_names.h"
 #include "platform/disk_file_names.h"
+#include "devices/family_entries.h"
 
 namespace kq5 {
 
@@ -64,7 +65,7 @@ StateSizes PresentSizes()
     StateSizes z;
     const AnalogSolverState& s = AnalogSolver();
     z.vector = Analysis().solution.real.size();
-    for (const CoreState& c : AnalogSolver().devices.cores)
+    for (const CoreState& c : CoreEntries())
         if (c.isCore) ++z.cores;
     z.histories = std::max(s.chargeStates.size(), s.currentStates.size());
     z.histories -= z.histories % 4;
@@ -221,7 +222,7 @@ std::vector<std::uint8_t> BuildStateImage()
     w.Doubles(Analysis().solution.real, z.vector);
     w.Doubles(s.savedSolution, z.vector);
     w.Doubles(s.olderSolution, z.vector);
-    for (const CoreState& c : AnalogSolver().devices.cores) {
+    for (const CoreState& c : CoreEntries()) {
         if (!c.isCore) continue;
         for (double v : {c.m, c.mirr, c.hcore, c.happ, c.saved}) w.Double(v);
     }
@@ -356,7 +357,7 @@ int ReadStateVariablesFile(const std::string& path, WindowRecord* reportTo)
     r.Doubles(Analysis().solution.real, z.vector);
     r.Doubles(s.savedSolution, z.vector);
     r.Doubles(s.olderSolution, z.vector);
-    for (CoreState& c : AnalogSolver().devices.cores) {
+    for (CoreState& c : CoreEntries()) {
         if (!c.isCore) continue;
         c.m = c.mPrevious = r.Double();
         c.mirr = c.mirrOld = c.mirrIter = r.Double();

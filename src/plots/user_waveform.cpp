@@ -21,6 +21,7 @@
 #include "document/file_names.h"
 #include "results/curve_record.h"
 #include "plots/plot_setup.h"
+#include "devices/family_entries.h"
 
 namespace kq5 {
 
@@ -318,7 +319,7 @@ int ReadUserWaveformFile(const std::string& path, const std::string& expression,
 
 int LoadUserSourceData()
 {
-    std::vector<UserSourceStamps>& stamps = AnalogSolver().devices.userSources;
+    std::vector<UserSourceStamps>& stamps = UserSourceEntries();
     const WindowRecord* circuit = RunControl().circuitWindow;
     std::string directory = circuit ? circuit->title : std::string();
     const std::size_t slash = directory.find_last_of("/\\");

@@ -9,6 +9,7 @@
 #include "analog/source_stamps.h"
 #include "platform/message_box.h"
 #include "run_test_support.h"
+#include "devices/family_entries.h"
 
 namespace kq5::solver_test {
 namespace {
@@ -121,13 +122,13 @@ TEST_F(BreakpointTest, PwlRepeatsUnrollAndZeroLengthLoopsEnd)
 TEST_F(BreakpointTest, UserSourceCornersIncludeTheEndsOfRamps)
 {
     Nodes(1);
-    UserSourceStamps& u = AnalogSolver().devices.userSources.emplace_back();
+    UserSourceStamps& u = UserSourceEntries().emplace_back();
     u.times = {0.5e-3, 1e-3, 2e-3, 3e-3, 3.01e-3, 4e-3, 5e-3};
     u.values = {0.0, 0.0, 2.0, 2.0, -1.0, -1.0, -1.0};
     ASSERT_EQ(Schedule(5e-3, 1e-4), 0);
     ExpectTimes(QueueTimes(), {0.0, 0.5e-3, 1e-3, 2e-3, 3e-3, 3.01e-3, 5e-3});
     ClearTimeBreakpoints();
-    AnalogSolver().devices.userSources.clear();
+    UserSourceEntries().clear();
 }
 
 TEST_F(BreakpointTest, ExpCornersAndCornerDefaults)

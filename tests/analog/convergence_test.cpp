@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analog/convergence.h"
+#include "devices/family_entries.h"
 #include "devices/poly_load.h"
 #include "solver_test_support.h"
 
@@ -171,7 +172,7 @@ TEST_F(SolverTest, PolySourcesOfEveryForm)
     EXPECT_NEAR(X(3), -4.0, 1e-6);
     EXPECT_NEAR(X(4), -3.0, 1e-6);
     EXPECT_NEAR(X(5), 6.0, 1e-6);
-    const PolyStamps& e = AnalogSolver().devices.polySources[0];
+    const PolyStamps& e = PolySourceEntries()[0];
     EXPECT_NEAR(e.controls[1].derivative, 6.0, 1e-6);
 }
 
@@ -180,7 +181,7 @@ TEST_F(SolverTest, PolyValueDerivativesAndClamp)
     Nodes(2);
     PolySourceDevice* p = Poly(kPolyVoltageOfVoltage, 0, 0, {{1, 0}, {2, 0}}, {}, {0.0, 0.0, 0.0, 1.0});
     ASSERT_GE(NumberDeviceRows(2), 3);
-    PolyStamps& st = AnalogSolver().devices.polySources[0];
+    PolyStamps& st = PolySourceEntries()[0];
     st.controls[1].x = 3.0;
     st.controls[2].x = 5.0;
     EXPECT_DOUBLE_EQ(PolyValue(*p, st, 0), 9.0);
@@ -201,7 +202,7 @@ TEST_F(SolverTest, PolyControlsByIterationMode)
     AnalogSolverState& s = AnalogSolver();
     ASSERT_EQ(PrepareAnalogSolver(true, s.operatingPointSet), 0);
     s.setupDone = 1;
-    PolyStamps& st = s.devices.polySources[0];
+    PolyStamps& st = PolySourceEntries()[0];
     st.controls[1].initial = 0.25;
 
     // Initialising junctions: the initial value, and always unconverged.

@@ -10,6 +10,7 @@
 #include "device_build_test_support.h"
 #include "analog/analog_state.h"
 #include "analog/convergence.h"
+#include "devices/family_entries.h"
 #include "devices/temperature_setup.h"
 #include "netlist/fet_devices.h"
 #include "devices/gaasfet_model.h"
@@ -152,11 +153,10 @@ TEST_F(FetJunctionTest, SeriesResistancesDecideTheElementCounts)
     Build("* c\nV1 1 0 5\nJ1 1 0 0 JA\nJ2 1 0 0 JB\nZ1 1 0 0 GA\nZ2 1 0 0 GB\n"
           ".MODEL JA NJF()\n.MODEL JB NJF(RD=10 RS=5)\n.MODEL GA GASFET()\n.MODEL GB GASFET(RG=1 RD=2 RS=3)\n.OP\n.END\n");
     ASSERT_EQ(solver_test::RunTestOperatingPoint(kRunKindDcSweep), 0);
-    const DeviceSolverTables& t = AnalogSolver().devices;
-    EXPECT_EQ(t.jfets.at(0).stamps.count, 9);
-    EXPECT_EQ(t.jfets.at(1).stamps.count, 15);
-    EXPECT_EQ(t.gaasfets.at(0).stamps.count, 9);
-    EXPECT_EQ(t.gaasfets.at(1).stamps.count, 18);
+    EXPECT_EQ(JfetEntries().at(0).stamps.count, 9);
+    EXPECT_EQ(JfetEntries().at(1).stamps.count, 15);
+    EXPECT_EQ(GaasfetEntries().at(0).stamps.count, 9);
+    EXPECT_EQ(GaasfetEntries().at(1).stamps.count, 18);
 }
 
 TEST_F(FetJunctionTest, FetsAtTemperatureFollowTheirCoefficients)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "devices/family_entries.h"
 #include "devices/inductor_load.h"
 #include "netlist/model_types.h"
 #include "solver_test_support.h"
@@ -54,10 +55,10 @@ TEST_F(InductorTest, CompanionStampsOfCoupledInductors)
     ASSERT_EQ(PrepareAnalogSolver(true, s.operatingPointSet), 0);
     s.setupDone = 1;
     LoadAtTimePoint(1000.0);
-    const InductorStamps& l1 = s.devices.inductors[0];
+    const InductorStamps& l1 = InductorEntries()[0];
     EXPECT_EQ(l1.stamps.count, 5);
     EXPECT_DOUBLE_EQ(Element(l1.stamps, 0), -1.0);  // (b, b) -= ag0 L
-    const CouplingStamps& k = s.devices.couplings[0];
+    const CouplingStamps& k = CouplingEntries()[0];
     ASSERT_EQ(k.stamps.count, 2);
     EXPECT_DOUBLE_EQ(Element(k.stamps, 0), -1.0);   // M = ag0 k sqrt(L1 L2)
     EXPECT_DOUBLE_EQ(Element(k.stamps, 1), -1.0);
@@ -78,8 +79,8 @@ TEST_F(InductorTest, MutualFluxJoinsTheOtherBranchCurrent)
     SolutionVector()[static_cast<std::size_t>(Row(kInductorDeviceList, 1))] = 1.0;
     LoadAtTimePoint(1.0);
     const double m = 0.5 * std::sqrt(1e-3 * 4e-3);
-    EXPECT_NEAR(s.chargeStates[static_cast<std::size_t>(s.devices.inductors[0].stateSlot)], 1e-3 * 2.0 + m * 1.0, 1e-15);
-    EXPECT_NEAR(s.chargeStates[static_cast<std::size_t>(s.devices.inductors[1].stateSlot)], 4e-3 * 1.0 + m * 2.0, 1e-15);
+    EXPECT_NEAR(s.chargeStates[static_cast<std::size_t>(InductorEntries()[0].stateSlot)], 1e-3 * 2.0 + m * 1.0, 1e-15);
+    EXPECT_NEAR(s.chargeStates[static_cast<std::size_t>(InductorEntries()[1].stateSlot)], 4e-3 * 1.0 + m * 2.0, 1e-15);
 }
 
 TEST_F(InductorTest, CouplingWithoutSecondInductorIsIgnored)
@@ -90,7 +91,7 @@ TEST_F(InductorTest, CouplingWithoutSecondInductorIsIgnored)
     V(1, 0, 1.0);
     K(a, nullptr, 0.5);
     ASSERT_EQ(OperatingPoint(), 0);
-    EXPECT_EQ(AnalogSolver().devices.couplings[0].stamps.count, 0);
+    EXPECT_EQ(CouplingEntries()[0].stamps.count, 0);
 }
 
 TEST(Langevin, SeriesBranchNearZeroAndClosedFormAbove)
@@ -136,7 +137,7 @@ protected:
         EXPECT_EQ(SolveCores(), 0);
         EXPECT_EQ(AnalogSolver().coreFailed, 0);
         CommitList31States(1);
-        return AnalogSolver().devices.cores[0].mirr;
+        return CoreEntries()[0].mirr;
     }
     EvaluatedModel model_;
     InductorDevice* winding_ = nullptr;
@@ -156,7 +157,7 @@ TEST_F(CoreTest, MagnetisationLoopRisesSaturatesAndKeepsRemanence)
     EXPECT_GT(down[20], up[20]);
     // The winding sees B through its flux and its inductance through the slope.
     EXPECT_GT(winding_->fluxDensity, 0.0);
-    EXPECT_GT(AnalogSolver().devices.inductors[0].leff, 0.0);
+    EXPECT_GT(InductorEntries()[0].leff, 0.0);
 }
 
 TEST_F(CoreTest, ClosedLoopWithTheDefaultParametersKeepsAPositiveSlope)
@@ -171,8 +172,8 @@ TEST_F(CoreTest, ClosedLoopWithTheDefaultParametersKeepsAPositiveSlope)
     std::vector<double> m;
     for (double h : fields) {
         m.push_back(MagnetisationAt(h));
-        EXPECT_GT(AnalogSolver().devices.cores[0].dMdH, 0.0) << h;
-        EXPECT_GT(AnalogSolver().devices.inductors[0].leff, 0.0) << h;
+        EXPECT_GT(CoreEntries()[0].dMdH, 0.0) << h;
+        EXPECT_GT(InductorEntries()[0].leff, 0.0) << h;
     }
     // The magnetisation rises with the field on the way up and falls on the way down.
     for (std::size_t i = 1; i < fields.size(); ++i) {
@@ -200,10 +201,10 @@ TEST_F(CoreTest, AGappedCoresInductanceIsTheSameStandingAndMoving)
     model_.params = {1, 1, 1, 0.01f, 1, 1.6e6f, 1000, 0.5f, 200, 0.001f, 0, 0, 0};
     MagnetisationAt(0.0);
     ASSERT_EQ(SolveCores(), 0);
-    const double standing = AnalogSolver().devices.inductors[0].leff;
+    const double standing = InductorEntries()[0].leff;
     SolutionVector()[static_cast<std::size_t>(Row(kInductorDeviceList, 0))] = 0.5 / 1000.0;
     ASSERT_EQ(SolveCores(), 0);
-    const double moving = AnalogSolver().devices.inductors[0].leff;
+    const double moving = InductorEntries()[0].leff;
     const double gapLimit = 1.256637061435917e-06 * 100.0 * 1e-4 / 1e-4;
     EXPECT_GT(moving, 0.5 * gapLimit);
     EXPECT_LT(moving, gapLimit);
@@ -214,7 +215,7 @@ TEST_F(CoreTest, AnhystereticMagnetisationSolvesTheLangevinEquation)
 {
     for (double h : {100.0, 250.0, 2000.0, -800.0}) {
         MagnetisationAt(h);
-        const double m = AnalogSolver().devices.cores[0].m;
+        const double m = CoreEntries()[0].m;
         // ALPHA 0.001 is held at 0.9 x 3 A / MS.
         const double alpha = 0.9 * 3.0 * 25.0 / 4e5;
         const double x = (h + (h < 0 ? -1.0 : 1.0) * std::fabs(alpha * m)) / 25.0;
@@ -229,12 +230,12 @@ TEST_F(CoreTest, CoreStatesSaveRestoreAndCount)
     std::vector<double> v(4 * static_cast<std::size_t>(AnalogSolver().unknownCount) + 5, 0.0);
     EXPECT_EQ(SaveRestoreCoreStates(nullptr, 2), 1);
     EXPECT_EQ(SaveRestoreCoreStates(v.data(), 0), 1);
-    const CoreState saved = AnalogSolver().devices.cores[0];
+    const CoreState saved = CoreEntries()[0];
     CommitList31States(0);
-    EXPECT_EQ(AnalogSolver().devices.cores[0].mirrOld, 0.0);
+    EXPECT_EQ(CoreEntries()[0].mirrOld, 0.0);
     SaveRestoreCoreStates(v.data(), 1);
-    EXPECT_EQ(AnalogSolver().devices.cores[0].mirrOld, saved.mirrOld);
-    EXPECT_EQ(AnalogSolver().devices.cores[0].hprev, saved.hprev);
+    EXPECT_EQ(CoreEntries()[0].mirrOld, saved.mirrOld);
+    EXPECT_EQ(CoreEntries()[0].hprev, saved.hprev);
 }
 
 TEST_F(CoreTest, RestoreReturnsToTheAcceptedPoint)
@@ -242,9 +243,9 @@ TEST_F(CoreTest, RestoreReturnsToTheAcceptedPoint)
     const double accepted = MagnetisationAt(1000.0);
     SolutionVector()[static_cast<std::size_t>(Row(kInductorDeviceList, 0))] = 5.0;
     ASSERT_EQ(SolveCores(), 0);
-    EXPECT_NE(AnalogSolver().devices.cores[0].mirr, accepted);
+    EXPECT_NE(CoreEntries()[0].mirr, accepted);
     CommitList31States(2);
-    EXPECT_EQ(AnalogSolver().devices.cores[0].mirr, accepted);
+    EXPECT_EQ(CoreEntries()[0].mirr, accepted);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "device_build_test_support.h"
 #include "analog/analog_state.h"
+#include "devices/family_entries.h"
 #include "devices/temperature_setup.h"
 #include "netlist/bjt_device.h"
 #include "devices/bjt_load.h"
@@ -117,8 +118,8 @@ TEST_F(JunctionDeviceTest, DiodeStampsItsSeriesResistanceOnlyWhenItHasOne)
 {
     Build("* d\nV1 1 0 1\nR1 1 2 100\nD1 2 0 DA\nD2 2 0 DB\n.MODEL DA D(RS=0)\n.MODEL DB D(RS=5)\n.OP\n.END\n");
     ASSERT_EQ(solver_test::RunTestOperatingPoint(kRunKindDcSweep), 0);
-    EXPECT_EQ(AnalogSolver().devices.diodes.at(0).stamps.count, 4);
-    EXPECT_EQ(AnalogSolver().devices.diodes.at(1).stamps.count, 8);
+    EXPECT_EQ(DiodeEntries().at(0).stamps.count, 4);
+    EXPECT_EQ(DiodeEntries().at(1).stamps.count, 8);
     EXPECT_EQ(Diode(0).internalAnode, Diode(0).anode);
     EXPECT_NE(Diode(1).internalAnode, Diode(1).anode);
 }
@@ -242,8 +243,8 @@ TEST_F(JunctionDeviceTest, BjtReservesItsSeriesResistancesOnlyWhenPresent)
     Build("* q\nV1 1 0 5\nR1 1 2 100k\nR2 1 3 1k\nQ1 3 2 0 QA\nQ2 3 2 0 QB\n.MODEL QA NPN()\n"
           ".MODEL QB NPN(RE=1 RC=10 RB=50)\n.OP\n.END\n");
     ASSERT_EQ(solver_test::RunTestOperatingPoint(kRunKindDcSweep), 0);
-    EXPECT_EQ(AnalogSolver().devices.bjts.at(0).stamps.count, 17);
-    EXPECT_EQ(AnalogSolver().devices.bjts.at(1).stamps.count, 23);
+    EXPECT_EQ(BjtEntries().at(0).stamps.count, 17);
+    EXPECT_EQ(BjtEntries().at(1).stamps.count, 23);
 }
 
 TEST_F(JunctionDeviceTest, LateralPnpConductsIntoItsSubstrate)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 
+#include "devices/family_entries.h"
 #include "devices/linear_stamps.h"
 #include "netlist/line_switch_devices.h"
 #include "netlist/model_types.h"
@@ -35,7 +36,7 @@ protected:
         s->outputPlus = 1;
         s->controlPlus = 2;
         EXPECT_EQ(OperatingPoint(), 0);
-        return AnalogSolver().devices.voltageSwitches[0].resistance;
+        return VoltageSwitchEntries()[0].resistance;
     }
     std::deque<EvaluatedModel> models_;
 };
@@ -70,7 +71,7 @@ TEST_F(LinearStampTest, SwitchControlledByItsOwnVoltageFindsItsOperatingPoint)
     s->outputPlus = 1;
     s->controlPlus = 1;
     ASSERT_EQ(OperatingPoint(), 0);
-    const double r = AnalogSolver().devices.voltageSwitches[0].resistance;
+    const double r = VoltageSwitchEntries()[0].resistance;
     EXPECT_NEAR(X(1), 1e-3 * r, 1e-6);
     EXPECT_GT(X(1), 1.8);
     EXPECT_LT(X(1), 2.0);
@@ -120,16 +121,15 @@ TEST_F(LinearStampTest, TemperatureFactorsOfResistorsCapacitorsAndInductors)
     l->model = Model(kModelInd, {1, ng, ng, ng, 1e-4f, ng, ng, ng, ng});
     ASSERT_GE(NumberDeviceRows(1), 1);
     PrepareLinearElementsAtTemperature(127.0);
-    const DeviceSolverTables& t = AnalogSolver().devices;
-    EXPECT_NEAR(t.resistors[0].tempFactor, 2.0, 1e-12);
-    EXPECT_NEAR(t.resistors[1].tempFactor, std::pow(1.01, 110.0), 1e-9);  // 127 + 10 - TNOM
-    EXPECT_NEAR(t.resistors[2].tempFactor, 1.5, 1e-6);                    // T_ABS 77: dT 50
-    EXPECT_NEAR(t.capacitors[0].tempFactor, 1.1, 1e-6);
-    EXPECT_EQ(t.capacitors[0].isLinear, 0);
-    EXPECT_EQ(t.capacitors[1].isLinear, 1);
-    EXPECT_DOUBLE_EQ(t.capacitors[1].tempFactor, 1.0);
-    EXPECT_NEAR(t.inductors[0].tempFactor, 1.0 + 1e-4 * 100.0 * 100.0, 1e-6);
-    EXPECT_EQ(t.inductors[0].isLinear, 1);
+    EXPECT_NEAR(ResistorEntries()[0].tempFactor, 2.0, 1e-12);
+    EXPECT_NEAR(ResistorEntries()[1].tempFactor, std::pow(1.01, 110.0), 1e-9);  // 127 + 10 - TNOM
+    EXPECT_NEAR(ResistorEntries()[2].tempFactor, 1.5, 1e-6);                    // T_ABS 77: dT 50
+    EXPECT_NEAR(CapacitorEntries()[0].tempFactor, 1.1, 1e-6);
+    EXPECT_EQ(CapacitorEntries()[0].isLinear, 0);
+    EXPECT_EQ(CapacitorEntries()[1].isLinear, 1);
+    EXPECT_DOUBLE_EQ(CapacitorEntries()[1].tempFactor, 1.0);
+    EXPECT_NEAR(InductorEntries()[0].tempFactor, 1.0 + 1e-4 * 100.0 * 100.0, 1e-6);
+    EXPECT_EQ(InductorEntries()[0].isLinear, 1);
 }
 
 TEST_F(LinearStampTest, CapacitorChargeFollowsItsVoltageCoefficients)
@@ -144,7 +144,7 @@ TEST_F(LinearStampTest, CapacitorChargeFollowsItsVoltageCoefficients)
     ASSERT_EQ(OperatingPoint(), 0);
     const double q = AnalogSolver().chargeStates[0];
     EXPECT_NEAR(q, 1e-6 * (2.0 + 0.5 * 0.1 * 4.0 + 0.01 * 8.0 / 3.0), 1e-12);
-    EXPECT_NEAR(AnalogSolver().devices.capacitors[0].capacitance, 1e-6 * (1.0 + 0.2 + 0.04), 1e-13);
+    EXPECT_NEAR(CapacitorEntries()[0].capacitance, 1e-6 * (1.0 + 0.2 + 0.04), 1e-13);
 }
 
 }  // namespace

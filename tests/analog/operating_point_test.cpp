@@ -5,6 +5,7 @@
 #include "analog/convergence.h"
 #include "netlist/diode_device.h"
 #include "netlist/line_switch_devices.h"
+#include "devices/family_entries.h"
 #include "devices/inductor_load.h"
 #include "platform/message_box.h"
 #include "solver_test_support.h"
@@ -46,7 +47,7 @@ TEST_F(SolverTest, FreeingTheRunDataKeepsTheNodeVoltagesInTheDocument)
     EXPECT_EQ(DeviceList(kResistorDeviceList).count, 0);
     EXPECT_TRUE(SolutionVector().empty());
     EXPECT_EQ(AnalogSolver().operatingPointSet.matrix, nullptr);
-    EXPECT_TRUE(AnalogSolver().devices.resistors.empty());
+    EXPECT_TRUE(ResistorEntries().empty());
     FreeAnalogRunData();  // a second call finds nothing to free
     EXPECT_NEAR(record_->document->schematicNodeTable[0].voltage, 7.5, 1e-9);
 }
@@ -141,7 +142,7 @@ TEST_F(SolverTest, ZeroOhmResistorIsStampedWithRmin)
     R(1, 0, 0.0);
     ASSERT_EQ(OperatingPoint(), 0);
     EXPECT_NEAR(X(1), 1e-6, 1e-15);
-    EXPECT_DOUBLE_EQ(AnalogSolver().devices.resistors[0].resistance, 1e-6);
+    EXPECT_DOUBLE_EQ(ResistorEntries()[0].resistance, 1e-6);
 }
 
 TEST_F(SolverTest, SourceFactorScalesEveryIndependentSource)
@@ -175,11 +176,11 @@ TEST_F(SolverTest, SetupReservesFourElementsPerResistorAndEachLoadWalksItsOwn)
     s.runPhase = kPhaseOperatingPoint;
     ASSERT_EQ(PrepareAnalogSolver(true, s.operatingPointSet), 0);
     EXPECT_EQ(s.operatingPointSet.pool.size(), 4u + 3u * 4u);
-    for (const ResistorStamps& r : s.devices.resistors) EXPECT_EQ(r.stamps.count, 4);
+    for (const ResistorStamps& r : ResistorEntries()) EXPECT_EQ(r.stamps.count, 4);
     // The resistors' stretches follow the source's and do not overlap.
-    EXPECT_EQ(s.devices.sources[0].stamps.first, 0);
-    EXPECT_EQ(s.devices.resistors[0].stamps.first, 4);
-    EXPECT_EQ(s.devices.resistors[2].stamps.first, 12);
+    EXPECT_EQ(SourceEntries()[0].stamps.first, 0);
+    EXPECT_EQ(ResistorEntries()[0].stamps.first, 4);
+    EXPECT_EQ(ResistorEntries()[2].stamps.first, 12);
     // A second preparation (the time-step set) reserves the same stretches in its own matrix
     // and leaves the first set alone.
     SparseMatrix* first = s.operatingPointSet.matrix.get();
@@ -196,7 +197,7 @@ TEST_F(SolverTest, ALoadThatStampsLessThanItReservedIsCaught)
     R(1, 2, 1.0);
     AnalogSolverState& s = AnalogSolver();
     ASSERT_EQ(PrepareAnalogSolver(true, s.operatingPointSet), 0);
-    const StampRange range = s.devices.resistors[0].stamps;
+    const StampRange range = ResistorEntries()[0].stamps;
     EXPECT_DEATH(
         {
             StampCursor c(range);

@@ -13,6 +13,7 @@
 #include "analog/dc_sweep_run.h"
 #include "analog/device_dispatch_tables.h"
 #include "analog/run_data_file.h"
+#include "devices/family_entries.h"
 #include "devices/inductor_load.h"
 #include "document/circuit_document.h"
 #include "netlist/circuit_build.h"
@@ -114,7 +115,7 @@ TEST_F(RunIntegrationTest, CoreStatesFollowEveryAcceptedPoint)
 
     // The last accepted point is the core's committed state: the magnetisation that the next
     // step would start from is the one solved at that point.
-    const CoreState& core = AnalogSolver().devices.cores.at(0);
+    const CoreState& core = CoreEntries().at(0);
     EXPECT_TRUE(core.isCore);
     EXPECT_NE(core.mirrOld, 0.0);
     EXPECT_DOUBLE_EQ(core.mirrOld, core.mirr);
@@ -127,9 +128,9 @@ TEST_F(RunIntegrationTest, StartOfARunClearsTheCoreStates)
 {
     Transformer();
     ASSERT_EQ(Transient(20e-6, 101), 0);
-    ASSERT_NE(AnalogSolver().devices.cores.at(0).mirrOld, 0.0);
+    ASSERT_NE(CoreEntries().at(0).mirrOld, 0.0);
     InitializeRunStates();
-    const CoreState& core = AnalogSolver().devices.cores.at(0);
+    const CoreState& core = CoreEntries().at(0);
     EXPECT_TRUE(core.isCore);
     EXPECT_EQ(core.mirrOld, 0.0);
     EXPECT_EQ(core.mirr, 0.0);

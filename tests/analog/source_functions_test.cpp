@@ -8,6 +8,7 @@
 #include "netlist/standalone_element_devices.h"
 #include "platform/message_box.h"
 #include "solver_test_support.h"
+#include "devices/family_entries.h"
 
 namespace kq5::solver_test {
 namespace {
@@ -29,7 +30,7 @@ protected:
     {
         AnalogSolver().time = t;
         EXPECT_EQ(EvaluateSourcesAtTime(), 0);
-        return AnalogSolver().devices.sources[position].value;
+        return SourceEntries()[position].value;
     }
     void Point(IndependentSourceDevice* v, double t, const char* value)
     {
@@ -60,7 +61,7 @@ protected:
         ASSERT_GE(NumberDeviceRows(1), 1);
         ASSERT_EQ(ExpandAllPwlTables(), 0);
     }
-    const std::vector<double>& Times() { return AnalogSolver().devices.sources[0].pwlTimes; }
+    const std::vector<double>& Times() { return SourceEntries()[0].pwlTimes; }
 };
 
 TEST_F(SourceTest, PulseWaveformCornersAndPeriod)
@@ -96,8 +97,8 @@ TEST_F(SourceTest, WaveformsOutsideTransientGiveTheDcValue)
         Analysis().analysisKind = kind;
         AnalogSolver().time = 0.0;
         ASSERT_EQ(EvaluateSourcesAtTime(), 0);
-        EXPECT_DOUBLE_EQ(AnalogSolver().devices.sources[0].value, 0.5);
-        EXPECT_DOUBLE_EQ(AnalogSolver().devices.sources[1].value, 0.5);
+        EXPECT_DOUBLE_EQ(SourceEntries()[0].value, 0.5);
+        EXPECT_DOUBLE_EQ(SourceEntries()[1].value, 0.5);
     }
     Analysis().analysisKind = kAnalysisTransient;
     EXPECT_DOUBLE_EQ(At(0.0, 1), 1.1);
@@ -183,7 +184,7 @@ TEST_F(SourceTest, DescendingTimesAreReported)
     win::ClearMessageBoxLog();
     AnalogSolver().time = 3.0;
     EXPECT_EQ(EvaluateSourcesAtTime(), 15055);
-    EXPECT_DOUBLE_EQ(AnalogSolver().devices.sources[0].value, 0.0);
+    EXPECT_DOUBLE_EQ(SourceEntries()[0].value, 0.0);
     ASSERT_FALSE(win::MessageBoxLog().empty());
     EXPECT_NE(win::MessageBoxLog().back().text.find("ascending"), std::string::npos);
 }
@@ -274,8 +275,8 @@ TEST_F(SourceTest, VoltageSourceAtHalfSourcesAndCurrentSourceOnlyOnTheRightHandS
     R(2, 0, 1.0);
     AnalogSolverState& s = AnalogSolver();
     ASSERT_EQ(PrepareAnalogSolver(true, s.operatingPointSet), 0);
-    EXPECT_EQ(s.devices.sources[1].stamps.count, 0);
-    EXPECT_EQ(s.devices.sources[0].stamps.count, 4);
+    EXPECT_EQ(SourceEntries()[1].stamps.count, 0);
+    EXPECT_EQ(SourceEntries()[0].stamps.count, 4);
     ASSERT_EQ(EvaluateSourcesAtTime(), 0);
     s.sourceFactor = 0.5;
     s.setupDone = 1;
@@ -291,7 +292,7 @@ TEST_F(SourceTest, UserFileSourceInterpolatesFromItsCommittedPosition)
     u->nodePlus = 1;
     R(1, 0, 1.0);
     ASSERT_GE(NumberDeviceRows(1), 2);
-    UserSourceStamps& st = AnalogSolver().devices.userSources[0];
+    UserSourceStamps& st = UserSourceEntries()[0];
     st.times = {0.0, 1.0, 2.0, 2.0, 3.0};
     st.values = {0.0, 10.0, 20.0, 5.0, 6.0};
     Analysis().analysisKind = kAnalysisTransient;

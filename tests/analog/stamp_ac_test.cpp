@@ -8,6 +8,7 @@
 #include "netlist/line_switch_devices.h"
 #include "platform/message_box.h"
 #include "run_test_support.h"
+#include "devices/family_entries.h"
 
 namespace kq5::solver_test {
 namespace {
@@ -150,8 +151,8 @@ TEST_F(StampAcTest, NoiseTableHoldsTheSwitchGenerators)
         w->outputA = 1;
         w->outputB = 2;
     }
-    AnalogSolver().devices.switches.resize(3);
-    for (auto& sw : AnalogSolver().devices.switches) sw.resistance = 10.0;
+    SwitchEntries().resize(3);
+    for (auto& sw : SwitchEntries()) sw.resistance = 10.0;
     AcStamps().noiseMode = 1;
     ASSERT_EQ(AllocateNoiseTable(), 0);
     const std::size_t capacity = Analysis().noise.sources.capacity();

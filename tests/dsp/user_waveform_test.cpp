@@ -12,6 +12,7 @@
 
 #include "analog/analog_state.h"
 #include "analog/device_dispatch_tables.h"
+#include "devices/family_entries.h"
 #include "devices/source_functions.h"
 #include "analog/source_stamps.h"
 #include "netlist/standalone_element_devices.h"
@@ -174,7 +175,7 @@ TEST_F(UserWaveformTest, AUserSourceReplaysTheSavedCurveInALaterRun)
     ASSERT_GE(NumberDeviceRows(1), 2);
     RunControl().circuitWindow = record_;
     ASSERT_EQ(LoadUserSourceData(), 0) << Messages();
-    const UserSourceStamps& st = AnalogSolver().devices.userSources.at(0);
+    const UserSourceStamps& st = UserSourceEntries().at(0);
     EXPECT_EQ(st.times, saved.x);
     EXPECT_EQ(st.values, saved.y);
     Analysis().analysisKind = kAnalysisTransient;
@@ -182,7 +183,7 @@ TEST_F(UserWaveformTest, AUserSourceReplaysTheSavedCurveInALaterRun)
     for (double t : {0.1e-3, 0.25e-3, 0.7e-3, 1.3e-3, 1.9e-3}) {
         AnalogSolver().time = t;
         ASSERT_EQ(EvaluateSourcesAtTime(), 0);
-        EXPECT_NEAR(AnalogSolver().devices.userSources[0].value, std::sin(2 * M_PI * 1000 * t), 3e-3) << t;
+        EXPECT_NEAR(UserSourceEntries()[0].value, std::sin(2 * M_PI * 1000 * t), 3e-3) << t;
         CommitUserSourceIndices();
     }
 
