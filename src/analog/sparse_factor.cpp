@@ -623,24 +623,17 @@ int RefactorReal(SparseMatrix& m)
     return m.plan.updateTarget.empty() ? RefactorRealScattered(m) : RefactorRealByTarget(m);
 }
 
-int RefactorComplex(SparseMatrix& m)
+// Complex refactorisation through the intermediate vector, for matrices without a target list.
+int RefactorComplexScattered(SparseMatrix& m)
 {
     FactorPlan& plan = m.plan;
     const int n = plan.size;
-    if (plan.complexValue.size() != 2 * plan.value.size()) {
-        try {
-            plan.complexValue.resize(2 * plan.value.size());
-        } catch (const std::bad_alloc&) {
-            return m.error = kMatrixNoMemory;
-        }
-    }
     const std::int32_t* colStart = plan.colStart.data();
     const std::int32_t* diagPos = plan.diagPos.data();
     const std::int32_t* rowIndex = plan.rowIndex.data();
     MatrixElement* const* element = plan.element.data();
     double* v = plan.complexValue.data();
     double* x = m.intermediate.data();
-    plan.loadedValid = false;
 
     for (int j = 1; j <= n; ++j) {
         const std::int32_t begin = colStart[j], diagonal = diagPos[j], end = colStart[j + 1];
@@ -671,6 +664,99 @@ int RefactorComplex(SparseMatrix& m)
     } catch (const std::bad_alloc&) {
         return m.error = kMatrixNoMemory;
     }
+    return 0;
+}
+
+// The same on the target list of the real refactorisation: each update lands on its entry of
+// the plan in the same order as through the intermediate vector, so the factors are the same to
+// the bit. The previous pivot's reciprocal stays in a register, each multiplier goes to the
+// solve's row order as it is made, and with a right-hand side given (see forwardRhs) the
+// forward substitution of each row follows its column: its chain runs beside the pivots'.
+int RefactorComplexByTarget(SparseMatrix& m)
+{
+    FactorPlan& plan = m.plan;
+    const int n = plan.size;
+    if (plan.upperComplexValue.size() != 2 * plan.upperEntry.size()) {
+        try {
+            plan.upperComplexValue.resize(2 * plan.upperEntry.size());
+        } catch (const std::bad_alloc&) {
+            return m.error = kMatrixNoMemory;
+        }
+    }
+    const std::int32_t* colStart = plan.colStart.data();
+    const std::int32_t* diagPos = plan.diagPos.data();
+    const FactorPlan::UpdateStep* step = plan.updateStep.data();
+    const std::int32_t* target = plan.updateTarget.data();
+    MatrixElement* const* element = plan.element.data();
+    double* v = plan.complexValue.data();
+    double* u = plan.upperComplexValue.data();
+    double* b = m.intermediate.data();
+    const double* rhs = m.forwardRhs;
+    if (rhs) {
+        const std::int32_t* rowMap = m.intToExtRow.data();
+        for (int i = n; i >= 1; --i) {
+            const std::size_t k = 2 * Ix(rowMap[i]);
+            b[2 * i] = rhs[k];
+            b[2 * i + 1] = rhs[k + 1];
+        }
+    }
+
+    const std::int32_t* pivotUpdate = plan.pivotUpdate.data();
+    double lastRe = 0.0, lastIm = 0.0;
+    std::int32_t lastDiagonal = -1;
+    double carryRe = 0.0, carryIm = 0.0;
+    for (int j = 1; j <= n; ++j) {
+        const std::int32_t diagonal = diagPos[j];
+        for (std::int32_t q = colStart[j]; q < colStart[j + 1]; ++q) {
+            v[2 * q] = element[q]->real;
+            v[2 * q + 1] = element[q]->imag;
+        }
+        // The pivot takes its updates in registers as well, in the same order as its entry.
+        double pr = element[diagonal]->real, pi = element[diagonal]->imag;
+        for (std::int32_t q = colStart[j]; q < diagonal; ++q, ++step) {
+            const std::int32_t kDiagonal = step->reciprocal;
+            const double rr = kDiagonal == lastDiagonal ? lastRe : v[2 * kDiagonal];
+            const double ri = kDiagonal == lastDiagonal ? lastIm : v[2 * kDiagonal + 1];
+            double mr, mi;
+            MultiplyComplex(v[2 * q], v[2 * q + 1], rr, ri, mr, mi);
+            v[2 * q] = mr;
+            v[2 * q + 1] = mi;
+            u[2 * step->upperSlot] = mr;
+            u[2 * step->upperSlot + 1] = mi;
+            if (const std::int32_t p = pivotUpdate[q]; p >= 0) {
+                pr -= mr * v[2 * p] - mi * v[2 * p + 1];
+                pi -= mr * v[2 * p + 1] + mi * v[2 * p];
+            }
+            const std::int32_t updates = step->updates;
+            const double* source = v + 2 * (kDiagonal + 1);
+            for (std::int32_t r = 0; r < updates; ++r) SubtractComplexProduct(v + 2 * target[r], mr, mi, source + 2 * r);
+            target += updates;
+        }
+        if (pr == 0.0 && pi == 0.0) return SetSingular(m, j);
+        ComplexReciprocal(pr, pi, lastRe, lastIm);
+        lastDiagonal = diagonal;
+        v[2 * diagonal] = lastRe;
+        v[2 * diagonal + 1] = lastIm;
+        if (rhs) ForwardComplexRow(plan, b, j, carryRe, carryIm);
+    }
+    m.forwardDone = rhs != nullptr;
+    return 0;
+}
+
+int RefactorComplex(SparseMatrix& m)
+{
+    FactorPlan& plan = m.plan;
+    if (plan.complexValue.size() != 2 * plan.value.size()) {
+        try {
+            plan.complexValue.resize(2 * plan.value.size());
+        } catch (const std::bad_alloc&) {
+            return m.error = kMatrixNoMemory;
+        }
+    }
+    plan.loadedValid = false;
+    if (!plan.updateTargetsDecided) MakeUpdateTargets(plan);
+    const int error = plan.updateTarget.empty() ? RefactorComplexScattered(m) : RefactorComplexByTarget(m);
+    if (error) return error;
     FinishFactor(m);
     // Not kept for a later comparison: the complex loads change with every frequency, so the
     // copy would cost as much as a solve and never spare a refactorisation.
@@ -722,6 +808,7 @@ int MatrixOrderAndFactor(SparseMatrix* matrix, std::span<const double> rhs, doub
     if (!matrix) return kMatrixNoMemory;
     SparseMatrix& m = *matrix;
     m.error = 0;
+    m.forwardDone = false;
     if (relThreshold > 0.0 && relThreshold <= 1.0) m.relThreshold = relThreshold;
     if (absThreshold >= 0.0) m.absThreshold = absThreshold;
     if (!RestoreFillinElements(m)) return m.error;

@@ -377,6 +377,12 @@ struct SparseMatrix {
     // The order was chosen for other values of the same entries (another stamp set's): the
     // next factorisation keeps it only while every pivot still passes the relative threshold.
     bool orderForOtherValues = false;
+    // Set by MatrixFactorAndSolveComplex for one factorisation: a complex refactorisation in
+    // the present order runs the forward substitution of this right-hand side along with the
+    // factors (each row as soon as its column is factored) and says so in forwardDone, which
+    // leaves the solve only the back substitution. Any ordering clears forwardDone.
+    const double* forwardRhs = nullptr;
+    bool forwardDone = false;
 };
 
 // Calls f(MatrixElement&) on every value loads can reach, those of the elements in the order
@@ -505,6 +511,37 @@ inline void SubtractComplexProduct(double* target, double ar, double ai, const d
 {
     target[0] -= ar * b[0] - ai * b[1];
     target[1] -= ar * b[1] + ai * b[0];
+}
+
+// Row i of the complex forward substitution (L c = b) on the plan's factors, b being the
+// intermediate vector: row i's value, less what row i - 1 subtracts from it (carried in
+// carryRe, carryIm rather than through memory: in chain-like circuits every row waits for the
+// one before), times its pivot's reciprocal, is subtracted from the rows below; what it
+// subtracts from row i + 1 goes to the carry. A zero row skips its whole column.
+[[gnu::always_inline]] inline void ForwardComplexRow(const FactorPlan& plan, double* b, int i, double& carryRe, double& carryIm)
+{
+    const double* v = plan.complexValue.data();
+    const std::int32_t* rowIndex = plan.rowIndex.data();
+    const double xr = b[2 * i] - carryRe, xi = b[2 * i + 1] - carryIm;
+    carryRe = carryIm = 0.0;
+    if (xr == 0.0 && xi == 0.0) {
+        b[2 * i] = xr;
+        b[2 * i + 1] = xi;
+        return;
+    }
+    const std::int32_t diagonal = plan.diagPos[static_cast<std::size_t>(i)];
+    double tr, ti;
+    MultiplyComplex(xr, xi, v[2 * diagonal], v[2 * diagonal + 1], tr, ti);
+    b[2 * i] = tr;
+    b[2 * i + 1] = ti;
+    std::int32_t q = diagonal + 1;
+    const std::int32_t end = plan.colStart[static_cast<std::size_t>(i) + 1];
+    if (q < end && rowIndex[q] == i + 1) {
+        carryRe = tr * v[2 * q] - ti * v[2 * q + 1];
+        carryIm = tr * v[2 * q + 1] + ti * v[2 * q];
+        ++q;
+    }
+    for (; q < end; ++q) SubtractComplexProduct(b + 2 * rowIndex[q], tr, ti, v + 2 * q);
 }
 
 // Creates the element at internal (row, col), linked into its column at *above (the link

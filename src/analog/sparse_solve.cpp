@@ -1,5 +1,7 @@
 #include "analog/sparse_solve.h"
 
+#include "analog/sparse_factor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -86,42 +88,21 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
     }
 }
 
-void SolveComplex(SparseMatrix& m, std::span<const double> rhs, std::span<double> solution)
+// forwardDone: the factorisation has already run the forward substitution of rhs.
+void SolveComplex(SparseMatrix& m, std::span<const double> rhs, std::span<double> solution, bool forwardDone)
 {
     const SolveView view(m);
     const auto [n, colStart, diagPos, rowIndex, upperStart, upperCol, b, rowMap, colMap] = view;
-    const double* v = m.plan.complexValue.data();
     const double* u = m.plan.upperComplexValue.data();
 
-    for (int i = n; i >= 1; --i) {
-        const std::size_t k = 2 * Ix(rowMap[i]);
-        b[2 * i] = rhs[k];
-        b[2 * i + 1] = rhs[k + 1];
-    }
-    // As in the real solve, the update of the next row travels in registers, applied in the
-    // same order and with the same operations as through memory.
-    double carryRe = 0.0, carryIm = 0.0;  // what row i - 1 subtracts from row i
-    for (int i = 1; i <= n; ++i) {
-        const double xr = b[2 * i] - carryRe, xi = b[2 * i + 1] - carryIm;
-        carryRe = carryIm = 0.0;
-        if (xr == 0.0 && xi == 0.0) {
-            b[2 * i] = xr;
-            b[2 * i + 1] = xi;
-            continue;
+    if (!forwardDone) {
+        for (int i = n; i >= 1; --i) {
+            const std::size_t k = 2 * Ix(rowMap[i]);
+            b[2 * i] = rhs[k];
+            b[2 * i + 1] = rhs[k + 1];
         }
-        const std::int32_t diagonal = diagPos[i];
-        double tr, ti;
-        MultiplyComplex(xr, xi, v[2 * diagonal], v[2 * diagonal + 1], tr, ti);
-        b[2 * i] = tr;
-        b[2 * i + 1] = ti;
-        std::int32_t q = diagonal + 1;
-        const std::int32_t end = colStart[i + 1];
-        if (q < end && rowIndex[q] == i + 1) {
-            carryRe = tr * v[2 * q] - ti * v[2 * q + 1];
-            carryIm = tr * v[2 * q + 1] + ti * v[2 * q];
-            ++q;
-        }
-        for (; q < end; ++q) SubtractComplexProduct(b + 2 * rowIndex[q], tr, ti, v + 2 * q);
+        double carryRe = 0.0, carryIm = 0.0;
+        for (int i = 1; i <= n; ++i) ForwardComplexRow(m.plan, b, i, carryRe, carryIm);
     }
     // The right-hand side has been read: each solution goes out as it is found.
     double nextRe = 0.0, nextIm = 0.0;  // the solution of row i + 1
@@ -244,10 +225,30 @@ int MatrixSolve(SparseMatrix* matrix, std::span<const double> rhs, std::span<dou
         rhs.size() < length || solution.size() < length)
         return kMatrixBadSize;
     if (m.complex)
-        SolveComplex(m, rhs, solution);
+        SolveComplex(m, rhs, solution, false);
     else
         SolveReal(m, rhs, solution);
     return 0;
+}
+
+int MatrixFactorAndSolveComplex(SparseMatrix* matrix, std::span<const double> rhs, std::span<double> solution)
+{
+    if (!matrix) return kMatrixNoMemory;
+    SparseMatrix& m = *matrix;
+    MatrixSetComplex(matrix);
+    const std::size_t length = MatrixVectorLength(matrix);
+    m.forwardRhs = rhs.size() >= length && solution.size() >= length ? rhs.data() : nullptr;
+    m.forwardDone = false;
+    const int rc = MatrixFactorComplex(matrix);
+    m.forwardRhs = nullptr;
+    if (rc == 0) {
+        if (m.forwardDone && m.factored && m.plan.valid && m.plan.complexFactors && m.workVectorsAllocated)
+            SolveComplex(m, rhs, solution, true);
+        else
+            MatrixSolve(matrix, rhs, solution);
+    }
+    m.forwardDone = false;
+    return rc;
 }
 
 int MatrixPreorder(SparseMatrix* matrix)

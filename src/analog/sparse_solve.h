@@ -23,6 +23,11 @@ std::size_t MatrixVectorLength(const SparseMatrix* matrix);
 // a vector is shorter than MatrixVectorLength (nothing is written then).
 int MatrixSolve(SparseMatrix* matrix, std::span<const double> rhs, std::span<double> solution);
 
+// MatrixFactorComplex and, when it returned 0, MatrixSolve of rhs into solution, with the same
+// results to the bit; a refactorisation in the present order runs the forward substitution
+// along with the factors, whose chain of pivots it overlaps. The error word of the factorisation.
+int MatrixFactorAndSolveComplex(SparseMatrix* matrix, std::span<const double> rhs, std::span<double> solution);
+
 // Swaps the columns of unit twins (a +-1 pair at (r, j) and (j, r) with no diagonal at j) so
 // that branch equations get a diagonal; nothing once the matrix has been ordered. The error
 // word.
