@@ -88,6 +88,37 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
     }
 }
 
+// Back substitution (U x = c) of a complex solve: the factors of the U parts in row order (u),
+// the intermediate vector holding c (b); store(k, re, im) writes the solution of external entry
+// k. T is a double, or a pair of them for two solves side by side. The right-hand side has been
+// read: each solution goes out as it is found.
+template <class T, class Store>
+void BackComplexLanes(const SolveView& view, const T* u, T* b, Store store)
+{
+    const auto [n, colStart, diagPos, rowIndex, upperStart, upperCol, intermediate, rowMap, colMap] = view;
+    T nextRe{}, nextIm{};  // the solution of row i + 1
+    for (int i = n; i >= 1; --i) {
+        T tr = b[2 * i], ti = b[2 * i + 1];
+        std::int32_t q = upperStart[i];
+        const std::int32_t end = upperStart[i + 1];
+        if (q < end && upperCol[q] == i + 1) {
+            tr -= u[2 * q] * nextRe - u[2 * q + 1] * nextIm;
+            ti -= u[2 * q] * nextIm + u[2 * q + 1] * nextRe;
+            ++q;
+        }
+        for (; q < end; ++q) {
+            const T* c = b + 2 * upperCol[q];
+            tr -= u[2 * q] * c[0] - u[2 * q + 1] * c[1];
+            ti -= u[2 * q] * c[1] + u[2 * q + 1] * c[0];
+        }
+        b[2 * i] = tr;
+        b[2 * i + 1] = ti;
+        nextRe = tr;
+        nextIm = ti;
+        store(2 * Ix(colMap[i]), tr, ti);
+    }
+}
+
 // forwardDone: the factorisation has already run the forward substitution of rhs.
 void SolveComplex(SparseMatrix& m, std::span<const double> rhs, std::span<double> solution, bool forwardDone)
 {
@@ -102,32 +133,13 @@ void SolveComplex(SparseMatrix& m, std::span<const double> rhs, std::span<double
             b[2 * i + 1] = rhs[k + 1];
         }
         double carryRe = 0.0, carryIm = 0.0;
-        for (int i = 1; i <= n; ++i) ForwardComplexRow(m.plan, b, i, carryRe, carryIm);
+        for (int i = 1; i <= n; ++i) ForwardComplexRow(m.plan, m.plan.complexValue.data(), b, i, carryRe, carryIm);
     }
-    // The right-hand side has been read: each solution goes out as it is found.
-    double nextRe = 0.0, nextIm = 0.0;  // the solution of row i + 1
-    for (int i = n; i >= 1; --i) {
-        double tr = b[2 * i], ti = b[2 * i + 1];
-        std::int32_t q = upperStart[i];
-        const std::int32_t end = upperStart[i + 1];
-        if (q < end && upperCol[q] == i + 1) {
-            tr -= u[2 * q] * nextRe - u[2 * q + 1] * nextIm;
-            ti -= u[2 * q] * nextIm + u[2 * q + 1] * nextRe;
-            ++q;
-        }
-        for (; q < end; ++q) {
-            const double* c = b + 2 * upperCol[q];
-            tr -= u[2 * q] * c[0] - u[2 * q + 1] * c[1];
-            ti -= u[2 * q] * c[1] + u[2 * q + 1] * c[0];
-        }
-        b[2 * i] = tr;
-        b[2 * i + 1] = ti;
-        nextRe = tr;
-        nextIm = ti;
-        const std::size_t k = 2 * Ix(colMap[i]);
-        solution[k] = tr;
-        solution[k + 1] = ti;
-    }
+    double* x = solution.data();
+    BackComplexLanes(view, u, b, [x](std::size_t k, double re, double im) {
+        x[k] = re;
+        x[k + 1] = im;
+    });
 }
 
 // The real part loaded into the element; zero for a fill-in no caller was given.
@@ -249,6 +261,31 @@ int MatrixFactorAndSolveComplex(SparseMatrix* matrix, std::span<const double> rh
     }
     m.forwardDone = false;
     return rc;
+}
+
+int MatrixFactorAndSolveComplexPair(SparseMatrix* matrix, std::span<const double> loads,
+                                    std::span<const double> rhsFirst, std::span<double> solutionFirst,
+                                    std::span<const double> rhsSecond, std::span<double> solutionSecond)
+{
+    if (!MatrixComplexPairReady(matrix)) return kMatrixBadSize;
+    SparseMatrix& m = *matrix;
+    const std::size_t length = MatrixVectorLength(matrix);
+    if (loads.size() != 2 * m.plan.element.size() || rhsFirst.size() < length || solutionFirst.size() < length ||
+        rhsSecond.size() < length || solutionSecond.size() < length)
+        return kMatrixBadSize;
+    m.error = 0;
+    if (const int error = FactorComplexPair(m, loads.data(), rhsFirst.data(), rhsSecond.data())) return error;
+    SparseMatrix::PairedLoad& pair = m.pairedLoad;
+    double* first = solutionFirst.data();
+    double* second = solutionSecond.data();
+    BackComplexLanes(SolveView(m), pair.upper.data(), pair.intermediate.data(),
+                     [first, second](std::size_t k, DoublePair re, DoublePair im) {
+                         second[k] = re[0];
+                         second[k + 1] = im[0];
+                         first[k] = re[1];
+                         first[k + 1] = im[1];
+                     });
+    return 0;
 }
 
 int MatrixPreorder(SparseMatrix* matrix)

@@ -303,6 +303,20 @@ bool AcFrequencyFreeStampsKept()
     return !s.firstPass && Split().active;
 }
 
+bool AcPassFollowsFromOmega()
+{
+    const AcStampState& s = AcStamps();
+    const FrequencySplit& f = Split();
+    if (s.firstPass || !f.active || !f.Holds(s)) return false;
+    for (int slot = 0; slot < kAcStamperCount; ++slot) {
+        const auto k = static_cast<std::size_t>(slot);
+        const bool leftOut = f.slotCalled[k] && !f.slotNeeded[k];
+        if (!leftOut && slot != kAcIndependentSources && SlotRecordCount(static_cast<AcStamperSlot>(slot)) > 0)
+            return false;
+    }
+    return true;
+}
+
 int StampComplexReal(int row, int column, double value) { return StampComplexPart(row, column, value, false); }
 int StampComplexImag(int row, int column, double value) { return StampComplexPart(row, column, value, true); }
 
