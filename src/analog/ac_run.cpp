@@ -1,6 +1,7 @@
 #include "analog/ac_run.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <new>
@@ -21,6 +22,7 @@
 #include "analog/run_control.h"
 #include "analog/run_point_limits.h"
 #include "analog/run_data_file.h"
+#include "analog/sparse_factor.h"
 #include "analog/sparse_solve.h"
 #include "analog/transient_run.h"
 #include "analog/transient_run_services.h"
@@ -368,16 +370,106 @@ void NextFrequency()
     RunControl().analysisFrequency = a.f;
 }
 
+namespace {
+
+// Sets the frequency the stampers and expressions see.
+void SetFrequency(double f)
+{
+    AcStampState& st = AcStamps();
+    st.frequency = f;
+    st.omega = f > 0.0 ? kTwoPi * f : kOmegaAtZero;
+    Analysis().variables.frequency = f;
+    RunControl().analysisFrequency = f;
+}
+
+// The frequency after a.f of a fixed sweep, as NextFrequency will make it once a.f is accepted
+// (a fixed sweep accepts every point); false at the last point or in an automatic sweep.
+bool FollowingFrequency(double& next)
+{
+    const AcRunState& a = AcRun();
+    if (std::abs(a.f - a.fHigh) <= a.endTolerance) return false;
+    if (a.sweepKind == kFrequencyStepLinear)
+        next = a.f + a.linearStep;
+    else if (a.sweepKind == kFrequencyStepLog)
+        next = a.f * a.logFactor;
+    else
+        return false;
+    if (next > a.fHigh) next = a.fHigh;
+    return true;
+}
+
+// With the loads of a.f made: when the loads follow from omega alone, also loads the next
+// frequency and solves both together (their chains of pivots overlap), the next one's solution
+// waiting in the run state. 0 when a.f is solved; -1 when not paired, the loads of a.f being
+// in place again; otherwise the error of reloading them.
+int SolvePairedPoints()
+{
+    AnalogSolverState& s = AnalogSolver();
+    AcStampState& st = AcStamps();
+    AcRunState& a = AcRun();
+    double next = 0.0;
+    if (st.noiseMode || a.deviceQuantities || st.iterationRequest || !FollowingFrequency(next) ||
+        !AcPassFollowsFromOmega() || s.matrix != st.matrix || !MatrixComplexPairReady(s.matrix))
+        return -1;
+    try {
+        if (!MatrixGatherComplexLoads(s.matrix, a.pairedLoads)) return -1;
+        a.pairedRhs.assign(s.rhs.begin(), s.rhs.end());
+        a.pairedSolution.resize(s.backupSolution.size());
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    const double f = a.f;
+    SetFrequency(next);
+    int rc = LoadCircuitAc();
+    SetFrequency(f);
+    if (rc == 0 && !st.iterationRequest)
+        rc = MatrixFactorAndSolveComplexPair(s.matrix, a.pairedLoads, a.pairedRhs, s.backupSolution, s.rhs,
+                                             a.pairedSolution);
+    else
+        rc = -1;
+    if (rc != 0) {
+        st.iterationRequest = 0;
+        const int reload = LoadCircuitAc();
+        return reload ? reload : -1;
+    }
+    // The ground entry (both parts) is always 0.
+    for (std::vector<double>* x : {&s.backupSolution, &a.pairedSolution})
+        for (std::size_t i = 0; i < 2 && i < x->size(); ++i) (*x)[i] = 0.0;
+    a.pairedF = next;
+    a.pairedValid = true;
+    return 0;
+}
+
+}  // namespace
+
 int SolveAcPoint()
 {
     AnalogSolverState& s = AnalogSolver();
     AcStampState& st = AcStamps();
     AcRunState& a = AcRun();
+    if (a.pairedValid) {
+        a.pairedValid = false;
+        // Solved with the point before, the loads of this frequency being the matrix's now.
+        if (std::bit_cast<std::uint64_t>(a.pairedF) == std::bit_cast<std::uint64_t>(a.f) &&
+            a.pairedSolution.size() == s.backupSolution.size()) {
+            std::copy(a.pairedSolution.begin(), a.pairedSolution.end(), s.backupSolution.begin());
+            PublishSolution();
+            return 0;
+        }
+    }
     const int limit = std::max(1, GlobalOptions().values.itl4);
     for (int pass = 0; pass < limit; ++pass) {
         st.iterationRequest = 0;
         if (int rc = LoadCircuitAc()) return rc;
         if (st.noiseMode) PublishExcitation();
+        if (pass == 0) {
+            const int paired = SolvePairedPoints();
+            if (paired == 0) {
+                PublishSolution();
+                return 0;
+            }
+            if (paired > 0) return paired;
+        }
         if (int rc = SolveComplexSystem(s.backupSolution)) return rc;
         PublishSolution();
         if (a.deviceQuantities)
@@ -453,6 +545,7 @@ void AbortAcRun()
     AcRunState& a = AcRun();
     FreeAllStampSets();
     a.operatingPointValid = a.systemReady = a.biasComputed = false;
+    a.pairedValid = false;
     AcStamps().noiseInputNodes = {-2, -2};
     AcStamps().noiseInputDevice = nullptr;
     AcStamps().matrix = nullptr;
@@ -552,6 +645,7 @@ int AcRunCase(WindowRecord* window)
     a.fPrev = 0.0;
     a.f = 1e-6;
     a.acceptedCount = 0;
+    a.pairedValid = false;
 
     int rc = PrepareAcOperatingPoint(window);
     if (rc) {

@@ -60,6 +60,13 @@ struct AcRunState {
     int noise = 0;              // some curve plots a noise quantity
     bool deviceQuantities = false;  // the plots read device currents: second stamper pass
     std::vector<double> savedExcitation;  // noise mode: (real, imaginary) pairs
+    // A fixed sweep whose loads follow from omega alone solves two frequencies at once: the
+    // second's solution waits here for its turn, with the first's loads while both are made.
+    bool pairedValid = false;
+    double pairedF = 0.0;
+    std::vector<double> pairedSolution;
+    std::vector<double> pairedLoads;
+    std::vector<double> pairedRhs;
 };
 
 AcRunState& AcRun();

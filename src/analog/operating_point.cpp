@@ -494,12 +494,14 @@ int FactorAndSolve(bool complex, std::span<double> solution)
 {
     AnalogSolverState& s = AnalogSolver();
     if (!s.matrix) return 0;
-    if (complex)
-        MatrixSetComplex(s.matrix);
-    else
+    int rc = 0;
+    if (complex) {
+        rc = MatrixFactorAndSolveComplex(s.matrix, s.rhs, solution);
+    } else {
         MatrixSetReal(s.matrix);
-    const int rc = complex ? MatrixFactorComplex(s.matrix) : MatrixFactorReal(s.matrix);
-    if (rc == 0) MatrixSolve(s.matrix, s.rhs, solution);
+        rc = MatrixFactorReal(s.matrix);
+        if (rc == 0) MatrixSolve(s.matrix, s.rhs, solution);
+    }
     // The ground entry (both parts of a complex one) is always 0.
     const std::size_t ground = complex ? 2 : 1;
     for (std::size_t i = 0; i < ground && i < solution.size(); ++i) solution[i] = 0.0;

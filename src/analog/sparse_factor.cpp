@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "analog/sparse_ordering.h"
@@ -623,24 +624,17 @@ int RefactorReal(SparseMatrix& m)
     return m.plan.updateTarget.empty() ? RefactorRealScattered(m) : RefactorRealByTarget(m);
 }
 
-int RefactorComplex(SparseMatrix& m)
+// Complex refactorisation through the intermediate vector, for matrices without a target list.
+int RefactorComplexScattered(SparseMatrix& m)
 {
     FactorPlan& plan = m.plan;
     const int n = plan.size;
-    if (plan.complexValue.size() != 2 * plan.value.size()) {
-        try {
-            plan.complexValue.resize(2 * plan.value.size());
-        } catch (const std::bad_alloc&) {
-            return m.error = kMatrixNoMemory;
-        }
-    }
     const std::int32_t* colStart = plan.colStart.data();
     const std::int32_t* diagPos = plan.diagPos.data();
     const std::int32_t* rowIndex = plan.rowIndex.data();
     MatrixElement* const* element = plan.element.data();
     double* v = plan.complexValue.data();
     double* x = m.intermediate.data();
-    plan.loadedValid = false;
 
     for (int j = 1; j <= n; ++j) {
         const std::int32_t begin = colStart[j], diagonal = diagPos[j], end = colStart[j + 1];
@@ -671,6 +665,136 @@ int RefactorComplex(SparseMatrix& m)
     } catch (const std::bad_alloc&) {
         return m.error = kMatrixNoMemory;
     }
+    return 0;
+}
+
+// The reciprocals of two pivots, each lane as ComplexReciprocal would make it.
+inline void ComplexReciprocal(DoublePair a, DoublePair b, DoublePair& re, DoublePair& im)
+{
+    const DoublePair m = a * a + b * b;
+    if (m[0] > 1e-280 && m[0] < 1e280 && m[1] > 1e-280 && m[1] < 1e280) {
+        const DoublePair d = DoublePair{1.0, 1.0} / m;
+        re = a * d;
+        im = -b * d;
+        return;
+    }
+    for (int lane = 0; lane < 2; ++lane) {
+        double r = 0.0, i = 0.0;
+        ComplexReciprocal(a[lane], b[lane], r, i);
+        re[lane] = r;
+        im[lane] = i;
+    }
+}
+
+// The same on the target list of the real refactorisation: each update lands on its entry of
+// the plan in the same order as through the intermediate vector, so the factors are the same to
+// the bit. T is a double, or a pair of them for two loads side by side (their chains of pivots
+// are independent); load(q, re, im) gives the loaded values of plan entry q. The previous
+// pivot's reciprocal and the pivot being updated stay in registers, each multiplier goes to U in
+// the solve's row order (u) as it is made, and with forward set the forward substitution of each
+// row, its right-hand side already in b, follows its column: its chain runs beside the pivots'.
+template <class T, class Load>
+int RefactorComplexLanes(SparseMatrix& m, Load load, T* v, T* u, T* b, bool forward)
+{
+    FactorPlan& plan = m.plan;
+    const int n = plan.size;
+    const std::int32_t* colStart = plan.colStart.data();
+    const std::int32_t* diagPos = plan.diagPos.data();
+    const FactorPlan::UpdateStep* step = plan.updateStep.data();
+    const std::int32_t* target = plan.updateTarget.data();
+    const std::int32_t* pivotUpdate = plan.pivotUpdate.data();
+
+    T lastRe{}, lastIm{}, carryRe{}, carryIm{};
+    std::int32_t lastDiagonal = -1;
+    for (int j = 1; j <= n; ++j) {
+        const std::int32_t diagonal = diagPos[j];
+        for (std::int32_t q = colStart[j]; q < colStart[j + 1]; ++q) load(q, v[2 * q], v[2 * q + 1]);
+        T pr = v[2 * diagonal], pi = v[2 * diagonal + 1];
+        for (std::int32_t q = colStart[j]; q < diagonal; ++q, ++step) {
+            const std::int32_t kDiagonal = step->reciprocal;
+            const T rr = kDiagonal == lastDiagonal ? lastRe : v[2 * kDiagonal];
+            const T ri = kDiagonal == lastDiagonal ? lastIm : v[2 * kDiagonal + 1];
+            T mr, mi;
+            MultiplyComplex(v[2 * q], v[2 * q + 1], rr, ri, mr, mi);
+            v[2 * q] = mr;
+            v[2 * q + 1] = mi;
+            u[2 * step->upperSlot] = mr;
+            u[2 * step->upperSlot + 1] = mi;
+            if (const std::int32_t p = pivotUpdate[q]; p >= 0) {
+                pr -= mr * v[2 * p] - mi * v[2 * p + 1];
+                pi -= mr * v[2 * p + 1] + mi * v[2 * p];
+            }
+            const std::int32_t updates = step->updates;
+            const T* source = v + 2 * (kDiagonal + 1);
+            for (std::int32_t r = 0; r < updates; ++r) SubtractComplexProduct(v + 2 * target[r], mr, mi, source + 2 * r);
+            target += updates;
+        }
+        bool singular = false;
+        if constexpr (std::is_same_v<T, double>)
+            singular = AllZero(pr, pi);
+        else
+            singular = AnyZero(pr, pi);
+        if (singular) return SetSingular(m, j);
+        ComplexReciprocal(pr, pi, lastRe, lastIm);
+        lastDiagonal = diagonal;
+        v[2 * diagonal] = lastRe;
+        v[2 * diagonal + 1] = lastIm;
+        if (forward) ForwardComplexRow(plan, v, b, j, carryRe, carryIm);
+    }
+    return 0;
+}
+
+// Room for the factors of the U parts in the solve's row order: false (15002) when out of memory.
+bool SizeUpperComplexValues(SparseMatrix& m, std::vector<double>& upper)
+{
+    try {
+        upper.resize(2 * m.plan.upperEntry.size());
+    } catch (const std::bad_alloc&) {
+        m.error = kMatrixNoMemory;
+        return false;
+    }
+    return true;
+}
+
+int RefactorComplexByTarget(SparseMatrix& m)
+{
+    FactorPlan& plan = m.plan;
+    if (!SizeUpperComplexValues(m, plan.upperComplexValue)) return m.error;
+    double* b = m.intermediate.data();
+    const double* rhs = m.forwardRhs;
+    if (rhs) {
+        const std::int32_t* rowMap = m.intToExtRow.data();
+        for (int i = plan.size; i >= 1; --i) {
+            b[2 * i] = rhs[2 * Ix(rowMap[i])];
+            b[2 * i + 1] = rhs[2 * Ix(rowMap[i]) + 1];
+        }
+    }
+    MatrixElement* const* element = plan.element.data();
+    auto load = [element](std::int32_t q, double& re, double& im) {
+        re = element[q]->real;
+        im = element[q]->imag;
+    };
+    if (const int error =
+            RefactorComplexLanes(m, load, plan.complexValue.data(), plan.upperComplexValue.data(), b, rhs != nullptr))
+        return error;
+    m.forwardDone = rhs != nullptr;
+    return 0;
+}
+
+int RefactorComplex(SparseMatrix& m)
+{
+    FactorPlan& plan = m.plan;
+    if (plan.complexValue.size() != 2 * plan.value.size()) {
+        try {
+            plan.complexValue.resize(2 * plan.value.size());
+        } catch (const std::bad_alloc&) {
+            return m.error = kMatrixNoMemory;
+        }
+    }
+    plan.loadedValid = false;
+    if (!plan.updateTargetsDecided) MakeUpdateTargets(plan);
+    const int error = plan.updateTarget.empty() ? RefactorComplexScattered(m) : RefactorComplexByTarget(m);
+    if (error) return error;
     FinishFactor(m);
     // Not kept for a later comparison: the complex loads change with every frequency, so the
     // copy would cost as much as a solve and never spare a refactorisation.
@@ -722,6 +846,7 @@ int MatrixOrderAndFactor(SparseMatrix* matrix, std::span<const double> rhs, doub
     if (!matrix) return kMatrixNoMemory;
     SparseMatrix& m = *matrix;
     m.error = 0;
+    m.forwardDone = false;
     if (relThreshold > 0.0 && relThreshold <= 1.0) m.relThreshold = relThreshold;
     if (absThreshold >= 0.0) m.absThreshold = absThreshold;
     if (!RestoreFillinElements(m)) return m.error;
@@ -858,6 +983,63 @@ int MatrixFactorComplex(SparseMatrix* matrix)
 {
     MatrixSetComplex(matrix);
     return MatrixFactor(matrix);
+}
+
+bool MatrixComplexPairReady(SparseMatrix* matrix)
+{
+    if (!matrix) return false;
+    SparseMatrix& m = *matrix;
+    if (!m.complex || m.needsOrdering || !m.workVectorsAllocated || !m.plan.valid || m.orderForOtherValues) return false;
+    if (!m.plan.updateTargetsDecided) MakeUpdateTargets(m.plan);
+    return !m.plan.updateTarget.empty();
+}
+
+bool MatrixGatherComplexLoads(const SparseMatrix* matrix, std::vector<double>& loads)
+{
+    if (!matrix) return false;
+    const FactorPlan& plan = matrix->plan;
+    try {
+        loads.resize(2 * plan.element.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (std::size_t q = 0; q < plan.element.size(); ++q) {
+        loads[2 * q] = plan.element[q]->real;
+        loads[2 * q + 1] = plan.element[q]->imag;
+    }
+    return true;
+}
+
+int sparse_internal::FactorComplexPair(SparseMatrix& m, const double* loads, const double* rhsFirst,
+                                       const double* rhsSecond)
+{
+    FactorPlan& plan = m.plan;
+    SparseMatrix::PairedLoad& pair = m.pairedLoad;
+    try {
+        pair.value.resize(plan.element.size() * 2);
+        pair.upper.resize(plan.upperEntry.size() * 2);
+        pair.intermediate.resize(2 * (Ix(plan.size) + 1));
+    } catch (const std::bad_alloc&) {
+        return m.error = kMatrixNoMemory;
+    }
+    plan.loadedValid = false;
+    m.loadUnchanged = false;
+    m.forwardDone = false;
+    // The plan's own factors are left for neither load.
+    m.factored = false;
+    DoublePair* b = pair.intermediate.data();
+    const std::int32_t* rowMap = m.intToExtRow.data();
+    for (int i = plan.size; i >= 1; --i) {
+        const std::size_t k = 2 * Ix(rowMap[i]);
+        b[2 * i] = DoublePair{rhsSecond[k], rhsFirst[k]};
+        b[2 * i + 1] = DoublePair{rhsSecond[k + 1], rhsFirst[k + 1]};
+    }
+    MatrixElement* const* element = plan.element.data();
+    auto load = [element, loads](std::int32_t q, DoublePair& re, DoublePair& im) {
+        re = DoublePair{element[q]->real, loads[2 * q]};
+        im = DoublePair{element[q]->imag, loads[2 * q + 1]};
+    };
+    return RefactorComplexLanes(m, load, pair.value.data(), pair.upper.data(), b, true);
 }
 
 void PartitionColumns(SparseMatrix* matrix, int mode)

@@ -8,6 +8,7 @@
 // place in the elements and copies them into the matrix's compact factor plan; a
 // refactorisation computes them in the plan only, so the elements keep their loaded values.
 #include <span>
+#include <vector>
 
 #include "analog/sparse_matrix.h"
 
@@ -31,6 +32,13 @@ int MatrixOrderAndFactor(SparseMatrix* matrix, std::span<const double> rhs, doub
 int MatrixFactor(SparseMatrix* matrix);
 int MatrixFactorReal(SparseMatrix* matrix);
 int MatrixFactorComplex(SparseMatrix* matrix);
+
+// True when the matrix can factor two complex loads together (MatrixFactorAndSolveComplexPair):
+// it is complex and ordered, and its next factorisation would keep the order.
+bool MatrixComplexPairReady(SparseMatrix* matrix);
+// The complex values loaded into the matrix, in the order the pair factorisation reads them;
+// false when out of memory.
+bool MatrixGatherComplexLoads(const SparseMatrix* matrix, std::vector<double>& loads);
 
 // Chooses per column between the scatter-gather and the pointer-table refactorisation;
 // nothing when already done for this order.

@@ -16,10 +16,16 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 namespace kq5 {
+
+// Two complex loads factored and solved side by side, one in each lane: every operation on a
+// pair is made on each lane as on a double, so each lane's results are the same to the bit as
+// those of its load alone.
+using DoublePair = double __attribute__((vector_size(16)));
 
 // The value of one structurally nonzero entry (fill-ins included): what devices load and the
 // factorisation reads. A caller may treat a pointer to it as a pointer to the real part with
@@ -377,6 +383,20 @@ struct SparseMatrix {
     // The order was chosen for other values of the same entries (another stamp set's): the
     // next factorisation keeps it only while every pivot still passes the relative threshold.
     bool orderForOtherValues = false;
+    // Set by MatrixFactorAndSolveComplex for one factorisation: a complex refactorisation in
+    // the present order runs the forward substitution of this right-hand side along with the
+    // factors (each row as soon as its column is factored) and says so in forwardDone, which
+    // leaves the solve only the back substitution. Any ordering clears forwardDone.
+    const double* forwardRhs = nullptr;
+    bool forwardDone = false;
+    // Two loads factored together (MatrixFactorAndSolveComplexPair), one in each lane: their
+    // factors, those of their U parts in the solve's row order and their intermediate vector.
+    struct PairedLoad {
+        std::vector<DoublePair> value;
+        std::vector<DoublePair> upper;
+        std::vector<DoublePair> intermediate;
+    };
+    PairedLoad pairedLoad;
 };
 
 // Calls f(MatrixElement&) on every value loads can reach, those of the elements in the order
@@ -494,18 +514,91 @@ inline double ElementMagnitude(const SparseMatrix& m, const ElementNode* e)
 namespace sparse_internal {
 
 // (re + j im) = (ar + j ai)(br + j bi)
-inline void MultiplyComplex(double ar, double ai, double br, double bi, double& re, double& im)
+template <class T>
+inline void MultiplyComplex(T ar, T ai, T br, T bi, T& re, T& im)
 {
     re = ar * br - ai * bi;
     im = ar * bi + ai * br;
 }
 
 // target -= (ar + j ai) * b, for (real, imaginary) pairs.
-inline void SubtractComplexProduct(double* target, double ar, double ai, const double* b)
+template <class T>
+inline void SubtractComplexProduct(T* target, T ar, T ai, const T* b)
 {
     target[0] -= ar * b[0] - ai * b[1];
     target[1] -= ar * b[1] + ai * b[0];
 }
+
+// Whether the complex value (r, i) is zero: in every lane, and in some lane.
+inline bool AllZero(double r, double i) { return r == 0.0 && i == 0.0; }
+inline bool AllZero(DoublePair r, DoublePair i) { return AllZero(r[0], i[0]) && AllZero(r[1], i[1]); }
+inline bool AnyZero(DoublePair r, DoublePair i) { return AllZero(r[0], i[0]) || AllZero(r[1], i[1]); }
+
+// The forward substitution of a row that is zero in one lane only: that lane keeps its value and
+// updates nothing, as it would alone; the other updates every row below through memory (what the
+// carry would subtract from row i + 1 is the same difference).
+inline void ForwardMixedRow(const FactorPlan& plan, const DoublePair* v, DoublePair* b, int i, DoublePair xr,
+                            DoublePair xi)
+{
+    const std::int32_t* rowIndex = plan.rowIndex.data();
+    const DoublePair zero{};
+    const auto kept = (xr == zero) & (xi == zero);
+    const std::int32_t diagonal = plan.diagPos[static_cast<std::size_t>(i)];
+    DoublePair tr, ti;
+    MultiplyComplex(xr, xi, v[2 * diagonal], v[2 * diagonal + 1], tr, ti);
+    b[2 * i] = kept ? xr : tr;
+    b[2 * i + 1] = kept ? xi : ti;
+    for (std::int32_t q = diagonal + 1; q < plan.colStart[static_cast<std::size_t>(i) + 1]; ++q) {
+        DoublePair* target = b + 2 * rowIndex[q];
+        const DoublePair re = target[0] - (tr * v[2 * q] - ti * v[2 * q + 1]);
+        const DoublePair im = target[1] - (tr * v[2 * q + 1] + ti * v[2 * q]);
+        target[0] = kept ? target[0] : re;
+        target[1] = kept ? target[1] : im;
+    }
+}
+
+// Row i of the complex forward substitution (L c = b) on complex factors v laid out as the
+// plan's, b being the intermediate vector: row i's value, less what row i - 1 subtracts from it
+// (carried in carryRe, carryIm rather than through memory: in chain-like circuits every row
+// waits for the one before), times its pivot's reciprocal, is subtracted from the rows below;
+// what it subtracts from row i + 1 goes to the carry. A zero row skips its whole column.
+template <class T>
+[[gnu::always_inline]] inline void ForwardComplexRow(const FactorPlan& plan, const T* v, T* b, int i, T& carryRe,
+                                                     T& carryIm)
+{
+    const std::int32_t* rowIndex = plan.rowIndex.data();
+    const T xr = b[2 * i] - carryRe, xi = b[2 * i + 1] - carryIm;
+    carryRe = carryIm = T{};
+    if (AllZero(xr, xi)) {
+        b[2 * i] = xr;
+        b[2 * i + 1] = xi;
+        return;
+    }
+    if constexpr (!std::is_same_v<T, double>) {
+        if (AnyZero(xr, xi)) {
+            ForwardMixedRow(plan, v, b, i, xr, xi);
+            return;
+        }
+    }
+    const std::int32_t diagonal = plan.diagPos[static_cast<std::size_t>(i)];
+    T tr, ti;
+    MultiplyComplex(xr, xi, v[2 * diagonal], v[2 * diagonal + 1], tr, ti);
+    b[2 * i] = tr;
+    b[2 * i + 1] = ti;
+    std::int32_t q = diagonal + 1;
+    const std::int32_t end = plan.colStart[static_cast<std::size_t>(i) + 1];
+    if (q < end && rowIndex[q] == i + 1) {
+        carryRe = tr * v[2 * q] - ti * v[2 * q + 1];
+        carryIm = tr * v[2 * q + 1] + ti * v[2 * q];
+        ++q;
+    }
+    for (; q < end; ++q) SubtractComplexProduct(b + 2 * rowIndex[q], tr, ti, v + 2 * q);
+}
+
+// Refactors in the present order (see MatrixComplexPairReady) two complex loads together, the
+// elements' own with rhsSecond in lane 0 and the gathered loads with rhsFirst in lane 1, into
+// pairedLoad, and runs both forward substitutions. The error word.
+int FactorComplexPair(SparseMatrix& m, const double* loads, const double* rhsFirst, const double* rhsSecond);
 
 // Creates the element at internal (row, col), linked into its column at *above (the link
 // that must point at it) and, when rows are linked, into its row. Null and 15002 when memory

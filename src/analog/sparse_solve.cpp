@@ -1,5 +1,7 @@
 #include "analog/sparse_solve.h"
 
+#include "analog/sparse_factor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -86,47 +88,17 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
     }
 }
 
-void SolveComplex(SparseMatrix& m, std::span<const double> rhs, std::span<double> solution)
+// Back substitution (U x = c) of a complex solve: the factors of the U parts in row order (u),
+// the intermediate vector holding c (b); store(k, re, im) writes the solution of external entry
+// k. T is a double, or a pair of them for two solves side by side. The right-hand side has been
+// read: each solution goes out as it is found.
+template <class T, class Store>
+void BackComplexLanes(const SolveView& view, const T* u, T* b, Store store)
 {
-    const SolveView view(m);
-    const auto [n, colStart, diagPos, rowIndex, upperStart, upperCol, b, rowMap, colMap] = view;
-    const double* v = m.plan.complexValue.data();
-    const double* u = m.plan.upperComplexValue.data();
-
+    const auto [n, colStart, diagPos, rowIndex, upperStart, upperCol, intermediate, rowMap, colMap] = view;
+    T nextRe{}, nextIm{};  // the solution of row i + 1
     for (int i = n; i >= 1; --i) {
-        const std::size_t k = 2 * Ix(rowMap[i]);
-        b[2 * i] = rhs[k];
-        b[2 * i + 1] = rhs[k + 1];
-    }
-    // As in the real solve, the update of the next row travels in registers, applied in the
-    // same order and with the same operations as through memory.
-    double carryRe = 0.0, carryIm = 0.0;  // what row i - 1 subtracts from row i
-    for (int i = 1; i <= n; ++i) {
-        const double xr = b[2 * i] - carryRe, xi = b[2 * i + 1] - carryIm;
-        carryRe = carryIm = 0.0;
-        if (xr == 0.0 && xi == 0.0) {
-            b[2 * i] = xr;
-            b[2 * i + 1] = xi;
-            continue;
-        }
-        const std::int32_t diagonal = diagPos[i];
-        double tr, ti;
-        MultiplyComplex(xr, xi, v[2 * diagonal], v[2 * diagonal + 1], tr, ti);
-        b[2 * i] = tr;
-        b[2 * i + 1] = ti;
-        std::int32_t q = diagonal + 1;
-        const std::int32_t end = colStart[i + 1];
-        if (q < end && rowIndex[q] == i + 1) {
-            carryRe = tr * v[2 * q] - ti * v[2 * q + 1];
-            carryIm = tr * v[2 * q + 1] + ti * v[2 * q];
-            ++q;
-        }
-        for (; q < end; ++q) SubtractComplexProduct(b + 2 * rowIndex[q], tr, ti, v + 2 * q);
-    }
-    // The right-hand side has been read: each solution goes out as it is found.
-    double nextRe = 0.0, nextIm = 0.0;  // the solution of row i + 1
-    for (int i = n; i >= 1; --i) {
-        double tr = b[2 * i], ti = b[2 * i + 1];
+        T tr = b[2 * i], ti = b[2 * i + 1];
         std::int32_t q = upperStart[i];
         const std::int32_t end = upperStart[i + 1];
         if (q < end && upperCol[q] == i + 1) {
@@ -135,7 +107,7 @@ void SolveComplex(SparseMatrix& m, std::span<const double> rhs, std::span<double
             ++q;
         }
         for (; q < end; ++q) {
-            const double* c = b + 2 * upperCol[q];
+            const T* c = b + 2 * upperCol[q];
             tr -= u[2 * q] * c[0] - u[2 * q + 1] * c[1];
             ti -= u[2 * q] * c[1] + u[2 * q + 1] * c[0];
         }
@@ -143,10 +115,31 @@ void SolveComplex(SparseMatrix& m, std::span<const double> rhs, std::span<double
         b[2 * i + 1] = ti;
         nextRe = tr;
         nextIm = ti;
-        const std::size_t k = 2 * Ix(colMap[i]);
-        solution[k] = tr;
-        solution[k + 1] = ti;
+        store(2 * Ix(colMap[i]), tr, ti);
     }
+}
+
+// forwardDone: the factorisation has already run the forward substitution of rhs.
+void SolveComplex(SparseMatrix& m, std::span<const double> rhs, std::span<double> solution, bool forwardDone)
+{
+    const SolveView view(m);
+    const auto [n, colStart, diagPos, rowIndex, upperStart, upperCol, b, rowMap, colMap] = view;
+    const double* u = m.plan.upperComplexValue.data();
+
+    if (!forwardDone) {
+        for (int i = n; i >= 1; --i) {
+            const std::size_t k = 2 * Ix(rowMap[i]);
+            b[2 * i] = rhs[k];
+            b[2 * i + 1] = rhs[k + 1];
+        }
+        double carryRe = 0.0, carryIm = 0.0;
+        for (int i = 1; i <= n; ++i) ForwardComplexRow(m.plan, m.plan.complexValue.data(), b, i, carryRe, carryIm);
+    }
+    double* x = solution.data();
+    BackComplexLanes(view, u, b, [x](std::size_t k, double re, double im) {
+        x[k] = re;
+        x[k + 1] = im;
+    });
 }
 
 // The real part loaded into the element; zero for a fill-in no caller was given.
@@ -244,9 +237,54 @@ int MatrixSolve(SparseMatrix* matrix, std::span<const double> rhs, std::span<dou
         rhs.size() < length || solution.size() < length)
         return kMatrixBadSize;
     if (m.complex)
-        SolveComplex(m, rhs, solution);
+        SolveComplex(m, rhs, solution, false);
     else
         SolveReal(m, rhs, solution);
+    return 0;
+}
+
+int MatrixFactorAndSolveComplex(SparseMatrix* matrix, std::span<const double> rhs, std::span<double> solution)
+{
+    if (!matrix) return kMatrixNoMemory;
+    SparseMatrix& m = *matrix;
+    MatrixSetComplex(matrix);
+    const std::size_t length = MatrixVectorLength(matrix);
+    m.forwardRhs = rhs.size() >= length && solution.size() >= length ? rhs.data() : nullptr;
+    m.forwardDone = false;
+    const int rc = MatrixFactorComplex(matrix);
+    m.forwardRhs = nullptr;
+    if (rc == 0) {
+        if (m.forwardDone && m.factored && m.plan.valid && m.plan.complexFactors && m.workVectorsAllocated)
+            SolveComplex(m, rhs, solution, true);
+        else
+            MatrixSolve(matrix, rhs, solution);
+    }
+    m.forwardDone = false;
+    return rc;
+}
+
+int MatrixFactorAndSolveComplexPair(SparseMatrix* matrix, std::span<const double> loads,
+                                    std::span<const double> rhsFirst, std::span<double> solutionFirst,
+                                    std::span<const double> rhsSecond, std::span<double> solutionSecond)
+{
+    if (!MatrixComplexPairReady(matrix)) return kMatrixBadSize;
+    SparseMatrix& m = *matrix;
+    const std::size_t length = MatrixVectorLength(matrix);
+    if (loads.size() != 2 * m.plan.element.size() || rhsFirst.size() < length || solutionFirst.size() < length ||
+        rhsSecond.size() < length || solutionSecond.size() < length)
+        return kMatrixBadSize;
+    m.error = 0;
+    if (const int error = FactorComplexPair(m, loads.data(), rhsFirst.data(), rhsSecond.data())) return error;
+    SparseMatrix::PairedLoad& pair = m.pairedLoad;
+    double* first = solutionFirst.data();
+    double* second = solutionSecond.data();
+    BackComplexLanes(SolveView(m), pair.upper.data(), pair.intermediate.data(),
+                     [first, second](std::size_t k, DoublePair re, DoublePair im) {
+                         second[k] = re[0];
+                         second[k + 1] = im[0];
+                         first[k] = re[1];
+                         first[k + 1] = im[1];
+                     });
     return 0;
 }
 

@@ -23,6 +23,22 @@ std::size_t MatrixVectorLength(const SparseMatrix* matrix);
 // a vector is shorter than MatrixVectorLength (nothing is written then).
 int MatrixSolve(SparseMatrix* matrix, std::span<const double> rhs, std::span<double> solution);
 
+// MatrixFactorComplex and, when it returned 0, MatrixSolve of rhs into solution, with the same
+// results to the bit; a refactorisation in the present order runs the forward substitution
+// along with the factors, whose chain of pivots it overlaps. The error word of the factorisation.
+int MatrixFactorAndSolveComplex(SparseMatrix* matrix, std::span<const double> rhs, std::span<double> solution);
+
+// Factors and solves two complex loads of the matrix together: `loads` (gathered earlier with
+// MatrixGatherComplexLoads) with rhsFirst into solutionFirst, and the values the elements hold
+// now with rhsSecond into solutionSecond; each the same to the bit as
+// MatrixFactorAndSolveComplex of that load alone, their chains of pivots overlapped. The matrix
+// is left factored for what its elements hold. 0, or the error word (15051 for a zero pivot in
+// the present order, 101 when the matrix is not ready for a pair): nothing usable is written
+// then, and each load is to be solved on its own.
+int MatrixFactorAndSolveComplexPair(SparseMatrix* matrix, std::span<const double> loads,
+                                    std::span<const double> rhsFirst, std::span<double> solutionFirst,
+                                    std::span<const double> rhsSecond, std::span<double> solutionSecond);
+
 // Swaps the columns of unit twins (a +-1 pair at (r, j) and (j, r) with no diagonal at j) so
 // that branch equations get a diagonal; nothing once the matrix has been ordered. The error
 // word.

@@ -108,6 +108,17 @@ struct FrequencySplit {
     };
     std::vector<Varying> varying;
     std::size_t nextVarying = 0;
+    // What a kind left out of the pass adds at each frequency: its frequency-dependent calls
+    // without those that land on ground, packed apart from the others, and per kind the range of
+    // them and of its calls among the varying ones.
+    struct PerOmega {
+        double* target;
+        double factor;
+        std::size_t index;
+    };
+    std::vector<PerOmega> perOmega;
+    std::array<std::size_t, kAcStamperCount> perOmegaBegin{}, perOmegaEnd{};
+    std::array<std::size_t, kAcStamperCount> varyingBegin{}, varyingEnd{};
 
     void Reset() { *this = FrequencySplit(); }
     void MarkCall(bool needed, bool perOmega = false)
@@ -159,6 +170,18 @@ void SplitByFrequency(const AcStampState& s)
                 f.varying.push_back({i, target, imaginary, f.captured[i]});
             else if (!grounded && sums[target] != 1)
                 f.replays.push_back({i, target, f.captured[i]});
+        }
+        // The kept sums are restored after every clear: in the order of their addresses.
+        std::sort(f.kept.begin(), f.kept.end());
+        std::size_t k = 0;
+        for (std::size_t slot = 0; slot < kAcStamperCount; ++slot) {
+            f.varyingBegin[slot] = k;
+            f.perOmegaBegin[slot] = f.perOmega.size();
+            for (; k < f.varying.size() && f.varying[k].index < f.slotEnd[slot]; ++k)
+                if (f.slotPerOmega[slot] && f.varying[k].target)
+                    f.perOmega.push_back({f.varying[k].target, f.varying[k].factor, f.varying[k].index});
+            f.varyingEnd[slot] = k;
+            f.perOmegaEnd[slot] = f.perOmega.size();
         }
     } catch (const std::bad_alloc&) {
         f.Reset();  // full passes then, as before
@@ -219,18 +242,20 @@ int StampComplexPart(int row, int column, double value, bool imaginary)
 
 // The frequency-dependent calls of a kind left out of the pass (all omega times a kept
 // factor, or the kind would be called): added in building order, the kept values replayed
-// between them.
-void ApplyPerOmegaCalls(std::size_t slot, double omega)
+// between them. Those that land on ground are left out: the replays before them are made
+// before the next call that lands anywhere, in the same order. False when the kinds before
+// did not make the calls they made while building.
+bool ApplyPerOmegaCalls(std::size_t slot, double omega)
 {
     FrequencySplit& f = Split();
-    const std::size_t end = f.slotEnd[slot];
-    std::size_t k = f.nextVarying;
-    for (; k < f.varying.size() && f.varying[k].index < end; ++k) {
-        const FrequencySplit::Varying& v = f.varying[k];
-        f.ReplayBefore(v.index);
-        if (v.target) *v.target += omega * v.factor;
+    if (f.nextVarying != f.varyingBegin[slot]) return false;
+    const FrequencySplit::PerOmega* call = f.perOmega.data();
+    for (std::size_t k = f.perOmegaBegin[slot], end = f.perOmegaEnd[slot]; k < end; ++k) {
+        f.ReplayBefore(call[k].index);
+        *call[k].target += omega * call[k].factor;
     }
-    f.nextVarying = k;
+    f.nextVarying = f.varyingEnd[slot];
+    return true;
 }
 
 }  // namespace
@@ -258,6 +283,20 @@ bool AcFrequencyFreeStampsKept()
 {
     const AcStampState& s = AcStamps();
     return !s.firstPass && Split().active;
+}
+
+bool AcPassFollowsFromOmega()
+{
+    const AcStampState& s = AcStamps();
+    const FrequencySplit& f = Split();
+    if (s.firstPass || !f.active || !f.Holds(s)) return false;
+    for (int slot = 0; slot < kAcStamperCount; ++slot) {
+        const auto k = static_cast<std::size_t>(slot);
+        const bool leftOut = f.slotCalled[k] && !f.slotNeeded[k];
+        if (!leftOut && slot != kAcIndependentSources && SlotRecordCount(static_cast<AcStamperSlot>(slot)) > 0)
+            return false;
+    }
+    return true;
 }
 
 int StampComplexReal(int row, int column, double value) { return StampComplexPart(row, column, value, false); }
@@ -426,7 +465,7 @@ int LoadCircuitAc()
             // Left out: its stamps are kept, unless its devices are no longer those they were
             // made from.
             if (SlotRecordCount(static_cast<AcStamperSlot>(slot)) != f.slotRecords[k]) return kMsgStampSequenceChanged;
-            if (f.slotPerOmega[k]) ApplyPerOmegaCalls(k, s.omega);
+            if (f.slotPerOmega[k] && !ApplyPerOmegaCalls(k, s.omega)) return kMsgStampSequenceChanged;
             continue;
         }
         if (s.firstPass) f.slotRecords[k] = SlotRecordCount(static_cast<AcStamperSlot>(slot));

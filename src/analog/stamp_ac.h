@@ -87,6 +87,10 @@ private:
 // True while the frequency-free stamps of an earlier pass are kept: the calls marked
 // frequency-free add nothing, so a stamper may leave them out.
 bool AcFrequencyFreeStampsKept();
+// True when a pass's values follow from omega alone: no stamper is called but that of the
+// independent sources (constant excitations), every other kind's stamps being kept or omega
+// times kept factors. Two frequencies may then be loaded in either order.
+bool AcPassFollowsFromOmega();
 
 // Real +g at (a,a) and (b,b), -g at (a,b) and (b,a).
 int StampAcConductance(int a, int b, double g);

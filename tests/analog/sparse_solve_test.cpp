@@ -1,4 +1,5 @@
 // Forward and back substitution and the preorder of modified nodal equations.
+#include <cstring>
 #include <tuple>
 
 #include "sparse_test_support.h"
@@ -130,6 +131,57 @@ TEST(SparseSolve, RandomSystemsSolvedRepeatedlyWithOneFactor)
             EXPECT_LT(RelativeResidual(a, run.SolveFactored(complex, b), b), 1e-12);
         }
     }
+}
+
+TEST(SparseSolve, TwoComplexLoadsSolvedTogetherMatchEachSolvedAloneToTheBit)
+{
+    MnaBuilder builder(77);
+    const MnaSystem s = builder.Build(40, 2, 2, 50, 4);
+    SparseRun run(s);
+    const std::size_t length = 2 * (static_cast<std::size_t>(s.unknowns) + 1);
+    std::vector<Complex> first = builder.Values(s, true), second = builder.Values(s, true);
+    // A pivot of the second load so large that its reciprocal takes the scaled form.
+    for (std::size_t i = 0; i < s.positions.size(); ++i)
+        if (s.positions[i] == std::pair{3, 3}) second[i] += Complex(1e145, 1e145);
+    // Each excites one unknown of its own: the forward substitution meets rows that are zero in
+    // one load and not in the other.
+    std::vector<double> rhsFirst(length, 0.0), rhsSecond(length, 0.0);
+    rhsFirst[2] = 1.0;
+    rhsSecond[2 * static_cast<std::size_t>(s.unknowns)] = 1.0;
+    rhsSecond[2 * static_cast<std::size_t>(s.unknowns) + 1] = -0.5;
+    MatrixPreorder(run.matrix.get());
+    // The order is chosen once; every solve below refactors in it.
+    run.Load(first);
+    ASSERT_EQ(MatrixFactorComplex(run.matrix.get()), 0);
+
+    auto alone = [&](const std::vector<Complex>& values, const std::vector<double>& rhs) {
+        run.Load(values);
+        std::vector<double> x(length, 0.0), y(length, 0.0);
+        EXPECT_EQ(MatrixFactorAndSolveComplex(run.matrix.get(), rhs, x), 0);
+        // The forward substitution run with the factors gives what the solve's own gives.
+        run.Load(values);
+        EXPECT_EQ(MatrixFactorComplex(run.matrix.get()), 0);
+        EXPECT_EQ(MatrixSolve(run.matrix.get(), rhs, y), 0);
+        EXPECT_EQ(std::memcmp(x.data(), y.data(), length * sizeof(double)), 0);
+        return x;
+    };
+    const std::vector<double> x1 = alone(first, rhsFirst), x2 = alone(second, rhsSecond);
+
+    std::vector<double> loads, p1(length, 0.0), p2(length, 0.0);
+    run.Load(first);
+    ASSERT_TRUE(MatrixComplexPairReady(run.matrix.get()));
+    ASSERT_TRUE(MatrixGatherComplexLoads(run.matrix.get(), loads));
+    run.Load(second);
+    ASSERT_EQ(MatrixFactorAndSolveComplexPair(run.matrix.get(), loads, rhsFirst, p1, rhsSecond, p2), 0);
+    EXPECT_EQ(std::memcmp(x1.data(), p1.data(), length * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(x2.data(), p2.data(), length * sizeof(double)), 0);
+    // The pair leaves no factors behind for a solve of either.
+    EXPECT_EQ(MatrixSolve(run.matrix.get(), rhsSecond, p2), kMatrixBadSize);
+    // A load that is singular in the present order makes the pair fail, not answer.
+    std::vector<Complex> singular = first;
+    for (Complex& v : singular) v = 0.0;
+    run.Load(singular);
+    EXPECT_EQ(MatrixFactorAndSolveComplexPair(run.matrix.get(), loads, rhsFirst, p1, rhsSecond, p2), kMatrixSingular);
 }
 
 }  // namespace
