@@ -574,9 +574,10 @@ private:
         // The label's step runs at the time of the jump, its own time left out: when the value
         // set just before the GOTO came at that same time, it is replaced before it drives
         // anything, and the loop plays no edge where its text shows two.
-        const std::string before = value_;
         const bool ownTimeLeftOut = arrived && (s.flags & kStepRelative) && s.time > 0.0 &&
                                     !(s.flags & (kStepIncrBy | kStepDecrBy));
+        // Kept only where the check below reads it: the walk runs twice over every step.
+        const std::string before = ownTimeLeftOut ? value_ : std::string();
         if (s.flags & (kStepIncrBy | kStepDecrBy)) {
             std::uint64_t a = 0, b = 0;
             if (Numeric(value_, random_, a) && Numeric(s.value, random_, b)) {
