@@ -14,10 +14,16 @@ namespace kq5 {
 void UpdateExpressionStates(PlotRecord& plot, bool runStart)
 {
     const std::uint32_t options = plot.phaseContinuation ? kEvalPhaseContinuation : 0;
-    for (auto& curve : plot.curves) {
-        if (!(curve->flags & kCurveHasState)) continue;
-        UpdateExpressionStates(curve->xExpression, runStart, options);
-        UpdateExpressionStates(curve->yExpression, runStart, options);
+    // Most plots keep no state: their points need not look at every curve.
+    if (runStart || plot.stateCurveCount != 0) {
+        int counted = 0;
+        for (auto& curve : plot.curves) {
+            if (!(curve->flags & kCurveHasState)) continue;
+            ++counted;
+            UpdateExpressionStates(curve->xExpression, runStart, options);
+            UpdateExpressionStates(curve->yExpression, runStart, options);
+        }
+        if (runStart) plot.stateCurveCount = counted;
     }
     // GD measures against the frequency of the point whose phase the cells now hold.
     AnalysisVariables& v = Analysis().variables;

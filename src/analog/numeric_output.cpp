@@ -299,9 +299,16 @@ void AppendValueCell(std::string& row, const PrintedCurve& p, int axis, double v
 {
     const CurvePrintAxis& a = p.curve->printAxis[static_cast<std::size_t>(axis)];
     if (axis == kWaveformY && p.curve->digital) {
-        // A state letter, or a bus value (HEX, BIN, ...) in its base.
-        const std::string text = FormatDigitalValueText(*p.curve, value);
         const int width = p.widths[static_cast<std::size_t>(axis)];
+        if (!IsBusCurve(*p.curve)) {
+            // A state letter: a long run prints millions of them.
+            if (width > 1) row.append(static_cast<std::size_t>(width) - 1, ' ');
+            row += DigitalStateChar(static_cast<std::uint16_t>(std::lround(value) & 0x1FF));
+            row += ' ';
+            return;
+        }
+        // A bus value (HEX, BIN, ...) in its base.
+        const std::string text = FormatDigitalValueText(*p.curve, value);
         if (static_cast<int>(text.size()) < width) row.append(static_cast<std::size_t>(width) - text.size(), ' ');
         row += text;
         row += ' ';

@@ -126,6 +126,18 @@ struct StimulusRecord : DigitalDeviceRecord {
     // are out of time order); the others go one instant at a time, as the instant before them
     // is taken.
     std::size_t queued = 0;
+
+    // Adds the next changes of a stimulus that plays them a stretch at a time during the run;
+    // false when none are left (or all were held from the start).
+    virtual bool ExtendEvents() { return false; }
+    // Plays on until `events` holds a change after `time`, and with it every change up to
+    // `time`; false when no change comes after it.
+    bool ReachPast(std::uint32_t time)
+    {
+        while (events.empty() || events.back().time <= time)
+            if (!ExtendEvents()) return false;
+        return true;
+    }
 };
 
 struct DigitalDeviceTables {

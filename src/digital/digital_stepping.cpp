@@ -57,10 +57,11 @@ int QueueStimulusEvent(DigitalDeviceTables& d, int dev, const StimulusEvent& e, 
 // long clock or vector list then holds one instant in the queue instead of its whole run.
 int QueueFirstStimulusInstant(DigitalDeviceTables& d, int dev, StimulusRecord& stim)
 {
-    const std::size_t n = stim.events.size();
     stim.queued = 0;
-    if (n == 0) return 0;
+    if (stim.events.empty()) return 0;
     const std::uint32_t time = stim.events[0].time;
+    stim.ReachPast(time);
+    const std::size_t n = stim.events.size();
     for (; stim.queued < n && stim.events[stim.queued].time == time; ++stim.queued)
         if (int rc = QueueStimulusEvent(d, dev, stim.events[stim.queued])) return rc;
     return 0;
@@ -69,10 +70,15 @@ int QueueFirstStimulusInstant(DigitalDeviceTables& d, int dev, StimulusRecord& s
 // After the instant at `time` was taken: queues the stimulus's next instant unless it already
 // waits (a rejected step put back the instant before it, which is now taken again). Logged, so
 // that a rejected step takes it back as well.
-int QueueNextStimulusInstant(DigitalDeviceTables& d, int dev, const StimulusRecord& stim, std::uint32_t time)
+int QueueNextStimulusInstant(DigitalDeviceTables& d, int dev, StimulusRecord& stim, std::uint32_t time)
 {
-    const auto next = std::upper_bound(stim.events.begin(), stim.events.end(), time,
-                                       [](std::uint32_t t, const StimulusEvent& e) { return t < e.time; });
+    auto after = [&stim](std::uint32_t t) {
+        return std::upper_bound(stim.events.begin(), stim.events.end(), t,
+                                [](std::uint32_t a, const StimulusEvent& e) { return a < e.time; });
+    };
+    // A stimulus played a stretch at a time plays on until it holds the whole next instant.
+    if (stim.ReachPast(time)) stim.ReachPast(after(time)->time);
+    const auto next = after(time);
     if (next == stim.events.end()) return 0;
     const int outputs = DeviceOutputCount(d, dev);
     for (auto e = next; e != stim.events.end() && e->time == next->time; ++e) {
@@ -242,7 +248,7 @@ int ProcessDigitalEventsAt(std::uint32_t time)
     }
     // A stimulus whose instant was taken queues its next one.
     for (int dev : stimuli)
-        if (const StimulusRecord* stim = StimulusOf(d, dev); stim && stim->queued < stim->events.size())
+        if (StimulusRecord* stim = StimulusOf(d, dev); stim && stim->queued < stim->events.size())
             if (int rc = QueueNextStimulusInstant(d, dev, *stim, time)) return rc;
     const int rc = PropagateChangedNodes(time);
     CommitChangedNodes();
@@ -321,8 +327,9 @@ int ReleaseHeldDigitalNodes(std::uint32_t tick)
 namespace {
 
 // Sets a stimulus's nodes to the values it drives at time 0.
-void SetStartingStates(DigitalDeviceTables& d, int dev, const StimulusRecord& stim)
+void SetStartingStates(DigitalDeviceTables& d, int dev, StimulusRecord& stim)
 {
+    stim.ReachPast(0);
     const int outputs = DeviceOutputCount(d, dev);
     const std::size_t i = static_cast<std::size_t>(dev);
     for (const StimulusEvent& e : stim.events) {
@@ -348,7 +355,7 @@ void SetStimulusStartingStates()
 {
     DigitalDeviceTables& d = DigitalSimulator();
     for (int dev = 1; dev <= d.deviceCount; ++dev)
-        if (const auto* stim = dynamic_cast<const StimulusRecord*>(d.record[static_cast<std::size_t>(dev)].get()))
+        if (auto* stim = dynamic_cast<StimulusRecord*>(d.record[static_cast<std::size_t>(dev)].get()))
             SetStartingStates(d, dev, *stim);
 }
 

@@ -444,95 +444,115 @@ int ReadStimFile(StimulusProgram& program, const std::string& fileName, std::str
     return 0;
 }
 
-namespace {
+// The walk of one program through a run: its steps in order, its loops and jumps taken, each
+// change of an output handed on as it is found. A walk can stop after any step and go on later
+// from there: a long program (a clock repeated to the end of the run) need not be held whole.
+class StimulusWalk {
+public:
+    StimulusWalk(DigitalDeviceTables& d, int device, StimulusProgram& p, double start, double end,
+                 const std::mt19937& random)
+        : d_(d), p_(p), device_(device), end_(end), random_(random), current_(start),
+          value_(static_cast<std::size_t>(p.width), '0'),
+          tickAtLastJump_(p.steps.size(), std::numeric_limits<std::int64_t>::min()), passStarted_(p.steps.size(), false)
+    {
+        const std::size_t dev = static_cast<std::size_t>(device);
+        outputs_ = DeviceOutputCount(d, device);
+        last_.assign(static_cast<std::size_t>(std::max<int>(outputs_, p.width)), -1);
+        for (StimulusStep& s : p.steps) s.remaining = s.count;
+        // A switch's one step drives the level its lever shows, not the one it was compiled with.
+        lever_ = d.primitive[dev] == kComponentDigitalSwitch ? d.component[dev] : nullptr;
+    }
 
-// Plays one program into its device's changes. 0, or the message id of a failure.
-// inPlace: a jump came back at the time of the one before it, so the loop's steps fall at one
-// instant.
-int PlayProgram(DigitalDeviceTables& d, int device, StimulusProgram& p, double start, double end, std::mt19937& random,
-                bool& inPlace)
-{
-    inPlace = false;
-    p.events.clear();
-    const std::size_t dev = static_cast<std::size_t>(device);
-    const int outputs = DeviceOutputCount(d, device);
-    for (StimulusStep& s : p.steps) s.remaining = s.count;
-    double current = start, offset = 0.0;
-    std::string value(static_cast<std::size_t>(p.width), '0');
-    std::vector<int> last(static_cast<std::size_t>(std::max<int>(outputs, p.width)), -1);
-    const std::uint32_t nowTick = 0;
-    std::int64_t previousTick = -1;
-    bool jumped = false;
-    std::int64_t lastValueTick = -1;
-    int jumpsWithoutTime = 0;
-    auto tickOf = [&](double t) { return std::llround((t - d.origin) / d.timeUnit); };
+    // Plays on until `out` holds `size` changes or the walk has ended. 0, or the message id
+    // of a failure (which ends the walk).
+    int Play(std::vector<StimulusEvent>& out, std::size_t size)
+    {
+        while (!done_ && out.size() < size) {
+            const int rc = Step(out);
+            if (rc < 0) continue;
+            done_ = true;
+            return rc;
+        }
+        return 0;
+    }
+
+    bool Done() const { return done_; }
+    // A jump came back at the time of the one before it, so the loop's steps fell at one instant.
+    bool InPlace() const { return inPlace_; }
+    const std::mt19937& Random() const { return random_; }
+
+private:
+    std::int64_t TickOf(double t) const { return std::llround((t - d_.origin) / d_.timeUnit); }
+
     // The tick at which each jump (an ENDREPEAT or a GOTO) was last taken: a loop runs in place
     // when its own jump comes back at the same tick, also when its steps add a time too small
     // for the run's tick. Such passes are counted over the whole walk: a loop that creeps on by
     // less than a tick per pass would take more passes than any run can hold before its end.
     // The jumps of nested loops that end together fall at one instant without any loop being
     // empty.
-    std::vector<std::int64_t> tickAtLastJump(p.steps.size(), std::numeric_limits<std::int64_t>::min());
-    auto jumpInPlace = [&](std::size_t step) {
-        const std::int64_t tick = tickOf(current);
-        if (tick == tickAtLastJump[step]) {
-            inPlace = true;
-            return ++jumpsWithoutTime > kMaxJumpsWithoutTime;
+    bool JumpInPlace(std::size_t step)
+    {
+        const std::int64_t tick = TickOf(current_);
+        if (tick == tickAtLastJump_[step]) {
+            inPlace_ = true;
+            return ++jumpsWithoutTime_ > kMaxJumpsWithoutTime;
         }
-        tickAtLastJump[step] = tick;
+        tickAtLastJump_[step] = tick;
         return false;
-    };
-    // A switch's one step drives the level its lever shows, not the one it was compiled with.
-    const SchematicItem* lever = d.primitive[dev] == kComponentDigitalSwitch ? d.component[dev] : nullptr;
-    std::vector<bool> passStarted(p.steps.size(), false);
-    for (std::size_t i = 0; i < p.steps.size();) {
-        StimulusStep& s = p.steps[i];
+    }
+
+    // Runs the step at i_: -1 to go on, else the walk ends with 0 or a message id.
+    int Step(std::vector<StimulusEvent>& out)
+    {
+        if (i_ >= p_.steps.size()) return 0;
+        const std::size_t i = i_;
+        StimulusStep& s = p_.steps[i];
         if (s.flags & kStepRepeat) {
             if (s.remaining == 0) {
                 s.remaining = s.count;
-                passStarted[i] = false;
-                offset = 0.0;
-                i = static_cast<std::size_t>(s.target) + 1;
-                continue;
+                passStarted_[i] = false;
+                offset_ = 0.0;
+                i_ = static_cast<std::size_t>(s.target) + 1;
+                return -1;
             }
             if (s.remaining > 0) --s.remaining;
-            if (passStarted[i]) offset = current;
-            passStarted[i] = true;
-            ++i;
-            continue;
+            if (passStarted_[i]) offset_ = current_;
+            passStarted_[i] = true;
+            ++i_;
+            return -1;
         }
         if (s.flags & kStepEndRepeat) {
-            if (jumpInPlace(i)) return kMsgLoopWithoutTime;
-            i = static_cast<std::size_t>(s.target);
-            continue;
+            if (JumpInPlace(i)) return kMsgLoopWithoutTime;
+            i_ = static_cast<std::size_t>(s.target);
+            return -1;
         }
-        const bool arrived = jumped;
-        if (jumped) {
+        const bool arrived = jumped_;
+        if (jumped_) {
             // The loop comes round again from its label's step, now at the time of the jump:
             // the absolute times in it move on by as much as that step did, on top of what
             // they had moved before (the step's time of the last pass already holds that).
-            offset += current - s.resolved;
-            jumped = false;
+            offset_ += current_ - s.resolved;
+            jumped_ = false;
         } else if (s.flags & kStepRelative) {
-            current += s.time;
+            current_ += s.time;
         } else if (s.flags & kStepAbsolute) {
-            current = s.time + offset;
+            current_ = s.time + offset_;
         }
-        if (current > end) return 0;
-        s.resolved = current;
-        const std::int64_t tick = tickOf(current);
+        if (current_ > end_) return 0;
+        s.resolved = current_;
+        const std::int64_t tick = TickOf(current_);
         // A step that a jump came back to runs at the jump's own time.
-        if (tick < previousTick ||
-            (tick == previousTick && (s.flags & kStepAbsolute) && !(s.flags & kStepGoto) && !arrived))
+        if (tick < previousTick_ ||
+            (tick == previousTick_ && (s.flags & kStepAbsolute) && !(s.flags & kStepGoto) && !arrived))
             return kMsgAscending;
-        previousTick = tick;
-        if (tick > static_cast<std::int64_t>(d.endTime)) return 0;
+        previousTick_ = tick;
+        if (tick > static_cast<std::int64_t>(d_.endTime)) return 0;
         if (s.flags & kStepGoto) {
             bool take;
             if (s.flags & (kStepUntilGt | kStepUntilGe | kStepUntilLt | kStepUntilLe)) {
                 std::uint64_t a = 0, b = 0;
-                Numeric(value, random, a);
-                Numeric(s.value, random, b);
+                Numeric(value_, random_, a);
+                Numeric(s.value, random_, b);
                 take = (s.flags & kStepUntilGt) ? a <= b : (s.flags & kStepUntilGe) ? a < b
                        : (s.flags & kStepUntilLt) ? a >= b : a > b;
             } else if (s.remaining == 0) {
@@ -543,58 +563,140 @@ int PlayProgram(DigitalDeviceTables& d, int device, StimulusProgram& p, double s
                 take = true;
             }
             if (take) {
-                if (jumpInPlace(i)) return kMsgLoopWithoutTime;
-                i = static_cast<std::size_t>(s.target);
-                jumped = true;
-                continue;
+                if (JumpInPlace(i)) return kMsgLoopWithoutTime;
+                i_ = static_cast<std::size_t>(s.target);
+                jumped_ = true;
+                return -1;
             }
-            ++i;
-            continue;
+            ++i_;
+            return -1;
         }
         // The label's step runs at the time of the jump, its own time left out: when the value
         // set just before the GOTO came at that same time, it is replaced before it drives
         // anything, and the loop plays no edge where its text shows two.
-        const std::string before = value;
         const bool ownTimeLeftOut = arrived && (s.flags & kStepRelative) && s.time > 0.0 &&
                                     !(s.flags & (kStepIncrBy | kStepDecrBy));
+        // Kept only where the check below reads it: the walk runs twice over every step.
+        const std::string before = ownTimeLeftOut ? value_ : std::string();
         if (s.flags & (kStepIncrBy | kStepDecrBy)) {
             std::uint64_t a = 0, b = 0;
-            if (Numeric(value, random, a) && Numeric(s.value, random, b)) {
-                const std::uint64_t mask = p.width >= 64 ? ~0ull : ((1ull << p.width) - 1);
-                value = Bits(((s.flags & kStepIncrBy) ? a + b : a - b) & mask, p.width);
+            if (Numeric(value_, random_, a) && Numeric(s.value, random_, b)) {
+                const std::uint64_t mask = p_.width >= 64 ? ~0ull : ((1ull << p_.width) - 1);
+                value_ = Bits(((s.flags & kStepIncrBy) ? a + b : a - b) & mask, p_.width);
             }
         } else {
-            value = lever ? std::string(lever->switchOn ? "1" : "0") : s.value;
-            for (char& c : value)
-                if (c == '?') c = (random() % 2 == 0) ? '1' : '0';
+            value_ = lever_ ? std::string(lever_->switchOn ? "1" : "0") : s.value;
+            for (char& c : value_)
+                if (c == '?') c = (random_() % 2 == 0) ? '1' : '0';
         }
-        if (ownTimeLeftOut && tick == lastValueTick && value != before) return kMsgValueWithoutTime;
-        lastValueTick = tick;
-        const int pins = std::min<int>(static_cast<int>(p.bitOrder.size()), outputs);
+        if (ownTimeLeftOut && tick == lastValueTick_ && value_ != before) return kMsgValueWithoutTime;
+        lastValueTick_ = tick;
+        const std::size_t dev = static_cast<std::size_t>(device_);
+        const int pins = std::min<int>(static_cast<int>(p_.bitOrder.size()), outputs_);
         for (int pin = 0; pin < pins; ++pin) {
-            const char c = value[static_cast<std::size_t>(p.bitOrder[static_cast<std::size_t>(pin)])];
-            const int level = d.stateCharIndex[static_cast<unsigned char>(c)];
+            const char c = value_[static_cast<std::size_t>(p_.bitOrder[static_cast<std::size_t>(pin)])];
+            const int level = d_.stateCharIndex[static_cast<unsigned char>(c)];
             if (level > kStateUnknown) continue;
-            const int strength = level == kStateZ ? 0 : SettledLevel(level) == kState1 ? d.workHighStrength[dev]
-                                                                                        : d.workLowStrength[dev];
+            const int strength = level == kStateZ ? 0 : SettledLevel(level) == kState1 ? d_.workHighStrength[dev]
+                                                                                         : d_.workLowStrength[dev];
             const int state = MakeDigitalState(level == kStateZ ? kStateX : level, strength);
-            if (state == last[static_cast<std::size_t>(pin)]) continue;
+            int& last = last_[static_cast<std::size_t>(pin)];
+            if (state == last) continue;
             // A pin's first value holds from the start of the run, whenever its step comes.
-            std::int64_t at = last[static_cast<std::size_t>(pin)] < 0 ? static_cast<std::int64_t>(nowTick) : tick;
-            if (last[static_cast<std::size_t>(pin)] >= 0 && tick != static_cast<std::int64_t>(nowTick)) {
-                const std::size_t o = static_cast<std::size_t>(DeviceOutputIndex(d, device, outputs - pin));
-                at += SettledLevel(level) == kState1 ? d.riseLoadDelay[o] : d.fallLoadDelay[o];
+            std::int64_t at = last < 0 ? static_cast<std::int64_t>(kNowTick) : tick;
+            if (last >= 0 && tick != static_cast<std::int64_t>(kNowTick)) {
+                const std::size_t o = static_cast<std::size_t>(DeviceOutputIndex(d_, device_, outputs_ - pin));
+                at += SettledLevel(level) == kState1 ? d_.riseLoadDelay[o] : d_.fallLoadDelay[o];
             }
-            last[static_cast<std::size_t>(pin)] = state;
-            p.events.push_back({static_cast<std::uint32_t>(std::min<std::int64_t>(at, 0xFFFFFFFFll)),
-                                static_cast<std::int16_t>(pin), static_cast<std::uint16_t>(state), true});
+            last = state;
+            out.push_back({static_cast<std::uint32_t>(std::min<std::int64_t>(at, 0xFFFFFFFFll)),
+                           static_cast<std::int16_t>(pin), static_cast<std::uint16_t>(state), true});
         }
-        ++i;
+        ++i_;
+        return -1;
     }
-    return 0;
+
+    static constexpr std::uint32_t kNowTick = 0;
+    DigitalDeviceTables& d_;
+    StimulusProgram& p_;
+    int device_;
+    double end_;
+    std::mt19937 random_;
+    int outputs_ = 0;
+    const SchematicItem* lever_ = nullptr;
+    std::size_t i_ = 0;
+    double current_, offset_ = 0.0;
+    std::string value_;
+    std::vector<int> last_;
+    std::int64_t previousTick_ = -1, lastValueTick_ = -1;
+    bool jumped_ = false, inPlace_ = false, done_ = false;
+    int jumpsWithoutTime_ = 0;
+    std::vector<std::int64_t> tickAtLastJump_;
+    std::vector<bool> passStarted_;
+};
+
+namespace {
+
+// A program of more changes than this, all in time order, is played during the run a stretch
+// at a time; a clock repeated to the end of a long run would otherwise hold one change per edge.
+constexpr std::size_t kHeldChanges = 4096;
+constexpr std::size_t kPlayedStretch = 1024;
+
+// Plays one program into its device's changes: all of them, or, for a long program in time
+// order, the first stretch with the walk kept to play the rest. The walk runs to the end once
+// here in any case, so that its faults and warnings come at the start of the run and the random
+// values of the programs after it are drawn as before. 0, or the message id of a failure.
+int PlayProgram(DigitalDeviceTables& d, int device, StimulusProgram& p, double start, double end, std::mt19937& random,
+                bool& inPlace)
+{
+    p.events.clear();
+    p.walk.reset();
+    const std::mt19937 atStart = random;
+    StimulusWalk walk(d, device, p, start, end, random);
+    int rc = walk.Play(p.events, kHeldChanges);
+    const bool held = walk.Done();
+    auto inOrder = [](const std::vector<StimulusEvent>& events, std::size_t from, std::uint32_t& last) {
+        bool ordered = true;
+        for (std::size_t k = from; k < events.size(); ++k) {
+            ordered = ordered && events[k].time >= last;
+            last = events[k].time;
+        }
+        return ordered;
+    };
+    std::uint32_t lastTime = 0;
+    bool ordered = inOrder(p.events, 0, lastTime);
+    std::vector<StimulusEvent> rest;
+    while (rc == 0 && !walk.Done()) {
+        rest.clear();
+        rc = walk.Play(rest, kPlayedStretch);
+        ordered = inOrder(rest, 0, lastTime) && ordered;
+    }
+    random = walk.Random();
+    inPlace = walk.InPlace();
+    if (rc || held) return rc;
+    p.events.clear();
+    if (!ordered) {
+        // Out of time order, the changes all go to the queue at the start: all are held.
+        StimulusWalk again(d, device, p, start, end, atStart);
+        return again.Play(p.events, std::numeric_limits<std::size_t>::max());
+    }
+    p.walk = std::make_unique<StimulusWalk>(d, device, p, start, end, atStart);
+    return p.walk->Play(p.events, kHeldChanges);
 }
 
 }  // namespace
+
+StimulusProgram::StimulusProgram() = default;
+StimulusProgram::~StimulusProgram() = default;
+
+bool StimulusProgram::ExtendEvents()
+{
+    if (!walk || walk->Done()) return false;
+    const std::size_t before = events.size();
+    // The walk failed in none of its steps when it was first played to the end.
+    walk->Play(events, before + kPlayedStretch);
+    return events.size() > before;
+}
 
 int ScheduleSwitchLevel(const SchematicItem* item)
 {

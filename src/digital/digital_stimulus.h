@@ -3,6 +3,7 @@
 // counting, compiled into a step list at set-up and played into timed output changes at the
 // start of a run.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,12 +34,21 @@ struct StimulusStep {
     int remaining = 0;
 };
 
+class StimulusWalk;
+
 // The compiled program of one stimulus part, and the changes it makes in a run.
 struct StimulusProgram : StimulusRecord {
     std::string format;
     int width = 0;
     std::vector<StimulusStep> steps;
     std::vector<int> bitOrder;
+    // The walk that plays the rest of a long program's changes during the run; none when
+    // `events` holds all of them.
+    std::unique_ptr<StimulusWalk> walk;
+
+    StimulusProgram();
+    ~StimulusProgram() override;
+    bool ExtendEvents() override;
 };
 
 // The bits a format describes: the sum of its digits ('1', '3', '4'); -1 for any other

@@ -119,13 +119,15 @@ int EvaluateCurveExpressions(WindowRecord* window)
     run.repeatTaken = false;
     if (run.acceptedPoints <= 0) run.repeatPlot = nullptr;
     if (run.repeatPlot == plot && StatesRepeat(run)) {
-        // What the reads below would give: the same states, and the time on every X.
-        const double x = PlotValue(*plot->curves[0], kWaveformX, Analysis().variables.time);
-        for (int i = 0; i < plot->curveCount; ++i) plot->curves[static_cast<std::size_t>(i)]->currentValue[kWaveformX] = x;
+        // What the reads below would give: the same states, and the time on every X. The
+        // curves take it when they are next read.
+        plot->repeated.evaluatedX = PlotValue(*plot->curves[0], kWaveformX, Analysis().variables.time);
+        plot->repeated.evaluated = true;
         math.pendingError = 0;
         run.repeatTaken = true;
         return 0;
     }
+    SettleRepeatedPoints(*plot);
     // Most curves read a lone variable on both axes: one pass over the curves then does. Reading
     // has no side effects, so a curve that needs more starts the full passes below over again.
     bool lone = true;
@@ -332,15 +334,23 @@ void WatchRepeatedStates(PlotRecord& plot)
 }
 
 // The point that the evaluation found to repeat the last one again, its extremes with it: only
-// the time moved, the states are those already counted.
+// the time moved, the states are those already counted. The curves take the time when they
+// are next read: a long run of a counter repeats millions of points.
 void TakeRepeatedPoint(PlotRecord& plot)
 {
     MoveLastSweepValue(plot.store, plot.curves[0]->lastPointIndex, CurrentSweepValue());
-    for (int i = 0; i < plot.curveCount; ++i) {
-        CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
-        c.previousValue = c.currentValue;
-        UpdateAxisExtremes(c, kWaveformX);
+    PlotRecord::RepeatedPoints& r = plot.repeated;
+    const double x = r.evaluatedX;
+    // As UpdateAxisExtremes counts X on a logarithmic axis.
+    const double logX = x <= 0.0 ? kLogAxisFloor : x;
+    if (!r.taken) {
+        r.low = r.high = {logX, x};
+    } else {
+        r.low = {std::min(r.low[0], logX), std::min(r.low[1], x)};
+        r.high = {std::max(r.high[0], logX), std::max(r.high[1], x)};
     }
+    r.takenX = x;
+    r.taken = true;
 }
 
 }  // namespace
@@ -388,8 +398,11 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
 {
     PlotRecord* plot = PlotOf(window);
     if (!plot) return;
-    if (!PlotRun().tracesStarted) StartCurveTraces(window, true);
     PlotRunState& run = PlotRun();
+    if (!run.tracesStarted) {
+        SettleRepeatedPoints(*plot);
+        StartCurveTraces(window, true);
+    }
     if (DrawsLive(window)) {
         if (run.liveWindow != window->window) {
             EndLiveDrawing();
@@ -401,14 +414,16 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
     }
     const bool repeatTaken = run.repeatTaken && run.repeatPlot == plot;
     run.repeatTaken = false;
-    if (run.liveDC) {
-        run.repeatPlot = nullptr;
-        for (int i = 0; i < plot->curveCount; ++i) PlotCurveNewPoint(window, i);
-    } else if (repeatTaken && !PlotsDrawnOnScreen() && run.acceptedPoints >= 0) {
+    if (!run.liveDC && repeatTaken && !PlotsDrawnOnScreen() && run.acceptedPoints >= 0) {
         TakeRepeatedPoint(*plot);
         run.pointAccepted = true;
         WaitAnimationStep();
         return;
+    }
+    SettleRepeatedPoints(*plot);
+    if (run.liveDC) {
+        run.repeatPlot = nullptr;
+        for (int i = 0; i < plot->curveCount; ++i) PlotCurveNewPoint(window, i);
     } else if (RepeatLastPoint(*plot)) {
         WatchRepeatedStates(*plot);
     } else {
@@ -455,6 +470,7 @@ int BeginNextRun(WindowRecord* window, double temperature)
 
 void FinishPlotCase(WindowRecord* window)
 {
+    if (PlotRecord* plot = PlotOf(window)) SettleRepeatedPoints(*plot);
     EndLiveDrawing();
     RedrawCircuitNodeValues(RunControl().circuitWindow);
     if (!window || !window->plot) return;

@@ -698,6 +698,8 @@ int SetupPlotsForRun(WindowRecord* window, bool makeStore)
     document.reduceSave[k] = std::max(document.reduceSave[k], 1);
     PlotRunState& run = PlotRun();
     run.acceptedPoints = -1;
+    // The curves are made again: their state cells are counted again when the run starts them.
+    plot->stateCurveCount = -1;
     run.tracesStarted = false;
     run.pointAccepted = false;
     run.startMovedStore = nullptr;

@@ -8,6 +8,7 @@
 #include "analog/analog_state.h"
 #include "analog/run_control.h"
 #include "analog/transient_run.h"
+#include "results/waveform_store.h"
 #include "core/error_context.h"
 #include "ui/window_record.h"
 #include "core/device_lists.h"
@@ -161,6 +162,7 @@ int AppendUserWaveformPoints(WindowRecord* window)
     PlotRecord* plot = PlotOfWindow(window);
     const int index = PlotRun().acceptedPoints;
     if (!plot || index < 0) return 0;
+    SettleRepeatedPoints(*plot);
     if (index >= state.capacity && !GrowHistories(state, index)) {
         ReportAnalysisOutOfMemory();
         return kMsgAlreadyReported;

@@ -296,6 +296,19 @@ struct PlotRecord {
     win::RECT pageRect{};                 // printer page being drawn; empty on the screen
     std::int32_t yScaleWidth = 0;         // total width of the Y scale columns
     std::int32_t analysisKind = 0;        // the analysis kind the plot shows
+    // Curves whose expressions keep state cells, counted when a run starts them; -1 not counted.
+    std::int32_t stateCurveCount = -1;
+
+    // Points of a batch run that repeated the last one (every curve a digital state against the
+    // time): only the time moved, and it went to the store alone. The curves take it when they
+    // are next read (SettleRepeatedPoints): X of the last point evaluated so, and of the last
+    // taken so, with the lowest and highest X taken as a logarithmic ([0]) and a linear ([1])
+    // axis counts them for the extremes.
+    struct RepeatedPoints {
+        bool evaluated = false, taken = false;
+        double evaluatedX = 0.0, takenX = 0.0;
+        std::array<double, 2> low{}, high{};
+    } repeated;
 };
 
 }  // namespace kq5

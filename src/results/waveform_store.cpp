@@ -655,8 +655,34 @@ std::int32_t CountRunPoints(const WaveformStore& store, const CurveRecord& curve
     return curve.lastPointIndex - RunFirstPoint(curve, store.runCount);
 }
 
+void SettleRepeatedPoints(PlotRecord& plot)
+{
+    PlotRecord::RepeatedPoints& r = plot.repeated;
+    if (!r.evaluated && !r.taken) return;
+    for (auto& curve : plot.curves) {
+        if (!curve) continue;
+        CurveRecord& c = *curve;
+        if (r.taken) {
+            c.previousValue = {r.takenX, c.currentValue[kWaveformY]};
+            const std::size_t scale = c.linear[kWaveformX] ? 1 : 0;
+            // The points kept their index: the one that moved is the curve's last.
+            if (r.high[scale] > c.dataMax[kWaveformX]) {
+                c.dataMax[kWaveformX] = r.high[scale];
+                c.xMaxPoint = c.lastPointIndex;
+            }
+            if (r.low[scale] < c.dataMin[kWaveformX]) {
+                c.dataMin[kWaveformX] = r.low[scale];
+                c.xMinPoint = c.lastPointIndex;
+            }
+        }
+        if (r.evaluated) c.currentValue[kWaveformX] = r.evaluatedX;
+    }
+    r.evaluated = r.taken = false;
+}
+
 void EndWaveformRun(PlotRecord& plot, bool keepRun, const RunRecord& record)
 {
+    SettleRepeatedPoints(plot);
     WaveformStore& store = plot.store;
     const int r = store.runCount;
     const int built = std::min<int>(plot.builtCurveCount, static_cast<int>(plot.curves.size()));

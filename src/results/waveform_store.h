@@ -113,6 +113,9 @@ inline bool CurvePointRepeatsLast(const WaveformStore& store, const CurveRecord&
     return xs.kind == kSlotFollowsSweep && xs.starts.empty() && curve.imports.empty() && !curve.dspWork &&
            curve.dspProgram.empty();
 }
+// Brings the curves up to date with the repeated points the plot holds back (PlotRecord::repeated):
+// X, the previous values and the X extremes, as if each point had been taken curve by curve.
+void SettleRepeatedPoints(PlotRecord& plot);
 // Moves the last point of the store's slot 0 to a later sweep value: where every curve's new
 // point repeats its last (CurvePointRepeatsLast), that point takes the new one's place. Every
 // step read between the stretch's first point and the new sweep value is the same.

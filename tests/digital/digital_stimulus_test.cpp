@@ -1,4 +1,6 @@
 // The stimulus pattern language: every compiler message, and the changes a program plays.
+#include <algorithm>
+
 #include "digital_test_support.h"
 #include "digital/digital_stimulus.h"
 
@@ -90,6 +92,7 @@ TEST(StimulusCompile, TimesWithUnitsEndingInCAreNotCycles)
 struct Played {
     DigitalCircuit circuit;
     int rc = 0;
+    std::size_t held = 0;  // the changes the program holds when the run starts
     Played(const std::string& command, const std::string& format, int pins, double timestep = 0.0)
     {
         std::vector<std::string> outputs;
@@ -102,6 +105,8 @@ struct Played {
         if (rc) return;
         if ((rc = circuit.Build())) return;
         if ((rc = StepStimulusDevices(0.0, 1e-3))) return;
+        if (const auto* played = dynamic_cast<const StimulusRecord*>(DigitalSimulator().record[1].get()))
+            held = played->events.size();
         if ((rc = QueueStimulusEvents())) return;
         rc = circuit.Run(1000000000u);
     }
@@ -180,6 +185,20 @@ TEST(StimulusPlay, ALoopWhoseValueLastsNoTimeIsRefused)
     Played wave("0NS 0 LABEL=START +5NS 1 +5NS 0 +5NS GOTO START -1 TIMES", "1", 1);
     ASSERT_EQ(wave.rc, 0);
     EXPECT_EQ(wave.circuit.Trace("o0").substr(0, 40), "0:0 5000:1 10000:0 15000:1 20000:0 25000");
+}
+
+// A clock repeated to the end of a long run holds a stretch of its edges at a time, not one
+// per edge of the run, and still plays every edge at its time.
+TEST(StimulusPlay, AClockRepeatedForEverIsPlayedAStretchAtATime)
+{
+    Played clock("0 0 REPEAT FOREVER +20n 1 +30n 0 ENDREPEAT", "1", 1);
+    ASSERT_EQ(clock.rc, 0);
+    EXPECT_LT(clock.held, 10000u);
+    const std::string trace = clock.circuit.Trace("o0");
+    EXPECT_EQ(trace.substr(0, 38), "0:0 20000:1 50000:0 70000:1 100000:0 1");
+    // The sum of the steps passes 1 ms a little before the last fall's turn.
+    EXPECT_EQ(trace.substr(trace.size() - 35), "999920000:1 999950000:0 999970000:1");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), ' '), 39999);
 }
 
 TEST(StimulusPlay, RandomValuesAreSeededPerRun)
