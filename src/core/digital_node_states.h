@@ -178,6 +178,9 @@ struct DigitalDeviceTables {
     std::vector<std::int32_t> changedNodes;
     std::vector<std::uint8_t> inChangedList;  // per node: already in changedNodes
     std::uint64_t logSequence = 0;
+    // Whether a step can be rejected and taken back (the analog side can reject a step only
+    // where it has nodes to solve): without that the logs would only ever be thrown away.
+    bool undoLog = true;
 
     // Run state.
     std::uint32_t now = 0;        // the present digital time

@@ -208,7 +208,7 @@ void EvalFlipFlopPair(DigitalDeviceTables& d, int device, int& q, int& qb)
         return;
     }
     const std::uint32_t now = d.now;
-    if (ff) {
+    if (ff && d.undoLog) {
         // The history as it was, for a rejected step to put back.
         try {
             d.flipFlopLog.emplace_back(device, *ff);

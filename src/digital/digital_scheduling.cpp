@@ -41,12 +41,16 @@ void SetOutputScheduled(DigitalDeviceTables& d, int output, std::uint16_t state,
 // Logs the slots of the output before an edit that changes no queue entry.
 int LogSlots(DigitalDeviceTables& d, int node, int device)
 {
-    if (!d.runFlag) return 0;
+    if (!d.runFlag || !d.undoLog) return 0;
     return LogChange(d, d.now, node, device, kChangeEdited, OutputOnNode(d, device, node)) ? 0 : kMsgInsufficientMemory;
 }
 
 int RemoveLogged(DigitalDeviceTables& d, TimeBreakpointRecord* event, int node, int device)
 {
+    if (!d.undoLog) {
+        RemoveNodeEvent(event);
+        return 0;
+    }
     DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeRemoved, OutputOnNode(d, device, node));
     if (!r) return kMsgInsufficientMemory;
     r->order = event->order;
@@ -97,7 +101,7 @@ int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, st
 {
     if (node <= 0) return 0;
     DigitalDeviceTables& d = DigitalSimulator();
-    if (!d.operatingPoint)
+    if (!d.operatingPoint && d.undoLog)
         if (int rc = LogNodeSnapshot(node, device, time, state)) return rc;
     const std::size_t dev = static_cast<std::size_t>(device);
     const std::size_t n = static_cast<std::size_t>(node);
@@ -171,7 +175,7 @@ int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength,
     if (d.pathMode) return 0;
     const int output = OutputOnNode(d, device, node);
     if (time <= d.now && d.immediateMode) {
-        if (d.runFlag)
+        if (d.runFlag && d.undoLog)
             if (!LogChange(d, time, node, device, kChangeApplied, output)) return kMsgInsufficientMemory;
         if (int rc = ResolveNodeDrive(lowStrength, highStrength, node, device, newState, time)) return rc;
         if (d.runFlag) {
@@ -313,11 +317,13 @@ int MarkPendingEventX(int node, int device)
     if (events.empty()) return 0;
     TimeBreakpointRecord* event = events.front();
     const int output = OutputOnNode(d, device, node);
-    DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeEdited, output);
-    if (!r) return kMsgInsufficientMemory;
-    r->order = event->order;
-    r->eventState = event->word3;
-    r->eventNode = event->word1;
+    if (d.undoLog) {
+        DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeEdited, output);
+        if (!r) return kMsgInsufficientMemory;
+        r->order = event->order;
+        r->eventState = event->word3;
+        r->eventNode = event->word1;
+    }
     const std::uint16_t state = static_cast<std::uint16_t>((event->word3 & kStrengthMask) | kStateX);
     event->word3 = state;
     d.scheduled[static_cast<std::size_t>(node)] = state;
@@ -368,11 +374,13 @@ int DisablePendingEvents(int node, int device)
     if (d.pathMode) return 0;
     const int output = OutputOnNode(d, device, node);
     for (TimeBreakpointRecord* event : NodeEventsOf(node, device)) {
-        DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeEdited, output);
-        if (!r) return kMsgInsufficientMemory;
-        r->order = event->order;
-        r->eventState = event->word3;
-        r->eventNode = event->word1;
+        if (d.undoLog) {
+            DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeEdited, output);
+            if (!r) return kMsgInsufficientMemory;
+            r->order = event->order;
+            r->eventState = event->word3;
+            r->eventNode = event->word1;
+        }
         SetNodeEventNode(event, 0);
     }
     d.scheduled[static_cast<std::size_t>(node)] = d.current[static_cast<std::size_t>(node)];

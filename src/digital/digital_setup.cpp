@@ -577,6 +577,7 @@ int StartDigitalRun(double tmin)
     InitFlipFlopStates();
     if (keepStates) RestoreNodeStates(d, kept);
     ResetDigitalChangeLog();
+    d.undoLog = AnalogSolver().hasAnalogNodes;
     d.runFlag = true;
     d.operatingPoint = false;
     d.acceptedPoints = 0;

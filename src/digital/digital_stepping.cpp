@@ -226,16 +226,18 @@ int ProcessDigitalEventsAt(std::uint32_t time)
             if (int rc = ResolveNodeDrive(event->byteA, event->byteB, event->word1, event->word2,
                                           static_cast<std::uint16_t>(event->word3), event->time))
                 return rc;
-        const int node = event->word1 > 0 ? event->word1 : 0;
-        DigitalChangeRecord* r =
-            LogChange(d, event->time, node, event->word2, kChangeTaken, OutputOnNode(d, event->word2, node));
-        if (!r) return kMsgInsufficientMemory;
-        r->state = static_cast<std::uint16_t>(event->word3);
-        r->lowStrength = r->eventLow = event->byteA;
-        r->highStrength = r->eventHigh = event->byteB;
-        r->eventState = event->word3;
-        r->eventNode = event->word1;
-        r->order = event->order;
+        if (d.undoLog) {
+            const int node = event->word1 > 0 ? event->word1 : 0;
+            DigitalChangeRecord* r =
+                LogChange(d, event->time, node, event->word2, kChangeTaken, OutputOnNode(d, event->word2, node));
+            if (!r) return kMsgInsufficientMemory;
+            r->state = static_cast<std::uint16_t>(event->word3);
+            r->lowStrength = r->eventLow = event->byteA;
+            r->highStrength = r->eventHigh = event->byteB;
+            r->eventState = event->word3;
+            r->eventNode = event->word1;
+            r->order = event->order;
+        }
         if (stimuli.empty() || stimuli.back() != event->word2) stimuli.push_back(event->word2);
         RemoveNodeEvent(event);
         ++d.eventsApplied;
