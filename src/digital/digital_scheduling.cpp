@@ -85,6 +85,38 @@ int TransitionDelay(std::uint16_t oldState, std::uint16_t newState, int lowStren
     return Entry(delayRecord, base + std::clamp(selection, 1, 3) - 1);
 }
 
+int GateCoreDelay(const DigitalGateCore& core, std::uint16_t oldState, std::uint16_t newState)
+{
+    const int base = kTransitionBase[TableLevel(LevelOf(oldState))][TableLevel(LevelOf(newState))];
+    return core.delay[base == kNone ? 0 : static_cast<std::size_t>(1 + base / 3)];
+}
+
+void MakeGateCores(DigitalDeviceTables& d)
+{
+    d.gateCore.assign(static_cast<std::size_t>(d.deviceCount) + 1, DigitalGateCore());
+    for (int dev = 1; dev <= d.deviceCount; ++dev) {
+        const std::size_t i = static_cast<std::size_t>(dev);
+        const int p = d.primitive[i];
+        if (d.deviceClass[i] != kClassGate || p < kComponentBuf || p > kComponentNxor || d.delaySelect[i] == 4 ||
+            DeviceOutputCount(d, dev) != 1 || DeviceInputCount(d, dev) < 1)
+            continue;
+        const int node = DeviceOutputNode(d, dev, 1);
+        if (node <= 0 || NodeHasSeveralDrivers(d, node)) continue;
+        DigitalGateCore& core = d.gateCore[i];
+        core.primitive = static_cast<std::int16_t>(p);
+        core.low = d.workLowStrength[i];
+        core.high = d.workHighStrength[i];
+        core.firstPin = d.pinStart[i];
+        core.inputs = DeviceInputCount(d, dev);
+        core.node = node;
+        core.output = DeviceOutputIndex(d, dev, 1);
+        const std::vector<std::int32_t>& record = d.delays[i];
+        const int selection = std::clamp<int>(d.delaySelect[i], 1, 3);
+        core.delay[0] = Entry(record, 0);
+        for (std::size_t b = 0; b < 6; ++b) core.delay[1 + b] = Entry(record, static_cast<int>(3 * b) + selection - 1);
+    }
+}
+
 int DriverStrength(int node, int device)
 {
     const DigitalDeviceTables& d = DigitalSimulator();

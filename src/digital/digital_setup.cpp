@@ -491,6 +491,7 @@ void ComputeDigitalDelays()
     ComputeLoadingDelays();
     UpdateZeroDelayFlag(d);
     MarkTimingCheckedFlipFlops(d);
+    MakeGateCores(d);
 }
 
 void ComputeLoadingDelays()
