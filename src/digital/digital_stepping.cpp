@@ -24,8 +24,13 @@ int EvaluateReaders(std::uint32_t time, int node)
         if (int rc = CheckDtoANode(node)) return rc;
         if (int rc = CheckDacInputs()) return rc;
     }
-    for (int s = d.readerStart[n]; s < d.readerStart[n + 1]; ++s) {
+    const int first = d.readerStart[n], last = d.readerStart[n + 1];
+    // The readers lie anywhere in the tables: the next one's record is asked for while this
+    // one is evaluated.
+    const bool cores = d.gateCore.size() > static_cast<std::size_t>(d.deviceCount);
+    for (int s = first; s < last; ++s) {
         const int device = d.readers[static_cast<std::size_t>(s)];
+        if (cores && s + 1 < last) __builtin_prefetch(&d.gateCore[static_cast<std::size_t>(d.readers[static_cast<std::size_t>(s) + 1])]);
         if (device > 0)
             if (int rc = EvalDeviceOutputs(time, device)) return rc;
     }
