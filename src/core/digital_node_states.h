@@ -128,16 +128,18 @@ struct StimulusRecord : DigitalDeviceRecord {
     std::size_t queued = 0;
 };
 
-// What the evaluation of a plain gate (one output, alone on its node, a fixed delay selection)
-// reads of its device, side by side: a gate evaluated on an input change reads this record
-// instead of a word from each of a dozen tables. Made from the tables with the delays.
-struct DigitalGateCore {
+// What the evaluation of a plain gate (up to three inputs, one output alone on its node, a fixed
+// delay selection) reads of its device, in one cache line: a gate evaluated on an input change
+// reads this record instead of a word from each of a dozen tables. Made from the tables with
+// the delays.
+struct alignas(64) DigitalGateCore {
     std::int16_t primitive = 0;  // 0: not a plain gate (the general evaluation)
     std::uint8_t low = 0, high = 0;  // working strengths
-    std::int32_t firstPin = 0;   // the inputs in the pin list
     std::int32_t inputs = 0;
+    std::array<std::int32_t, 3> pins{};  // the input entries of the pin list
     std::int32_t node = 0;       // the output's node and index
     std::int32_t output = 0;
+    std::int32_t riseLoad = 0, fallLoad = 0;  // the output's loading delays
     // The delay of a transition: [0] the first entry of the delay record (a pair of levels
     // without an entry of its own), [1 + base / 3] the selected entry of the triple at base.
     std::array<std::int32_t, 7> delay{};

@@ -136,6 +136,8 @@ int TransitionDelay(std::uint16_t oldState, std::uint16_t newState, int lowStren
 int GateCoreDelay(const DigitalGateCore& core, std::uint16_t oldState, std::uint16_t newState);
 int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength, int node, int device,
                           std::uint16_t newState);
+// ScheduleDigitalChange of a plain gate from its record (not in path mode).
+int ScheduleGateCoreChange(std::uint32_t time, int device, const DigitalGateCore& core, std::uint16_t newState);
 std::uint32_t ScheduleGateOutput(std::uint32_t time, int device, std::uint16_t newState, int& rc);
 std::uint32_t ScheduleFlipFlopOutput(std::uint32_t time, int device, std::uint16_t newState, int& rc);
 int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, std::uint16_t state,

@@ -446,7 +446,7 @@ int ApplyCancellation(DigitalDeviceTables& d, int node, int device, int output, 
 // such a gate can be: one output alone on its node, scheduled with a delay of the selection.
 int EvalPlainGate(DigitalDeviceTables& d, std::uint32_t time, int device, const DigitalGateCore& core)
 {
-    const int level = GateLevel(d, core.primitive, d.pinList.data() + core.firstPin, core.inputs);
+    const int level = GateLevel(d, core.primitive, core.pins.data(), core.inputs);
     d.evaluatedOutput = 1;
     d.evalLow = core.low;
     d.evalHigh = core.high;
@@ -469,7 +469,7 @@ int EvalPlainGate(DigitalDeviceTables& d, std::uint32_t time, int device, const 
     // Already on its way to this state: the change stays where it is.
     if (d.outputScheduled[o] == result && d.outputTime[o] > d.now) return 0;
     const std::uint32_t at = time + static_cast<std::uint32_t>(GateCoreDelay(core, d.outputScheduled[o], result));
-    return ScheduleDigitalChange(at, core.low, core.high, core.node, device, result);
+    return ScheduleGateCoreChange(at, device, core, result);
 }
 
 }  // namespace

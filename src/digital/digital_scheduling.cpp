@@ -98,7 +98,7 @@ void MakeGateCores(DigitalDeviceTables& d)
         const std::size_t i = static_cast<std::size_t>(dev);
         const int p = d.primitive[i];
         if (d.deviceClass[i] != kClassGate || p < kComponentBuf || p > kComponentNxor || d.delaySelect[i] == 4 ||
-            DeviceOutputCount(d, dev) != 1 || DeviceInputCount(d, dev) < 1)
+            DeviceOutputCount(d, dev) != 1 || DeviceInputCount(d, dev) < 1 || DeviceInputCount(d, dev) > 3)
             continue;
         const int node = DeviceOutputNode(d, dev, 1);
         if (node <= 0 || NodeHasSeveralDrivers(d, node)) continue;
@@ -106,10 +106,14 @@ void MakeGateCores(DigitalDeviceTables& d)
         core.primitive = static_cast<std::int16_t>(p);
         core.low = d.workLowStrength[i];
         core.high = d.workHighStrength[i];
-        core.firstPin = d.pinStart[i];
         core.inputs = DeviceInputCount(d, dev);
+        for (int k = 0; k < core.inputs; ++k) core.pins[static_cast<std::size_t>(k)] = DeviceInput(d, dev, k);
         core.node = node;
         core.output = DeviceOutputIndex(d, dev, 1);
+        if (static_cast<std::size_t>(core.output) < d.riseLoadDelay.size()) {
+            core.riseLoad = d.riseLoadDelay[static_cast<std::size_t>(core.output)];
+            core.fallLoad = d.fallLoadDelay[static_cast<std::size_t>(core.output)];
+        }
         const std::vector<std::int32_t>& record = d.delays[i];
         const int selection = std::clamp<int>(d.delaySelect[i], 1, 3);
         core.delay[0] = Entry(record, 0);
@@ -193,19 +197,12 @@ int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, st
     return 0;
 }
 
-int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength, int node, int device,
-                          std::uint16_t newState)
+namespace {
+
+// ScheduleDigitalChange past the loading delay, with the output on the node (or -1).
+int ScheduleOutputChange(DigitalDeviceTables& d, std::uint32_t time, int lowStrength, int highStrength, int node,
+                         int device, std::uint16_t newState, int output)
 {
-    DigitalDeviceTables& d = DigitalSimulator();
-    if (time > d.now && device > 0) {
-        const int index = d.outputBase[static_cast<std::size_t>(device)] - d.evaluatedOutput;
-        if (index >= 0 && static_cast<std::size_t>(index) < d.riseLoadDelay.size())
-            time += static_cast<std::uint32_t>(SettledLevel(LevelOf(newState)) != kState0
-                                                   ? d.riseLoadDelay[static_cast<std::size_t>(index)]
-                                                   : d.fallLoadDelay[static_cast<std::size_t>(index)]);
-    }
-    if (d.pathMode) return 0;
-    const int output = OutputOnNode(d, device, node);
     if (time <= d.now && d.immediateMode) {
         if (d.runFlag && d.undoLog)
             if (!LogChange(d, time, node, device, kChangeApplied, output)) return kMsgInsufficientMemory;
@@ -224,6 +221,30 @@ int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength,
     d.scheduled[static_cast<std::size_t>(node)] = newState;
     SetOutputScheduled(d, output, newState, time);
     return 0;
+}
+
+}  // namespace
+
+int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength, int node, int device,
+                          std::uint16_t newState)
+{
+    DigitalDeviceTables& d = DigitalSimulator();
+    if (time > d.now && device > 0) {
+        const int index = d.outputBase[static_cast<std::size_t>(device)] - d.evaluatedOutput;
+        if (index >= 0 && static_cast<std::size_t>(index) < d.riseLoadDelay.size())
+            time += static_cast<std::uint32_t>(SettledLevel(LevelOf(newState)) != kState0
+                                                   ? d.riseLoadDelay[static_cast<std::size_t>(index)]
+                                                   : d.fallLoadDelay[static_cast<std::size_t>(index)]);
+    }
+    if (d.pathMode) return 0;
+    return ScheduleOutputChange(d, time, lowStrength, highStrength, node, device, newState, OutputOnNode(d, device, node));
+}
+
+int ScheduleGateCoreChange(std::uint32_t time, int device, const DigitalGateCore& core, std::uint16_t newState)
+{
+    DigitalDeviceTables& d = DigitalSimulator();
+    if (time > d.now) time += static_cast<std::uint32_t>(SettledLevel(LevelOf(newState)) != kState0 ? core.riseLoad : core.fallLoad);
+    return ScheduleOutputChange(d, time, core.low, core.high, core.node, device, newState, core.output);
 }
 
 std::uint32_t ScheduleGateOutput(std::uint32_t time, int device, std::uint16_t newState, int& rc)

@@ -491,7 +491,6 @@ void ComputeDigitalDelays()
     ComputeLoadingDelays();
     UpdateZeroDelayFlag(d);
     MarkTimingCheckedFlipFlops(d);
-    MakeGateCores(d);
 }
 
 void ComputeLoadingDelays()
@@ -526,6 +525,7 @@ void ComputeLoadingDelays()
             d.fallLoadDelay[o] = tick > 0.0 ? ticks(std::log(2.0) * d.drvl[i] * load) : 0;
         }
     }
+    MakeGateCores(d);
 }
 
 namespace {
