@@ -140,6 +140,23 @@ struct StimulusRecord : DigitalDeviceRecord {
     }
 };
 
+// What the evaluation of a plain gate (up to three inputs, one output alone on its node, a fixed
+// delay selection) reads of its device, in one cache line: a gate evaluated on an input change
+// reads this record instead of a word from each of a dozen tables. Made from the tables with
+// the delays.
+struct alignas(64) DigitalGateCore {
+    std::int16_t primitive = 0;  // 0: not a plain gate (the general evaluation)
+    std::uint8_t low = 0, high = 0;  // working strengths
+    std::int32_t inputs = 0;
+    std::array<std::int32_t, 3> pins{};  // the input entries of the pin list
+    std::int32_t node = 0;       // the output's node and index
+    std::int32_t output = 0;
+    std::int32_t riseLoad = 0, fallLoad = 0;  // the output's loading delays
+    // The delay of a transition: [0] the first entry of the delay record (a pair of levels
+    // without an entry of its own), [1 + base / 3] the selected entry of the triple at base.
+    std::array<std::int32_t, 7> delay{};
+};
+
 struct DigitalDeviceTables {
     double timeUnit = 1e-12;        // DigitalTimeUnit: seconds per tick
     bool inertialCancellation = false;
@@ -176,6 +193,7 @@ struct DigitalDeviceTables {
     std::vector<std::uint8_t> workHighStrength, workLowStrength;
     std::vector<std::int32_t> pinList;  // per device: inputs, output nodes, output count
     std::vector<std::int32_t> inputCount;  // leading input entries of each device's pin list
+    std::vector<DigitalGateCore> gateCore;  // per device; empty before the first MakeGateCores
     // The I/O model values of each device: drive resistances and load capacitances.
     std::vector<double> drvh, drvl, inld, outld;
 
@@ -190,6 +208,9 @@ struct DigitalDeviceTables {
     std::vector<std::int32_t> changedNodes;
     std::vector<std::uint8_t> inChangedList;  // per node: already in changedNodes
     std::uint64_t logSequence = 0;
+    // Whether a step can be rejected and taken back (the analog side can reject a step only
+    // where it has nodes to solve): without that the logs would only ever be thrown away.
+    bool undoLog = true;
 
     // Run state.
     std::uint32_t now = 0;        // the present digital time

@@ -59,6 +59,8 @@ void UpdateZeroDelayFlag(DigitalDeviceTables& d);
 // The strength of a drive resistance between DIGDRVF and DIGDRVZ.
 int DriveStrength(double resistance, double digdrvf, double digdrvz);
 void FillDigitalFixedTables(DigitalDeviceTables& d, double reltol);
+// The plain gates' records, from the tables and delays as they are now.
+void MakeGateCores(DigitalDeviceTables& d);
 // Marks the flip-flops and latches whose delays give a timing check a limit (timingChecked):
 // the others keep no edge and change history.
 void MarkTimingCheckedFlipFlops(DigitalDeviceTables& d);
@@ -130,8 +132,12 @@ void RollBackDigitalStep();
 // Scheduling and resolution.
 int TransitionDelay(std::uint16_t oldState, std::uint16_t newState, int lowStrength, int highStrength, int selection,
                     const std::vector<std::int32_t>& delayRecord, bool tristate);
+// TransitionDelay of a plain gate from its record.
+int GateCoreDelay(const DigitalGateCore& core, std::uint16_t oldState, std::uint16_t newState);
 int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength, int node, int device,
                           std::uint16_t newState);
+// ScheduleDigitalChange of a plain gate from its record (not in path mode).
+int ScheduleGateCoreChange(std::uint32_t time, int device, const DigitalGateCore& core, std::uint16_t newState);
 std::uint32_t ScheduleGateOutput(std::uint32_t time, int device, std::uint16_t newState, int& rc);
 std::uint32_t ScheduleFlipFlopOutput(std::uint32_t time, int device, std::uint16_t newState, int& rc);
 int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, std::uint16_t state,

@@ -37,12 +37,13 @@ bool Changed(const DigitalDeviceTables& d, std::int32_t node)
     return node > 0 && d.current[static_cast<std::size_t>(node)] != d.previous[static_cast<std::size_t>(node)];
 }
 
-int AndReduceRange(const DigitalDeviceTables& d, int device, int first, int last)
+// Over `count` pin-list entries from `pins`.
+int AndReduce(const DigitalDeviceTables& d, const std::int32_t* pins, int count)
 {
     int result = kState1;
     int firstEdge = -1;
-    for (int i = first; i < last; ++i) {
-        const int level = InputLevel(d, DeviceInput(d, device, i));
+    for (int i = 0; i < count; ++i) {
+        const int level = InputLevel(d, pins[i]);
         if (level == kStateZ || level == kStateX) {
             result = kStateX;
             continue;
@@ -59,11 +60,11 @@ int AndReduceRange(const DigitalDeviceTables& d, int device, int first, int last
     return result;
 }
 
-int OrReduceRange(const DigitalDeviceTables& d, int device, int first, int last)
+int OrReduce(const DigitalDeviceTables& d, const std::int32_t* pins, int count)
 {
     int result = kState0;
-    for (int i = first; i < last; ++i) {
-        const int level = InputLevel(d, DeviceInput(d, device, i));
+    for (int i = 0; i < count; ++i) {
+        const int level = InputLevel(d, pins[i]);
         if (level == kStateZ || level == kStateX) {
             result = kStateX;
             continue;
@@ -74,10 +75,31 @@ int OrReduceRange(const DigitalDeviceTables& d, int device, int first, int last)
     return result;
 }
 
+int XorOfTwo(const DigitalDeviceTables& d, const std::int32_t* pins, int count)
+{
+    if (count < 2) return kStateX;
+    return LogicXor(InputLevel(d, pins[0]), InputLevel(d, pins[1]));
+}
+
+// The device's inputs first to last.
+const std::int32_t* InputPins(const DigitalDeviceTables& d, int device, int first)
+{
+    return d.pinList.data() + d.pinStart[static_cast<std::size_t>(device)] + first;
+}
+
+int AndReduceRange(const DigitalDeviceTables& d, int device, int first, int last)
+{
+    return AndReduce(d, InputPins(d, device, first), last - first);
+}
+
+int OrReduceRange(const DigitalDeviceTables& d, int device, int first, int last)
+{
+    return OrReduce(d, InputPins(d, device, first), last - first);
+}
+
 int XorOfTwo(const DigitalDeviceTables& d, int device, int first, int last)
 {
-    if (last - first < 2) return kStateX;
-    return LogicXor(InputLevel(d, DeviceInput(d, device, first)), InputLevel(d, DeviceInput(d, device, first + 1)));
+    return XorOfTwo(d, InputPins(d, device, first), last - first);
 }
 
 // Buffer rule: X when the input is undriven or unknown.
@@ -86,6 +108,22 @@ int Passed(int level) { return level == kStateZ || level == kStateX ? static_cas
 std::uint16_t WithStrength(int level, int low, int high)
 {
     return MakeDigitalState(level, SettledLevel(level) == kState0 ? low : high);
+}
+
+// The level of a BUF, INV, AND, NAND, OR, NOR, XOR or NXOR over its inputs; '?' for another code.
+int GateLevel(const DigitalDeviceTables& d, int code, const std::int32_t* pins, int inputs)
+{
+    switch (code) {
+    case kComponentBuf: return Passed(InputLevel(d, pins[0]));
+    case kComponentInv: return LogicInvert(Passed(InputLevel(d, pins[0])));
+    case kComponentAnd: return AndReduce(d, pins, inputs);
+    case kComponentNand: return LogicInvert(AndReduce(d, pins, inputs));
+    case kComponentOr: return OrReduce(d, pins, inputs);
+    case kComponentNor: return LogicInvert(OrReduce(d, pins, inputs));
+    case kComponentXor: return XorOfTwo(d, pins, inputs);
+    case kComponentNxor: return LogicInvert(XorOfTwo(d, pins, inputs));
+    default: return kStateUnknown;
+    }
 }
 
 // The combinational primitives: the output level (the second value of a flip-flop is not
@@ -103,19 +141,8 @@ int EvalDigitalDevice(DigitalDeviceTables& d, int device, std::uint16_t& result)
         if (enable != kState1) low = high = 0;
         --inputs;
     }
-    int level = kStateUnknown;
     const int code = p >= kComponentBuf3 && p <= kComponentNxor3 ? p - 20 : p;
-    switch (code) {
-    case kComponentBuf: level = Passed(InputLevel(d, DeviceInput(d, device, 0))); break;
-    case kComponentInv: level = LogicInvert(Passed(InputLevel(d, DeviceInput(d, device, 0)))); break;
-    case kComponentAnd: level = AndReduceRange(d, device, 0, inputs); break;
-    case kComponentNand: level = LogicInvert(AndReduceRange(d, device, 0, inputs)); break;
-    case kComponentOr: level = OrReduceRange(d, device, 0, inputs); break;
-    case kComponentNor: level = LogicInvert(OrReduceRange(d, device, 0, inputs)); break;
-    case kComponentXor: level = XorOfTwo(d, device, 0, inputs); break;
-    case kComponentNxor: level = LogicInvert(XorOfTwo(d, device, 0, inputs)); break;
-    default: break;
-    }
+    int level = GateLevel(d, code, InputPins(d, device, 0), inputs);
     if (p >= kComponentAo && p <= kComponentOai) {
         const int start = d.pinStart[dev];
         const int size = d.pinList[static_cast<std::size_t>(start + inputs)];
@@ -208,7 +235,7 @@ void EvalFlipFlopPair(DigitalDeviceTables& d, int device, int& q, int& qb)
         return;
     }
     const std::uint32_t now = d.now;
-    if (ff) {
+    if (ff && d.undoLog) {
         // The history as it was, for a rejected step to put back.
         try {
             d.flipFlopLog.emplace_back(device, *ff);
@@ -415,12 +442,44 @@ int ApplyCancellation(DigitalDeviceTables& d, int node, int device, int output, 
     return CancelPendingEvents(node, device);
 }
 
+// EvalDeviceOutputs and ScheduleGateOutput for a plain gate in a transient run, left with what
+// such a gate can be: one output alone on its node, scheduled with a delay of the selection.
+int EvalPlainGate(DigitalDeviceTables& d, std::uint32_t time, int device, const DigitalGateCore& core)
+{
+    const int level = GateLevel(d, core.primitive, core.pins.data(), core.inputs);
+    d.evaluatedOutput = 1;
+    d.evalLow = core.low;
+    d.evalHigh = core.high;
+    std::uint16_t result = WithStrength(level, core.low, core.high);
+    const std::size_t n = static_cast<std::size_t>(core.node), o = static_cast<std::size_t>(core.output);
+    const int sl = LevelOf(d.scheduled[n]);
+    if ((level == kStateR && (sl == kStateF || sl == kStateX || sl == kState1)) ||
+        (level == kStateF && (sl == kStateR || sl == kStateX || sl == kState0)))
+        result = static_cast<std::uint16_t>((result & kStrengthMask) | kStateX);
+    auto force = [&] {
+        const std::uint16_t own = d.scheduled[n];
+        return !(StrengthOf(result) == 0 && StrengthOf(own) == 0) && result != own;
+    };
+    d.forceFlag = force();
+    if (d.inertialCancellation && d.runFlag && result != d.scheduled[n] && d.outputTime[o] > d.now) {
+        if (int rc = ApplyCancellation(d, core.node, device, core.output, result, false)) return rc;
+        d.forceFlag = force();
+    }
+    if (d.runFlag && !d.forceFlag) return 0;
+    // Already on its way to this state: the change stays where it is.
+    if (d.outputScheduled[o] == result && d.outputTime[o] > d.now) return 0;
+    const std::uint32_t at = time + static_cast<std::uint32_t>(GateCoreDelay(core, d.outputScheduled[o], result));
+    return ScheduleGateCoreChange(at, device, core, result);
+}
+
 }  // namespace
 
 int EvalDeviceOutputs(std::uint32_t time, int device)
 {
     DigitalDeviceTables& d = DigitalSimulator();
     const std::size_t dev = static_cast<std::size_t>(device);
+    if (dev < d.gateCore.size() && d.gateCore[dev].primitive != 0 && !d.operatingPoint && !d.pathMode)
+        return EvalPlainGate(d, time, device, d.gateCore[dev]);
     const int cls = d.deviceClass[dev];
     const int p = d.primitive[dev];
     const int outputs = DeviceOutputCount(d, device);

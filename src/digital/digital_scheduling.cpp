@@ -41,12 +41,16 @@ void SetOutputScheduled(DigitalDeviceTables& d, int output, std::uint16_t state,
 // Logs the slots of the output before an edit that changes no queue entry.
 int LogSlots(DigitalDeviceTables& d, int node, int device)
 {
-    if (!d.runFlag) return 0;
+    if (!d.runFlag || !d.undoLog) return 0;
     return LogChange(d, d.now, node, device, kChangeEdited, OutputOnNode(d, device, node)) ? 0 : kMsgInsufficientMemory;
 }
 
 int RemoveLogged(DigitalDeviceTables& d, TimeBreakpointRecord* event, int node, int device)
 {
+    if (!d.undoLog) {
+        RemoveNodeEvent(event);
+        return 0;
+    }
     DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeRemoved, OutputOnNode(d, device, node));
     if (!r) return kMsgInsufficientMemory;
     r->order = event->order;
@@ -81,6 +85,42 @@ int TransitionDelay(std::uint16_t oldState, std::uint16_t newState, int lowStren
     return Entry(delayRecord, base + std::clamp(selection, 1, 3) - 1);
 }
 
+int GateCoreDelay(const DigitalGateCore& core, std::uint16_t oldState, std::uint16_t newState)
+{
+    const int base = kTransitionBase[TableLevel(LevelOf(oldState))][TableLevel(LevelOf(newState))];
+    return core.delay[base == kNone ? 0 : static_cast<std::size_t>(1 + base / 3)];
+}
+
+void MakeGateCores(DigitalDeviceTables& d)
+{
+    d.gateCore.assign(static_cast<std::size_t>(d.deviceCount) + 1, DigitalGateCore());
+    for (int dev = 1; dev <= d.deviceCount; ++dev) {
+        const std::size_t i = static_cast<std::size_t>(dev);
+        const int p = d.primitive[i];
+        if (d.deviceClass[i] != kClassGate || p < kComponentBuf || p > kComponentNxor || d.delaySelect[i] == 4 ||
+            DeviceOutputCount(d, dev) != 1 || DeviceInputCount(d, dev) < 1 || DeviceInputCount(d, dev) > 3)
+            continue;
+        const int node = DeviceOutputNode(d, dev, 1);
+        if (node <= 0 || NodeHasSeveralDrivers(d, node)) continue;
+        DigitalGateCore& core = d.gateCore[i];
+        core.primitive = static_cast<std::int16_t>(p);
+        core.low = d.workLowStrength[i];
+        core.high = d.workHighStrength[i];
+        core.inputs = DeviceInputCount(d, dev);
+        for (int k = 0; k < core.inputs; ++k) core.pins[static_cast<std::size_t>(k)] = DeviceInput(d, dev, k);
+        core.node = node;
+        core.output = DeviceOutputIndex(d, dev, 1);
+        if (static_cast<std::size_t>(core.output) < d.riseLoadDelay.size()) {
+            core.riseLoad = d.riseLoadDelay[static_cast<std::size_t>(core.output)];
+            core.fallLoad = d.fallLoadDelay[static_cast<std::size_t>(core.output)];
+        }
+        const std::vector<std::int32_t>& record = d.delays[i];
+        const int selection = std::clamp<int>(d.delaySelect[i], 1, 3);
+        core.delay[0] = Entry(record, 0);
+        for (std::size_t b = 0; b < 6; ++b) core.delay[1 + b] = Entry(record, static_cast<int>(3 * b) + selection - 1);
+    }
+}
+
 int DriverStrength(int node, int device)
 {
     const DigitalDeviceTables& d = DigitalSimulator();
@@ -97,7 +137,7 @@ int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, st
 {
     if (node <= 0) return 0;
     DigitalDeviceTables& d = DigitalSimulator();
-    if (!d.operatingPoint)
+    if (!d.operatingPoint && d.undoLog)
         if (int rc = LogNodeSnapshot(node, device, time, state)) return rc;
     const std::size_t dev = static_cast<std::size_t>(device);
     const std::size_t n = static_cast<std::size_t>(node);
@@ -157,21 +197,14 @@ int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, st
     return 0;
 }
 
-int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength, int node, int device,
-                          std::uint16_t newState)
+namespace {
+
+// ScheduleDigitalChange past the loading delay, with the output on the node (or -1).
+int ScheduleOutputChange(DigitalDeviceTables& d, std::uint32_t time, int lowStrength, int highStrength, int node,
+                         int device, std::uint16_t newState, int output)
 {
-    DigitalDeviceTables& d = DigitalSimulator();
-    if (time > d.now && device > 0) {
-        const int index = d.outputBase[static_cast<std::size_t>(device)] - d.evaluatedOutput;
-        if (index >= 0 && static_cast<std::size_t>(index) < d.riseLoadDelay.size())
-            time += static_cast<std::uint32_t>(SettledLevel(LevelOf(newState)) != kState0
-                                                   ? d.riseLoadDelay[static_cast<std::size_t>(index)]
-                                                   : d.fallLoadDelay[static_cast<std::size_t>(index)]);
-    }
-    if (d.pathMode) return 0;
-    const int output = OutputOnNode(d, device, node);
     if (time <= d.now && d.immediateMode) {
-        if (d.runFlag)
+        if (d.runFlag && d.undoLog)
             if (!LogChange(d, time, node, device, kChangeApplied, output)) return kMsgInsufficientMemory;
         if (int rc = ResolveNodeDrive(lowStrength, highStrength, node, device, newState, time)) return rc;
         if (d.runFlag) {
@@ -188,6 +221,30 @@ int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength,
     d.scheduled[static_cast<std::size_t>(node)] = newState;
     SetOutputScheduled(d, output, newState, time);
     return 0;
+}
+
+}  // namespace
+
+int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength, int node, int device,
+                          std::uint16_t newState)
+{
+    DigitalDeviceTables& d = DigitalSimulator();
+    if (time > d.now && device > 0) {
+        const int index = d.outputBase[static_cast<std::size_t>(device)] - d.evaluatedOutput;
+        if (index >= 0 && static_cast<std::size_t>(index) < d.riseLoadDelay.size())
+            time += static_cast<std::uint32_t>(SettledLevel(LevelOf(newState)) != kState0
+                                                   ? d.riseLoadDelay[static_cast<std::size_t>(index)]
+                                                   : d.fallLoadDelay[static_cast<std::size_t>(index)]);
+    }
+    if (d.pathMode) return 0;
+    return ScheduleOutputChange(d, time, lowStrength, highStrength, node, device, newState, OutputOnNode(d, device, node));
+}
+
+int ScheduleGateCoreChange(std::uint32_t time, int device, const DigitalGateCore& core, std::uint16_t newState)
+{
+    DigitalDeviceTables& d = DigitalSimulator();
+    if (time > d.now) time += static_cast<std::uint32_t>(SettledLevel(LevelOf(newState)) != kState0 ? core.riseLoad : core.fallLoad);
+    return ScheduleOutputChange(d, time, core.low, core.high, core.node, device, newState, core.output);
 }
 
 std::uint32_t ScheduleGateOutput(std::uint32_t time, int device, std::uint16_t newState, int& rc)
@@ -313,11 +370,13 @@ int MarkPendingEventX(int node, int device)
     if (events.empty()) return 0;
     TimeBreakpointRecord* event = events.front();
     const int output = OutputOnNode(d, device, node);
-    DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeEdited, output);
-    if (!r) return kMsgInsufficientMemory;
-    r->order = event->order;
-    r->eventState = event->word3;
-    r->eventNode = event->word1;
+    if (d.undoLog) {
+        DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeEdited, output);
+        if (!r) return kMsgInsufficientMemory;
+        r->order = event->order;
+        r->eventState = event->word3;
+        r->eventNode = event->word1;
+    }
     const std::uint16_t state = static_cast<std::uint16_t>((event->word3 & kStrengthMask) | kStateX);
     event->word3 = state;
     d.scheduled[static_cast<std::size_t>(node)] = state;
@@ -368,11 +427,13 @@ int DisablePendingEvents(int node, int device)
     if (d.pathMode) return 0;
     const int output = OutputOnNode(d, device, node);
     for (TimeBreakpointRecord* event : NodeEventsOf(node, device)) {
-        DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeEdited, output);
-        if (!r) return kMsgInsufficientMemory;
-        r->order = event->order;
-        r->eventState = event->word3;
-        r->eventNode = event->word1;
+        if (d.undoLog) {
+            DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeEdited, output);
+            if (!r) return kMsgInsufficientMemory;
+            r->order = event->order;
+            r->eventState = event->word3;
+            r->eventNode = event->word1;
+        }
         SetNodeEventNode(event, 0);
     }
     d.scheduled[static_cast<std::size_t>(node)] = d.current[static_cast<std::size_t>(node)];

@@ -526,6 +526,7 @@ void ComputeLoadingDelays()
             d.fallLoadDelay[o] = tick > 0.0 ? ticks(std::log(2.0) * d.drvl[i] * load) : 0;
         }
     }
+    MakeGateCores(d);
 }
 
 namespace {
@@ -578,6 +579,7 @@ int StartDigitalRun(double tmin)
     InitFlipFlopStates();
     if (keepStates) RestoreNodeStates(d, kept);
     ResetDigitalChangeLog();
+    d.undoLog = AnalogSolver().hasAnalogNodes;
     d.runFlag = true;
     d.operatingPoint = false;
     d.acceptedPoints = 0;

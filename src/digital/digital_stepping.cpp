@@ -24,8 +24,13 @@ int EvaluateReaders(std::uint32_t time, int node)
         if (int rc = CheckDtoANode(node)) return rc;
         if (int rc = CheckDacInputs()) return rc;
     }
-    for (int s = d.readerStart[n]; s < d.readerStart[n + 1]; ++s) {
+    const int first = d.readerStart[n], last = d.readerStart[n + 1];
+    // The readers lie anywhere in the tables: the next one's record is asked for while this
+    // one is evaluated.
+    const bool cores = d.gateCore.size() > static_cast<std::size_t>(d.deviceCount);
+    for (int s = first; s < last; ++s) {
         const int device = d.readers[static_cast<std::size_t>(s)];
+        if (cores && s + 1 < last) __builtin_prefetch(&d.gateCore[static_cast<std::size_t>(d.readers[static_cast<std::size_t>(s) + 1])]);
         if (device > 0)
             if (int rc = EvalDeviceOutputs(time, device)) return rc;
     }
@@ -232,16 +237,18 @@ int ProcessDigitalEventsAt(std::uint32_t time)
             if (int rc = ResolveNodeDrive(event->byteA, event->byteB, event->word1, event->word2,
                                           static_cast<std::uint16_t>(event->word3), event->time))
                 return rc;
-        const int node = event->word1 > 0 ? event->word1 : 0;
-        DigitalChangeRecord* r =
-            LogChange(d, event->time, node, event->word2, kChangeTaken, OutputOnNode(d, event->word2, node));
-        if (!r) return kMsgInsufficientMemory;
-        r->state = static_cast<std::uint16_t>(event->word3);
-        r->lowStrength = r->eventLow = event->byteA;
-        r->highStrength = r->eventHigh = event->byteB;
-        r->eventState = event->word3;
-        r->eventNode = event->word1;
-        r->order = event->order;
+        if (d.undoLog) {
+            const int node = event->word1 > 0 ? event->word1 : 0;
+            DigitalChangeRecord* r =
+                LogChange(d, event->time, node, event->word2, kChangeTaken, OutputOnNode(d, event->word2, node));
+            if (!r) return kMsgInsufficientMemory;
+            r->state = static_cast<std::uint16_t>(event->word3);
+            r->lowStrength = r->eventLow = event->byteA;
+            r->highStrength = r->eventHigh = event->byteB;
+            r->eventState = event->word3;
+            r->eventNode = event->word1;
+            r->order = event->order;
+        }
         if (stimuli.empty() || stimuli.back() != event->word2) stimuli.push_back(event->word2);
         RemoveNodeEvent(event);
         ++d.eventsApplied;

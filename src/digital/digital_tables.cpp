@@ -290,6 +290,7 @@ int BuildDigitalTables(DigitalDeviceTables& d, int nodeCount, std::vector<Digita
         d.changeLog.clear();
         d.snapshots.clear();
         UpdateZeroDelayFlag(d);
+        MakeGateCores(d);
         d.timingChecked.clear();
         d.changeLog.reserve(5000);
         d.snapshots.reserve(5000);

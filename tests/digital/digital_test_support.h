@@ -178,6 +178,9 @@ inline std::string ReadOutputText(const std::filesystem::path& path)
 template <class OnAccepted>
 void RunQueuedEvents(bool rejectEach, OnAccepted accepted)
 {
+    // Steps are rejected here without analog nodes, where the program itself never rejects one
+    // and so keeps no logs to take one back.
+    if (rejectEach) DigitalSimulator().undoLog = true;
     for (int guard = 0; guard < 100000; ++guard) {
         TimeBreakpointRecord* head = FirstNodeEvent();
         if (!head) break;
