@@ -9,6 +9,10 @@
 // place or two: a device evaluated in the lanes agrees with its evaluation alone to rounding,
 // not to the bit. Branches on a device's values become per-lane selections; the branches on its
 // parameters are the same for every lane of a group (Bsim3LaneKey).
+//
+// Which product of a sum the compiler fuses follows the order of the statements here: moving a
+// statement, with its expression and its uses unchanged, can change a slope in the last bit and
+// with it the printed results. Keep the order of the arithmetic as it stands.
 #include <cmath>
 
 #include "devices/bsim3_eval.h"
