@@ -95,9 +95,10 @@ std::FILE* OpenResolvedFile(std::string_view name, const char* mode)
 
 bool FileNamesEqual(std::string_view a, std::string_view b)
 {
+    // The same spelling, by far the most frequent answer, needs no folding.
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return FoldFileNameChar(x) == FoldFileNameChar(y); });
+           (a == b || std::equal(a.begin(), a.end(), b.begin(),
+                                 [](char x, char y) { return FoldFileNameChar(x) == FoldFileNameChar(y); }));
 }
 
 }  // namespace kq5

@@ -86,9 +86,10 @@ struct ListNode {
 };
 
 // The base of the records a circuit build makes one of for every part (device records, part
-// instances), tens of thousands of them, all freed at the teardown: records of one size come
-// from shared blocks, and a freed record is kept for the next one of its size instead of going
-// back to the heap each time. (The document's own records stay on the heap.)
+// instances, and the attributes of components, two or more a part), tens of thousands of
+// them, all freed at the teardown: records of one size come from shared blocks, and a freed
+// record is kept for the next one of its size instead of going back to the heap each time.
+// (The document's items stay on the heap.)
 struct PooledListNode : ListNode {
     static void* operator new(std::size_t size);
     static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;

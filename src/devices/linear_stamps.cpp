@@ -279,60 +279,107 @@ int LoadConstantCapacitors()
     });
 }
 
-// The currents of the capacitors of the kept constant part, when their voltage comes from the
-// solution: the load of the full path below less the conductance and the formula.
-void LoadConstantCapacitorCurrents(AnalogSolverState& s)
+// How the integration goes at this pass, for the loop over the constant capacitors: the
+// trapezoidal orders in line, as IntegrateCharge works them out, else the general rule.
+enum class ConstantIntegration { kTrapezoidal1, kTrapezoidal2, kGeneral };
+
+// One pass over the table for one mode of iteration and integration: the choices are made once
+// for the pass, not at every capacitor, so the loop body is only the arithmetic; each value is
+// the same to the bit as where they were made at every capacitor.
+template <bool kPredictor, bool kFirstPoint, ConstantIntegration kIntegration, bool kRecords>
+void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x)
 {
-    const double* x = X().data();
     double* rhs = s.rhs.data();
     double* q = s.chargeStates.data();
     double* current = s.currentStates.data();
-    const bool predictor = s.iterationMode == kModePredictor;
-    const bool firstPoint = s.iterationMode == kModeFirstTimePoint;
-    // The trapezoidal orders in line, as IntegrateCharge works them out; the table holds only
-    // states inside both vectors.
-    const bool trapezoidal = s.method == kMethodTrap && (s.order == 1 || s.order == 2);
-    const bool trapezoidal1 = trapezoidal && s.order == 1;
     const double ag0 = s.ag0;
     const double ag1 = s.ag1;
     const ConstantCapacitorEntry* entries = s.constantCapacitors.data();
     const std::size_t count = s.constantCapacitors.size();
-    // The records get the charge and current only while an expression reads them; the run
-    // writes them once at its end (WriteCapacitorStatesIntoRecords).
-    const bool records = (Devices().familiesRead & kFamilyCapacitor) != 0;
-    if (!records) s.capacitorRecordsBehind = true;
     for (std::size_t i = 0; i < count; ++i) {
         const ConstantCapacitorEntry& e = entries[i];
         // The device records lie apart in memory: in a large circuit each one they write waits
         // for memory unless it is asked for some entries ahead.
         constexpr std::size_t kAhead = 12;
-        if (records && i + kAhead < count) __builtin_prefetch(&entries[i + kAhead].device->charge, 1);
+        if (kRecords && i + kAhead < count) __builtin_prefetch(&entries[i + kAhead].device->charge, 1);
         double v = x[e.nodeA] - x[e.nodeB];
         if (v != 0.0 && std::fabs(v) <= 1e-50) v = v < 0.0 ? -1e-50 : 1e-50;
         const auto k = static_cast<std::size_t>(e.stateSlot);
-        if (predictor) {
+        if (kPredictor) {
             q[k] = q[k + 1];
         } else {
             q[k] = e.capacitance * v;
-            if (firstPoint) q[k + 1] = q[k];
+            if (kFirstPoint) q[k + 1] = q[k];
         }
         double ceq = 0.0;
-        if (trapezoidal) {
-            current[k] = trapezoidal1 ? ag1 * q[k + 1] + ag0 * q[k] : ag0 * (q[k] - q[k + 1]) - ag1 * current[k + 1];
+        if constexpr (kIntegration == ConstantIntegration::kTrapezoidal1) {
+            current[k] = ag1 * q[k + 1] + ag0 * q[k];
+            ceq = current[k] - ag0 * q[k];
+        } else if constexpr (kIntegration == ConstantIntegration::kTrapezoidal2) {
+            current[k] = ag0 * (q[k] - q[k + 1]) - ag1 * current[k + 1];
             ceq = current[k] - ag0 * q[k];
         } else {
             double geq = 0.0;
             IntegrateChargeGeneral(s, k, e.capacitance, geq, ceq);
         }
         if (ceq != 0.0 && std::fabs(ceq) > 1e50) ceq = ceq < 0.0 ? -1e50 : 1e50;
-        if (firstPoint) current[k + 1] = current[k];
+        if (kFirstPoint) current[k + 1] = current[k];
         rhs[e.nodeA] -= ceq;
         rhs[e.nodeB] += ceq;
-        if (records) {
+        if (kRecords) {
             e.device->charge = q[k];
             e.device->current = current[k];
         }
     }
+}
+
+template <bool kPredictor, bool kFirstPoint, ConstantIntegration kIntegration>
+void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x, bool records)
+{
+    if (records)
+        LoadConstantCapacitorTable<kPredictor, kFirstPoint, kIntegration, true>(s, x);
+    else
+        LoadConstantCapacitorTable<kPredictor, kFirstPoint, kIntegration, false>(s, x);
+}
+
+template <bool kPredictor, bool kFirstPoint>
+void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x, ConstantIntegration integration, bool records)
+{
+    switch (integration) {
+    case ConstantIntegration::kTrapezoidal1:
+        LoadConstantCapacitorTable<kPredictor, kFirstPoint, ConstantIntegration::kTrapezoidal1>(s, x, records);
+        return;
+    case ConstantIntegration::kTrapezoidal2:
+        LoadConstantCapacitorTable<kPredictor, kFirstPoint, ConstantIntegration::kTrapezoidal2>(s, x, records);
+        return;
+    case ConstantIntegration::kGeneral:
+        LoadConstantCapacitorTable<kPredictor, kFirstPoint, ConstantIntegration::kGeneral>(s, x, records);
+        return;
+    }
+}
+
+// The currents of the capacitors of the kept constant part, when their voltage comes from the
+// solution: the load of the full path below less the conductance and the formula.
+void LoadConstantCapacitorCurrents(AnalogSolverState& s)
+{
+    const double* x = X().data();
+    const bool predictor = s.iterationMode == kModePredictor;
+    const bool firstPoint = s.iterationMode == kModeFirstTimePoint;
+    // The table holds only states inside both vectors.
+    const ConstantIntegration integration = s.method != kMethodTrap ? ConstantIntegration::kGeneral
+                                            : s.order == 1          ? ConstantIntegration::kTrapezoidal1
+                                            : s.order == 2          ? ConstantIntegration::kTrapezoidal2
+                                                                    : ConstantIntegration::kGeneral;
+    // The records get the charge and current only while an expression reads them; the run
+    // writes them once at its end (WriteCapacitorStatesIntoRecords).
+    const bool records = (Devices().familiesRead & kFamilyCapacitor) != 0;
+    if (!records) s.capacitorRecordsBehind = true;
+    if (predictor)
+        LoadConstantCapacitorTable<true, false>(s, x, integration, records);
+    else if (firstPoint)
+        LoadConstantCapacitorTable<false, true>(s, x, integration, records);
+    else
+        LoadConstantCapacitorTable<false, false>(s, x, integration, records);
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ public:
 // Every part of a netlist has two or more: the small fields fill the node's tail padding,
 // and the rectangle the renderer keeps is held apart (few attributes are ever drawn), so
 // that the attribute takes 72 bytes.
-struct ComponentAttribute : ListNode {
+struct ComponentAttribute : PooledListNode {
     std::uint16_t display = 0;   // kAttrShowName, kAttrShowValue; 0 places as value only
     std::uint16_t keyId = 0;     // 1 to 41, or 0 for a user name or no key
     FontSpec font;

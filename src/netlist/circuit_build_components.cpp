@@ -137,6 +137,9 @@ void RunComponentPass()
     const bool sweeping = SteppingOrMonteCarloRunning();
 
     ReservePartNames(static_cast<std::size_t>(count));
+    // The error location is put back after every component; its text is kept in one buffer
+    // for the pass rather than copied afresh for each.
+    SourceLocation reading;
     int counter = 0;
     for (SchematicItem& item : ListRecords<SchematicItem>(document->itemList)) {
         ++counter;
@@ -153,19 +156,25 @@ void RunComponentPass()
         std::string mainText;
         if (row->mainAttribute != 0) {
             // A value that cannot be expanded is shown with the netlist line of its part.
-            const SourceLocation reading = NetlistReader().errorLocation;
-            if (reading.line < 0)
-                if (const auto origin = ElementOrigin(&item)) SetErrorSourceLine(origin->source, origin->line);
+            const auto restore = [&reading] {
+                SourceLocation& location = NetlistReader().errorLocation;
+                location.source.assign(reading.source);
+                location.line = reading.line;
+            };
             try {
+                const SourceLocation& location = NetlistReader().errorLocation;
+                reading.source.assign(location.source);
+                reading.line = location.line;
+                if (reading.line < 0) SetErrorLineToElementOrigin(&item);
                 const bool netlistFormula = (type == kComponentNFV || type == kComponentNFI) && HasElementOrigin(&item);
                 mainText = netlistFormula ? ExpandFormulaDefines(&item, static_cast<int>(row->mainAttribute))
                                           : ExpandAttributeDefines(&item, static_cast<int>(row->mainAttribute));
             } catch (const std::bad_alloc&) {
-                NetlistReader().errorLocation = reading;
+                restore();
                 FlagCircuitBuildOutOfMemory();
                 break;
             }
-            NetlistReader().errorLocation = reading;
+            restore();
             if (CircuitBuildFailed()) break;
         }
         SetCurrentComponent(&item, std::move(mainText));

@@ -8,6 +8,7 @@
 #include "core/char_classes.h"
 #include "core/file_units.h"
 #include "document/component_types.h"
+#include "netlist/spice_messages.h"
 
 namespace kq5 {
 
@@ -82,6 +83,14 @@ std::optional<SourceLocation> ElementOrigin(const SchematicItem* item)
 }
 
 bool HasElementOrigin(const SchematicItem* item) { return FindElementOrigin(item) != nullptr; }
+
+bool SetErrorLineToElementOrigin(const SchematicItem* item)
+{
+    const OriginEntry* found = FindElementOrigin(item);
+    if (!found) return false;
+    SetErrorSourceLine(NetlistReader().originSources[found->source], found->line);
+    return true;
+}
 
 void AddElementOrigin(const SchematicItem* item, std::uint32_t source, std::int32_t line)
 {

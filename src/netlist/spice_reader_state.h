@@ -366,6 +366,9 @@ void SetCurrentScope(int scope);
 // Where an element component came from; nothing for components not read from text.
 std::optional<SourceLocation> ElementOrigin(const SchematicItem* item);
 bool HasElementOrigin(const SchematicItem* item);
+// Points the error location at the line the element came from; false (the location left as
+// it was) for a component not read from text.
+bool SetErrorLineToElementOrigin(const SchematicItem* item);
 // Records where an element came from (a later record of the same element wins); may throw
 // std::bad_alloc.
 void AddElementOrigin(const SchematicItem* item, std::uint32_t source, std::int32_t line);

@@ -21,8 +21,6 @@ const std::string& EmptyToken()
 
 }  // namespace
 
-bool IsTokenDelimiter(char c) { return c == '\t' || HasCharClass(c, kCharSeparator); }
-
 void CaretsToPowers(std::string& value)
 {
     for (std::size_t caret = value.find('^'); caret != std::string::npos; caret = value.find('^', caret + 2))
@@ -56,18 +54,25 @@ int TokenizeNetlistLine(std::string_view line)
             tokens.emplace_back();
             return 0;
         }
-        std::string pending;
+        // The pending token is always a run of the line: each character either joins it or
+        // ends it first, so it is kept as a place and length and copied out once.
+        std::size_t pendingStart = 0;
+        std::size_t pendingLength = 0;
         bool afterColon = false;
         auto store = [&]() {
-            if (!pending.empty()) tokens.push_back(std::move(pending));
-            pending.clear();
+            if (pendingLength != 0) tokens.emplace_back(line.substr(pendingStart, pendingLength));
+            pendingLength = 0;
+        };
+        auto append = [&](std::size_t at) {
+            if (pendingLength == 0) pendingStart = at;
+            ++pendingLength;
         };
         std::size_t i = 0;
         for (; i < line.size() && line[i] != ';'; ++i) {
             const char c = line[i];
             const bool delimiter = IsTokenDelimiter(c);
             if (!delimiter && !afterColon) {
-                pending += c;
+                append(i);
                 if (c == ':') afterColon = true;
                 continue;
             }
@@ -82,7 +87,7 @@ int TokenizeNetlistLine(std::string_view line)
             } else if (delimiter) {
                 tokens.emplace_back(1, c);
             } else {
-                pending += c;
+                append(i);
                 if (c == ':') afterColon = true;
             }
         }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/char_classes.h"
+
 namespace kq5 {
 
 // Makes the array when it does not exist and empties its first tokens. 0 or 15002.
@@ -30,7 +32,7 @@ int JoinBraceGroupTokens();
 void AppendBraceGroupToken(std::string& text, std::string_view token);
 
 // True when the character ends a token (the token-delimiter class).
-bool IsTokenDelimiter(char c);
+inline bool IsTokenDelimiter(char c) { return c == '\t' || HasCharClass(c, kCharSeparator); }
 
 // Turns every '^' of a value written in SPICE text into "**": there it raises to a power,
 // where the program's own expressions read it as exclusive or.

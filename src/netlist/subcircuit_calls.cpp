@@ -458,7 +458,7 @@ int ProcessHeader(SchematicItem* call, const std::string& name)
     }
     if (formalPins <= actualCount && consumed >= actualCount) return 0;
     // The count is wrong at the call, not in the definition.
-    if (const auto origin = ElementOrigin(call)) SetErrorSourceLine(origin->source, origin->line);
+    SetErrorLineToElementOrigin(call);
     return ReportAtCall(call, formalPins > actualCount ? kMsgTooFewNodes : kMsgTooManyNodes, name);
 }
 
@@ -724,7 +724,7 @@ int ExpandSubcircuitCall(SchematicItem* call)
     // The body's items are appended after this.
     const CircuitDocument* document = CurrentDocument();
     const ListNode* lastBefore = document ? document->itemList.tail : nullptr;
-    if (const auto origin = ElementOrigin(call)) SetErrorSourceLine(origin->source, origin->line);
+    SetErrorLineToElementOrigin(call);
     int status = 0;
     try {
         status = MapCallValues(call);

@@ -146,7 +146,7 @@ int NameSchematicNodes(CircuitDocument& document)
 {
     CollectTextNodeNames(document);
     for (SchematicItem& item : ListRecords<SchematicItem>(document.itemList)) {
-        if (!item.IsComponent() || ElementOrigin(&item)) continue;
+        if (!item.IsComponent() || HasElementOrigin(&item)) continue;
         SetCurrentScope(item.scope);
         for (std::int32_t& node : item.pinNodes) {
             std::int32_t row = -1;
@@ -708,7 +708,7 @@ int ExpandCircuit(bool expandMacros, SchematicItem* onlyComponent, bool withSubc
         ScopeExpansionOf(0)->kind = schematic ? kComponentMacro : kComponentSubckt;
         if (schematic) {
             for (SchematicItem& item : ListRecords<SchematicItem>(document->itemList)) {
-                if (!item.IsComponent() || ElementOrigin(&item) || item.scope != 0) continue;
+                if (!item.IsComponent() || HasElementOrigin(&item) || item.scope != 0) continue;
                 for (int pin = 0; pin < item.PinCount(); ++pin)
                     item.pinNodes[static_cast<std::size_t>(pin)] = PinNodeNumber(*document, item, pin);
             }
