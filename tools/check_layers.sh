@@ -102,4 +102,14 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' --include='*.h' --inc
     printf "Folder arrows: %d, of which upward: %d\n", narrows, nup
     exit (bad || nrefused > 0) ? 1 : 0
   }' || status=1
+# The kernel names no device family: each family declares what the kernel needs in its row
+# (analog/device_family.h), so a family's list, record types and record headers stay out of
+# src/analog. kFirstDeviceList and kDeviceListCount only index the lists.
+kernel_names=$(grep -rnE 'k[A-Z][A-Za-z0-9]*DeviceList\b|#[[:space:]]*include[[:space:]]*"netlist/[a-z_]*_devices?\.h"' src/analog \
+    | grep -vE 'kFirstDeviceList|kLastDeviceList|kDeviceListCount|^[^:]*:[0-9]+:[[:space:]]*//' || true)
+if [ -n "$kernel_names" ]; then
+  echo "The kernel (src/analog) names a device family; declare it in the family's row instead:"
+  echo "$kernel_names" | sed 's/^/  /'
+  status=1
+fi
 exit $status

@@ -16,7 +16,7 @@
 //     where nothing is stamped (small-signal preparation), leaves the range alone. Optional
 //     element groups (series resistances) are decided by one predicate fixed for the run and
 //     used by both set-up and load. Charge states start at the entry's stateSlot (laid out
-//     from the row's statesEach and stateOrder, in list order);
+//     from the row's statesPerRecord and stateOrder, in list order);
 //   - an AC stamper (kAcStampPass / kAcCurrentPass) and a noise builder;
 //   - the operating-point report rows read the fields the load leaves in the record
 //     (src/devices/op_report.cpp, one table per family).

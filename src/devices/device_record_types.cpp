@@ -52,7 +52,6 @@ void RegisterCircuitDeviceRecordTypes()
     RegisterDeviceRecordType(kOpampDeviceList, NewListRecord<OpampDevice>);
     RegisterDeviceRecordType(kPolySourceList, NewListRecord<PolySourceDevice>);
     RegisterLinearDeviceKinds();
-    RegisterSourceStateFamilies();
     RegisterDeviceRunServices();
     RegisterSemiconductorFamilies();
 }

@@ -68,7 +68,4 @@ double* SweptPulseSourceValue(std::size_t position);
 double* SweptSineSourceValue(std::size_t position);
 double* SweptUserSourceValue(std::size_t position);
 
-// The rows of the sources without a load of their own (pulse, sine and user-file sources).
-void RegisterSourceStateFamilies();
-
 }  // namespace kq5

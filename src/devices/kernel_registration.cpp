@@ -117,6 +117,8 @@ void RegisterLinearDeviceKinds()
         .rowOrder = 2,
         .branchCurrents = true,
         .linkEntries = LinkSineSourceEntries,
+        .sweptKinds = {kComponentSineSource, -1},
+        .sweptValue = SweptSineSourceValue,
     });
     RegisterDeviceFamily({
         .name = "pulse source",
@@ -126,6 +128,10 @@ void RegisterLinearDeviceKinds()
         .rowOrder = 3,
         .branchCurrents = true,
         .linkEntries = LinkPulseSourceEntries,
+        .scheduleBreakpoints = SchedulePulseSourceBreakpoints,
+        .breakpointOrder = kPulseBreakpointOrder,
+        .sweptKinds = {kComponentPulseSource, -1},
+        .sweptValue = SweptPulseSourceValue,
     });
     RegisterDeviceFamily({
         .name = "user source",
@@ -135,6 +141,10 @@ void RegisterLinearDeviceKinds()
         .rowOrder = 4,
         .branchCurrents = true,
         .linkEntries = LinkUserSourceEntries,
+        .scheduleBreakpoints = ScheduleUserSourceBreakpoints,
+        .breakpointOrder = kUserSourceBreakpointOrder,
+        .sweptKinds = {kComponentUserSource, -1},
+        .sweptValue = SweptUserSourceValue,
     });
     RegisterDeviceFamily({
         .name = "digital-to-analog output",

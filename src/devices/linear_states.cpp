@@ -7,6 +7,7 @@
 #include "netlist/capacitor_device.h"
 #include "netlist/inductor_device.h"
 #include "netlist/resistor_device.h"
+#include "devices/family_entries.h"
 #include "netlist/spice_initial_conditions.h"
 
 namespace kq5 {
@@ -15,12 +16,12 @@ namespace {
 
 int InductorRowOf(const ListNode* inductor)
 {
-    const DeviceSolverTables& tables = AnalogSolver().devices;
+    const std::vector<InductorStamps>& entries = InductorEntries();
     std::size_t i = 0;
     for (const InductorDevice& l : ListRecords<InductorDevice>(DeviceList(kInductorDeviceList))) {
         if (&l == inductor)
-            return i < tables.inductors.size() && tables.inductors[i].branch > 0
-                       ? tables.inductors[i].branch
+            return i < entries.size() && entries[i].branch > 0
+                       ? entries[i].branch
                        : AnalogSolver().nodeCount + static_cast<int>(i) + 1;
         ++i;
     }

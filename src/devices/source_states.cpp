@@ -10,6 +10,7 @@
 #include "analog/device_family.h"
 #include "core/device_lists.h"
 #include "core/message_reporter.h"
+#include "devices/family_entries.h"
 #include "devices/family_states.h"
 #include "document/component_types.h"
 #include "generated/model_positions.h"
@@ -100,7 +101,7 @@ int ScheduleUserSourceBreakpoints(WindowRecord*, ScheduleCursor& cursor, const S
     const auto moves = [](double a, double b) {
         return std::abs(b - a) > 1e-5 * std::max({std::abs(a), std::abs(b), 1e-50});
     };
-    for (const UserSourceStamps& u : AnalogSolver().devices.userSources) {
+    for (const UserSourceStamps& u : UserSourceEntries()) {
         const std::size_t n = std::min(u.times.size(), u.values.size());
         if (n == 0) continue;
         if (int rc = cursor.AddTime(u.times.front())) return rc;
@@ -185,39 +186,13 @@ int ScheduleIndependentSourceBreakpoints(WindowRecord* window, ScheduleCursor& c
 
 double* SweptIndependentSourceValue(std::size_t position)
 {
-    return SweptValueAt(AnalogSolver().devices.sources, position);
+    return SweptValueAt(SourceEntries(), position);
 }
 
-double* SweptPulseSourceValue(std::size_t position) { return SweptValueAt(AnalogSolver().devices.pulseSources, position); }
+double* SweptPulseSourceValue(std::size_t position) { return SweptValueAt(PulseSourceEntries(), position); }
 
-double* SweptSineSourceValue(std::size_t position) { return SweptValueAt(AnalogSolver().devices.sineSources, position); }
+double* SweptSineSourceValue(std::size_t position) { return SweptValueAt(SineSourceEntries(), position); }
 
-double* SweptUserSourceValue(std::size_t position) { return SweptValueAt(AnalogSolver().devices.userSources, position); }
-
-void RegisterSourceStateFamilies()
-{
-    RegisterDeviceFamily({
-        .name = "pulse source",
-        .list = kPulseSourceDeviceList,
-        .scheduleBreakpoints = SchedulePulseSourceBreakpoints,
-        .breakpointOrder = kPulseBreakpointOrder,
-        .sweptKinds = {kComponentPulseSource, -1},
-        .sweptValue = SweptPulseSourceValue,
-    });
-    RegisterDeviceFamily({
-        .name = "sine source",
-        .list = kSineSourceDeviceList,
-        .sweptKinds = {kComponentSineSource, -1},
-        .sweptValue = SweptSineSourceValue,
-    });
-    RegisterDeviceFamily({
-        .name = "user-file source",
-        .list = kUserSourceDeviceList,
-        .scheduleBreakpoints = ScheduleUserSourceBreakpoints,
-        .breakpointOrder = kUserSourceBreakpointOrder,
-        .sweptKinds = {kComponentUserSource, -1},
-        .sweptValue = SweptUserSourceValue,
-    });
-}
+double* SweptUserSourceValue(std::size_t position) { return SweptValueAt(UserSourceEntries(), position); }
 
 }  // namespace kq5

@@ -363,6 +363,23 @@ std::uint32_t ScheduleFlipFlopOutput(std::uint32_t time, int device, std::uint16
     return maxAt;
 }
 
+namespace {
+
+// Keeps what an edit of a pending event changes, for a step that may be taken back: 0, or the
+// out-of-memory message when the log cannot grow.
+int LogEventEdit(DigitalDeviceTables& d, const TimeBreakpointRecord* event, int node, int device, int output)
+{
+    if (!d.undoLog) return 0;
+    DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeEdited, output);
+    if (!r) return kMsgInsufficientMemory;
+    r->order = event->order;
+    r->eventState = event->word3;
+    r->eventNode = event->word1;
+    return 0;
+}
+
+}  // namespace
+
 int MarkPendingEventX(int node, int device)
 {
     DigitalDeviceTables& d = DigitalSimulator();
@@ -370,13 +387,7 @@ int MarkPendingEventX(int node, int device)
     if (events.empty()) return 0;
     TimeBreakpointRecord* event = events.front();
     const int output = OutputOnNode(d, device, node);
-    if (d.undoLog) {
-        DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeEdited, output);
-        if (!r) return kMsgInsufficientMemory;
-        r->order = event->order;
-        r->eventState = event->word3;
-        r->eventNode = event->word1;
-    }
+    if (int rc = LogEventEdit(d, event, node, device, output)) return rc;
     const std::uint16_t state = static_cast<std::uint16_t>((event->word3 & kStrengthMask) | kStateX);
     event->word3 = state;
     d.scheduled[static_cast<std::size_t>(node)] = state;
@@ -427,13 +438,7 @@ int DisablePendingEvents(int node, int device)
     if (d.pathMode) return 0;
     const int output = OutputOnNode(d, device, node);
     for (TimeBreakpointRecord* event : NodeEventsOf(node, device)) {
-        if (d.undoLog) {
-            DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeEdited, output);
-            if (!r) return kMsgInsufficientMemory;
-            r->order = event->order;
-            r->eventState = event->word3;
-            r->eventNode = event->word1;
-        }
+        if (int rc = LogEventEdit(d, event, node, device, output)) return rc;
         SetNodeEventNode(event, 0);
     }
     d.scheduled[static_cast<std::size_t>(node)] = d.current[static_cast<std::size_t>(node)];
