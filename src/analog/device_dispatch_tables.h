@@ -18,9 +18,6 @@
 
 namespace kq5 {
 
-// The index of a device list in the per-list tables below.
-inline std::size_t DeviceListIndex(int list) { return static_cast<std::size_t>(list - kFirstDeviceList); }
-
 // What the engine needs to keep a family's entries without knowing their type.
 struct SolverEntryType {
     void* (*make)();

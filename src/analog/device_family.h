@@ -4,20 +4,7 @@
 // registered. The engine keeps the rows and walks them; it names no family itself.
 //
 // A row is written with designated initializers, one member a line, so that a family states
-// only what it has:
-//
-//     RegisterDeviceFamily({
-//         .name = "diode",
-//         .list = kDiodeDeviceList,
-//         .kind = kSlotDiodes,
-//         .setup = SetupDiodes,
-//         .load = LoadDiodes,
-//         .entries = SolverEntriesOf<SemiconductorStamps>(),
-//         .acKind = kAcDiodes,
-//         .acStamper = AcLoadDiodes,
-//         .noiseKind = kNoiseDiodes,
-//         .noise = AddDiodeNoiseSources,
-//     });
+// only what it has; RegisterDiodeFamily (devices/diode_load.cpp) shows a whole row.
 #include <cstddef>
 #include <vector>
 

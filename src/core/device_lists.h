@@ -9,6 +9,7 @@
 //
 // A list whose type was never registered adopts the type of its first ListAppendAs<T>.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ namespace kq5 {
 inline constexpr int kFirstDeviceList = -2;
 inline constexpr int kLastDeviceList = 37;
 inline constexpr int kDeviceListCount = 40;
+// The index of a device list in tables that hold one entry per list.
+inline std::size_t DeviceListIndex(int list) { return static_cast<std::size_t>(list - kFirstDeviceList); }
 
 // Lists with a fixed role outside the build's translators.
 inline constexpr int kTimeBreakpointList = 1;
