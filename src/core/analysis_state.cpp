@@ -45,6 +45,7 @@ struct TickChain {
 struct NodeEventChain {
     TimeBreakpointRecord* first = nullptr;
     TimeBreakpointRecord* last = nullptr;
+    std::uint64_t key = 0;  // its output (node, device)
 };
 
 namespace {
@@ -260,10 +261,27 @@ public:
         Slot& slot = slots_[Place(key)];
         if (!slot.chain) {
             chains_.emplace_back();
+            chains_.back().key = key;
             slot = {key, &chains_.back()};
             ++used_;
         }
         return *slot.chain;
+    }
+
+    // The chain of the key, looked up first by the caller's number of the output (its place
+    // in the caller's own tables), which spares the hash slot's cache miss; a number that
+    // names another output's chain (or none yet) falls back to the table and is remembered.
+    // May throw std::bad_alloc (nothing changed then).
+    OutputChain& At(std::uint64_t key, std::int32_t output)
+    {
+        if (output < 0) return (*this)[key];
+        const std::size_t o = static_cast<std::size_t>(output);
+        if (o < direct_.size())
+            if (OutputChain* chain = direct_[o]; chain && chain->key == key) return *chain;
+        if (o >= direct_.size()) direct_.resize(std::max<std::size_t>(o + 1, 2 * direct_.size()), nullptr);
+        OutputChain& chain = (*this)[key];
+        direct_[o] = &chain;
+        return chain;
     }
 
     OutputChain* Find(std::uint64_t key) const
@@ -271,10 +289,19 @@ public:
         return slots_.empty() ? nullptr : slots_[Place(key)].chain;
     }
 
+    OutputChain* Find(std::uint64_t key, std::int32_t output) const
+    {
+        const std::size_t o = static_cast<std::size_t>(output);
+        if (output >= 0 && o < direct_.size())
+            if (OutputChain* chain = direct_[o]; chain && chain->key == key) return chain;
+        return Find(key);
+    }
+
     void Clear()
     {
         slots_.clear();
         chains_.clear();
+        direct_.clear();
         used_ = 0;
     }
 
@@ -303,6 +330,7 @@ private:
 
     std::vector<Slot> slots_;
     std::deque<OutputChain> chains_;
+    std::vector<OutputChain*> direct_;  // by the caller's output number
     std::size_t used_ = 0;
 };
 
@@ -481,14 +509,14 @@ int LinkNodeEvent(NodeEventIndex& index, OutputChain& chain, std::uint32_t time,
 }  // namespace
 
 int QueueNodeEvent(std::uint32_t time, std::uint8_t lowStrength, std::uint8_t highStrength, std::int32_t node,
-                   std::int32_t device, std::int32_t state, NodeEventEdit* edit)
+                   std::int32_t device, std::int32_t state, NodeEventEdit* edit, std::int32_t output)
 {
     if (edit) *edit = NodeEventEdit();
     if (static_cast<std::uint64_t>(time) > 2ull * Analysis().digitalEndTick) return 0;
     NodeEventIndex& index = Index();
     OutputChain* chain;
     try {
-        chain = &index.byOutput[OutputKey(node, device)];
+        chain = &index.byOutput.At(OutputKey(node, device), output);
     } catch (const std::bad_alloc&) {
         return 15002;
     }
@@ -547,12 +575,12 @@ TimeBreakpointRecord* FindNodeEvent(std::uint32_t time, std::int64_t order)
     return nullptr;
 }
 
-std::vector<TimeBreakpointRecord*> NodeEventsOf(std::int32_t node, std::int32_t device)
+std::vector<TimeBreakpointRecord*> NodeEventsOf(std::int32_t node, std::int32_t device, std::int32_t output)
 {
     std::vector<TimeBreakpointRecord*> events;
     NodeEventIndex& index = Index();
-    if (const OutputChain* output = index.byOutput.Find(OutputKey(node, device)))
-        for (TimeBreakpointRecord* event = output->first; event; event = event->outputNext)
+    if (const OutputChain* chain = index.byOutput.Find(OutputKey(node, device), output))
+        for (TimeBreakpointRecord* event = chain->first; event; event = event->outputNext)
             events.push_back(event);
     return events;
 }

@@ -132,9 +132,11 @@ int AddTimeBreakpoint(std::uint32_t time, std::uint8_t byteA = 0, std::uint8_t b
 // The digital node-change events. They keep their own tick (never moved onto a neighbour),
 // one tick's events stay in insertion order, and a later event of the same node and device
 // at the same tick takes over the earlier one's state. The events are indexed by tick and
-// by (node, device), so that no edit walks the whole queue.
+// by (node, device), so that no edit walks the whole queue. `output`, when not negative, is the
+// caller's own number of the output (node, device), always the same for it: the index finds
+// the output's events by it without a hash lookup.
 int QueueNodeEvent(std::uint32_t time, std::uint8_t lowStrength, std::uint8_t highStrength, std::int32_t node,
-                   std::int32_t device, std::int32_t state, NodeEventEdit* edit = nullptr);
+                   std::int32_t device, std::int32_t state, NodeEventEdit* edit = nullptr, std::int32_t output = -1);
 // Puts an event back at its old place (its order among the events of its tick). 0 or 15002.
 int RestoreNodeEvent(std::uint32_t time, std::int64_t order, std::uint8_t lowStrength, std::uint8_t highStrength,
                      std::int32_t node, std::int32_t device, std::int32_t state);
@@ -145,7 +147,7 @@ TimeBreakpointRecord* FirstNodeEvent();
 // The node event with this order, or null.
 TimeBreakpointRecord* FindNodeEvent(std::uint32_t time, std::int64_t order);
 // The queued events of one output (node, device), in queue order.
-std::vector<TimeBreakpointRecord*> NodeEventsOf(std::int32_t node, std::int32_t device);
+std::vector<TimeBreakpointRecord*> NodeEventsOf(std::int32_t node, std::int32_t device, std::int32_t output = -1);
 // Takes a node event off the queue and frees it.
 void RemoveNodeEvent(TimeBreakpointRecord* event);
 // Changes the node of a queued event (0 disables it) keeping its place.

@@ -242,12 +242,12 @@ void DropLastChange(DigitalDeviceTables& d)
 int QueueLoggedNodeEvent(DigitalDeviceTables& d, std::uint32_t time, std::uint8_t lowStrength, std::uint8_t highStrength,
                          int node, int device, std::uint16_t state, int output)
 {
-    if (!d.undoLog) return QueueNodeEvent(time, lowStrength, highStrength, node, device, state);
+    if (!d.undoLog) return QueueNodeEvent(time, lowStrength, highStrength, node, device, state, nullptr, output);
     // The record comes first: a change that could not be undone is never made.
     DigitalChangeRecord* r = LogChange(d, time, node, device, kChangeQueued, output);
     if (!r) return kMsgInsufficientMemory;
     NodeEventEdit edit;
-    if (int rc = QueueNodeEvent(time, lowStrength, highStrength, node, device, state, &edit)) {
+    if (int rc = QueueNodeEvent(time, lowStrength, highStrength, node, device, state, &edit, output)) {
         DropLastChange(d);
         return rc;
     }

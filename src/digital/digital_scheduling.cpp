@@ -383,10 +383,10 @@ int LogEventEdit(DigitalDeviceTables& d, const TimeBreakpointRecord* event, int 
 int MarkPendingEventX(int node, int device)
 {
     DigitalDeviceTables& d = DigitalSimulator();
-    const std::vector<TimeBreakpointRecord*> events = NodeEventsOf(node, device);
+    const int output = OutputOnNode(d, device, node);
+    const std::vector<TimeBreakpointRecord*> events = NodeEventsOf(node, device, output);
     if (events.empty()) return 0;
     TimeBreakpointRecord* event = events.front();
-    const int output = OutputOnNode(d, device, node);
     if (int rc = LogEventEdit(d, event, node, device, output)) return rc;
     const std::uint16_t state = static_cast<std::uint16_t>((event->word3 & kStrengthMask) | kStateX);
     event->word3 = state;
@@ -399,9 +399,9 @@ int CancelPendingEvents(int node, int device)
 {
     DigitalDeviceTables& d = DigitalSimulator();
     if (int rc = LogSlots(d, node, device)) return rc;
-    for (TimeBreakpointRecord* event : NodeEventsOf(node, device))
-        if (int rc = RemoveLogged(d, event, node, device)) return rc;
     const int output = OutputOnNode(d, device, node);
+    for (TimeBreakpointRecord* event : NodeEventsOf(node, device, output))
+        if (int rc = RemoveLogged(d, event, node, device)) return rc;
     d.scheduled[static_cast<std::size_t>(node)] = d.current[static_cast<std::size_t>(node)];
     SetOutputScheduled(d, output, PresentOutput(d, node, output), d.now);
     return 0;
@@ -413,7 +413,7 @@ int CancelToCurrentState(int node, int device)
     if (int rc = LogSlots(d, node, device)) return rc;
     const int output = OutputOnNode(d, device, node);
     const int present = LevelOf(PresentOutput(d, node, output));
-    const std::vector<TimeBreakpointRecord*> events = NodeEventsOf(node, device);
+    const std::vector<TimeBreakpointRecord*> events = NodeEventsOf(node, device, output);
     TimeBreakpointRecord* kept = nullptr;
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (i > 0 && LevelOf(static_cast<std::uint16_t>(events[i]->word3)) == present) {
@@ -437,7 +437,7 @@ int DisablePendingEvents(int node, int device)
     DigitalDeviceTables& d = DigitalSimulator();
     if (d.pathMode) return 0;
     const int output = OutputOnNode(d, device, node);
-    for (TimeBreakpointRecord* event : NodeEventsOf(node, device)) {
+    for (TimeBreakpointRecord* event : NodeEventsOf(node, device, output)) {
         if (int rc = LogEventEdit(d, event, node, device, output)) return rc;
         SetNodeEventNode(event, 0);
     }

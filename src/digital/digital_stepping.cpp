@@ -54,7 +54,7 @@ int QueueStimulusEvent(DigitalDeviceTables& d, int dev, const StimulusEvent& e, 
     // An undriven output (Z) carries no strength at all.
     const bool driven = StrengthOf(state) != 0;
     const std::uint8_t low = driven ? d.workLowStrength[i] : 0, high = driven ? d.workHighStrength[i] : 0;
-    if (!logged) return QueueNodeEvent(e.time, low, high, node, dev, state);
+    if (!logged) return QueueNodeEvent(e.time, low, high, node, dev, state, nullptr, DeviceOutputIndex(d, dev, outputs - e.output));
     return QueueLoggedNodeEvent(d, e.time, low, high, node, dev, state, OutputOnNode(d, dev, node));
 }
 
