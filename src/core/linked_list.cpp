@@ -30,9 +30,10 @@ namespace {
 // the pool is never destroyed; the sanitizer build goes to the heap for every record, so that
 // its checks see each one.
 //
-// The blocks are cut from regions of one huge page that the system is asked to back as such:
-// a build of tens of thousands of records otherwise stops at every fresh 4 KB page, and those
-// stops are a tenth of a short run of a large circuit.
+// The blocks are cut from regions of one huge page. Past the first, the system is asked to back
+// them as such: a build of tens of thousands of records otherwise stops at every fresh 4 KB
+// page, and those stops are a tenth of a short run of a large circuit. The first is left to
+// fill page by page, so that a small circuit (or a document alone) keeps its small footprint.
 class RecordPool {
 public:
     static constexpr std::size_t kGrain = alignof(std::max_align_t);
@@ -73,8 +74,8 @@ private:
     {
         if (regionNext_ == regionEnd_) {
             void* region = ::operator new(kRegionBytes, std::align_val_t(kRegionBytes));
-            // Only a hint: without huge pages the region fills page by page as before.
-            madvise(region, kRegionBytes, MADV_HUGEPAGE);
+            // Only a hint: without huge pages the region fills page by page.
+            if (regionsMade_++ > 0) madvise(region, kRegionBytes, MADV_HUGEPAGE);
             regionNext_ = static_cast<char*>(region);
             regionEnd_ = regionNext_ + kRegionBytes;
         }
@@ -96,6 +97,7 @@ private:
     SizeClass classes_[kLargestPooled / kGrain];
     char* regionNext_ = nullptr;
     char* regionEnd_ = nullptr;
+    int regionsMade_ = 0;
 };
 
 RecordPool& Pool()
