@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+
 #include "core/device_lists.h"
 
 namespace kq5 {
@@ -27,11 +29,18 @@ namespace {
 // the process (a record freed by a static destructor at exit must still find its block), so
 // the pool is never destroyed; the sanitizer build goes to the heap for every record, so that
 // its checks see each one.
+//
+// The blocks are cut from regions of one huge page. Past the first, the system is asked to back
+// them as such: a build of tens of thousands of records otherwise stops at every fresh 4 KB
+// page, and those stops are a tenth of a short run of a large circuit. The first is left to
+// fill page by page, so that a small circuit (or a document alone) keeps its small footprint.
 class RecordPool {
 public:
     static constexpr std::size_t kGrain = alignof(std::max_align_t);
     static constexpr std::size_t kLargestPooled = 512;
     static constexpr std::size_t kBlockBytes = 64 * 1024;
+    static constexpr std::size_t kRegionBytes = 2 * 1024 * 1024;
+    static_assert(kRegionBytes % kBlockBytes == 0);
 
     static bool Pooled(std::size_t size) { return size != 0 && size <= kLargestPooled; }
 
@@ -44,7 +53,7 @@ public:
         }
         const std::size_t rounded = (Index(size) + 1) * kGrain;
         if (c.end - c.next < static_cast<std::ptrdiff_t>(rounded)) {
-            c.next = static_cast<char*>(::operator new(kBlockBytes));
+            c.next = NewBlock();
             c.end = c.next + kBlockBytes;
         }
         void* record = c.next;
@@ -61,6 +70,20 @@ public:
     }
 
 private:
+    char* NewBlock()
+    {
+        if (regionNext_ == regionEnd_) {
+            void* region = ::operator new(kRegionBytes, std::align_val_t(kRegionBytes));
+            // Only a hint: without huge pages the region fills page by page.
+            if (regionsMade_++ > 0) madvise(region, kRegionBytes, MADV_HUGEPAGE);
+            regionNext_ = static_cast<char*>(region);
+            regionEnd_ = regionNext_ + kRegionBytes;
+        }
+        char* block = regionNext_;
+        regionNext_ += kBlockBytes;
+        return block;
+    }
+
     struct FreeRecord {
         FreeRecord* next;
     };
@@ -72,6 +95,9 @@ private:
     static std::size_t Index(std::size_t size) { return (size - 1) / kGrain; }
 
     SizeClass classes_[kLargestPooled / kGrain];
+    char* regionNext_ = nullptr;
+    char* regionEnd_ = nullptr;
+    int regionsMade_ = 0;
 };
 
 RecordPool& Pool()
