@@ -49,20 +49,6 @@
 namespace kq5::testing {
 namespace {
 
-constexpr int kCmdUndo = cmd::kUndo;
-constexpr int kCmdCopy = cmd::kCopy;
-constexpr int kCmdPaste = cmd::kPaste;
-constexpr int kCmdClear = cmd::kClear;
-constexpr int kCmdSelectAll = cmd::kSelectAll;
-constexpr int kCmdNew = cmd::kNew;
-constexpr int kCmdOpen = cmd::kOpen;
-constexpr int kCmdSaveAs = cmd::kSaveAs;
-constexpr int kCmdClose = cmd::kClose;
-constexpr int kCmdToSpice = cmd::kSchematicToSpice;
-constexpr int kCmdSelectMode = cmd::kModeSelect;
-constexpr int kCmdTextMode = cmd::kModeText;
-constexpr int kCmdWireMode = cmd::kModeWire;
-
 // What a modal loop meets: the steps given for it in order; with none left, the loop is ended.
 class DialogScript {
 public:
@@ -331,7 +317,7 @@ TEST_F(SchematicEndToEnd, DrawEditSaveReloadAndSimulateAnRcCircuit)
     ASSERT_EQ(Items(record, kItemComponent).size(), 4u);
     Shot("e2e_rc_circuit_parts");
 
-    Command(kCmdWireMode);
+    Command(cmd::kModeWire);
     DragAt(record, 10, 10, 10, 8);
     DragAt(record, 10, 8, 14, 8);
     // Drawn in two pieces that meet where nothing else connects: rewiring makes them one wire.
@@ -344,7 +330,7 @@ TEST_F(SchematicEndToEnd, DrawEditSaveReloadAndSimulateAnRcCircuit)
     Shot("e2e_rc_circuit_wired");
 
     // The capacitor's node gets a name: a text placed on its wire, typed into the Grid Text dialog.
-    Command(kCmdTextMode);
+    Command(cmd::kModeText);
     {
         DialogScript script;
         script.Then([] { win::headless::TypeText("OUT"); }).Then([] { SaveScreen("e2e_rc_circuit_label"); }).Then([] { ClickControl(win::IDOK); });
@@ -358,7 +344,7 @@ TEST_F(SchematicEndToEnd, DrawEditSaveReloadAndSimulateAnRcCircuit)
     EXPECT_EQ(texts[0]->y, 8);
 
     // The resistor's value changed in its attribute dialog, opened by a double click.
-    Command(kCmdSelectMode);
+    Command(cmd::kModeSelect);
     // Placing the text redrew the pane with the window's own background colour.
     EXPECT_EQ(ScreenPixel(At(record, 100, 70)), win::GetSysColor(win::COLOR_WINDOW) & 0xFFFFFF);
     std::vector<SchematicItem*> parts = Items(record, kItemComponent);
@@ -400,13 +386,13 @@ TEST_F(SchematicEndToEnd, DrawEditSaveReloadAndSimulateAnRcCircuit)
     EXPECT_EQ(wireEndsAt(24, 8), 0);
     Shot("e2e_rc_circuit_moved");
     ExpectScreenAsRepainted(record, "the move");
-    Command(kCmdUndo);
+    Command(cmd::kUndo);
     EXPECT_EQ(capacitorAt(), std::make_pair(24, 8));
     EXPECT_EQ(wireEndsAt(24, 8), 1);
     EXPECT_EQ(wireEndsAt(28, 8), 1);
-    Command(kCmdUndo);
+    Command(cmd::kUndo);
     EXPECT_EQ(capacitorAt(), std::make_pair(24, 4));
-    Command(kCmdUndo);
+    Command(cmd::kUndo);
     EXPECT_EQ(capacitorAt(), std::make_pair(24, 8));
     ExpectScreenAsRepainted(record, "undo");
     // The node name splits the wire it stands on.
@@ -419,8 +405,8 @@ TEST_F(SchematicEndToEnd, DrawEditSaveReloadAndSimulateAnRcCircuit)
     const std::vector<std::string> drawn = Describe(record);
 
     // Everything copied into a new window and pasted there, then deleted there.
-    Command(kCmdSelectAll);
-    Command(kCmdCopy);
+    Command(cmd::kSelectAll);
+    Command(cmd::kCopy);
     {
         // The New dialog remembers the kind chosen last: a click on the schematic's picture
         // chooses it whatever an earlier New chose.
@@ -432,22 +418,22 @@ TEST_F(SchematicEndToEnd, DrawEditSaveReloadAndSimulateAnRcCircuit)
               })
             .Then([] { SaveScreen("e2e_rc_circuit_new_dialog"); })
             .Then([] { win::headless::PressKey(win::VK_RETURN); });
-        Command(kCmdNew);
+        Command(cmd::kNew);
         EXPECT_TRUE(script.Done());
     }
     WindowRecord* second = GetActiveChildRecord();
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second, record);
-    Command(kCmdSelectMode);
+    Command(cmd::kModeSelect);
     ClickAt(second, 40, 30);
-    Command(kCmdPaste);
+    Command(cmd::kPaste);
     EXPECT_EQ(Items(second, kItemComponent).size(), 4u);
     EXPECT_EQ(Items(second, kItemWire).size(), 6u);
     EXPECT_EQ(Texts(second).size(), 1u);
     Shot("e2e_rc_circuit_pasted");
     ExpectScreenAsRepainted(second, "the paste");
-    Command(kCmdSelectAll);
-    Command(kCmdClear);
+    Command(cmd::kSelectAll);
+    Command(cmd::kClear);
     EXPECT_EQ(second->document->itemList.count, 0);
     EXPECT_EQ(second->document->gridTextList.count, 0);
     ExpectScreenAsRepainted(second, "the delete");
@@ -464,19 +450,19 @@ TEST_F(SchematicEndToEnd, DrawEditSaveReloadAndSimulateAnRcCircuit)
     {
         DialogScript script;
         TypeFileName(script, path, "e2e_rc_circuit_save_dialog");
-        Command(kCmdSaveAs);
+        Command(cmd::kSaveAs);
         EXPECT_TRUE(script.Done());
     }
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(record->modified, 0);
 
     // Closed and opened again through the Open dialog: the same items, item by item.
-    Command(kCmdClose);
+    Command(cmd::kClose);
     for (const auto& other : WindowRecords().records) ASSERT_NE(other.get(), record);
     {
         DialogScript script;
         TypeFileName(script, path, "e2e_rc_circuit_open_dialog");
-        Command(kCmdOpen);
+        Command(cmd::kOpen);
         EXPECT_TRUE(script.Done());
     }
     WindowRecord* reloaded = GetActiveChildRecord();
@@ -564,7 +550,7 @@ TEST_F(SchematicEndToEnd, DrawEditSaveReloadAndSimulateAnRcCircuit)
         DialogScript script;
         script.Then([] { win::headless::PressKey(win::VK_RETURN); });
         TypeFileName(script, spice, "e2e_rc_circuit_spice_dialog");
-        Command(kCmdToSpice);
+        Command(cmd::kSchematicToSpice);
         EXPECT_TRUE(script.Done());
     }
     std::ifstream in(spice);
