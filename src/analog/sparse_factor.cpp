@@ -433,6 +433,18 @@ void KeepLoadedValues(SparseMatrix& m)
     plan.loadedValid = true;
 }
 
+// After this many misses in a row, only one refactorisation in kKeepEvery keeps its values.
+constexpr std::uint32_t kFutileKeeps = 8;
+constexpr std::uint32_t kKeepEvery = 16;
+
+// KeepLoadedValues, unless the kept values have not been loaded again for a while.
+void KeepLoadedValuesWhereUseful(SparseMatrix& m)
+{
+    FactorPlan& plan = m.plan;
+    if (plan.keptMisses >= kFutileKeeps && ++plan.keepsLeftOut % kKeepEvery != 0) return;
+    KeepLoadedValues(m);
+}
+
 // True when the matrix holds, to the bit, the values the present factors were computed from
 // in the present mode: refactoring would compute the same factors again.
 bool LoadsUnchanged(SparseMatrix& m)
@@ -566,7 +578,7 @@ int RefactorRealByTarget(SparseMatrix& m)
         v[diagonal] = lastReciprocal;
     }
     FinishFactor(m);
-    KeepLoadedValues(m);
+    KeepLoadedValuesWhereUseful(m);
     return 0;
 }
 
@@ -614,7 +626,7 @@ int RefactorRealScattered(SparseMatrix& m)
         for (std::int32_t q = diagonal + 1; q < end; ++q) v[q] = x[rowIndex[q]];
     }
     FinishFactor(m);
-    KeepLoadedValues(m);
+    KeepLoadedValuesWhereUseful(m);
     return 0;
 }
 
@@ -948,9 +960,13 @@ int MatrixFactor(SparseMatrix* matrix)
         FinishFactor(m);
         return 0;
     }
-    if (!checkPivots && LoadsUnchanged(m)) {
-        FinishFactor(m);
-        return 0;
+    if (!checkPivots && m.plan.loadedValid) {
+        if (LoadsUnchanged(m)) {
+            m.plan.keptMisses = 0;
+            FinishFactor(m);
+            return 0;
+        }
+        if (m.plan.keptMisses < kFutileKeeps) ++m.plan.keptMisses;
     }
     const int error = m.complex ? RefactorComplex(m) : RefactorReal(m);
     const bool pivotTooSmall = error == 0 && checkPivots && !FactorPivotsPassThreshold(m);

@@ -248,6 +248,12 @@ struct FactorPlan {
     // again and again; when every value is the same to the bit, so are the factors.
     std::vector<double> loaded;
     bool loadedValid = false;
+    // Refactorisations in a row whose kept values the next load did not match (up to a cap),
+    // and a count of the copies left out since: a nonlinear circuit loads new values at every
+    // iteration, and copying every value each time would only cost. A copy is still made now
+    // and then, so that a run that settles into loading the same values finds it again.
+    std::uint32_t keptMisses = 0;
+    std::uint32_t keepsLeftOut = 0;
     // The factors and the loaded values are an ordering's: they stand for a refactorisation
     // only where it would clamp nothing, which the next factorisation checks once the columns
     // are partitioned.

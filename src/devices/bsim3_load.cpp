@@ -268,7 +268,7 @@ void BeginLoad(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<do
     double vbd = vbs - vds, vgd = vgs - vds;
     bool bypassed = false;
     if (ordinary) {
-        const MosPointStep step = StepMosfetPoint(d, vbs, vgs, vds, {type, v.nvt, !predictor, true});
+        const MosPointStep step = StepMosfetPoint(d, vbs, vgs, vds, {type, v.nvt, !predictor, true, false});
         vbs = step.vbs, vgs = step.vgs, vds = step.vds, vbd = step.vbd, vgd = step.vgd;
         bypassed = step.bypassed, check = step.check;
     }

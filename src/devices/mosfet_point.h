@@ -26,6 +26,9 @@ struct MosPointRules {
     double vt = 0.0;          // thermal voltage of the junction limiting
     bool mayBypass = true;    // false in the predictor pass
     bool scaledBulkAbstol = false;  // the bulk-current test takes RELTOL x (max + ABSTOL)
+    // The caller reads cdhat and cbhat (its convergence test): formed at every step. Otherwise
+    // they are formed only where the bypass test reaches them.
+    bool predictions = true;
 };
 
 [[gnu::always_inline]] inline MosPointStep StepMosfetPoint(const MosfetDevice& d, double vbs, double vgs, double vds,
@@ -38,9 +41,13 @@ struct MosPointRules {
     const double vgdo = v.vgs0 - v.vds0;
     const double delvbs = vbs - v.vbs0, delvbd = vbd - v.vbd0, delvgs = vgs - v.vgs0, delvds = vds - v.vds0,
                  delvgd = vgd - vgdo;
-    p.cdhat = d.mode >= 0.0 ? v.cd - v.gbd * delvbd + v.gmbs * delvbs + v.gm * delvgs + v.gds * delvds
-                            : v.cd - (v.gbd - v.gmbs) * delvbd - v.gm * delvgd + v.gds * delvds;
-    p.cbhat = v.cbs + v.cbd + v.gbd * delvbd + v.gbs * delvbs;
+    auto predict = [&] {
+        p.cdhat = d.mode >= 0.0 ? v.cd - v.gbd * delvbd + v.gmbs * delvbs + v.gm * delvgs + v.gds * delvds
+                                : v.cd - (v.gbd - v.gmbs) * delvbd - v.gm * delvgd + v.gds * delvds;
+        p.cbhat = v.cbs + v.cbd + v.gbd * delvbd + v.gbs * delvbs;
+        return true;
+    };
+    if (rules.predictions) predict();
     const double rt = s.reltolMilli, vntol = s.vntol, abstol = s.abstol;
     // Between time points a bypassed device keeps the charges of its last evaluation, which the
     // integration then carries into the accepted point. Right after the predictor those are the
@@ -53,6 +60,7 @@ struct MosPointRules {
         std::fabs(delvbd) < rt * std::max(std::fabs(vbd), std::fabs(v.vbd0)) + vntol &&
         std::fabs(delvgs) < rt * std::max(std::fabs(vgs), std::fabs(v.vgs0)) + vntol &&
         std::fabs(delvds) < rt * std::max(std::fabs(vds), std::fabs(v.vds0)) + vntol &&
+        (rules.predictions || predict()) &&
         std::fabs(p.cdhat - v.cd) < rt * std::max(std::fabs(p.cdhat), std::fabs(v.cd)) + abstol) {
         const double cb = v.cbs + v.cbd;
         const double cbLargest = std::max(std::fabs(p.cbhat), std::fabs(cb));
