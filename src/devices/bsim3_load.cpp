@@ -202,6 +202,7 @@ struct PendingLoad {
     int check = 1;
     bool states = false;   // the state vectors hold the device's block
     bool bypassed = false;
+    bool nqs = false;      // the device has the charge node
     bool replay = false;   // adds again what its last load added, nothing else
     bool channel = false;  // needs the channel and the bulk junctions evaluated
     double cgs = 0.0, cds = 0.0, cbs = 0.0;  // the channel's voltages, mode-adjusted
@@ -295,6 +296,7 @@ void BeginLoad(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<do
     out.check = check;
     out.states = states;
     out.bypassed = bypassed;
+    out.nqs = nqs;
 }
 
 // The rest of a device's load, once its channel (when it needed one) is evaluated into ch, with
@@ -564,7 +566,7 @@ private:
         for (; head_ != tail_; ++head_) {
             const PendingLoad& at = pending_[head_ % kPending];
             if (!at.ready) break;
-            const bool nqs = at.d->bsim3->nqsmod == 1;
+            const bool nqs = at.nqs;
             if (storage_ && !nqs)
                 FinishLoad<false, true>(at, at.ch, at.q, gmin_, epoch_, report_);
             else if (storage_)
