@@ -618,6 +618,33 @@ void RemoveNodeEvent(TimeBreakpointRecord* event)
     delete event;
 }
 
+void RemoveNodeEvents(const std::vector<TimeBreakpointRecord*>& events)
+{
+    if (events.empty()) return;
+    NodeEventIndex& index = Index();
+    LinkedList& queue = Queue();
+    for (TimeBreakpointRecord* event : events) UnindexEvent(index, event);
+    // The events sit in the list in the order given, from near its head: one walk takes them
+    // all out.
+    std::size_t i = 0;
+    ListNode* before = nullptr;
+    for (ListNode* entry = queue.head; entry && i < events.size();) {
+        ListNode* next = entry->next;
+        if (entry != events[i]) {
+            before = entry;
+            entry = next;
+            continue;
+        }
+        (before ? before->next : queue.head) = next;
+        if (queue.tail == entry) queue.tail = before;
+        --queue.count;
+        entry->next = nullptr;
+        delete events[i++];
+        entry = next;
+    }
+    for (; i < events.size(); ++i) ListRemove(queue, events[i]);  // not in the order given
+}
+
 void SetNodeEventNode(TimeBreakpointRecord* event, std::int32_t node)
 {
     NodeEventIndex& index = Index();

@@ -250,9 +250,9 @@ int ProcessDigitalEventsAt(std::uint32_t time)
             r->order = event->order;
         }
         if (stimuli.empty() || stimuli.back() != event->word2) stimuli.push_back(event->word2);
-        RemoveNodeEvent(event);
-        ++d.eventsApplied;
     }
+    RemoveNodeEvents(due);
+    d.eventsApplied += due.size();
     // A stimulus whose instant was taken queues its next one.
     for (int dev : stimuli)
         if (StimulusRecord* stim = StimulusOf(d, dev); stim && stim->queued < stim->events.size())
