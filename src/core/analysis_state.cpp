@@ -204,6 +204,15 @@ public:
         if (near_.empty() && !far_.empty()) Refill();
     }
 
+    // Erases every tick up to the time.
+    void EraseUpTo(std::uint32_t time)
+    {
+        while (!near_.empty() && near_.back().time <= time) near_.pop_back();
+        if (!near_.empty()) return;
+        far_.erase(far_.begin(), far_.upper_bound(time));
+        if (!far_.empty()) Refill();
+    }
+
     void Clear()
     {
         near_.clear();
@@ -623,7 +632,25 @@ void RemoveNodeEvents(const std::vector<TimeBreakpointRecord*>& events)
     if (events.empty()) return;
     NodeEventIndex& index = Index();
     LinkedList& queue = Queue();
-    for (TimeBreakpointRecord* event : events) UnindexEvent(index, event);
+    // Every event of the earliest ticks, in their order (a time point's events): the ticks go
+    // at once rather than an event at a time.
+    std::size_t listed = 0;
+    bool whole = true;
+    index.byTick.UpTo(events.back()->time, [&](const TickChain& chain) {
+        for (const TimeBreakpointRecord* event = chain.first; event && whole; event = event->tickNext)
+            whole = listed < events.size() && events[listed++] == event;
+    });
+    if (whole && listed == events.size()) {
+        for (TimeBreakpointRecord* event : events) {
+            event->tickPrev = event->tickNext = nullptr;
+            UnlinkOutput(event);
+            event->indexGeneration = 0;
+        }
+        index.count -= events.size();
+        index.byTick.EraseUpTo(events.back()->time);
+    } else {
+        for (TimeBreakpointRecord* event : events) UnindexEvent(index, event);
+    }
     // The events sit in the list in the order given, from near its head: one walk takes them
     // all out.
     std::size_t i = 0;

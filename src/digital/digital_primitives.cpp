@@ -501,8 +501,8 @@ int ApplyCancellation(DigitalDeviceTables& d, int node, int device, int output, 
     return CancelPendingEvents(node, device);
 }
 
-// EvalDeviceOutputs and ScheduleGateOutput for a plain gate in a transient run, left with what
-// such a gate can be: one output alone on its node, scheduled with a delay of the selection.
+}  // namespace
+
 int EvalPlainGate(DigitalDeviceTables& d, std::uint32_t time, int device, const DigitalGateCore& core)
 {
     const int level = PlainGateLevel(d, core);
@@ -531,8 +531,6 @@ int EvalPlainGate(DigitalDeviceTables& d, std::uint32_t time, int device, const 
     return ScheduleGateCoreChange(at, device, core, result);
 }
 
-}  // namespace
-
 int PlainGateTruthStart(int primitive, int inputs)
 {
     return ((primitive - kComponentBuf) * 3 + inputs - 1) * kTruthPart;
@@ -557,7 +555,7 @@ int EvalDeviceOutputs(std::uint32_t time, int device)
 {
     DigitalDeviceTables& d = DigitalSimulator();
     const std::size_t dev = static_cast<std::size_t>(device);
-    if (dev < d.gateCore.size() && d.gateCore[dev].primitive != 0 && !d.operatingPoint && !d.pathMode)
+    if (dev < d.gateCore.size() && PlainGateEvaluates(d, d.gateCore[dev]))
         return EvalPlainGate(d, time, device, d.gateCore[dev]);
     const int cls = d.deviceClass[dev];
     const int p = d.primitive[dev];

@@ -260,11 +260,18 @@ int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength,
 int ScheduleGateCoreChange(std::uint32_t time, int device, const DigitalGateCore& core, std::uint16_t newState)
 {
     DigitalDeviceTables& d = DigitalSimulator();
-    if (time > d.now) {
-        const DigitalGateTiming& timing = d.gateTiming[static_cast<std::size_t>(core.timing)];
-        time += static_cast<std::uint32_t>(SettledLevel(LevelOf(newState)) != kState0 ? timing.riseLoad : timing.fallLoad);
-    }
-    return ScheduleOutputChange(d, time, core.low, core.high, core.node, device, newState, core.output);
+    if (time <= d.now) return ScheduleOutputChange(d, time, core.low, core.high, core.node, device, newState, core.output);
+    const DigitalGateTiming& timing = d.gateTiming[static_cast<std::size_t>(core.timing)];
+    time += static_cast<std::uint32_t>(SettledLevel(LevelOf(newState)) != kState0 ? timing.riseLoad : timing.fallLoad);
+    // ScheduleOutputChange of a change after the present time, without its detours.
+    const std::size_t n = static_cast<std::size_t>(core.node);
+    if (!d.runFlag || (d.scheduled[n] == newState && !d.forceFlag)) return 0;
+    const int rc = d.undoLog ? QueueLoggedNodeEvent(d, time, core.low, core.high, core.node, device, newState, core.output)
+                             : QueueNodeEvent(time, core.low, core.high, core.node, device, newState, nullptr, core.output);
+    if (rc) return rc;
+    d.scheduled[n] = newState;
+    SetOutputScheduled(d, core.output, newState, time);
+    return 0;
 }
 
 std::uint32_t ScheduleGateOutput(std::uint32_t time, int device, std::uint16_t newState, int& rc)

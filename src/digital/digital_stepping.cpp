@@ -31,8 +31,13 @@ int EvaluateReaders(std::uint32_t time, int node)
     for (int s = first; s < last; ++s) {
         const int device = d.readers[static_cast<std::size_t>(s)];
         if (cores && s + 1 < last) __builtin_prefetch(&d.gateCore[static_cast<std::size_t>(d.readers[static_cast<std::size_t>(s) + 1])]);
-        if (device > 0)
-            if (int rc = EvalDeviceOutputs(time, device)) return rc;
+        if (device <= 0) continue;
+        if (cores)
+            if (const DigitalGateCore& core = d.gateCore[static_cast<std::size_t>(device)]; PlainGateEvaluates(d, core)) {
+                if (int rc = EvalPlainGate(d, time, device, core)) return rc;
+                continue;
+            }
+        if (int rc = EvalDeviceOutputs(time, device)) return rc;
     }
     return 0;
 }
