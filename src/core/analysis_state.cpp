@@ -389,7 +389,7 @@ void ResetIndex(NodeEventIndex& index)
     ++index.generation;  // every record indexed so far reads as not indexed
 }
 
-void LinkOutput(OutputChain& chain, TimeBreakpointRecord* event)
+[[gnu::always_inline]] inline void LinkOutput(OutputChain& chain, TimeBreakpointRecord* event)
 {
     event->outputChain = &chain;
     TimeBreakpointRecord* before = chain.last;
@@ -403,7 +403,7 @@ void LinkOutput(OutputChain& chain, TimeBreakpointRecord* event)
 
 // Chains live as long as the index's entries (never erased before a reset), so an indexed
 // event's chain pointer stays good.
-void UnlinkOutput(TimeBreakpointRecord* event)
+[[gnu::always_inline]] inline void UnlinkOutput(TimeBreakpointRecord* event)
 {
     TimeBreakpointRecord* before = event->outputPrev;
     TimeBreakpointRecord* after = event->outputNext;
@@ -419,7 +419,7 @@ void UnlinkOutput(TimeBreakpointRecord* event)
 
 // The queue entry just before a place after `event` (an indexed event or null): past the
 // plain entries of earlier or equal ticks.
-TimeBreakpointRecord* PastPlainEntries(TimeBreakpointRecord* before, std::uint32_t time,
+[[gnu::always_inline]] inline TimeBreakpointRecord* PastPlainEntries(TimeBreakpointRecord* before, std::uint32_t time,
                                        const TimeBreakpointRecord* self)
 {
     TimeBreakpointRecord* after = before ? ListNext(before) : ListHead<TimeBreakpointRecord>(Queue());
@@ -432,7 +432,7 @@ TimeBreakpointRecord* PastPlainEntries(TimeBreakpointRecord* before, std::uint32
 
 // Links an event into the index at its (time, order); returns the queue entry it goes after.
 // May throw std::bad_alloc before anything changed.
-TimeBreakpointRecord* IndexEvent(NodeEventIndex& index, TimeBreakpointRecord* event, OutputChain& chain)
+[[gnu::always_inline]] inline TimeBreakpointRecord* IndexEvent(NodeEventIndex& index, TimeBreakpointRecord* event, OutputChain& chain)
 {
     TickChain& events = index.byTick.Entry(event->time);
     // The last event queued before (time, order): in the tick's chain or an earlier tick's.
@@ -490,7 +490,7 @@ inline NodeEventIndex& Index()
     return index;
 }
 
-int LinkNodeEvent(NodeEventIndex& index, OutputChain& chain, std::uint32_t time, std::int64_t order, std::uint8_t low,
+[[gnu::always_inline]] inline int LinkNodeEvent(NodeEventIndex& index, OutputChain& chain, std::uint32_t time, std::int64_t order, std::uint8_t low,
                   std::uint8_t high, std::int32_t node, std::int32_t device, std::int32_t state)
 {
     std::unique_ptr<TimeBreakpointRecord> fresh(new (std::nothrow) TimeBreakpointRecord());

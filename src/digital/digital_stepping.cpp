@@ -30,7 +30,8 @@ int EvaluateReaders(std::uint32_t time, int node)
     const bool cores = d.gateCore.size() > static_cast<std::size_t>(d.deviceCount);
     for (int s = first; s < last; ++s) {
         const int device = d.readers[static_cast<std::size_t>(s)];
-        if (cores && s + 1 < last) __builtin_prefetch(&d.gateCore[static_cast<std::size_t>(d.readers[static_cast<std::size_t>(s) + 1])]);
+        // (The last one asks for its own again: no branch to mispredict.)
+        if (cores) __builtin_prefetch(&d.gateCore[static_cast<std::size_t>(d.readers[static_cast<std::size_t>(std::min(s + 1, last - 1))])]);
         if (device <= 0) continue;
         if (cores)
             if (const DigitalGateCore& core = d.gateCore[static_cast<std::size_t>(device)]; PlainGateEvaluates(d, core)) {
