@@ -155,15 +155,8 @@ int DisablePendingEvents(int node, int device);
 
 // Evaluation and stepping.
 int EvalDeviceOutputs(std::uint32_t time, int device);
-// EvalDeviceOutputs and ScheduleGateOutput for a plain gate in a transient run, left with what
-// such a gate can be: one output alone on its node, scheduled with a delay of the selection.
-int EvalPlainGate(DigitalDeviceTables& d, std::uint32_t time, int device, const DigitalGateCore& core);
-// Whether EvalDeviceOutputs takes the plain gate's own evaluation (outside the operating point
-// and path tracing).
-inline bool PlainGateEvaluates(const DigitalDeviceTables& d, const DigitalGateCore& core)
-{
-    return core.primitive != 0 && !d.operatingPoint && !d.pathMode;
-}
+// Evaluates the devices of the reader slots first to last (of a changed node). 0 or an error.
+int EvalReaderRange(std::uint32_t time, int first, int last);
 int PropagateChangedNodes(std::uint32_t time);
 int DigitalOperatingPointPass();
 int SolveDigitalOperatingPoint();

@@ -501,9 +501,11 @@ int ApplyCancellation(DigitalDeviceTables& d, int node, int device, int output, 
     return CancelPendingEvents(node, device);
 }
 
-}  // namespace
-
-int EvalPlainGate(DigitalDeviceTables& d, std::uint32_t time, int device, const DigitalGateCore& core)
+// EvalDeviceOutputs and ScheduleGateOutput for a plain gate in a transient run, left with what
+// such a gate can be: one output alone on its node, scheduled with a delay of the selection.
+// Inline in the reader loop: nearly every evaluation of a large gate circuit is this.
+[[gnu::always_inline]] inline int EvalPlainGate(DigitalDeviceTables& d, std::uint32_t time, int device,
+                                               const DigitalGateCore& core)
 {
     const int level = PlainGateLevel(d, core);
     d.evaluatedOutput = 1;
@@ -529,6 +531,35 @@ int EvalPlainGate(DigitalDeviceTables& d, std::uint32_t time, int device, const 
     if (d.outputScheduled[o] == result && d.outputTime[o] > d.now) return 0;
     const std::uint32_t at = time + static_cast<std::uint32_t>(GateCoreDelay(d.gateTiming[static_cast<std::size_t>(core.timing)], d.outputScheduled[o], result));
     return ScheduleGateCoreChange(at, device, core, result);
+}
+
+// Whether EvalDeviceOutputs takes the plain gate's own evaluation (outside the operating point
+// and path tracing).
+inline bool PlainGateEvaluates(const DigitalDeviceTables& d, const DigitalGateCore& core)
+{
+    return core.primitive != 0 && !d.operatingPoint && !d.pathMode;
+}
+
+}  // namespace
+
+int EvalReaderRange(std::uint32_t time, int first, int last)
+{
+    DigitalDeviceTables& d = DigitalSimulator();
+    // The readers lie anywhere in the tables: the next one's record is asked for while this
+    // one is evaluated (the last one asks for its own again: no branch to mispredict).
+    const bool cores = d.gateCore.size() > static_cast<std::size_t>(d.deviceCount);
+    for (int s = first; s < last; ++s) {
+        const int device = d.readers[static_cast<std::size_t>(s)];
+        if (cores) __builtin_prefetch(&d.gateCore[static_cast<std::size_t>(d.readers[static_cast<std::size_t>(std::min(s + 1, last - 1))])]);
+        if (device <= 0) continue;
+        if (cores)
+            if (const DigitalGateCore& core = d.gateCore[static_cast<std::size_t>(device)]; PlainGateEvaluates(d, core)) {
+                if (int rc = EvalPlainGate(d, time, device, core)) return rc;
+                continue;
+            }
+        if (int rc = EvalDeviceOutputs(time, device)) return rc;
+    }
+    return 0;
 }
 
 int PlainGateTruthStart(int primitive, int inputs)

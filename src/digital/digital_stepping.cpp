@@ -24,23 +24,7 @@ int EvaluateReaders(std::uint32_t time, int node)
         if (int rc = CheckDtoANode(node)) return rc;
         if (int rc = CheckDacInputs()) return rc;
     }
-    const int first = d.readerStart[n], last = d.readerStart[n + 1];
-    // The readers lie anywhere in the tables: the next one's record is asked for while this
-    // one is evaluated.
-    const bool cores = d.gateCore.size() > static_cast<std::size_t>(d.deviceCount);
-    for (int s = first; s < last; ++s) {
-        const int device = d.readers[static_cast<std::size_t>(s)];
-        // (The last one asks for its own again: no branch to mispredict.)
-        if (cores) __builtin_prefetch(&d.gateCore[static_cast<std::size_t>(d.readers[static_cast<std::size_t>(std::min(s + 1, last - 1))])]);
-        if (device <= 0) continue;
-        if (cores)
-            if (const DigitalGateCore& core = d.gateCore[static_cast<std::size_t>(device)]; PlainGateEvaluates(d, core)) {
-                if (int rc = EvalPlainGate(d, time, device, core)) return rc;
-                continue;
-            }
-        if (int rc = EvalDeviceOutputs(time, device)) return rc;
-    }
-    return 0;
+    return EvalReaderRange(time, d.readerStart[n], d.readerStart[n + 1]);
 }
 
 // Queues one event of a stimulus device; with logged, as a change that a rejected step takes
