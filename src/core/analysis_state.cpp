@@ -152,6 +152,16 @@ public:
     // The tick's chain, made when missing. May throw std::bad_alloc (nothing changed then).
     TickChain& Entry(std::uint32_t time)
     {
+        // Most events go to a tick the array holds already.
+        if (!InTree(time))
+            for (std::size_t i = near_.size(); i > 0 && near_[i - 1].time <= time; --i)
+                if (near_[i - 1].time == time) return near_[i - 1].chain;
+        return NewEntry(time);
+    }
+
+    // Entry of a tick the array does not hold.
+    [[gnu::noinline]] TickChain& NewEntry(std::uint32_t time)
+    {
         if (InTree(time)) {
             // Stimuli are queued in time order: mostly at the last tick or after it.
             const auto last = std::prev(far_.end());
