@@ -152,6 +152,16 @@ public:
     // The tick's chain, made when missing. May throw std::bad_alloc (nothing changed then).
     TickChain& Entry(std::uint32_t time)
     {
+        // Most events go to a tick the array holds already.
+        if (!InTree(time))
+            for (std::size_t i = near_.size(); i > 0 && near_[i - 1].time <= time; --i)
+                if (near_[i - 1].time == time) return near_[i - 1].chain;
+        return NewEntry(time);
+    }
+
+    // Entry of a tick the array does not hold.
+    [[gnu::noinline]] TickChain& NewEntry(std::uint32_t time)
+    {
         if (InTree(time)) {
             // Stimuli are queued in time order: mostly at the last tick or after it.
             const auto last = std::prev(far_.end());
@@ -202,6 +212,15 @@ public:
                 break;
             }
         if (near_.empty() && !far_.empty()) Refill();
+    }
+
+    // Erases every tick up to the time.
+    void EraseUpTo(std::uint32_t time)
+    {
+        while (!near_.empty() && near_.back().time <= time) near_.pop_back();
+        if (!near_.empty()) return;
+        far_.erase(far_.begin(), far_.upper_bound(time));
+        if (!far_.empty()) Refill();
     }
 
     void Clear()
@@ -380,7 +399,7 @@ void ResetIndex(NodeEventIndex& index)
     ++index.generation;  // every record indexed so far reads as not indexed
 }
 
-void LinkOutput(OutputChain& chain, TimeBreakpointRecord* event)
+[[gnu::always_inline]] inline void LinkOutput(OutputChain& chain, TimeBreakpointRecord* event)
 {
     event->outputChain = &chain;
     TimeBreakpointRecord* before = chain.last;
@@ -394,7 +413,7 @@ void LinkOutput(OutputChain& chain, TimeBreakpointRecord* event)
 
 // Chains live as long as the index's entries (never erased before a reset), so an indexed
 // event's chain pointer stays good.
-void UnlinkOutput(TimeBreakpointRecord* event)
+[[gnu::always_inline]] inline void UnlinkOutput(TimeBreakpointRecord* event)
 {
     TimeBreakpointRecord* before = event->outputPrev;
     TimeBreakpointRecord* after = event->outputNext;
@@ -410,7 +429,7 @@ void UnlinkOutput(TimeBreakpointRecord* event)
 
 // The queue entry just before a place after `event` (an indexed event or null): past the
 // plain entries of earlier or equal ticks.
-TimeBreakpointRecord* PastPlainEntries(TimeBreakpointRecord* before, std::uint32_t time,
+[[gnu::always_inline]] inline TimeBreakpointRecord* PastPlainEntries(TimeBreakpointRecord* before, std::uint32_t time,
                                        const TimeBreakpointRecord* self)
 {
     TimeBreakpointRecord* after = before ? ListNext(before) : ListHead<TimeBreakpointRecord>(Queue());
@@ -423,7 +442,7 @@ TimeBreakpointRecord* PastPlainEntries(TimeBreakpointRecord* before, std::uint32
 
 // Links an event into the index at its (time, order); returns the queue entry it goes after.
 // May throw std::bad_alloc before anything changed.
-TimeBreakpointRecord* IndexEvent(NodeEventIndex& index, TimeBreakpointRecord* event, OutputChain& chain)
+[[gnu::always_inline]] inline TimeBreakpointRecord* IndexEvent(NodeEventIndex& index, TimeBreakpointRecord* event, OutputChain& chain)
 {
     TickChain& events = index.byTick.Entry(event->time);
     // The last event queued before (time, order): in the tick's chain or an earlier tick's.
@@ -481,7 +500,7 @@ inline NodeEventIndex& Index()
     return index;
 }
 
-int LinkNodeEvent(NodeEventIndex& index, OutputChain& chain, std::uint32_t time, std::int64_t order, std::uint8_t low,
+[[gnu::always_inline]] inline int LinkNodeEvent(NodeEventIndex& index, OutputChain& chain, std::uint32_t time, std::int64_t order, std::uint8_t low,
                   std::uint8_t high, std::int32_t node, std::int32_t device, std::int32_t state)
 {
     std::unique_ptr<TimeBreakpointRecord> fresh(new (std::nothrow) TimeBreakpointRecord());
@@ -616,6 +635,51 @@ void RemoveNodeEvent(TimeBreakpointRecord* event)
     --queue.count;
     event->next = nullptr;
     delete event;
+}
+
+void RemoveNodeEvents(const std::vector<TimeBreakpointRecord*>& events)
+{
+    if (events.empty()) return;
+    NodeEventIndex& index = Index();
+    LinkedList& queue = Queue();
+    // Every event of the earliest ticks, in their order (a time point's events): the ticks go
+    // at once rather than an event at a time.
+    std::size_t listed = 0;
+    bool whole = true;
+    index.byTick.UpTo(events.back()->time, [&](const TickChain& chain) {
+        for (const TimeBreakpointRecord* event = chain.first; event && whole; event = event->tickNext)
+            whole = listed < events.size() && events[listed++] == event;
+    });
+    if (whole && listed == events.size()) {
+        for (TimeBreakpointRecord* event : events) {
+            event->tickPrev = event->tickNext = nullptr;
+            UnlinkOutput(event);
+            event->indexGeneration = 0;
+        }
+        index.count -= events.size();
+        index.byTick.EraseUpTo(events.back()->time);
+    } else {
+        for (TimeBreakpointRecord* event : events) UnindexEvent(index, event);
+    }
+    // The events sit in the list in the order given, from near its head: one walk takes them
+    // all out.
+    std::size_t i = 0;
+    ListNode* before = nullptr;
+    for (ListNode* entry = queue.head; entry && i < events.size();) {
+        ListNode* next = entry->next;
+        if (entry != events[i]) {
+            before = entry;
+            entry = next;
+            continue;
+        }
+        (before ? before->next : queue.head) = next;
+        if (queue.tail == entry) queue.tail = before;
+        --queue.count;
+        entry->next = nullptr;
+        delete events[i++];
+        entry = next;
+    }
+    for (; i < events.size(); ++i) ListRemove(queue, events[i]);  // not in the order given
 }
 
 void SetNodeEventNode(TimeBreakpointRecord* event, std::int32_t node)

@@ -150,6 +150,9 @@ TimeBreakpointRecord* FindNodeEvent(std::uint32_t time, std::int64_t order);
 std::vector<TimeBreakpointRecord*> NodeEventsOf(std::int32_t node, std::int32_t device, std::int32_t output = -1);
 // Takes a node event off the queue and frees it.
 void RemoveNodeEvent(TimeBreakpointRecord* event);
+// Takes node events off the queue and frees them; quickest when they are given in queue order
+// (as DueNodeEvents gives them).
+void RemoveNodeEvents(const std::vector<TimeBreakpointRecord*>& events);
 // Changes the node of a queued event (0 disables it) keeping its place.
 void SetNodeEventNode(TimeBreakpointRecord* event, std::int32_t node);
 // Drops the index entries of an event that is being unlinked from the queue elsewhere.

@@ -3,6 +3,7 @@
 // node, per output), the node state words that compiled expressions read, the change logs a
 // rejected analog step is undone from, and the run flags of the event processing.
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -141,20 +142,27 @@ struct StimulusRecord : DigitalDeviceRecord {
 };
 
 // What the evaluation of a plain gate (up to three inputs, one output alone on its node, a fixed
-// delay selection) reads of its device, in one cache line: a gate evaluated on an input change
-// reads this record instead of a word from each of a dozen tables. Made from the tables with
-// the delays.
-struct alignas(64) DigitalGateCore {
+// delay selection) reads of its device, in half a cache line: a gate evaluated on an input
+// change reads this record instead of a word from each of a dozen tables. Made from the tables
+// with the delays.
+struct alignas(32) DigitalGateCore {
     std::int16_t primitive = 0;  // 0: not a plain gate (the general evaluation)
     std::uint8_t low = 0, high = 0;  // working strengths
-    std::int32_t inputs = 0;
-    std::array<std::int32_t, 3> pins{};  // the input entries of the pin list
+    std::uint16_t truth = 0;     // where the gate's kind and input count start in the truth table
+    std::uint8_t inputs = 0;
+    std::array<std::int32_t, 3> pins{};  // the input entries of the pin list; 0 past the inputs
     std::int32_t node = 0;       // the output's node and index
     std::int32_t output = 0;
-    std::int32_t riseLoad = 0, fallLoad = 0;  // the output's loading delays
+    std::int32_t timing = 0;     // its entry of gateTiming
+};
+
+// The delays of plain gates: gates of one timing model and load share an entry.
+struct DigitalGateTiming {
     // The delay of a transition: [0] the first entry of the delay record (a pair of levels
     // without an entry of its own), [1 + base / 3] the selected entry of the triple at base.
     std::array<std::int32_t, 7> delay{};
+    std::int32_t riseLoad = 0, fallLoad = 0;  // the output's loading delays
+    auto operator<=>(const DigitalGateTiming&) const = default;
 };
 
 struct DigitalDeviceTables {
@@ -194,6 +202,7 @@ struct DigitalDeviceTables {
     std::vector<std::int32_t> pinList;  // per device: inputs, output nodes, output count
     std::vector<std::int32_t> inputCount;  // leading input entries of each device's pin list
     std::vector<DigitalGateCore> gateCore;  // per device; empty before the first MakeGateCores
+    std::vector<DigitalGateTiming> gateTiming;
     // The I/O model values of each device: drive resistances and load capacitances.
     std::vector<double> drvh, drvl, inld, outld;
 

@@ -61,6 +61,11 @@ int DriveStrength(double resistance, double digdrvf, double digdrvz);
 void FillDigitalFixedTables(DigitalDeviceTables& d, double reltol);
 // The plain gates' records, from the tables and delays as they are now.
 void MakeGateCores(DigitalDeviceTables& d);
+// The plain gates' truth table: the output level of each gate kind and input count for every
+// combination of input levels (made once; MakeGateCores asks for it).
+void FillPlainGateTruth();
+// Where a gate kind (BUF to NXOR) with 1 to 3 inputs starts in the truth table.
+int PlainGateTruthStart(int primitive, int inputs);
 // Marks the flip-flops and latches whose delays give a timing check a limit (timingChecked):
 // the others keep no edge and change history.
 void MarkTimingCheckedFlipFlops(DigitalDeviceTables& d);
@@ -132,8 +137,8 @@ void RollBackDigitalStep();
 // Scheduling and resolution.
 int TransitionDelay(std::uint16_t oldState, std::uint16_t newState, int lowStrength, int highStrength, int selection,
                     const std::vector<std::int32_t>& delayRecord, bool tristate);
-// TransitionDelay of a plain gate from its record.
-int GateCoreDelay(const DigitalGateCore& core, std::uint16_t oldState, std::uint16_t newState);
+// TransitionDelay of a plain gate from its timing entry.
+int GateCoreDelay(const DigitalGateTiming& timing, std::uint16_t oldState, std::uint16_t newState);
 int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength, int node, int device,
                           std::uint16_t newState);
 // ScheduleDigitalChange of a plain gate from its record (not in path mode).
@@ -150,6 +155,8 @@ int DisablePendingEvents(int node, int device);
 
 // Evaluation and stepping.
 int EvalDeviceOutputs(std::uint32_t time, int device);
+// Evaluates the devices of the reader slots first to last (of a changed node). 0 or an error.
+int EvalReaderRange(std::uint32_t time, int first, int last);
 int PropagateChangedNodes(std::uint32_t time);
 int DigitalOperatingPointPass();
 int SolveDigitalOperatingPoint();

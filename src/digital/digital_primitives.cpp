@@ -1,6 +1,7 @@
 // Primitive evaluation: the output states of gates, and-or gates, pull resistors, arrays,
 // delay lines and flip-flops from their input states, and the hand-over to scheduling.
 #include <algorithm>
+#include <array>
 #include <new>
 #include <typeinfo>
 
@@ -37,48 +38,67 @@ bool Changed(const DigitalDeviceTables& d, std::int32_t node)
     return node > 0 && d.current[static_cast<std::size_t>(node)] != d.previous[static_cast<std::size_t>(node)];
 }
 
-// Over `count` pin-list entries from `pins`.
-int AndReduce(const DigitalDeviceTables& d, const std::int32_t* pins, int count)
+// Over `count` input levels, `level(i)` the i-th.
+template <class Level>
+int AndReduceOf(int count, Level level)
 {
     int result = kState1;
     int firstEdge = -1;
     for (int i = 0; i < count; ++i) {
-        const int level = InputLevel(d, pins[i]);
-        if (level == kStateZ || level == kStateX) {
+        const int l = level(i);
+        if (l == kStateZ || l == kStateX) {
             result = kStateX;
             continue;
         }
-        if (level == kState0) return kState0;
+        if (l == kState0) return kState0;
         if (result == kStateX) continue;
-        if ((level == kStateR || level == kStateF) && firstEdge < 0) firstEdge = level;
-        result = std::min(result, level);
+        if ((l == kStateR || l == kStateF) && firstEdge < 0) firstEdge = l;
+        result = std::min(result, l);
         // Both edges seen: the first one stands.
-        if (firstEdge >= 0 && (result == kStateR || result == kStateF) && level != firstEdge &&
-            (level == kStateR || level == kStateF))
+        if (firstEdge >= 0 && (result == kStateR || result == kStateF) && l != firstEdge &&
+            (l == kStateR || l == kStateF))
             result = firstEdge;
     }
     return result;
 }
 
-int OrReduce(const DigitalDeviceTables& d, const std::int32_t* pins, int count)
+template <class Level>
+int OrReduceOf(int count, Level level)
 {
     int result = kState0;
     for (int i = 0; i < count; ++i) {
-        const int level = InputLevel(d, pins[i]);
-        if (level == kStateZ || level == kStateX) {
+        const int l = level(i);
+        if (l == kStateZ || l == kStateX) {
             result = kStateX;
             continue;
         }
-        if (level == kState1) return kState1;
-        if (result != kStateX) result = std::max(result, level);
+        if (l == kState1) return kState1;
+        if (result != kStateX) result = std::max(result, l);
     }
     return result;
 }
 
-int XorOfTwo(const DigitalDeviceTables& d, const std::int32_t* pins, int count)
+template <class Level>
+int XorOfTwoOf(int count, Level level)
 {
     if (count < 2) return kStateX;
-    return LogicXor(InputLevel(d, pins[0]), InputLevel(d, pins[1]));
+    return LogicXor(level(0), level(1));
+}
+
+// Over `count` pin-list entries from `pins`.
+int AndReduce(const DigitalDeviceTables& d, const std::int32_t* pins, int count)
+{
+    return AndReduceOf(count, [&](int i) { return InputLevel(d, pins[i]); });
+}
+
+int OrReduce(const DigitalDeviceTables& d, const std::int32_t* pins, int count)
+{
+    return OrReduceOf(count, [&](int i) { return InputLevel(d, pins[i]); });
+}
+
+int XorOfTwo(const DigitalDeviceTables& d, const std::int32_t* pins, int count)
+{
+    return XorOfTwoOf(count, [&](int i) { return InputLevel(d, pins[i]); });
 }
 
 // The device's inputs first to last.
@@ -110,20 +130,58 @@ std::uint16_t WithStrength(int level, int low, int high)
     return MakeDigitalState(level, SettledLevel(level) == kState0 ? low : high);
 }
 
-// The level of a BUF, INV, AND, NAND, OR, NOR, XOR or NXOR over its inputs; '?' for another code.
-int GateLevel(const DigitalDeviceTables& d, int code, const std::int32_t* pins, int inputs)
+// The level of a BUF, INV, AND, NAND, OR, NOR, XOR or NXOR over its input levels; '?' for
+// another code.
+template <class Level>
+int GateLevelOf(int code, int inputs, Level level)
 {
     switch (code) {
-    case kComponentBuf: return Passed(InputLevel(d, pins[0]));
-    case kComponentInv: return LogicInvert(Passed(InputLevel(d, pins[0])));
-    case kComponentAnd: return AndReduce(d, pins, inputs);
-    case kComponentNand: return LogicInvert(AndReduce(d, pins, inputs));
-    case kComponentOr: return OrReduce(d, pins, inputs);
-    case kComponentNor: return LogicInvert(OrReduce(d, pins, inputs));
-    case kComponentXor: return XorOfTwo(d, pins, inputs);
-    case kComponentNxor: return LogicInvert(XorOfTwo(d, pins, inputs));
+    case kComponentBuf: return Passed(level(0));
+    case kComponentInv: return LogicInvert(Passed(level(0)));
+    case kComponentAnd: return AndReduceOf(inputs, level);
+    case kComponentNand: return LogicInvert(AndReduceOf(inputs, level));
+    case kComponentOr: return OrReduceOf(inputs, level);
+    case kComponentNor: return LogicInvert(OrReduceOf(inputs, level));
+    case kComponentXor: return XorOfTwoOf(inputs, level);
+    case kComponentNxor: return LogicInvert(XorOfTwoOf(inputs, level));
     default: return kStateUnknown;
     }
+}
+
+// The levels an input reads as (0 R F 1 X Z) and, in base 6, the place of up to three inputs'
+// levels in a gate's part of the truth table.
+constexpr int kInputLevels = 6;
+constexpr int kTruthPart = kInputLevels * kInputLevels * kInputLevels;
+constexpr int kTruthKinds = kComponentNxor - kComponentBuf + 1;
+
+// InputLevel of every state word.
+constexpr std::array<std::uint8_t, 512> kInputLevelOfState = [] {
+    std::array<std::uint8_t, 512> levels{};
+    for (int state = 0; state < 512; ++state) {
+        // The bits of StrengthOf and LevelOf.
+        int level = (state >> 3 & 63) == 0 ? static_cast<int>(kStateZ) : state & 7;
+        levels[static_cast<std::size_t>(state)] = static_cast<std::uint8_t>(level > kStateZ ? kStateX : level);
+    }
+    return levels;
+}();
+
+// GateLevelOf of every kind, input count and input levels, made once: a plain gate's level is
+// then one look-up whatever its kind.
+std::array<std::uint8_t, static_cast<std::size_t>(kTruthKinds * 3 * kTruthPart)> plainGateTruth{};
+bool plainGateTruthFilled = false;
+
+int InputLevelOfState(const DigitalDeviceTables& d, std::int32_t node)
+{
+    return kInputLevelOfState[d.current[static_cast<std::size_t>(node)] & 511u];
+}
+
+// The level of a plain gate: one look-up by its inputs' levels (pins past its inputs name node
+// 0, which its part of the table does not read).
+int PlainGateLevel(const DigitalDeviceTables& d, const DigitalGateCore& core)
+{
+    const int index = InputLevelOfState(d, core.pins[0]) + kInputLevels * InputLevelOfState(d, core.pins[1]) +
+                      kInputLevels * kInputLevels * InputLevelOfState(d, core.pins[2]);
+    return plainGateTruth[static_cast<std::size_t>(core.truth + index)];
 }
 
 // The combinational primitives: the output level (the second value of a flip-flop is not
@@ -142,7 +200,8 @@ int EvalDigitalDevice(DigitalDeviceTables& d, int device, std::uint16_t& result)
         --inputs;
     }
     const int code = p >= kComponentBuf3 && p <= kComponentNxor3 ? p - 20 : p;
-    int level = GateLevel(d, code, InputPins(d, device, 0), inputs);
+    const std::int32_t* pins = InputPins(d, device, 0);
+    int level = GateLevelOf(code, inputs, [&](int i) { return InputLevel(d, pins[i]); });
     if (p >= kComponentAo && p <= kComponentOai) {
         const int start = d.pinStart[dev];
         const int size = d.pinList[static_cast<std::size_t>(start + inputs)];
@@ -444,9 +503,11 @@ int ApplyCancellation(DigitalDeviceTables& d, int node, int device, int output, 
 
 // EvalDeviceOutputs and ScheduleGateOutput for a plain gate in a transient run, left with what
 // such a gate can be: one output alone on its node, scheduled with a delay of the selection.
-int EvalPlainGate(DigitalDeviceTables& d, std::uint32_t time, int device, const DigitalGateCore& core)
+// Inline in the reader loop: nearly every evaluation of a large gate circuit is this.
+[[gnu::always_inline]] inline int EvalPlainGate(DigitalDeviceTables& d, std::uint32_t time, int device,
+                                               const DigitalGateCore& core)
 {
-    const int level = GateLevel(d, core.primitive, core.pins.data(), core.inputs);
+    const int level = PlainGateLevel(d, core);
     d.evaluatedOutput = 1;
     d.evalLow = core.low;
     d.evalHigh = core.high;
@@ -468,17 +529,64 @@ int EvalPlainGate(DigitalDeviceTables& d, std::uint32_t time, int device, const 
     if (d.runFlag && !d.forceFlag) return 0;
     // Already on its way to this state: the change stays where it is.
     if (d.outputScheduled[o] == result && d.outputTime[o] > d.now) return 0;
-    const std::uint32_t at = time + static_cast<std::uint32_t>(GateCoreDelay(core, d.outputScheduled[o], result));
+    const std::uint32_t at = time + static_cast<std::uint32_t>(GateCoreDelay(d.gateTiming[static_cast<std::size_t>(core.timing)], d.outputScheduled[o], result));
     return ScheduleGateCoreChange(at, device, core, result);
 }
 
+// Whether EvalDeviceOutputs takes the plain gate's own evaluation (outside the operating point
+// and path tracing).
+inline bool PlainGateEvaluates(const DigitalDeviceTables& d, const DigitalGateCore& core)
+{
+    return core.primitive != 0 && !d.operatingPoint && !d.pathMode;
+}
+
 }  // namespace
+
+int EvalReaderRange(std::uint32_t time, int first, int last)
+{
+    DigitalDeviceTables& d = DigitalSimulator();
+    // The readers lie anywhere in the tables: the next one's record is asked for while this
+    // one is evaluated (the last one asks for its own again: no branch to mispredict).
+    const bool cores = d.gateCore.size() > static_cast<std::size_t>(d.deviceCount);
+    for (int s = first; s < last; ++s) {
+        const int device = d.readers[static_cast<std::size_t>(s)];
+        if (cores) __builtin_prefetch(&d.gateCore[static_cast<std::size_t>(d.readers[static_cast<std::size_t>(std::min(s + 1, last - 1))])]);
+        if (device <= 0) continue;
+        if (cores)
+            if (const DigitalGateCore& core = d.gateCore[static_cast<std::size_t>(device)]; PlainGateEvaluates(d, core)) {
+                if (int rc = EvalPlainGate(d, time, device, core)) return rc;
+                continue;
+            }
+        if (int rc = EvalDeviceOutputs(time, device)) return rc;
+    }
+    return 0;
+}
+
+int PlainGateTruthStart(int primitive, int inputs)
+{
+    return ((primitive - kComponentBuf) * 3 + inputs - 1) * kTruthPart;
+}
+
+void FillPlainGateTruth()
+{
+    if (plainGateTruthFilled) return;
+    for (int code = kComponentBuf; code <= kComponentNxor; ++code)
+        for (int inputs = 1; inputs <= 3; ++inputs)
+            for (int index = 0; index < kTruthPart; ++index) {
+                const int levels[3] = {index % kInputLevels, index / kInputLevels % kInputLevels,
+                                       index / (kInputLevels * kInputLevels)};
+                const int level = GateLevelOf(code, inputs, [&](int i) { return levels[i]; });
+                plainGateTruth[static_cast<std::size_t>(PlainGateTruthStart(code, inputs) + index)] =
+                    static_cast<std::uint8_t>(level);
+            }
+    plainGateTruthFilled = true;
+}
 
 int EvalDeviceOutputs(std::uint32_t time, int device)
 {
     DigitalDeviceTables& d = DigitalSimulator();
     const std::size_t dev = static_cast<std::size_t>(device);
-    if (dev < d.gateCore.size() && d.gateCore[dev].primitive != 0 && !d.operatingPoint && !d.pathMode)
+    if (dev < d.gateCore.size() && PlainGateEvaluates(d, d.gateCore[dev]))
         return EvalPlainGate(d, time, device, d.gateCore[dev]);
     const int cls = d.deviceClass[dev];
     const int p = d.primitive[dev];

@@ -1,6 +1,7 @@
 // Output scheduling: the delay of a transition, the queued change and its log record, the
 // edits of pending changes, and the resolution of a node from all its drivers by strength.
 #include <algorithm>
+#include <map>
 
 #include "core/analysis_state.h"
 #include "digital/digital_engine.h"
@@ -85,15 +86,18 @@ int TransitionDelay(std::uint16_t oldState, std::uint16_t newState, int lowStren
     return Entry(delayRecord, base + std::clamp(selection, 1, 3) - 1);
 }
 
-int GateCoreDelay(const DigitalGateCore& core, std::uint16_t oldState, std::uint16_t newState)
+int GateCoreDelay(const DigitalGateTiming& timing, std::uint16_t oldState, std::uint16_t newState)
 {
     const int base = kTransitionBase[TableLevel(LevelOf(oldState))][TableLevel(LevelOf(newState))];
-    return core.delay[base == kNone ? 0 : static_cast<std::size_t>(1 + base / 3)];
+    return timing.delay[base == kNone ? 0 : static_cast<std::size_t>(1 + base / 3)];
 }
 
 void MakeGateCores(DigitalDeviceTables& d)
 {
+    FillPlainGateTruth();
     d.gateCore.assign(static_cast<std::size_t>(d.deviceCount) + 1, DigitalGateCore());
+    d.gateTiming.clear();
+    std::map<DigitalGateTiming, std::int32_t> timings;
     for (int dev = 1; dev <= d.deviceCount; ++dev) {
         const std::size_t i = static_cast<std::size_t>(dev);
         const int p = d.primitive[i];
@@ -102,22 +106,31 @@ void MakeGateCores(DigitalDeviceTables& d)
             continue;
         const int node = DeviceOutputNode(d, dev, 1);
         if (node <= 0 || NodeHasSeveralDrivers(d, node)) continue;
+        const int inputs = DeviceInputCount(d, dev);
+        bool inverted = false;
+        for (int k = 0; k < inputs; ++k) inverted = inverted || DeviceInput(d, dev, k) < 0;
+        if (inverted) continue;
         DigitalGateCore& core = d.gateCore[i];
         core.primitive = static_cast<std::int16_t>(p);
         core.low = d.workLowStrength[i];
         core.high = d.workHighStrength[i];
-        core.inputs = DeviceInputCount(d, dev);
-        for (int k = 0; k < core.inputs; ++k) core.pins[static_cast<std::size_t>(k)] = DeviceInput(d, dev, k);
+        core.inputs = static_cast<std::uint8_t>(inputs);
+        core.truth = static_cast<std::uint16_t>(PlainGateTruthStart(p, inputs));
+        for (int k = 0; k < inputs; ++k) core.pins[static_cast<std::size_t>(k)] = DeviceInput(d, dev, k);
         core.node = node;
         core.output = DeviceOutputIndex(d, dev, 1);
+        DigitalGateTiming timing;
         if (static_cast<std::size_t>(core.output) < d.riseLoadDelay.size()) {
-            core.riseLoad = d.riseLoadDelay[static_cast<std::size_t>(core.output)];
-            core.fallLoad = d.fallLoadDelay[static_cast<std::size_t>(core.output)];
+            timing.riseLoad = d.riseLoadDelay[static_cast<std::size_t>(core.output)];
+            timing.fallLoad = d.fallLoadDelay[static_cast<std::size_t>(core.output)];
         }
         const std::vector<std::int32_t>& record = d.delays[i];
         const int selection = std::clamp<int>(d.delaySelect[i], 1, 3);
-        core.delay[0] = Entry(record, 0);
-        for (std::size_t b = 0; b < 6; ++b) core.delay[1 + b] = Entry(record, static_cast<int>(3 * b) + selection - 1);
+        timing.delay[0] = Entry(record, 0);
+        for (std::size_t b = 0; b < 6; ++b) timing.delay[1 + b] = Entry(record, static_cast<int>(3 * b) + selection - 1);
+        const auto [at, added] = timings.emplace(timing, static_cast<std::int32_t>(d.gateTiming.size()));
+        if (added) d.gateTiming.push_back(timing);
+        core.timing = at->second;
     }
 }
 
@@ -149,9 +162,13 @@ int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, st
             if (d.driverDevice[static_cast<std::size_t>(s)] == device)
                 d.outputCurrent[static_cast<std::size_t>(d.driverOutput[static_cast<std::size_t>(s)])] = state;
     }
-    int drivers = 0;
-    for (int s = first; s < last; ++s)
-        if (d.driverDevice[static_cast<std::size_t>(s)] > 0) ++drivers;
+    // A node of one slot (nearly every node) has at most one driver: no count needed.
+    int drivers = last - first;
+    if (drivers > 1) {
+        drivers = 0;
+        for (int s = first; s < last; ++s)
+            if (d.driverDevice[static_cast<std::size_t>(s)] > 0) ++drivers;
+    }
     std::uint16_t resolved;
     if (drivers <= 1) {
         const int strength = SettledLevel(LevelOf(state)) == kState0 ? lowStrength : highStrength;
@@ -243,8 +260,18 @@ int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength,
 int ScheduleGateCoreChange(std::uint32_t time, int device, const DigitalGateCore& core, std::uint16_t newState)
 {
     DigitalDeviceTables& d = DigitalSimulator();
-    if (time > d.now) time += static_cast<std::uint32_t>(SettledLevel(LevelOf(newState)) != kState0 ? core.riseLoad : core.fallLoad);
-    return ScheduleOutputChange(d, time, core.low, core.high, core.node, device, newState, core.output);
+    if (time <= d.now) return ScheduleOutputChange(d, time, core.low, core.high, core.node, device, newState, core.output);
+    const DigitalGateTiming& timing = d.gateTiming[static_cast<std::size_t>(core.timing)];
+    time += static_cast<std::uint32_t>(SettledLevel(LevelOf(newState)) != kState0 ? timing.riseLoad : timing.fallLoad);
+    // ScheduleOutputChange of a change after the present time, without its detours.
+    const std::size_t n = static_cast<std::size_t>(core.node);
+    if (!d.runFlag || (d.scheduled[n] == newState && !d.forceFlag)) return 0;
+    const int rc = d.undoLog ? QueueLoggedNodeEvent(d, time, core.low, core.high, core.node, device, newState, core.output)
+                             : QueueNodeEvent(time, core.low, core.high, core.node, device, newState, nullptr, core.output);
+    if (rc) return rc;
+    d.scheduled[n] = newState;
+    SetOutputScheduled(d, core.output, newState, time);
+    return 0;
 }
 
 std::uint32_t ScheduleGateOutput(std::uint32_t time, int device, std::uint16_t newState, int& rc)

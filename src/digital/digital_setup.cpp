@@ -323,6 +323,9 @@ int SetupDigitalDevices()
                             ReportComponentMessage(&item, id, detail);
                         return 15055;
                     }
+                    // A long vector list keeps its steps for the whole run: without the slack of
+                    // their growth.
+                    program->steps.shrink_to_fit();
                     spec.record = std::move(program);
                 } else if (type == kComponentFstim) {
                     std::vector<std::string> pinNames;

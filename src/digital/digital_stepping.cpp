@@ -24,17 +24,7 @@ int EvaluateReaders(std::uint32_t time, int node)
         if (int rc = CheckDtoANode(node)) return rc;
         if (int rc = CheckDacInputs()) return rc;
     }
-    const int first = d.readerStart[n], last = d.readerStart[n + 1];
-    // The readers lie anywhere in the tables: the next one's record is asked for while this
-    // one is evaluated.
-    const bool cores = d.gateCore.size() > static_cast<std::size_t>(d.deviceCount);
-    for (int s = first; s < last; ++s) {
-        const int device = d.readers[static_cast<std::size_t>(s)];
-        if (cores && s + 1 < last) __builtin_prefetch(&d.gateCore[static_cast<std::size_t>(d.readers[static_cast<std::size_t>(s) + 1])]);
-        if (device > 0)
-            if (int rc = EvalDeviceOutputs(time, device)) return rc;
-    }
-    return 0;
+    return EvalReaderRange(time, d.readerStart[n], d.readerStart[n + 1]);
 }
 
 // Queues one event of a stimulus device; with logged, as a change that a rejected step takes
@@ -250,9 +240,9 @@ int ProcessDigitalEventsAt(std::uint32_t time)
             r->order = event->order;
         }
         if (stimuli.empty() || stimuli.back() != event->word2) stimuli.push_back(event->word2);
-        RemoveNodeEvent(event);
-        ++d.eventsApplied;
     }
+    RemoveNodeEvents(due);
+    d.eventsApplied += due.size();
     // A stimulus whose instant was taken queues its next one.
     for (int dev : stimuli)
         if (StimulusRecord* stim = StimulusOf(d, dev); stim && stim->queued < stim->events.size())
