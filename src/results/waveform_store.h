@@ -113,6 +113,25 @@ inline bool CurvePointRepeatsLast(const WaveformStore& store, const CurveRecord&
     return xs.kind == kSlotFollowsSweep && xs.starts.empty() && curve.imports.empty() && !curve.dspWork &&
            curve.dspProgram.empty();
 }
+// Whether the curve's last point began its last stretch (a change), and a next point of the same
+// state, stored as a point of its own, would be one that the points after it repeat
+// (CurvePointRepeatsLast), run's first points excepted.
+inline bool CurveChangedAtLast(const WaveformStore& store, const CurveRecord& curve, std::int32_t runFirst)
+{
+    const std::int32_t last = curve.lastPointIndex;
+    if (!curve.digital || curve.newData != 0 || last < runFirst + 4) return false;
+    const int xSlot = curve.storeSlots[kWaveformX], ySlot = curve.storeSlots[kWaveformY];
+    const auto slots = store.slotValues.size();
+    if (xSlot <= 0 || ySlot <= 0 || static_cast<std::size_t>(xSlot) >= slots || static_cast<std::size_t>(ySlot) >= slots)
+        return false;
+    const WaveformSlotValues& ys = store.slotValues[static_cast<std::size_t>(ySlot)];
+    if (ys.kind != kSlotChanges || ys.count != last + 1 || ys.starts.empty() ||
+        ys.lastValue != curve.currentValue[kWaveformY] || ys.starts.back() != last)
+        return false;
+    const WaveformSlotValues& xs = store.slotValues[static_cast<std::size_t>(xSlot)];
+    return xs.kind == kSlotFollowsSweep && xs.starts.empty() && curve.imports.empty() && !curve.dspWork &&
+           curve.dspProgram.empty();
+}
 // Brings the curves up to date with the repeated points the plot holds back (PlotRecord::repeated):
 // X, the previous values and the X extremes, as if each point had been taken curve by curve.
 void SettleRepeatedPoints(PlotRecord& plot);
