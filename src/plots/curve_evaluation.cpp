@@ -403,6 +403,7 @@ bool StoreHeldPoint(WindowRecord* window, PlotRecord& plot)
         StoreNewPoint(window, store, *plot.curves[static_cast<std::size_t>(i)], kind, sweep, join, runFirst);
     // Y is the state counted at the change.
     NoteRepeatedX(plot.repeated, x);
+    store.heldPoint = plot.curves[0]->lastPointIndex;
     return true;
 }
 
@@ -485,6 +486,9 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
         WatchRepeatedStates(*plot);
     } else {
         run.repeatPlot = nullptr;
+        // A change takes the place of the point that held the last one on, where only the
+        // printed rows read the store.
+        DropHeldPoint(*plot);
         // Nothing drawn: only the store, with what every curve of the point shares looked up once.
         const int kind = Analysis().analysisKind;
         const double sweep = CurrentSweepValue();

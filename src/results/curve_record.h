@@ -255,6 +255,11 @@ struct WaveformStore {
     // point share it, so it is written once (-1: none; any other write of slot 0 clears it).
     std::int32_t sweepPoint = -1;
     double sweepValue = 0.0;
+    // Nothing but the numeric output reads the points (a batch run that draws nothing).
+    bool printedOnly = false;
+    // The last point when it was stored only to hold the states of a change on to the next
+    // change (-1: none); such a store lets it go when that change comes.
+    std::int32_t heldPoint = -1;
 
     WaveformStore();
     ~WaveformStore();
