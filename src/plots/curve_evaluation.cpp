@@ -117,7 +117,7 @@ int EvaluateCurveExpressions(WindowRecord* window)
     MathErrorState& math = MathErrors();
     PlotRunState& run = PlotRun();
     run.repeatTaken = false;
-    if (run.acceptedPoints <= 0) run.repeatPlot = nullptr;
+    if (run.acceptedPoints <= 0) run.repeatPlot = run.watchedPlot = nullptr;
     if (run.repeatPlot == plot && StatesRepeat(run)) {
         // What the reads below would give: the same states, and the time on every X. The
         // curves take it when they are next read.
@@ -322,8 +322,15 @@ bool RepeatLastPoint(PlotRecord& plot)
 void WatchRepeatedStates(PlotRecord& plot, bool held = false)
 {
     PlotRunState& run = PlotRun();
-    run.repeatPlot = nullptr;
     run.repeatHeld = held;
+    // The curves read the same state words all run long: only their values are taken again.
+    if (run.watchedPlot == &plot && run.repeatStates.size() == static_cast<std::size_t>(plot.curveCount)) {
+        for (auto& [state, value] : run.repeatStates) value = *state;
+        run.repeatPlot = &plot;
+        return;
+    }
+    run.repeatPlot = nullptr;
+    run.watchedPlot = nullptr;
     run.repeatStates.clear();
     const int kind = Analysis().analysisKind;
     for (int i = 0; i < plot.curveCount; ++i) {
@@ -337,7 +344,7 @@ void WatchRepeatedStates(PlotRecord& plot, bool held = false)
         if (!readsTime || y->opcode != kOpDigitalWord || !y->stateAddress) return;
         run.repeatStates.emplace_back(y->stateAddress, *y->stateAddress);
     }
-    run.repeatPlot = &plot;
+    run.repeatPlot = run.watchedPlot = &plot;
 }
 
 // The X of a point whose states were already counted, kept for the curves' X extremes, which
@@ -397,10 +404,27 @@ bool StoreHeldPoint(WindowRecord* window, PlotRecord& plot)
     SettleRepeatedPoints(plot);
     const int kind = Analysis().analysisKind;
     const double sweep = CurrentSweepValue();
+    const std::int32_t n = plot.curves[0]->lastPointIndex + 1;
+    if (n <= 0) return false;
+    // Slot 0 once; then each change list holds its last stretch one point further, as
+    // ExtendCurveStretch would.
+    SetWaveformValue(store, 0, n, sweep);
+    if (store.full || store.currentPage == -1) return false;
+    store.sweepPoint = n;
+    store.sweepValue = sweep;
     bool join = false;
     std::int32_t runFirst = 0;
-    for (int i = 0; i < plot.curveCount; ++i)
-        StoreNewPoint(window, store, *plot.curves[static_cast<std::size_t>(i)], kind, sweep, join, runFirst);
+    for (int i = 0; i < plot.curveCount; ++i) {
+        CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
+        // The run's first points are past (HeldAfterChange), so nothing else of StoreNewPoint applies.
+        if (c.lastPointIndex + 1 == n &&
+            ExtendCurveStretch(store, c, n, c.currentValue[kWaveformX], c.currentValue[kWaveformY], sweep)) {
+            c.lastPointIndex = n;
+            c.previousValue = c.currentValue;
+            continue;
+        }
+        StoreNewPoint(window, store, c, kind, sweep, join, runFirst);
+    }
     // Y is the state counted at the change.
     NoteRepeatedX(plot.repeated, x);
     store.heldPoint = plot.curves[0]->lastPointIndex;

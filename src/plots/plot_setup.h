@@ -51,6 +51,8 @@ struct PlotRunState {
     bool repeatTaken = false;
     // The last point is a change: the next one of the watched states is stored, not moved.
     bool repeatHeld = false;
+    // The plot whose curves' state words repeatStates names, this run (null: none yet).
+    const PlotRecord* watchedPlot = nullptr;
 };
 
 PlotRunState& PlotRun();

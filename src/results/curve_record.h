@@ -255,7 +255,8 @@ struct WaveformStore {
     // point share it, so it is written once (-1: none; any other write of slot 0 clears it).
     std::int32_t sweepPoint = -1;
     double sweepValue = 0.0;
-    // Nothing but the numeric output reads the points (a batch run that draws nothing).
+    // Nothing but the numeric output reads the points (a batch run that draws nothing, and no
+    // curve that checks differences, imports or transforms).
     bool printedOnly = false;
     // The last point when it was stored only to hold the states of a change on to the next
     // change (-1: none); such a store lets it go when that change comes.

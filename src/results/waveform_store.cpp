@@ -483,6 +483,11 @@ int CreateWaveformStore(PlotRecord& plot, int windowKind, int analysisKind, int 
                     xs->kind = kSlotRecent;
                 if (ySlot > 0) store.slotValues[static_cast<std::size_t>(ySlot)].kind = unread ? kSlotRecent : kSlotChanges;
             }
+            // Difference checks, imports and transforms read the points themselves.
+            if ((curve.flags & kCurveUsesDifference) != 0 ||
+                ((curve.xExpression.dependencies | curve.yExpression.dependencies) & kDependsDifference) != 0 ||
+                !curve.imports.empty() || curve.dspWork || !curve.dspProgram.empty() || curve.crossDomain != 0)
+                store.printedOnly = false;
             curve.runFirstIndex.clear();
             curve.runLastIndex.clear();
             curve.runFirstIndex.reserve(static_cast<std::size_t>(store.maxRuns));
@@ -694,15 +699,11 @@ bool DropHeldPoint(PlotRecord& plot)
     const int curves = std::min<int>(plot.curveCount, static_cast<int>(plot.curves.size()));
     for (int i = 0; i < curves; ++i) {
         const CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
-        const int xSlot = c.storeSlots[kWaveformX], ySlot = c.storeSlots[kWaveformY];
-        // Difference checks, imports and transforms read the points themselves.
-        if (c.lastPointIndex != held || (c.flags & kCurveUsesDifference) != 0 ||
-            ((c.xExpression.dependencies | c.yExpression.dependencies) & kDependsDifference) != 0 || !c.imports.empty() ||
-            c.dspWork || !c.dspProgram.empty() || c.crossDomain != 0 || xSlot <= 0 || ySlot <= 0 ||
-            static_cast<std::size_t>(xSlot) >= slots || static_cast<std::size_t>(ySlot) >= slots)
-            return false;
-        const WaveformSlotValues& xs = store.slotValues[static_cast<std::size_t>(xSlot)];
-        const WaveformSlotValues& ys = store.slotValues[static_cast<std::size_t>(ySlot)];
+        const auto xSlot = static_cast<std::size_t>(c.storeSlots[kWaveformX]);
+        const auto ySlot = static_cast<std::size_t>(c.storeSlots[kWaveformY]);
+        if (c.lastPointIndex != held || xSlot == 0 || xSlot >= slots || ySlot == 0 || ySlot >= slots) return false;
+        const WaveformSlotValues& xs = store.slotValues[xSlot];
+        const WaveformSlotValues& ys = store.slotValues[ySlot];
         if (xs.kind != kSlotFollowsSweep || (!xs.starts.empty() && xs.starts.back() >= held) || ys.kind != kSlotChanges ||
             ys.count != held + 1 || ys.starts.empty() || ys.starts.back() >= held)
             return false;
