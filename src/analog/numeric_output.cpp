@@ -301,10 +301,14 @@ void AppendValueCell(std::string& row, const PrintedCurve& p, int axis, double v
     if (axis == kWaveformY && p.curve->digital) {
         const int width = p.widths[static_cast<std::size_t>(axis)];
         if (!IsBusCurve(*p.curve)) {
-            // A state letter: a long run prints millions of them.
-            if (width > 1) row.append(static_cast<std::size_t>(width) - 1, ' ');
-            row += DigitalStateChar(static_cast<std::uint16_t>(std::lround(value) & 0x1FF));
-            row += ' ';
+            // A state letter: a long run prints millions of them. A stored state is a whole
+            // number, read without the library's rounding.
+            const long state = value >= 0.0 && value < 65536.0 && value == static_cast<double>(static_cast<int>(value))
+                                   ? static_cast<long>(value)
+                                   : std::lround(value);
+            const std::size_t at = row.size(), pad = width > 1 ? static_cast<std::size_t>(width) - 1 : 0;
+            row.resize(at + pad + 2, ' ');
+            row[at + pad] = DigitalStateChar(static_cast<std::uint16_t>(state & 0x1FF));
             return;
         }
         // A bus value (HEX, BIN, ...) in its base.

@@ -117,7 +117,7 @@ int EvaluateCurveExpressions(WindowRecord* window)
     MathErrorState& math = MathErrors();
     PlotRunState& run = PlotRun();
     run.repeatTaken = false;
-    if (run.acceptedPoints <= 0) run.repeatPlot = nullptr;
+    if (run.acceptedPoints <= 0) run.repeatPlot = run.watchedPlot = nullptr;
     if (run.repeatPlot == plot && StatesRepeat(run)) {
         // What the reads below would give: the same states, and the time on every X. The
         // curves take it when they are next read.
@@ -289,12 +289,17 @@ inline bool StoreNewPoint(WindowRecord* window, WaveformStore& store, CurveRecor
 // at the printed times: a point at which no curve changes, after a point at which none changed
 // either, moves that point's time on instead of adding a point. True when the point was taken
 // so.
+bool PointsMayRepeat(const PlotRecord& plot)
+{
+    const WaveformStore& store = plot.store;
+    return plot.curveCount != 0 && !PlotsDrawnOnScreen() && store.maxRuns == 1 && store.runCount == 0 && !store.full &&
+           store.currentPage != -1 && Analysis().analysisKind == kAnalysisTransient;
+}
+
 bool RepeatLastPoint(PlotRecord& plot)
 {
     WaveformStore& store = plot.store;
-    if (plot.curveCount == 0 || PlotsDrawnOnScreen() || store.maxRuns != 1 || store.runCount != 0 || store.full ||
-        store.currentPage == -1 || Analysis().analysisKind != kAnalysisTransient)
-        return false;
+    if (!PointsMayRepeat(plot)) return false;
     const double sweep = CurrentSweepValue();
     const std::int32_t last = plot.curves[0]->lastPointIndex;
     for (int i = 0; i < plot.curveCount; ++i) {
@@ -312,11 +317,20 @@ bool RepeatLastPoint(PlotRecord& plot)
 
 // After a repeated point: the states whose values the next point must find again to repeat it
 // (RepeatLastPoint's other conditions hold until a point is added). Only curves that read a
-// lone state against the time qualify; otherwise nothing is watched.
-void WatchRepeatedStates(PlotRecord& plot)
+// lone state against the time qualify; otherwise nothing is watched. With held, the last point
+// is a change: the next point of the same states is stored, and only the points after it repeat.
+void WatchRepeatedStates(PlotRecord& plot, bool held = false)
 {
     PlotRunState& run = PlotRun();
+    run.repeatHeld = held;
+    // The curves read the same state words all run long: only their values are taken again.
+    if (run.watchedPlot == &plot && run.repeatStates.size() == static_cast<std::size_t>(plot.curveCount)) {
+        for (auto& [state, value] : run.repeatStates) value = *state;
+        run.repeatPlot = &plot;
+        return;
+    }
     run.repeatPlot = nullptr;
+    run.watchedPlot = nullptr;
     run.repeatStates.clear();
     const int kind = Analysis().analysisKind;
     for (int i = 0; i < plot.curveCount; ++i) {
@@ -330,17 +344,13 @@ void WatchRepeatedStates(PlotRecord& plot)
         if (!readsTime || y->opcode != kOpDigitalWord || !y->stateAddress) return;
         run.repeatStates.emplace_back(y->stateAddress, *y->stateAddress);
     }
-    run.repeatPlot = &plot;
+    run.repeatPlot = run.watchedPlot = &plot;
 }
 
-// The point that the evaluation found to repeat the last one again, its extremes with it: only
-// the time moved, the states are those already counted. The curves take the time when they
-// are next read: a long run of a counter repeats millions of points.
-void TakeRepeatedPoint(PlotRecord& plot)
+// The X of a point whose states were already counted, kept for the curves' X extremes, which
+// the curves take when they are next read: a long run of a counter repeats millions of points.
+void NoteRepeatedX(PlotRecord::RepeatedPoints& r, double x)
 {
-    MoveLastSweepValue(plot.store, plot.curves[0]->lastPointIndex, CurrentSweepValue());
-    PlotRecord::RepeatedPoints& r = plot.repeated;
-    const double x = r.evaluatedX;
     // As UpdateAxisExtremes counts X on a logarithmic axis.
     const double logX = x <= 0.0 ? kLogAxisFloor : x;
     if (!r.taken) {
@@ -351,6 +361,74 @@ void TakeRepeatedPoint(PlotRecord& plot)
     }
     r.takenX = x;
     r.taken = true;
+}
+
+// The point that the evaluation found to repeat the last one again, its extremes with it: only
+// the time moved.
+void TakeRepeatedPoint(PlotRecord& plot)
+{
+    MoveLastSweepValue(plot.store, plot.curves[0]->lastPointIndex, CurrentSweepValue());
+    NoteRepeatedX(plot.repeated, plot.repeated.evaluatedX);
+}
+
+// After a stored change, whether the next point of the same states is the one that holds the
+// changed stretches on: every curve qualifies (CurveChangedAtLast, or it repeats its last point
+// already) and one changed. Such a point needs no evaluation of its own.
+bool HeldAfterChange(const PlotRecord& plot)
+{
+    if (!PointsMayRepeat(plot)) return false;
+    const WaveformStore& store = plot.store;
+    const std::int32_t last = plot.curves[0]->lastPointIndex;
+    bool changed = false;
+    for (int i = 0; i < plot.curveCount; ++i) {
+        const CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
+        if (c.lastPointIndex != last) return false;
+        const std::int32_t runFirst = RunFirstPoint(c, store.runCount);
+        if (CurveChangedAtLast(store, c, runFirst))
+            changed = true;
+        else if (!CurvePointRepeatsLast(store, c, runFirst, c.currentValue[kWaveformX]))
+            return false;
+    }
+    return changed;
+}
+
+// The point after a change at which no state changed: each curve stores it as it would (X the
+// time, Y its last state), and its X extremes are counted as a repeated point's. False, with
+// nothing stored, when the store takes no more points.
+bool StoreHeldPoint(WindowRecord* window, PlotRecord& plot)
+{
+    WaveformStore& store = plot.store;
+    if (store.full || store.currentPage == -1) return false;
+    const double x = plot.repeated.evaluatedX;
+    // Every curve's X becomes the time evaluated.
+    SettleRepeatedPoints(plot);
+    const int kind = Analysis().analysisKind;
+    const double sweep = CurrentSweepValue();
+    const std::int32_t n = plot.curves[0]->lastPointIndex + 1;
+    if (n <= 0) return false;
+    // Slot 0 once; then each change list holds its last stretch one point further, as
+    // ExtendCurveStretch would.
+    SetWaveformValue(store, 0, n, sweep);
+    if (store.full || store.currentPage == -1) return false;
+    store.sweepPoint = n;
+    store.sweepValue = sweep;
+    bool join = false;
+    std::int32_t runFirst = 0;
+    for (int i = 0; i < plot.curveCount; ++i) {
+        CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
+        // The run's first points are past (HeldAfterChange), so nothing else of StoreNewPoint applies.
+        if (c.lastPointIndex + 1 == n &&
+            ExtendCurveStretch(store, c, n, c.currentValue[kWaveformX], c.currentValue[kWaveformY], sweep)) {
+            c.lastPointIndex = n;
+            c.previousValue = c.currentValue;
+            continue;
+        }
+        StoreNewPoint(window, store, c, kind, sweep, join, runFirst);
+    }
+    // Y is the state counted at the change.
+    NoteRepeatedX(plot.repeated, x);
+    store.heldPoint = plot.curves[0]->lastPointIndex;
+    return true;
 }
 
 }  // namespace
@@ -414,8 +492,12 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
     }
     const bool repeatTaken = run.repeatTaken && run.repeatPlot == plot;
     run.repeatTaken = false;
-    if (!run.liveDC && repeatTaken && !PlotsDrawnOnScreen() && run.acceptedPoints >= 0) {
-        TakeRepeatedPoint(*plot);
+    if (!run.liveDC && repeatTaken && !PlotsDrawnOnScreen() && run.acceptedPoints >= 0 &&
+        (!run.repeatHeld || StoreHeldPoint(window, *plot))) {
+        if (run.repeatHeld)
+            run.repeatHeld = false;
+        else
+            TakeRepeatedPoint(*plot);
         run.pointAccepted = true;
         WaitAnimationStep();
         return;
@@ -428,6 +510,9 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
         WatchRepeatedStates(*plot);
     } else {
         run.repeatPlot = nullptr;
+        // A change takes the place of the point that held the last one on, where only the
+        // printed rows read the store.
+        DropHeldPoint(*plot);
         // Nothing drawn: only the store, with what every curve of the point shares looked up once.
         const int kind = Analysis().analysisKind;
         const double sweep = CurrentSweepValue();
@@ -435,6 +520,7 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
         std::int32_t runFirst = 0;
         for (int i = 0; i < plot->curveCount; ++i)
             StoreNewPoint(window, plot->store, *plot->curves[static_cast<std::size_t>(i)], kind, sweep, join, runFirst);
+        if (HeldAfterChange(*plot)) WatchRepeatedStates(*plot, true);
     }
     UpdateCurveExtremes(window, 0, plot->curveCount - 1);
     run.pointAccepted = true;

@@ -49,6 +49,10 @@ struct PlotRunState {
     const PlotRecord* repeatPlot = nullptr;
     std::vector<std::pair<const std::uint16_t*, std::uint16_t>> repeatStates;
     bool repeatTaken = false;
+    // The last point is a change: the next one of the watched states is stored, not moved.
+    bool repeatHeld = false;
+    // The plot whose curves' state words repeatStates names, this run (null: none yet).
+    const PlotRecord* watchedPlot = nullptr;
 };
 
 PlotRunState& PlotRun();

@@ -73,7 +73,6 @@ struct CurveRecord {
     std::uint32_t flags = 0;
 
     std::int32_t state = 0;    // 0 shown; 1 hidden by "Show"; non-zero: not auto-scaled
-    std::int32_t newData = 1;  // set when made and when a run ends
     std::array<double, 2> axisSpan{};
     std::array<double, 2> axisLow{};
     std::array<double, 2> axisHigh{};
@@ -81,8 +80,6 @@ struct CurveRecord {
     std::array<double, 2> savedHigh{};
     std::array<double, 2> referenceLow{};
     std::array<double, 2> referenceHigh{};
-    std::array<double, 2> dataMax{-1e200, -1e200};
-    std::array<double, 2> dataMin{1e200, 1e200};
     win::RECT plotRect{};
     std::uint32_t roleFlags = 0;  // kCurveRole* bits
     std::int32_t rowIndex = 0;    // the limits row that made the curve
@@ -96,7 +93,6 @@ struct CurveRecord {
     std::array<double, 2> cursorZ{};
     std::array<std::int32_t, 2> cursorPoint{};
     std::array<std::int32_t, 2> cursorRun{-1, -1};
-    std::array<std::int32_t, 2> linear{1, 1};  // 0 for a logarithmic axis
     NumberFormat valueFormat;        // of the Y values (the row's Fmt)
     NumberFormat secondValueFormat;  // of the X values
     std::string xScaleFormat;
@@ -112,9 +108,15 @@ struct CurveRecord {
     std::int32_t busWidth = 0;  // bits of a bus value in the Y expression, 0 none
     std::int32_t groupKind = kGroupAnalog;  // of its plot group
     std::int32_t linePattern = 0;
+    // From the Fourier fields above to the IMPORT references below lies what each point of a
+    // run reads and writes, in few cache lines: a long run passes over every curve at every point.
+    std::int32_t newData = 1;  // set when made and when a run ends
+    std::array<std::int32_t, 2> linear{1, 1};  // 0 for a logarithmic axis
     // Values of the present point and of the point before.
     std::array<double, 2> currentValue{};
     std::array<double, 2> previousValue{};
+    std::array<double, 2> dataMax{-1e200, -1e200};
+    std::array<double, 2> dataMin{1e200, 1e200};
     // Point index at which the X maximum and the X minimum were met.
     std::int32_t xMaxPoint = -1;
     std::int32_t xMinPoint = -1;
@@ -128,18 +130,22 @@ struct CurveRecord {
     std::int32_t warmUpCount = 0;
     std::array<std::int32_t, 2> yPixelSpan{};
     std::int32_t lastPointIndex = -1;  // last stored point over all runs, -1 none
+    std::int32_t firstPointIndex = 0;  // first point the curve stored (it may start late)
     // First and last point index of each completed run (inclusive), one entry per possible run.
     std::vector<std::int32_t> runFirstIndex;
     std::vector<std::int32_t> runLastIndex;
     // Per run: a difference function found a mismatch.
     std::vector<std::uint8_t> runDifferenceFound;
+    // The IMPORT references of its expressions, in text order; sized once per parse because
+    // the compiled expression holds the address of each record's value.
+    std::vector<ImportRecord> imports;
+    std::int32_t xImportCount = 0;  // the first records belong to the X expression
     std::array<std::int32_t, 2> lastTokenPosition{};
     std::array<std::int16_t, 2> directionFlags{};
 
     // What the numeric output file reads of the curve. The print flag of an axis is its repeat
     // flag: set for a printed curve whose expression no earlier printed column repeats.
     std::array<CurvePrintAxis, 2> printAxis;
-    std::int32_t firstPointIndex = 0;  // first point the curve stored (it may start late)
     std::int32_t crossDomain = 0;      // a frequency curve of a transient run or the reverse
     std::int32_t resetCursor = 0;      // interpolation restarts at each row
     std::int32_t printCursor = 0;      // interpolation cursor while a table is written
@@ -149,10 +155,6 @@ struct CurveRecord {
     // A curve outside a plot keeps its points in a store of its own (made on the first write).
     std::unique_ptr<WaveformStore> ownStore;
     std::array<std::int32_t, 2> ownWritten{};  // values appended to X and Y of the own store
-    // The IMPORT references of its expressions, in text order; sized once per parse because
-    // the compiled expression holds the address of each record's value.
-    std::vector<ImportRecord> imports;
-    std::int32_t xImportCount = 0;  // the first records belong to the X expression
 
     // Value-to-pixel mapping of each axis for the device the plot was last laid out for.
     std::array<double, 2> axisScale{1.0, 1.0};
@@ -255,6 +257,12 @@ struct WaveformStore {
     // point share it, so it is written once (-1: none; any other write of slot 0 clears it).
     std::int32_t sweepPoint = -1;
     double sweepValue = 0.0;
+    // Nothing but the numeric output reads the points (a batch run that draws nothing, and no
+    // curve that checks differences, imports or transforms).
+    bool printedOnly = false;
+    // The last point when it was stored only to hold the states of a change on to the next
+    // change (-1: none); such a store lets it go when that change comes.
+    std::int32_t heldPoint = -1;
 
     WaveformStore();
     ~WaveformStore();

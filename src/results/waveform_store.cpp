@@ -459,6 +459,8 @@ int CreateWaveformStore(PlotRecord& plot, int windowKind, int analysisKind, int 
     store.full = 0;
     store.blocksUsed = 0;
     store.dirty = 0;
+    store.printedOnly = printedOnly && windowKind == kWindowAnalysis;
+    store.heldPoint = -1;
     const int built = std::min<int>(plot.builtCurveCount, static_cast<int>(plot.curves.size()));
     try {
         for (int i = 0; i < built; ++i) {
@@ -481,6 +483,11 @@ int CreateWaveformStore(PlotRecord& plot, int windowKind, int analysisKind, int 
                     xs->kind = kSlotRecent;
                 if (ySlot > 0) store.slotValues[static_cast<std::size_t>(ySlot)].kind = unread ? kSlotRecent : kSlotChanges;
             }
+            // Difference checks, imports and transforms read the points themselves.
+            if ((curve.flags & kCurveUsesDifference) != 0 ||
+                ((curve.xExpression.dependencies | curve.yExpression.dependencies) & kDependsDifference) != 0 ||
+                !curve.imports.empty() || curve.dspWork || !curve.dspProgram.empty() || curve.crossDomain != 0)
+                store.printedOnly = false;
             curve.runFirstIndex.clear();
             curve.runLastIndex.clear();
             curve.runFirstIndex.reserve(static_cast<std::size_t>(store.maxRuns));
@@ -508,6 +515,7 @@ void RewindWaveformStore(PlotRecord& plot)
     // The points are written again from 0: the lists start empty rather than be rewritten inside.
     ForgetSlotValues(store);
     store.sweepPoint = -1;
+    store.heldPoint = -1;
     store.currentPage = 0;
     store.blocksUsed = 0;
     store.highestBlockWritten = -1;
@@ -680,10 +688,40 @@ void SettleRepeatedPoints(PlotRecord& plot)
     r.evaluated = r.taken = false;
 }
 
+bool DropHeldPoint(PlotRecord& plot)
+{
+    WaveformStore& store = plot.store;
+    const std::int32_t held = store.heldPoint;
+    store.heldPoint = -1;
+    // The change must find room where the held point was, or the run would end without either.
+    if (!store.printedOnly || held <= 0 || plot.curveCount <= 0 || store.full || store.currentPage == -1) return false;
+    const auto slots = store.slotValues.size();
+    const int curves = std::min<int>(plot.curveCount, static_cast<int>(plot.curves.size()));
+    for (int i = 0; i < curves; ++i) {
+        const CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
+        const auto xSlot = static_cast<std::size_t>(c.storeSlots[kWaveformX]);
+        const auto ySlot = static_cast<std::size_t>(c.storeSlots[kWaveformY]);
+        if (c.lastPointIndex != held || xSlot == 0 || xSlot >= slots || ySlot == 0 || ySlot >= slots) return false;
+        const WaveformSlotValues& xs = store.slotValues[xSlot];
+        const WaveformSlotValues& ys = store.slotValues[ySlot];
+        if (xs.kind != kSlotFollowsSweep || (!xs.starts.empty() && xs.starts.back() >= held) || ys.kind != kSlotChanges ||
+            ys.count != held + 1 || ys.starts.empty() || ys.starts.back() >= held)
+            return false;
+    }
+    for (int i = 0; i < curves; ++i) {
+        CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
+        --c.lastPointIndex;
+        --store.slotValues[static_cast<std::size_t>(c.storeSlots[kWaveformY])].count;
+    }
+    store.sweepPoint = -1;
+    return true;
+}
+
 void EndWaveformRun(PlotRecord& plot, bool keepRun, const RunRecord& record)
 {
     SettleRepeatedPoints(plot);
     WaveformStore& store = plot.store;
+    store.heldPoint = -1;
     const int r = store.runCount;
     const int built = std::min<int>(plot.builtCurveCount, static_cast<int>(plot.curves.size()));
     try {
@@ -743,6 +781,7 @@ void FreeWaveformPages(WaveformStore& store)
     store.residentCount = 0;
     ForgetSlotValues(store);
     store.sweepPoint = -1;
+    store.heldPoint = -1;
     store.currentPage = -1;
 }
 

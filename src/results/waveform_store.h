@@ -113,9 +113,32 @@ inline bool CurvePointRepeatsLast(const WaveformStore& store, const CurveRecord&
     return xs.kind == kSlotFollowsSweep && xs.starts.empty() && curve.imports.empty() && !curve.dspWork &&
            curve.dspProgram.empty();
 }
+// Whether the curve's last point began its last stretch (a change), and a next point of the same
+// state, stored as a point of its own, would be one that the points after it repeat
+// (CurvePointRepeatsLast), run's first points excepted.
+inline bool CurveChangedAtLast(const WaveformStore& store, const CurveRecord& curve, std::int32_t runFirst)
+{
+    const std::int32_t last = curve.lastPointIndex;
+    if (!curve.digital || curve.newData != 0 || last < runFirst + 4) return false;
+    const int xSlot = curve.storeSlots[kWaveformX], ySlot = curve.storeSlots[kWaveformY];
+    const auto slots = store.slotValues.size();
+    if (xSlot <= 0 || ySlot <= 0 || static_cast<std::size_t>(xSlot) >= slots || static_cast<std::size_t>(ySlot) >= slots)
+        return false;
+    const WaveformSlotValues& ys = store.slotValues[static_cast<std::size_t>(ySlot)];
+    if (ys.kind != kSlotChanges || ys.count != last + 1 || ys.starts.empty() ||
+        ys.lastValue != curve.currentValue[kWaveformY] || ys.starts.back() != last)
+        return false;
+    const WaveformSlotValues& xs = store.slotValues[static_cast<std::size_t>(xSlot)];
+    return xs.kind == kSlotFollowsSweep && xs.starts.empty() && curve.imports.empty() && !curve.dspWork &&
+           curve.dspProgram.empty();
+}
 // Brings the curves up to date with the repeated points the plot holds back (PlotRecord::repeated):
 // X, the previous values and the X extremes, as if each point had been taken curve by curve.
 void SettleRepeatedPoints(PlotRecord& plot);
+// In a store nothing but the numeric output reads, takes back the held point (heldPoint) from
+// every curve, so that the next change is stored in its place: a printed row reads the same
+// state from the change before it. True when taken back; heldPoint is cleared either way.
+bool DropHeldPoint(PlotRecord& plot);
 // Moves the last point of the store's slot 0 to a later sweep value: where every curve's new
 // point repeats its last (CurvePointRepeatsLast), that point takes the new one's place. Every
 // step read between the stretch's first point and the new sweep value is the same.
