@@ -258,6 +258,8 @@ struct NetlistReaderState {
         ElementOriginEntry origin;
     };
     std::vector<OrderedElementOrigin> elementOrigins;
+    // Where the last look-up found its element: the build asks for the elements in order.
+    std::size_t lastOriginFound = 0;
     std::unordered_map<const SchematicItem*, ElementOriginEntry> unorderedElementOrigins;
     std::vector<std::string> originSources;
 
