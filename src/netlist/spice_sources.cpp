@@ -556,6 +556,11 @@ void SetLineCleanup(bool on) { NetlistReader().lineCleanupOff = !on; }
 
 std::string& CollapseLineBreaks(std::string& text)
 {
+    // Most texts (a value, a name) hold no line break and no two blanks in a row: they stay.
+    bool changes = false;
+    for (std::size_t i = 0; i < text.size() && !changes; ++i)
+        changes = text[i] == '\r' || text[i] == '\n' || (text[i] == ' ' && i > 0 && text[i - 1] == ' ');
+    if (!changes) return text;
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
