@@ -107,6 +107,7 @@ struct VaryingStamps {
     std::vector<MatrixElement> values;          // one per varying entry
     std::vector<std::int32_t> entries;          // the pool position of each varying entry
     std::vector<bool> constantEntries;          // per pool position: in the kept part
+    bool marking = false;                       // this load of the constant part marks them
     std::vector<double> committed;              // the varying values the matrix holds now
     std::uint64_t committedLoad = 0;            // the matrix's load count at that time
     bool committedValid = false;

@@ -245,6 +245,9 @@ void StampControlledSource(StampCursor& c, int subKind, double gain)
 
 void MarkConstantStamps(AnalogSolverState& s, const StampRange& range)
 {
+    // The marks depend only on the stamps, so only the load that follows their reset makes them;
+    // the loads at later coefficients find them made.
+    if (!s.varying.marking) return;
     std::vector<bool>& marks = s.varying.constantEntries;
     const auto first = static_cast<std::size_t>(range.first);
     const auto end = first + static_cast<std::size_t>(range.count);
@@ -425,7 +428,10 @@ void ClearMatrixForLoad(bool keepValues)
                 }
             }
             v.committedValid = false;
-            if (v.constantEntries.size() == s.pool->size() && LoadConstantPart() == 0) {
+            v.marking = !sameStamps;
+            const bool loaded = v.constantEntries.size() == s.pool->size() && LoadConstantPart() == 0;
+            v.marking = false;
+            if (loaded) {
                 MatrixKeepValues(s.matrix);
                 kept = s.matrix->keptValuesValid && (sameStamps || MakeVaryingStamps(s));
                 v.pristine = kept;

@@ -1,6 +1,9 @@
 #include "analog/numeric_output.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <charconv>
 #include <cctype>
@@ -446,8 +449,15 @@ void CloseNumericOutputUnit(bool keep)
 {
     const int unit = Analog().numericOutputUnit;
     if (unit < 0) return;
-    const std::string name = GetFileUnit(unit)->name;
+    const FileUnit* slot = GetFileUnit(unit);
+    const std::string name = slot->name;
     Analog().numericOutputUnit = -1;
+    // A batch run ends its analysis at once, and the end removes an empty output: one that
+    // holds nothing and replaces no file is not put on disk only to be removed again.
+    struct stat st;
+    if (keep && Settings().batchRun && slot->replacing && slot->stream && slot->lastError == 0 &&
+        std::ftell(slot->stream.get()) == 0 && ::lstat(name.c_str(), &st) != 0 && errno == ENOENT)
+        keep = false;
     if (!keep) {
         AbandonUnit(unit);
         return;

@@ -296,7 +296,9 @@ win::POINT GetPinPosition(const SchematicItem* item, int pin)
 int ItemComponentType(const SchematicItem* item)
 {
     if (!item || item->itemKind != kItemComponent || !item->definition) return -1;
-    return FindComponentTypeRow(item->definition->type) ? item->definition->type : -1;
+    // A code with a row of the type table (asked for every pin of the build, so not looked up).
+    const int type = item->definition->type;
+    return type >= 0 && type < kComponentTypeCount ? type : -1;
 }
 
 int GetPinSignalKind(const SchematicItem* item, int pin)

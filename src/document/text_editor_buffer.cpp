@@ -208,11 +208,16 @@ bool NormalizeEditorText(TxtEditRecord& r)
 {
     std::string& text = EditorText(r);
     bool replaced = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) {
+    // Only the line ends are looked at: a long text is searched for them, not walked. A CR made
+    // a blank is one no LF follows, so the LFs' test after it finds the text as it was.
+    for (std::size_t i = text.find('\r'); i != std::string::npos; i = text.find('\r', i + 1)) {
+        if (i + 1 >= text.size() || text[i + 1] != '\n') {
             text[i] = ' ';
             replaced = true;
-        } else if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+        }
+    }
+    for (std::size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) {
+        if (i == 0 || text[i - 1] != '\r') {
             text[i] = ' ';
             replaced = true;
         }
@@ -233,11 +238,17 @@ bool ReplaceEditorText(TxtEditRecord& r, std::string_view text, bool fileLineEnd
             // line (old Macintosh files, some vendors' model libraries).
             const bool carriageReturnsOnly = text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos;
             converted.reserve(text.size() + text.size() / 16);
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) converted += '\r';
+            // The text between line ends goes across whole.
+            const char end = carriageReturnsOnly ? '\r' : '\n';
+            std::size_t from = 0;
+            for (std::size_t i = text.find(end); i != std::string_view::npos; i = text.find(end, i + 1)) {
+                converted.append(text, from, i - from);
+                if (end == '\n' && (i == 0 || text[i - 1] != '\r')) converted += '\r';
                 converted += text[i];
-                if (text[i] == '\r' && carriageReturnsOnly) converted += '\n';
+                if (end == '\r') converted += '\n';
+                from = i + 1;
             }
+            converted.append(text, from, std::string_view::npos);
         } catch (const std::bad_alloc&) {
             ReportMessage("WE", FrameRecord(), kMsgInsufficientMemory);
             return false;

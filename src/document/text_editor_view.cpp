@@ -1,6 +1,7 @@
 // The editor's view: fonts and cell geometry, scroll bars, caret placement, scrolling and
 // painting with comment colours and the selection highlight.
 #include <algorithm>
+#include <string_view>
 
 #include "ui/color_table.h"
 #include "ui/frame_state.h"
@@ -75,19 +76,21 @@ void MeasureWidestLine(TxtEditRecord& r)
 {
     const std::string& text = EditorText(r);
     std::int32_t widest = 0;
-    std::int32_t column = 0;
     const std::int32_t tab = std::max<std::int32_t>(1, r.tabWidth);
-    for (char c : text) {
-        if (c == '\n') {
-            widest = std::max(widest, column);
-            column = 0;
-        } else if (c == '\t') {
-            column = (column / tab + 1) * tab;
+    // Line by line: a line without a tab is as wide as it is long.
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        std::int32_t column = 0;
+        if (line.find('\t') == std::string_view::npos) {
+            column = static_cast<std::int32_t>(std::min<std::size_t>(line.size(), 0x7FFFFFFF));
         } else {
-            ++column;
+            for (char c : line) column = c == '\t' ? (column / tab + 1) * tab : column + 1;
         }
+        widest = std::max(widest, column);
+        start = end + 1;
     }
-    widest = std::max(widest, column);
     r.widestLine = std::min(std::max(r.widestLine, widest), kEditorWidestLineCap);
 }
 

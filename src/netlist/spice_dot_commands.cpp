@@ -358,8 +358,12 @@ int RegisterCircuitLibrary(std::string_view name)
         std::string source = TopSourceName();
         if (source.empty())
             if (const SubcktScope* top = FindScope(0)) source = top->fileName;
-        const std::string path = ResolveLibraryPath(name, source);
-        std::vector<std::string>& libraries = NetlistReader().libraries;
+        NetlistReaderState& state = NetlistReader();
+        auto& last = state.lastLibrary;
+        if (!last || last->name != name || last->source != source)
+            last = NetlistReaderState::ResolvedLibrary{std::string(name), source, ResolveLibraryPath(name, source)};
+        const std::string& path = last->path;
+        std::vector<std::string>& libraries = state.libraries;
         for (const std::string& known : libraries)
             if (EqualsNoCase(known, path)) return 0;
         libraries.push_back(path);

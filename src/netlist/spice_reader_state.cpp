@@ -63,13 +63,24 @@ bool ItemBefore(const SchematicItem* a, const SchematicItem* b) { return std::le
 // The last entry recorded for the element, or null.
 const OriginEntry* FindElementOrigin(const SchematicItem* item)
 {
-    const NetlistReaderState& state = NetlistReader();
-    if (const auto found = state.unorderedElementOrigins.find(item); found != state.unorderedElementOrigins.end())
-        return &found->second;
+    NetlistReaderState& state = NetlistReader();
+    if (!state.unorderedElementOrigins.empty())
+        if (const auto found = state.unorderedElementOrigins.find(item); found != state.unorderedElementOrigins.end())
+            return &found->second;
     const std::vector<OrderedOrigin>& ordered = state.elementOrigins;
+    // The element after the last one found, or that one again, is the entry when no later entry
+    // is of the same element; else the search below finds it.
+    const std::size_t last = state.lastOriginFound;
+    for (const std::size_t at : {last + 1, last}) {
+        if (at >= ordered.size() || ordered[at].item != item) continue;
+        if (at + 1 < ordered.size() && ordered[at + 1].item == item) break;
+        state.lastOriginFound = at;
+        return &ordered[at].origin;
+    }
     const auto after = std::upper_bound(ordered.begin(), ordered.end(), item,
                                         [](const SchematicItem* key, const OrderedOrigin& e) { return ItemBefore(key, e.item); });
     if (after == ordered.begin() || std::prev(after)->item != item) return nullptr;
+    state.lastOriginFound = static_cast<std::size_t>(std::prev(after) - ordered.begin());
     return &std::prev(after)->origin;
 }
 

@@ -258,6 +258,8 @@ struct NetlistReaderState {
         ElementOriginEntry origin;
     };
     std::vector<OrderedElementOrigin> elementOrigins;
+    // Where the last look-up found its element: the build asks for the elements in order.
+    std::size_t lastOriginFound = 0;
     std::unordered_map<const SchematicItem*, ElementOriginEntry> unorderedElementOrigins;
     std::vector<std::string> originSources;
 
@@ -266,6 +268,13 @@ struct NetlistReaderState {
 
     // Libraries named by .LIB lines of the circuit (full paths).
     std::vector<std::string> libraries;
+    // The last library name resolved, beside which source, and the path it gave: the reading
+    // asks for the program's own library again at its end, and the folders are not searched
+    // twice for it within one reading.
+    struct ResolvedLibrary {
+        std::string name, source, path;
+    };
+    std::optional<ResolvedLibrary> lastLibrary;
 
     // Text objects of the circuit being built.
     LinkedList textObjects{NewListRecord<NetlistTextObject>};

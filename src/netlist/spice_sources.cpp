@@ -211,8 +211,13 @@ BlockRead ReadMemoryBlock(FileUnit& slot, std::string& line, bool dotLinesOnly)
     // Only a statement looks past blank lines for its continuation; an empty line does not.
     const bool statement = start < length && text[start] != '\n' && !IsLineBlank(static_cast<unsigned char>(text[start]));
     while (position < length) {
-        char c = text[position++];
-        if (c != '\n') continue;
+        // Straight to the line's end: the characters before it need no look.
+        const std::size_t end = text.find('\n', position);
+        if (end == std::string_view::npos || end >= length) {
+            position = length;
+            break;
+        }
+        position = end + 1;
         ++slot.lineNumber;
         if (position >= length) break;
         if (IsContinuationMark(static_cast<unsigned char>(text[position]))) continue;
@@ -226,8 +231,7 @@ BlockRead ReadMemoryBlock(FileUnit& slot, std::string& line, bool dotLinesOnly)
     if (dotLinesOnly && (start >= position || text[start] != '.')) return BlockRead::kSkipped;
     if (position - start > kMaxStatementChars) return BlockRead::kTooLong;
     line.assign(text.substr(start, position - start));
-    for (char& c : line)
-        if (c == '\r') c = ' ';
+    for (std::size_t cr = line.find('\r'); cr != std::string::npos; cr = line.find('\r', cr + 1)) line[cr] = ' ';
     return BlockRead::kLine;
 }
 
@@ -552,6 +556,11 @@ void SetLineCleanup(bool on) { NetlistReader().lineCleanupOff = !on; }
 
 std::string& CollapseLineBreaks(std::string& text)
 {
+    // Most texts (a value, a name) hold no line break and no two blanks in a row: they stay.
+    bool changes = false;
+    for (std::size_t i = 0; i < text.size() && !changes; ++i)
+        changes = text[i] == '\r' || text[i] == '\n' || (text[i] == ' ' && i > 0 && text[i - 1] == ' ');
+    if (!changes) return text;
     std::string out;
     out.reserve(text.size());
     for (char c : text) {

@@ -180,6 +180,7 @@ int ReadSpiceTextCircuit()
     CircuitDocument* document = CurrentDocument();
     if (!record || !document) return 0;
     NetlistReaderState& state = NetlistReader();
+    state.lastLibrary.reset();
     state.operatingPointRequested = false;
     state.transientGiven = false;
     state.analysisStatements = {};
@@ -214,7 +215,10 @@ int ReadSpiceTextCircuit()
             if ((status = MakeDefaultPrintPlotRows(record, kind)) != 0) return status;
         }
     }
-    return RegisterCircuitLibrary({});
+    status = RegisterCircuitLibrary({});
+    // What the folders held during the reading is not taken for what they hold later.
+    state.lastLibrary.reset();
+    return status;
 }
 
 void FreeNetlistReaderBuild()
@@ -235,6 +239,7 @@ void FreeNetlistReaderBuild()
     ClearElementOrigins();
     state.originSources.clear();
     state.libraries.clear();
+    state.lastLibrary.reset();
     state.includedFiles.clear();
     state.libraryParamsLoaded = false;
     state.currentScope = 0;
