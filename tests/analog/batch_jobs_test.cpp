@@ -299,7 +299,7 @@ TEST_F(BatchJobs, ACircuitWithAnalysisSwitchesRunsAsABatchOfItsOwn)
 
 // A batch run that draws nothing keeps one point per unchanged stretch of its digital curves,
 // and a long clock lets go of the edges it played; every printed row still reads the states of
-// its own time.
+// its own time, those at the instants of the changes among them.
 TEST_F(BatchJobs, PrintedDigitalStatesOfABatchRunFollowTheCircuit)
 {
     std::string netlist = "3-BIT COUNTER\n.MODEL IO_S UIO()\n.MODEL DG UGATE(TPLHTY=2NS TPHLTY=2NS)\n"
@@ -313,7 +313,7 @@ TEST_F(BatchJobs, PrintedDigitalStatesOfABatchRunFollowTheCircuit)
         netlist += "UA" + i + " AND(2) $G_DPWR $G_DGND Q" + i + " " + carry + " K" + std::to_string(b + 1) + " DG IO_S\n";
     }
     // Long enough for the clock's played edges to be let go during the run.
-    netlist += ".TRAN 10NS 1000US\n.PRINT TRAN D(Q0) D(Q1) D(Q2)\n.END\n";
+    netlist += ".TRAN 5NS 1000US\n.PRINT TRAN D(Q0) D(Q1) D(Q2)\n.END\n";
     WriteFile("count.cir", netlist);
     ASSERT_EQ(Run("count.cir /T"), 0) << ReadText("run.log");
     std::istringstream lines(ReadText("count.TNO"));
@@ -323,12 +323,12 @@ TEST_F(BatchJobs, PrintedDigitalStatesOfABatchRunFollowTheCircuit)
         double time = 0.0;
         int q[3] = {-1, -1, -1};
         if (!(fields >> time >> q[0] >> q[1] >> q[2])) continue;
-        // Rising edges at 50 ns + k 100 ns; the outputs follow 5 ns later.
-        const int t = row * 10, count = t > 55 ? ((t - 55 + 99) / 100) % 8 : 0;
+        // Rising edges at 50 ns + k 100 ns; the outputs follow 5 ns later, on a row's instant.
+        const int t = row * 5, count = t >= 55 ? ((t - 55) / 100 + 1) % 8 : 0;
         EXPECT_EQ(q[0] + 2 * q[1] + 4 * q[2], count) << "row at " << t << " ns: " << line;
         ++row;
     }
-    EXPECT_EQ(row, 100001);
+    EXPECT_EQ(row, 200001);
 }
 
 // An AC run replayed from its run data file prints the rows of the run that was saved, and no

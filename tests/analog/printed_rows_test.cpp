@@ -166,37 +166,5 @@ TEST_F(PrintedRowsTest, ADownwardSweepPrintsTheStateOfEachRowsOwnPoint)
     EXPECT_EQ(rows, 21);
 }
 
-// A long batch run of a counter keeps only the points its printed states need, taking back the
-// point that held each state on when the next change comes: every row, those at the instants
-// of the changes among them, still shows the count the clock edges before it made.
-TEST_F(PrintedRowsTest, ACountersRowsShowTheCountOfTheEdgesBeforeThem)
-{
-    std::string text = "counter\n.MODEL IO_S UIO()\n.MODEL DG UGATE(TPLHTY=2NS TPHLTY=2NS)\n"
-                       ".MODEL DF UEFF(TPCLKQLHTY=5NS TPCLKQHLTY=5NS)\n.OPTIONS DIGINITSTATE=0\n"
-                       "UCLK STIM(1,1) $G_DPWR $G_DGND CLK IO_S\n+ 0NS 0\n+ REPEAT FOREVER\n+ +50NS 1\n+ +50NS 0\n"
-                       "+ ENDREPEAT\n";
-    for (int b = 0; b < 4; ++b) {
-        const std::string i = std::to_string(b), carry = b == 0 ? "$D_HI" : "K" + i;
-        text += "UF" + i + " DFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLK D" + i + " Q" + i + " QB" + i + " DF IO_S\n";
-        text += "UX" + i + " XOR $G_DPWR $G_DGND Q" + i + " " + carry + " D" + i + " DG IO_S\n";
-        if (b < 3) text += "UA" + i + " AND(2) $G_DPWR $G_DGND Q" + i + " " + carry + " K" + std::to_string(b + 1) + " DG IO_S\n";
-    }
-    // Rows every 5 ns: the outputs change 5 ns after each rising edge (55 ns, 155 ns, ...).
-    text += ".TRAN 5NS 20000NS\n.PRINT TRAN D(Q0) D(Q1) D(Q2) D(Q3)\n.END\n";
-    std::string heading;
-    std::vector<std::string> rows;
-    Table(RunTransient(text), heading, rows);
-    ASSERT_EQ(rows.size(), 4001u);
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        const long t = static_cast<long>(k) * 5;
-        const long count = (t >= 55 ? (t - 55) / 100 + 1 : 0) % 16;
-        std::istringstream in(rows[k]);
-        double time = 0.0;
-        std::string q[4];
-        ASSERT_TRUE(in >> time >> q[0] >> q[1] >> q[2] >> q[3]) << rows[k];
-        for (int b = 0; b < 4; ++b) ASSERT_EQ(q[b], (count >> b) & 1 ? "1" : "0") << "row " << k << ": " << rows[k];
-    }
-}
-
 }  // namespace
 }  // namespace kq5
