@@ -508,10 +508,6 @@ inline NodeEventIndex& Index()
     TimeBreakpointRecord* record = fresh.get();
     record->time = time;
     record->order = order;
-    record->nodeEvent = true;
-    record->eventFlag = 1;
-    record->byteA = low;
-    record->byteB = high;
     record->word1 = node;
     record->word2 = device;
     record->word3 = state;
@@ -521,6 +517,12 @@ inline NodeEventIndex& Index()
     } catch (const std::bad_alloc&) {
         return 15002;
     }
+    // The byte fields after the index's reads: a byte written first would make the index
+    // load its tables again.
+    record->nodeEvent = true;
+    record->eventFlag = 1;
+    record->byteA = low;
+    record->byteB = high;
     // ListLinkAfter, in line: every queued event comes here.
     LinkedList& queue = Queue();
     ListNode* place = PastPlainEntries(before, time, nullptr);

@@ -207,16 +207,19 @@ int ProcessDigitalEventsAt(std::uint32_t time)
     }
     d.runFlag = true;
     // Nodes that a zero-delay change took away and brought back need no second look; the
-    // nodes of the events themselves do (their readers still have to schedule).
-    for (TimeBreakpointRecord* event : due)
-        if (event->word1 > 0 && d.inChangedList[static_cast<std::size_t>(event->word1)] == 1)
-            d.inChangedList[static_cast<std::size_t>(event->word1)] = 2;
-    for (int& node : d.changedNodes)
-        if (node > 0 && d.inChangedList[static_cast<std::size_t>(node)] != 2 &&
-            d.scheduled[static_cast<std::size_t>(node)] == d.current[static_cast<std::size_t>(node)]) {
-            d.inChangedList[static_cast<std::size_t>(node)] = 0;
-            node = 0;
-        }
+    // nodes of the events themselves do (their readers still have to schedule). Without
+    // settling passes every changed node is an event's.
+    if (d.zeroDelayPossible) {
+        for (TimeBreakpointRecord* event : due)
+            if (event->word1 > 0 && d.inChangedList[static_cast<std::size_t>(event->word1)] == 1)
+                d.inChangedList[static_cast<std::size_t>(event->word1)] = 2;
+        for (int& node : d.changedNodes)
+            if (node > 0 && d.inChangedList[static_cast<std::size_t>(node)] != 2 &&
+                d.scheduled[static_cast<std::size_t>(node)] == d.current[static_cast<std::size_t>(node)]) {
+                d.inChangedList[static_cast<std::size_t>(node)] = 0;
+                node = 0;
+            }
+    }
 
     // Without settling passes the nodes still hold what the first resolution gave them.
     const bool resolveAgain = d.zeroDelayPossible;
