@@ -564,9 +564,11 @@ inline bool PlainGateEvaluates(const DigitalDeviceTables& d, const DigitalGateCo
 
 }  // namespace
 
-int EvalReaderRange(std::uint32_t time, int first, int last)
+namespace {
+
+// The devices of the reader slots first to last (of a changed node), evaluated.
+[[gnu::always_inline]] inline int EvalReaders(DigitalDeviceTables& d, std::uint32_t time, int first, int last)
 {
-    DigitalDeviceTables& d = DigitalSimulator();
     // The readers lie anywhere in the tables: the next one's record is asked for while this
     // one is evaluated (the last one asks for its own again: no branch to mispredict).
     const bool cores = d.gateCore.size() > static_cast<std::size_t>(d.deviceCount);
@@ -582,6 +584,36 @@ int EvalReaderRange(std::uint32_t time, int first, int last)
                 continue;
             }
         if (int rc = EvalDeviceOutputs(time, device)) return rc;
+    }
+    return 0;
+}
+
+// The readers of a changed node, after the analog side of an interface node has heard of it.
+[[gnu::always_inline]] inline int EvalNodeReaders(DigitalDeviceTables& d, std::uint32_t time, int node)
+{
+    const std::size_t n = static_cast<std::size_t>(node);
+    if (d.interfaceMark[n]) {
+        if (int rc = CheckDtoANode(node)) return rc;
+        if (int rc = CheckDacInputs()) return rc;
+    }
+    return EvalReaders(d, time, d.readerStart[n], d.readerStart[n + 1]);
+}
+
+}  // namespace
+
+int EvaluateNodeReaders(std::uint32_t time, int node)
+{
+    return EvalNodeReaders(DigitalSimulator(), time, node);
+}
+
+int PropagateChangedNodes(std::uint32_t time)
+{
+    DigitalDeviceTables& d = DigitalSimulator();
+    // The list grows behind the read position while it is walked.
+    for (std::size_t i = 0; i < d.changedNodes.size(); ++i) {
+        const int node = d.changedNodes[i];
+        if (node <= 0) continue;
+        if (int rc = EvalNodeReaders(d, time, node)) return rc;
     }
     return 0;
 }
