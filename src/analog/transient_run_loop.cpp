@@ -39,7 +39,15 @@ constexpr int kMaxRetries = 10;
 constexpr int kFailedSolvesBeforeContinuation = 3;
 constexpr double kContinuationStep = 1e-9;
 
-TimeBreakpointRecord* Head() { return ListHead<TimeBreakpointRecord>(DeviceList(kTimeBreakpointList)); }
+// The breakpoint queue, looked up once: the registry's lists never move, and every time point
+// reads the queue's head a few times.
+LinkedList& BreakpointQueue()
+{
+    static LinkedList& queue = DeviceList(kTimeBreakpointList);
+    return queue;
+}
+
+TimeBreakpointRecord* Head() { return ListHead<TimeBreakpointRecord>(BreakpointQueue()); }
 
 void ShiftStepHistory(double used)
 {
@@ -53,7 +61,7 @@ void ShiftStepHistory(double used)
 // events stay: the event processing takes them off the queue when it applies them.
 void RemovePlainBreakpoints(std::uint32_t first, std::uint32_t last)
 {
-    LinkedList& queue = DeviceList(kTimeBreakpointList);
+    LinkedList& queue = BreakpointQueue();
     TimeBreakpointRecord* before = nullptr;
     for (TimeBreakpointRecord* entry = Head(); entry && entry->time <= last;) {
         TimeBreakpointRecord* next = ListNext(entry);

@@ -503,15 +503,11 @@ inline NodeEventIndex& Index()
 [[gnu::always_inline]] inline int LinkNodeEvent(NodeEventIndex& index, OutputChain& chain, std::uint32_t time, std::int64_t order, std::uint8_t low,
                   std::uint8_t high, std::int32_t node, std::int32_t device, std::int32_t state)
 {
-    std::unique_ptr<TimeBreakpointRecord> fresh(new (std::nothrow) TimeBreakpointRecord());
+    std::unique_ptr<TimeBreakpointRecord> fresh(new (std::nothrow) TimeBreakpointRecord);
     if (!fresh) return 15002;
     TimeBreakpointRecord* record = fresh.get();
     record->time = time;
     record->order = order;
-    record->nodeEvent = true;
-    record->eventFlag = 1;
-    record->byteA = low;
-    record->byteB = high;
     record->word1 = node;
     record->word2 = device;
     record->word3 = state;
@@ -521,7 +517,20 @@ inline NodeEventIndex& Index()
     } catch (const std::bad_alloc&) {
         return 15002;
     }
-    ListLinkAfter(Queue(), PastPlainEntries(before, time, nullptr), fresh.release());
+    // The byte fields after the index's reads: a byte written first would make the index
+    // load its tables again.
+    record->nodeEvent = true;
+    record->eventFlag = 1;
+    record->byteA = low;
+    record->byteB = high;
+    // ListLinkAfter, in line: every queued event comes here.
+    LinkedList& queue = Queue();
+    ListNode* place = PastPlainEntries(before, time, nullptr);
+    ListNode* after = place ? place->next : queue.head;
+    record->next = after;
+    (place ? place->next : queue.head) = fresh.release();
+    if (!after) queue.tail = record;
+    ++queue.count;
     return 0;
 }
 

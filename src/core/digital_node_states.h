@@ -162,6 +162,11 @@ struct DigitalGateTiming {
     // without an entry of its own), [1 + base / 3] the selected entry of the triple at base.
     std::array<std::int32_t, 7> delay{};
     std::int32_t riseLoad = 0, fallLoad = 0;  // the output's loading delays
+    // The two above by the levels of a change (old level * 8 + new level), so that scheduling
+    // a gate's change is one look-up: the transition's delay, and the loading delay by the new
+    // level.
+    std::array<std::int32_t, 64> change{};
+    std::array<std::int32_t, 8> load{};
     auto operator<=>(const DigitalGateTiming&) const = default;
 };
 

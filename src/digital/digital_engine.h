@@ -155,8 +155,8 @@ int DisablePendingEvents(int node, int device);
 
 // Evaluation and stepping.
 int EvalDeviceOutputs(std::uint32_t time, int device);
-// Evaluates the devices of the reader slots first to last (of a changed node). 0 or an error.
-int EvalReaderRange(std::uint32_t time, int first, int last);
+// Evaluates the readers of a changed node. 0 or an error.
+int EvaluateNodeReaders(std::uint32_t time, int node);
 int PropagateChangedNodes(std::uint32_t time);
 int DigitalOperatingPointPass();
 int SolveDigitalOperatingPoint();

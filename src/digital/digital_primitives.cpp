@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "digital/digital_checks.h"
+#include "core/analysis_state.h"
 #include "digital/digital_engine.h"
 #include "digital/digital_interfaces.h"
 #include "core/digital_logic_tables.h"
@@ -177,7 +178,7 @@ int InputLevelOfState(const DigitalDeviceTables& d, std::int32_t node)
 
 // The level of a plain gate: one look-up by its inputs' levels (pins past its inputs name node
 // 0, which its part of the table does not read).
-int PlainGateLevel(const DigitalDeviceTables& d, const DigitalGateCore& core)
+[[gnu::always_inline]] inline int PlainGateLevel(const DigitalDeviceTables& d, const DigitalGateCore& core)
 {
     const int index = InputLevelOfState(d, core.pins[0]) + kInputLevels * InputLevelOfState(d, core.pins[1]) +
                       kInputLevels * kInputLevels * InputLevelOfState(d, core.pins[2]);
@@ -507,30 +508,51 @@ int ApplyCancellation(DigitalDeviceTables& d, int node, int device, int output, 
 [[gnu::always_inline]] inline int EvalPlainGate(DigitalDeviceTables& d, std::uint32_t time, int device,
                                                const DigitalGateCore& core)
 {
+    // What the evaluation reads of the tables is read before it writes any flag: a byte
+    // written through the tables would make every later read load its table again.
     const int level = PlainGateLevel(d, core);
-    d.evaluatedOutput = 1;
-    d.evalLow = core.low;
-    d.evalHigh = core.high;
-    std::uint16_t result = WithStrength(level, core.low, core.high);
     const std::size_t n = static_cast<std::size_t>(core.node), o = static_cast<std::size_t>(core.output);
-    const int sl = LevelOf(d.scheduled[n]);
+    std::uint16_t own = d.scheduled[n], pending = d.outputScheduled[o];
+    std::uint32_t pendingTime = d.outputTime[o];
+    const std::uint32_t now = d.now;
+    const bool run = d.runFlag;
+    std::uint16_t result = WithStrength(level, core.low, core.high);
+    const int sl = LevelOf(own);
     if ((level == kStateR && (sl == kStateF || sl == kStateX || sl == kState1)) ||
         (level == kStateF && (sl == kStateR || sl == kStateX || sl == kState0)))
         result = static_cast<std::uint16_t>((result & kStrengthMask) | kStateX);
-    auto force = [&] {
-        const std::uint16_t own = d.scheduled[n];
-        return !(StrengthOf(result) == 0 && StrengthOf(own) == 0) && result != own;
+    auto forceFrom = [&result](std::uint16_t scheduled) {
+        return !(StrengthOf(result) == 0 && StrengthOf(scheduled) == 0) && result != scheduled;
     };
-    d.forceFlag = force();
-    if (d.inertialCancellation && d.runFlag && result != d.scheduled[n] && d.outputTime[o] > d.now) {
+    bool force = forceFrom(own);
+    d.evaluatedOutput = 1;
+    d.evalLow = core.low;
+    d.evalHigh = core.high;
+    d.forceFlag = force;
+    if (d.inertialCancellation && run && result != own && pendingTime > now) {
         if (int rc = ApplyCancellation(d, core.node, device, core.output, result, false)) return rc;
-        d.forceFlag = force();
+        // What the cancellation left pending.
+        own = d.scheduled[n];
+        pending = d.outputScheduled[o];
+        pendingTime = d.outputTime[o];
+        force = forceFrom(own);
+        d.forceFlag = force;
     }
-    if (d.runFlag && !d.forceFlag) return 0;
+    if (run && !force) return 0;
     // Already on its way to this state: the change stays where it is.
-    if (d.outputScheduled[o] == result && d.outputTime[o] > d.now) return 0;
-    const std::uint32_t at = time + static_cast<std::uint32_t>(GateCoreDelay(d.gateTiming[static_cast<std::size_t>(core.timing)], d.outputScheduled[o], result));
-    return ScheduleGateCoreChange(at, device, core, result);
+    if (pending == result && pendingTime > now) return 0;
+    const DigitalGateTiming& timing = d.gateTiming[static_cast<std::size_t>(core.timing)];
+    const std::uint32_t at = time + static_cast<std::uint32_t>(timing.change[LevelOf(pending) * 8u + LevelOf(result)]);
+    if (at <= now || d.undoLog) return ScheduleGateCoreChange(at, device, core, result);
+    // ScheduleGateCoreChange of a change after the present time, left with what a run without
+    // a change log does.
+    if (!run || (own == result && !force)) return 0;
+    const std::uint32_t due = at + static_cast<std::uint32_t>(timing.load[LevelOf(result)]);
+    if (int rc = QueueNodeEvent(due, core.low, core.high, core.node, device, result, nullptr, core.output)) return rc;
+    d.scheduled[n] = result;
+    d.outputScheduled[o] = result;
+    d.outputTime[o] = due;
+    return 0;
 }
 
 // Whether EvalDeviceOutputs takes the plain gate's own evaluation (outside the operating point
@@ -542,22 +564,56 @@ inline bool PlainGateEvaluates(const DigitalDeviceTables& d, const DigitalGateCo
 
 }  // namespace
 
-int EvalReaderRange(std::uint32_t time, int first, int last)
+namespace {
+
+// The devices of the reader slots first to last (of a changed node), evaluated.
+[[gnu::always_inline]] inline int EvalReaders(DigitalDeviceTables& d, std::uint32_t time, int first, int last)
 {
-    DigitalDeviceTables& d = DigitalSimulator();
     // The readers lie anywhere in the tables: the next one's record is asked for while this
     // one is evaluated (the last one asks for its own again: no branch to mispredict).
     const bool cores = d.gateCore.size() > static_cast<std::size_t>(d.deviceCount);
+    // Neither changes while the readers are evaluated.
+    const bool plain = cores && !d.operatingPoint && !d.pathMode;
     for (int s = first; s < last; ++s) {
         const int device = d.readers[static_cast<std::size_t>(s)];
         if (cores) __builtin_prefetch(&d.gateCore[static_cast<std::size_t>(d.readers[static_cast<std::size_t>(std::min(s + 1, last - 1))])]);
         if (device <= 0) continue;
-        if (cores)
-            if (const DigitalGateCore& core = d.gateCore[static_cast<std::size_t>(device)]; PlainGateEvaluates(d, core)) {
+        if (plain)
+            if (const DigitalGateCore& core = d.gateCore[static_cast<std::size_t>(device)]; core.primitive != 0) {
                 if (int rc = EvalPlainGate(d, time, device, core)) return rc;
                 continue;
             }
         if (int rc = EvalDeviceOutputs(time, device)) return rc;
+    }
+    return 0;
+}
+
+// The readers of a changed node, after the analog side of an interface node has heard of it.
+[[gnu::always_inline]] inline int EvalNodeReaders(DigitalDeviceTables& d, std::uint32_t time, int node)
+{
+    const std::size_t n = static_cast<std::size_t>(node);
+    if (d.interfaceMark[n]) {
+        if (int rc = CheckDtoANode(node)) return rc;
+        if (int rc = CheckDacInputs()) return rc;
+    }
+    return EvalReaders(d, time, d.readerStart[n], d.readerStart[n + 1]);
+}
+
+}  // namespace
+
+int EvaluateNodeReaders(std::uint32_t time, int node)
+{
+    return EvalNodeReaders(DigitalSimulator(), time, node);
+}
+
+int PropagateChangedNodes(std::uint32_t time)
+{
+    DigitalDeviceTables& d = DigitalSimulator();
+    // The list grows behind the read position while it is walked.
+    for (std::size_t i = 0; i < d.changedNodes.size(); ++i) {
+        const int node = d.changedNodes[i];
+        if (node <= 0) continue;
+        if (int rc = EvalNodeReaders(d, time, node)) return rc;
     }
     return 0;
 }

@@ -128,6 +128,10 @@ void MakeGateCores(DigitalDeviceTables& d)
         const int selection = std::clamp<int>(d.delaySelect[i], 1, 3);
         timing.delay[0] = Entry(record, 0);
         for (std::size_t b = 0; b < 6; ++b) timing.delay[1 + b] = Entry(record, static_cast<int>(3 * b) + selection - 1);
+        for (std::uint16_t from = 0; from < 8; ++from)
+            for (std::uint16_t to = 0; to < 8; ++to) timing.change[from * 8u + to] = GateCoreDelay(timing, from, to);
+        for (int to = 0; to < 8; ++to)
+            timing.load[static_cast<std::size_t>(to)] = SettledLevel(to) != kState0 ? timing.riseLoad : timing.fallLoad;
         const auto [at, added] = timings.emplace(timing, static_cast<std::int32_t>(d.gateTiming.size()));
         if (added) d.gateTiming.push_back(timing);
         core.timing = at->second;
@@ -150,11 +154,33 @@ int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, st
 {
     if (node <= 0) return 0;
     DigitalDeviceTables& d = DigitalSimulator();
+    const std::size_t n = static_cast<std::size_t>(node);
+    const int first = d.driverStart[n], last = d.driverStart[n + 1];
+    // A run's change on a node of one driver slot (nearly every event), without a change log:
+    // what the general path below does for it.
+    if (last - first == 1 && !d.operatingPoint && !d.undoLog && device > 0 && device <= d.deviceCount) [[likely]] {
+        // The tables are read before the strengths are written (a byte written through them
+        // would make each later read load its table again).
+        const std::size_t dev = static_cast<std::size_t>(device), slot = static_cast<std::size_t>(first);
+        std::uint16_t* const current = d.current.data();
+        std::uint16_t* const driven =
+            d.driverDevice[slot] == device ? &d.outputCurrent[static_cast<std::size_t>(d.driverOutput[slot])] : nullptr;
+        const bool listed = d.inChangedList[n] != 0;
+        d.lowStrength[dev] = static_cast<std::uint8_t>(lowStrength);
+        d.highStrength[dev] = static_cast<std::uint8_t>(highStrength);
+        if (driven) *driven = state;
+        const int level = LevelOf(state);
+        const std::uint16_t resolved = MakeDigitalState(level, SettledLevel(level) == kState0 ? lowStrength : highStrength);
+        if (current[n] == resolved) return 0;
+        d.stable = false;
+        if (!listed)
+            if (int rc = AddChangedNode(node)) return rc;
+        current[n] = resolved;
+        return 0;
+    }
     if (!d.operatingPoint && d.undoLog)
         if (int rc = LogNodeSnapshot(node, device, time, state)) return rc;
     const std::size_t dev = static_cast<std::size_t>(device);
-    const std::size_t n = static_cast<std::size_t>(node);
-    const int first = d.driverStart[n], last = d.driverStart[n + 1];
     if (device > 0 && device <= d.deviceCount) {
         d.lowStrength[dev] = static_cast<std::uint8_t>(lowStrength);
         d.highStrength[dev] = static_cast<std::uint8_t>(highStrength);

@@ -16,17 +16,6 @@ namespace {
 
 constexpr int kMsgInsufficientMemory = 15002;
 
-int EvaluateReaders(std::uint32_t time, int node)
-{
-    DigitalDeviceTables& d = DigitalSimulator();
-    const std::size_t n = static_cast<std::size_t>(node);
-    if (d.interfaceMark[n]) {
-        if (int rc = CheckDtoANode(node)) return rc;
-        if (int rc = CheckDacInputs()) return rc;
-    }
-    return EvalReaderRange(time, d.readerStart[n], d.readerStart[n + 1]);
-}
-
 // Queues one event of a stimulus device; with logged, as a change that a rejected step takes
 // back. 0 or 15002.
 int QueueStimulusEvent(DigitalDeviceTables& d, int dev, const StimulusEvent& e, bool logged = false)
@@ -123,23 +112,11 @@ void ForgetTakenStimulusEvents()
     }
 }
 
-int PropagateChangedNodes(std::uint32_t time)
-{
-    DigitalDeviceTables& d = DigitalSimulator();
-    // The list grows behind the read position while it is walked.
-    for (std::size_t i = 0; i < d.changedNodes.size(); ++i) {
-        const int node = d.changedNodes[i];
-        if (node <= 0) continue;
-        if (int rc = EvaluateReaders(time, node)) return rc;
-    }
-    return 0;
-}
-
 int DigitalOperatingPointPass()
 {
     DigitalDeviceTables& d = DigitalSimulator();
     for (int node = 1; node <= d.nodeCount; ++node)
-        if (int rc = EvaluateReaders(0, node)) return rc;
+        if (int rc = EvaluateNodeReaders(0, node)) return rc;
     return 0;
 }
 
@@ -207,16 +184,19 @@ int ProcessDigitalEventsAt(std::uint32_t time)
     }
     d.runFlag = true;
     // Nodes that a zero-delay change took away and brought back need no second look; the
-    // nodes of the events themselves do (their readers still have to schedule).
-    for (TimeBreakpointRecord* event : due)
-        if (event->word1 > 0 && d.inChangedList[static_cast<std::size_t>(event->word1)] == 1)
-            d.inChangedList[static_cast<std::size_t>(event->word1)] = 2;
-    for (int& node : d.changedNodes)
-        if (node > 0 && d.inChangedList[static_cast<std::size_t>(node)] != 2 &&
-            d.scheduled[static_cast<std::size_t>(node)] == d.current[static_cast<std::size_t>(node)]) {
-            d.inChangedList[static_cast<std::size_t>(node)] = 0;
-            node = 0;
-        }
+    // nodes of the events themselves do (their readers still have to schedule). Without
+    // settling passes every changed node is an event's.
+    if (d.zeroDelayPossible) {
+        for (TimeBreakpointRecord* event : due)
+            if (event->word1 > 0 && d.inChangedList[static_cast<std::size_t>(event->word1)] == 1)
+                d.inChangedList[static_cast<std::size_t>(event->word1)] = 2;
+        for (int& node : d.changedNodes)
+            if (node > 0 && d.inChangedList[static_cast<std::size_t>(node)] != 2 &&
+                d.scheduled[static_cast<std::size_t>(node)] == d.current[static_cast<std::size_t>(node)]) {
+                d.inChangedList[static_cast<std::size_t>(node)] = 0;
+                node = 0;
+            }
+    }
 
     // Without settling passes the nodes still hold what the first resolution gave them.
     const bool resolveAgain = d.zeroDelayPossible;
