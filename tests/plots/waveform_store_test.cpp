@@ -152,7 +152,7 @@ TEST_F(WaveformStoreTest, DigitalCurvesReadBackEveryPointFromTheirChanges)
         }
         EndWaveformRun(plot, false, RunRecord{});
     }
-    EXPECT_LT(plot.store.slotValues[static_cast<std::size_t>(digital.storeSlots[1])].starts.size(), 20u);
+    EXPECT_LT(plot.store.slotValues[static_cast<std::size_t>(digital.storeSlots[1])].stretchCount, 20);
     // A run's first point set again (to the run's start), and one point inside a stretch.
     SetWaveformValue(plot.store, digital.storeSlots[0], kPoints, -1.0);
     SetWaveformValue(plot.store, digital.storeSlots[1], kPoints, 0x1FC);
