@@ -215,6 +215,10 @@ inline constexpr std::uint8_t kSlotPaged = 0;
 inline constexpr std::uint8_t kSlotChanges = 1;
 inline constexpr std::uint8_t kSlotFollowsSweep = 2;
 inline constexpr std::uint8_t kSlotRecent = 3;
+// Slot 0 of a store that nothing but the numeric output reads and whose other slots are all kept
+// as above: the times of the points, each as the change of its step from the step before (the
+// steps of a long run are mostly alike), most often a byte or two instead of eight.
+inline constexpr std::uint8_t kSlotSequence = 4;
 inline constexpr std::int32_t kRecentSlotPoints = 4;
 
 struct WaveformSlotValues {
@@ -232,7 +236,7 @@ struct WaveformSlotValues {
     std::vector<std::uint8_t> stream;
     std::vector<double> palette;
     std::vector<std::int32_t> markStarts;
-    std::vector<std::uint32_t> markOffsets;
+    std::vector<std::size_t> markOffsets;
     std::int32_t stretchCount = 0;     // changes: stretches kept
     std::int32_t lastStart = 0;        // changes: first point of the last stretch
     std::int32_t count = 0;            // changes, recent: points written
@@ -245,6 +249,14 @@ struct WaveformSlotValues {
     std::int32_t cursorNext = 0;
     std::uint8_t cursorCode = 0;
     std::size_t cursorOffset = 0;
+    // sequence: `stream` holds the points, `count` of them; of every kStretchMarkSpacing-th
+    // point where it begins (markOffsets) and the bits and step of the point before it
+    // (markBits, two a mark); of the last point and of the one before, their bits and steps, and
+    // where the last one begins; of the point read last (`cursor`), its bits and step.
+    std::vector<std::uint64_t> markBits;
+    std::uint64_t lastBits = 0, lastStep = 0, beforeBits = 0, beforeStep = 0;
+    std::size_t lastOffset = 0;
+    std::uint64_t cursorBits = 0, cursorStep = 0;
 };
 inline constexpr std::int32_t kStretchMarkSpacing = 64;
 

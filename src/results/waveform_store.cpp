@@ -98,7 +98,7 @@ void EncodeStretch(WaveformSlotValues& list, std::int32_t point, std::uint8_t co
 {
     if (list.stretchCount % kStretchMarkSpacing == 0) {
         list.markStarts.push_back(point);
-        list.markOffsets.push_back(static_cast<std::uint32_t>(list.stream.size()));
+        list.markOffsets.push_back(list.stream.size());
     }
     auto distance = static_cast<std::uint32_t>(point - (list.stretchCount == 0 ? 0 : list.lastStart));
     if (code < kShortCodes && distance < static_cast<std::uint32_t>(kShortDistance)) {
@@ -331,6 +331,104 @@ void WriteChanges(WaveformSlotValues& list, std::int32_t point, double value)
         for (std::size_t j = 0; j < listStarts.size(); ++j) AppendStretch(list, listStarts[j], listValues[j]);
     }
     list.lastValue = listValues.back();
+}
+
+// The time column of a store read only to print: point i kept as the change of its step (its
+// bits less the bits of point i - 1) from the step of point i - 1, zigzagged so that a small
+// change either way is a small number, seven bits a byte, low bits first.
+void AppendSequence(WaveformSlotValues& list, double value)
+{
+    if (list.count % kStretchMarkSpacing == 0) {
+        list.markOffsets.push_back(list.stream.size());
+        list.markBits.push_back(list.lastBits);
+        list.markBits.push_back(list.lastStep);
+    }
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const std::uint64_t step = bits - list.lastBits;
+    const std::uint64_t change = step - list.lastStep;
+    std::uint64_t zigzag = change << 1 ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(change) >> 63);
+    list.beforeBits = list.lastBits;
+    list.beforeStep = list.lastStep;
+    list.lastOffset = list.stream.size();
+    for (; zigzag >= 0x80; zigzag >>= 7) list.stream.push_back(static_cast<std::uint8_t>(zigzag | 0x80));
+    list.stream.push_back(static_cast<std::uint8_t>(zigzag));
+    list.lastBits = bits;
+    list.lastStep = step;
+    ++list.count;
+}
+
+// Moves the sequence's cursor on by one point: its entry begins at the cursor's offset.
+void StepSequenceCursor(WaveformSlotValues& list)
+{
+    std::uint64_t zigzag = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t b = list.stream[list.cursorOffset++];
+        zigzag |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+        if (b < 0x80) break;
+    }
+    const std::uint64_t change = zigzag >> 1 ^ (0 - (zigzag & 1));
+    list.cursorStep += change;
+    list.cursorBits += list.cursorStep;
+    ++list.cursor;
+}
+
+double ReadSequence(WaveformSlotValues& list, std::int32_t point)
+{
+    if (point >= list.count) return 0.0;
+    const auto p = static_cast<std::size_t>(point);
+    const bool placed = list.cursorOffset != 0;
+    // The search of a printed row looks one point ahead and back again.
+    if (placed && p + 1 == list.cursor) return std::bit_cast<double>(list.cursorBits - list.cursorStep);
+    if (!placed || p < list.cursor || p / kStretchMarkSpacing > list.cursor / kStretchMarkSpacing) {
+        const std::size_t m = p / kStretchMarkSpacing;
+        list.cursorOffset = list.markOffsets[m];
+        list.cursorBits = list.markBits[2 * m];
+        list.cursorStep = list.markBits[2 * m + 1];
+        list.cursor = m * kStretchMarkSpacing - 1;  // wraps for the first mark; the step makes it 0
+        StepSequenceCursor(list);
+    }
+    while (list.cursor < p) StepSequenceCursor(list);
+    return std::bit_cast<double>(list.cursorBits);
+}
+
+void WriteSequence(WaveformSlotValues& list, std::int32_t point, double value)
+{
+    if (point >= list.count) {
+        // Points never written read 0.0, as unwritten cells of a page do.
+        while (list.count < point) AppendSequence(list, 0.0);
+        AppendSequence(list, value);
+        return;
+    }
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    if (point + 1 == list.count) {
+        if (bits == list.lastBits) return;
+        // The last point moved on (a point that repeats the one before): its entry is written again.
+        list.stream.resize(list.lastOffset);
+        if (point % kStretchMarkSpacing == 0) {
+            list.markOffsets.pop_back();
+            list.markBits.resize(list.markBits.size() - 2);
+        }
+        list.lastBits = list.beforeBits;
+        list.lastStep = list.beforeStep;
+        --list.count;
+        list.cursorOffset = 0;
+        AppendSequence(list, value);
+        return;
+    }
+    // An earlier point set again is rare: the sequence is written anew.
+    if (std::bit_cast<std::uint64_t>(ReadSequence(list, point)) == bits) return;
+    std::vector<double> values(static_cast<std::size_t>(list.count));
+    for (std::int32_t i = 0; i < list.count; ++i) values[static_cast<std::size_t>(i)] = ReadSequence(list, i);
+    values[static_cast<std::size_t>(point)] = value;
+    WaveformSlotValues empty;
+    empty.kind = list.kind;
+    list = std::move(empty);
+    for (double v : values) AppendSequence(list, v);
+}
+
+bool SweepKeptAsSequence(const WaveformStore& store)
+{
+    return !store.slotValues.empty() && store.slotValues[0].kind == kSlotSequence;
 }
 
 double ReadRecent(const WaveformSlotValues& list, std::int32_t point)
@@ -640,6 +738,9 @@ int CreateWaveformStore(PlotRecord& plot, int windowKind, int analysisKind, int 
         }
         if (!store.slotValues.empty()) {
             store.slotValues.resize(static_cast<std::size_t>(store.slotCount));
+            if (store.printedOnly && std::all_of(store.slotValues.begin() + 1, store.slotValues.end(),
+                                                 [](const WaveformSlotValues& slot) { return slot.kind != kSlotPaged; }))
+                store.slotValues[0].kind = kSlotSequence;
             for (WaveformSlotValues& slot : store.slotValues)
                 if (slot.kind == kSlotPaged) slot.column = store.pagedSlotCount++;
         }
@@ -649,6 +750,8 @@ int CreateWaveformStore(PlotRecord& plot, int windowKind, int analysisKind, int 
         store.residentCount = PagedSlots(store);
     } catch (const std::bad_alloc&) {
         FreeWaveformPages(store);
+        // Without buffers nothing is stored, the time of a printed run included.
+        store.slotValues.clear();
         return kMsgInsufficientMemory;
     }
     return 0;
@@ -666,7 +769,7 @@ void RewindWaveformStore(PlotRecord& plot)
     store.highestBlockWritten = -1;
     store.full = 0;
     store.dirty = 0;
-    if (store.resident.empty() && store.pageCount == 0) {
+    if (store.resident.empty() && store.pageCount == 0 && !SweepKeptAsSequence(store)) {
         store.currentPage = -1;
         return;
     }
@@ -690,6 +793,10 @@ void ClearCurveRunMarks(PlotRecord& plot)
 void SetWaveformValue(WaveformStore& store, int slot, std::int32_t point, double value)
 {
     if (slot == 0) store.sweepPoint = -1;
+    if (slot == 0 && SweepKeptAsSequence(store)) {
+        if (point >= 0) WriteSequence(store.slotValues[0], point, value);
+        return;
+    }
     if (!store.slotValues.empty() && slot > 0 && slot < store.slotCount && point >= 0) {
         WaveformSlotValues& list = store.slotValues[static_cast<std::size_t>(slot)];
         if (list.kind == kSlotChanges) return WriteChanges(list, point, value);
@@ -728,6 +835,36 @@ void StoreCurvePoint(WaveformStore& store, const CurveRecord& curve, std::int32_
     const int xSlot = curve.storeSlots[kWaveformX], ySlot = curve.storeSlots[kWaveformY];
     const bool inRange = xSlot >= 0 && xSlot < store.slotCount && ySlot >= 0 && ySlot < store.slotCount;
     if (ExtendCurveStretch(store, curve, point, x, y, sweep)) return;
+    if (SweepKeptAsSequence(store)) {
+        // No slot is a page column: the time, then the curve's lists, in the order of the columns below.
+        if (!inRange) {
+            if (xSlot != 0) SetWaveformValue(store, 0, point, sweep);
+            SetWaveformValue(store, xSlot, point, x);
+            SetWaveformValue(store, ySlot, point, y);
+            return;
+        }
+        WaveformSlotValues& time = store.slotValues[0];
+        if (xSlot != 0) {
+            WriteSequence(time, point, sweep);
+            WaveformSlotValues& xs = store.slotValues[static_cast<std::size_t>(xSlot)];
+            if (xs.kind != kSlotFollowsSweep || x != sweep || (!xs.starts.empty() && xs.starts.back() >= point))
+                SetWaveformValue(store, xSlot, point, x);
+        } else {
+            WriteSequence(time, point, x);
+        }
+        if (ySlot != 0) {
+            WaveformSlotValues& ys = store.slotValues[static_cast<std::size_t>(ySlot)];
+            if (ys.kind == kSlotChanges && point == ys.count && ys.stretchCount != 0 && ys.lastValue == y)
+                ys.count = point + 1;
+            else
+                SetWaveformValue(store, ySlot, point, y);
+        } else {
+            WriteSequence(time, point, y);
+        }
+        store.sweepPoint = xSlot != 0 ? point : -1;
+        store.sweepValue = sweep;
+        return;
+    }
     double* cell = LocateWaveformCell(store, 0, point, Access::kWrite);
     store.sweepPoint = -1;
     if (!cell || !inRange) {
@@ -770,6 +907,7 @@ void StoreCurvePoint(WaveformStore& store, const CurveRecord& curve, std::int32_
 
 double GetWaveformValue(WaveformStore& store, int slot, std::int32_t point)
 {
+    if (slot == 0 && SweepKeptAsSequence(store)) return point >= 0 ? ReadSequence(store.slotValues[0], point) : 0.0;
     if (!store.slotValues.empty() && slot > 0 && slot < store.slotCount && point >= 0) {
         WaveformSlotValues& list = store.slotValues[static_cast<std::size_t>(slot)];
         if (list.kind == kSlotChanges) return ReadChanges(list, point);
