@@ -249,14 +249,13 @@ struct WaveformSlotValues {
     std::int32_t cursorNext = 0;
     std::uint8_t cursorCode = 0;
     std::size_t cursorOffset = 0;
-    // sequence: `stream` holds the points, `count` of them; of every kStretchMarkSpacing-th
-    // point where it begins (markOffsets) and the bits and step of the point before it
-    // (markBits, two a mark); of the last point and of the one before, their bits and steps, and
-    // where the last one begins; of the point read last (`cursor`), its bits and step.
+    // sequence: `stream` holds the points but the last, `count` of them; of every
+    // kStretchMarkSpacing-th point where it begins (markOffsets) and the bits and step of the
+    // point before it (markBits, two a mark); the bits and step of the last point in the stream;
+    // the bits of the last point; of the point read last (`cursor`), its bits, step and change.
     std::vector<std::uint64_t> markBits;
-    std::uint64_t lastBits = 0, lastStep = 0, beforeBits = 0, beforeStep = 0;
-    std::size_t lastOffset = 0;
-    std::uint64_t cursorBits = 0, cursorStep = 0;
+    std::uint64_t encodedBits = 0, encodedStep = 0, lastBits = 0;
+    std::uint64_t cursorBits = 0, cursorStep = 0, cursorChange = 0;
 };
 inline constexpr std::int32_t kStretchMarkSpacing = 64;
 

@@ -335,25 +335,28 @@ void WriteChanges(WaveformSlotValues& list, std::int32_t point, double value)
 
 // The time column of a store read only to print: point i kept as the change of its step (its
 // bits less the bits of point i - 1) from the step of point i - 1, zigzagged so that a small
-// change either way is a small number, seven bits a byte, low bits first.
-void AppendSequence(WaveformSlotValues& list, double value)
+// change either way is a small number, seven bits a byte, low bits first. The last point waits
+// outside the stream, as a point that repeats the one before moves it on again and again.
+void EncodeSequencePoint(WaveformSlotValues& list, std::size_t point, std::uint64_t bits)
 {
-    if (list.count % kStretchMarkSpacing == 0) {
+    if (point % kStretchMarkSpacing == 0) {
         list.markOffsets.push_back(list.stream.size());
-        list.markBits.push_back(list.lastBits);
-        list.markBits.push_back(list.lastStep);
+        list.markBits.push_back(list.encodedBits);
+        list.markBits.push_back(list.encodedStep);
     }
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    const std::uint64_t step = bits - list.lastBits;
-    const std::uint64_t change = step - list.lastStep;
+    const std::uint64_t step = bits - list.encodedBits;
+    const std::uint64_t change = step - list.encodedStep;
     std::uint64_t zigzag = change << 1 ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(change) >> 63);
-    list.beforeBits = list.lastBits;
-    list.beforeStep = list.lastStep;
-    list.lastOffset = list.stream.size();
     for (; zigzag >= 0x80; zigzag >>= 7) list.stream.push_back(static_cast<std::uint8_t>(zigzag | 0x80));
     list.stream.push_back(static_cast<std::uint8_t>(zigzag));
-    list.lastBits = bits;
-    list.lastStep = step;
+    list.encodedBits = bits;
+    list.encodedStep = step;
+}
+
+void AppendSequence(WaveformSlotValues& list, double value)
+{
+    if (list.count > 0) EncodeSequencePoint(list, static_cast<std::size_t>(list.count) - 1, list.lastBits);
+    list.lastBits = std::bit_cast<std::uint64_t>(value);
     ++list.count;
 }
 
@@ -366,8 +369,8 @@ void StepSequenceCursor(WaveformSlotValues& list)
         zigzag |= static_cast<std::uint64_t>(b & 0x7F) << shift;
         if (b < 0x80) break;
     }
-    const std::uint64_t change = zigzag >> 1 ^ (0 - (zigzag & 1));
-    list.cursorStep += change;
+    list.cursorChange = zigzag >> 1 ^ (0 - (zigzag & 1));
+    list.cursorStep += list.cursorChange;
     list.cursorBits += list.cursorStep;
     ++list.cursor;
 }
@@ -375,11 +378,16 @@ void StepSequenceCursor(WaveformSlotValues& list)
 double ReadSequence(WaveformSlotValues& list, std::int32_t point)
 {
     if (point >= list.count) return 0.0;
+    if (point + 1 == list.count) return std::bit_cast<double>(list.lastBits);
     const auto p = static_cast<std::size_t>(point);
     const bool placed = list.cursorOffset != 0;
-    // The search of a printed row looks one point ahead and back again.
-    if (placed && p + 1 == list.cursor) return std::bit_cast<double>(list.cursorBits - list.cursorStep);
-    if (!placed || p < list.cursor || p / kStretchMarkSpacing > list.cursor / kStretchMarkSpacing) {
+    // The search of a printed row looks a point or two ahead and goes back: the cursor's bits,
+    // step and change give the two points before it.
+    if (placed && p < list.cursor && list.cursor - p <= 2) {
+        const std::uint64_t before = list.cursorBits - list.cursorStep;
+        return std::bit_cast<double>(p + 1 == list.cursor ? before : before - (list.cursorStep - list.cursorChange));
+    }
+    if (!placed || p < list.cursor || p - list.cursor > static_cast<std::size_t>(kStretchMarkSpacing)) {
         const std::size_t m = p / kStretchMarkSpacing;
         list.cursorOffset = list.markOffsets[m];
         list.cursorBits = list.markBits[2 * m];
@@ -401,18 +409,7 @@ void WriteSequence(WaveformSlotValues& list, std::int32_t point, double value)
     }
     const auto bits = std::bit_cast<std::uint64_t>(value);
     if (point + 1 == list.count) {
-        if (bits == list.lastBits) return;
-        // The last point moved on (a point that repeats the one before): its entry is written again.
-        list.stream.resize(list.lastOffset);
-        if (point % kStretchMarkSpacing == 0) {
-            list.markOffsets.pop_back();
-            list.markBits.resize(list.markBits.size() - 2);
-        }
-        list.lastBits = list.beforeBits;
-        list.lastStep = list.beforeStep;
-        --list.count;
-        list.cursorOffset = 0;
-        AppendSequence(list, value);
+        list.lastBits = bits;
         return;
     }
     // An earlier point set again is rare: the sequence is written anew.
