@@ -832,66 +832,42 @@ void StoreCurvePoint(WaveformStore& store, const CurveRecord& curve, std::int32_
     const int xSlot = curve.storeSlots[kWaveformX], ySlot = curve.storeSlots[kWaveformY];
     const bool inRange = xSlot >= 0 && xSlot < store.slotCount && ySlot >= 0 && ySlot < store.slotCount;
     if (ExtendCurveStretch(store, curve, point, x, y, sweep)) return;
-    if (SweepKeptAsSequence(store)) {
-        // No slot is a page column: the time, then the curve's lists, in the order of the columns below.
-        if (!inRange) {
-            if (xSlot != 0) SetWaveformValue(store, 0, point, sweep);
-            SetWaveformValue(store, xSlot, point, x);
-            SetWaveformValue(store, ySlot, point, y);
-            return;
-        }
-        WaveformSlotValues& time = store.slotValues[0];
-        if (xSlot != 0) {
-            WriteSequence(time, point, sweep);
-            WaveformSlotValues& xs = store.slotValues[static_cast<std::size_t>(xSlot)];
-            if (xs.kind != kSlotFollowsSweep || x != sweep || (!xs.starts.empty() && xs.starts.back() >= point))
-                SetWaveformValue(store, xSlot, point, x);
-        } else {
-            WriteSequence(time, point, x);
-        }
-        if (ySlot != 0) {
-            WaveformSlotValues& ys = store.slotValues[static_cast<std::size_t>(ySlot)];
-            if (ys.kind == kSlotChanges && point == ys.count && ys.stretchCount != 0 && ys.lastValue == y)
-                ys.count = point + 1;
-            else
-                SetWaveformValue(store, ySlot, point, y);
-        } else {
-            WriteSequence(time, point, y);
-        }
-        store.sweepPoint = xSlot != 0 ? point : -1;
-        store.sweepValue = sweep;
-        return;
-    }
-    double* cell = LocateWaveformCell(store, 0, point, Access::kWrite);
+    // A store that keeps its time as a sequence has no page column.
+    const bool sequence = SweepKeptAsSequence(store);
+    double* cell = sequence ? nullptr : LocateWaveformCell(store, 0, point, Access::kWrite);
     store.sweepPoint = -1;
-    if (!cell || !inRange) {
+    if ((!cell && !sequence) || !inRange) {
         if (xSlot != 0) SetWaveformValue(store, 0, point, sweep);
         SetWaveformValue(store, xSlot, point, x);
         SetWaveformValue(store, ySlot, point, y);
         return;
     }
     // Slot 0 is column 0 of the page: the other columns of the point lie 1024 cells apart.
-    auto column = [&](int slot) -> double& {
+    auto column = [&](int slot, double value) {
+        if (sequence) return WriteSequence(store.slotValues[0], point, value);
         const int c = store.slotValues.empty() ? slot : store.slotValues[static_cast<std::size_t>(slot)].column;
-        return cell[static_cast<std::ptrdiff_t>(c) * kWaveformPagePoints];
+        cell[static_cast<std::ptrdiff_t>(c) * kWaveformPagePoints] = value;
     };
     if (xSlot != 0) {
-        *cell = sweep;
+        column(0, sweep);
         store.sweepPoint = point;
         store.sweepValue = sweep;
     }
-    const auto kind = [&](int slot) {
-        return store.slotValues.empty() ? kSlotPaged : store.slotValues[static_cast<std::size_t>(slot)].kind;
+    // Whether the slot is written in place: a page column, or the time sequence.
+    const auto inPlace = [&](int slot) {
+        if (store.slotValues.empty()) return true;
+        const std::uint8_t kind = store.slotValues[static_cast<std::size_t>(slot)].kind;
+        return kind == kSlotPaged || kind == kSlotSequence;
     };
-    if (kind(xSlot) == kSlotPaged) {
-        column(xSlot) = x;
+    if (inPlace(xSlot)) {
+        column(xSlot, x);
     } else {
         WaveformSlotValues& list = store.slotValues[static_cast<std::size_t>(xSlot)];
         if (list.kind != kSlotFollowsSweep || x != sweep || (!list.starts.empty() && list.starts.back() >= point))
             SetWaveformValue(store, xSlot, point, x);
     }
-    if (kind(ySlot) == kSlotPaged) {
-        column(ySlot) = y;
+    if (inPlace(ySlot)) {
+        column(ySlot, y);
     } else {
         WaveformSlotValues& list = store.slotValues[static_cast<std::size_t>(ySlot)];
         // The usual case: the next point of a state that did not change.
