@@ -215,23 +215,49 @@ inline constexpr std::uint8_t kSlotPaged = 0;
 inline constexpr std::uint8_t kSlotChanges = 1;
 inline constexpr std::uint8_t kSlotFollowsSweep = 2;
 inline constexpr std::uint8_t kSlotRecent = 3;
+// Slot 0 of a store that nothing but the numeric output reads and whose other slots are all kept
+// as above: the times of the points, each as the change of its step from the step before (the
+// steps of a long run are mostly alike), most often a byte or two instead of eight.
+inline constexpr std::uint8_t kSlotSequence = 4;
 inline constexpr std::int32_t kRecentSlotPoints = 4;
 
 struct WaveformSlotValues {
     std::uint8_t kind = kSlotPaged;
     std::int32_t column = 0;           // paged: its column in a page
-    std::vector<std::int32_t> starts;  // changes: first point of each stretch; follows: the points that differ
-    // The stretch's value / the differing point's value. A change list keeps instead, while it
-    // has met no more than 256 values (a digital state has a few), each stretch's index into
-    // `palette`: a byte rather than eight.
+    // follows: the points that differ and their values. changes: the first point and the value
+    // of each stretch, once the list has met more than 256 values.
+    std::vector<std::int32_t> starts;
     std::vector<double> values;
-    std::vector<std::uint8_t> codes;
+    // changes, while the list has met no more than 256 values (a digital state has a few): per
+    // stretch its value's index into `palette` and its distance from the stretch before, most
+    // often in one byte (see AppendStretch), and of every kStretchMarkSpacing-th stretch its
+    // first point and where it begins in `stream`, so that a read far from the last one starts
+    // near its point.
+    std::vector<std::uint8_t> stream;
     std::vector<double> palette;
+    std::vector<std::int32_t> markStarts;
+    std::vector<std::size_t> markOffsets;
+    std::int32_t stretchCount = 0;     // changes: stretches kept
+    std::int32_t lastStart = 0;        // changes: first point of the last stretch
     std::int32_t count = 0;            // changes, recent: points written
     // recent: `values` holds the last kRecentSlotPoints points, point p at p % kRecentSlotPoints
-    double lastValue = 0.0;            // changes: values.back(), at hand without a trip to the list
-    std::size_t cursor = 0;            // changes: the stretch read last
+    double lastValue = 0.0;            // changes: the last stretch's value, at hand
+    // changes: the stretch read last, its first point, the first point of the one after it
+    // (INT32_MAX while none follows), its palette index and where the entry after it begins.
+    std::size_t cursor = 0;
+    std::int32_t cursorStart = 0;
+    std::int32_t cursorNext = 0;
+    std::uint8_t cursorCode = 0;
+    std::size_t cursorOffset = 0;
+    // sequence: `stream` holds the points but the last, `count` of them; of every
+    // kStretchMarkSpacing-th point where it begins (markOffsets) and the bits and step of the
+    // point before it (markBits, two a mark); the bits and step of the last point in the stream;
+    // the bits of the last point; of the point read last (`cursor`), its bits, step and change.
+    std::vector<std::uint64_t> markBits;
+    std::uint64_t encodedBits = 0, encodedStep = 0, lastBits = 0;
+    std::uint64_t cursorBits = 0, cursorStep = 0, cursorChange = 0;
 };
+inline constexpr std::int32_t kStretchMarkSpacing = 64;
 
 struct WaveformStore {
     std::vector<double> resident;     // the buffers of the current disk-backed page, P * 1024

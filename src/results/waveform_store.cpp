@@ -84,108 +84,348 @@ long long BlockOffset(const WaveformStore& store, std::int32_t block)
     return static_cast<long long>(block) * PagedSlots(store) * static_cast<long long>(kSlotBytes);
 }
 
-// The stretch of a change list that holds the point (the list is not empty and starts at 0).
+// A change list keeps one value per stretch (`starts` and `values`) once it has met more values
+// than a palette holds; before that, it keeps the compact stream.
+bool WideChanges(const WaveformSlotValues& list) { return !list.values.empty(); }
+
+// One stretch of the compact stream: its palette index and its distance from the first point of
+// the stretch before (from point 0 for the first). A small index and distance fit one byte
+// below 0x80; otherwise 0x80, the index, then the distance seven bits a byte, low bits first.
+constexpr unsigned kShortCodes = 4;
+constexpr std::int32_t kShortDistance = 32;
+
+void EncodeStretch(WaveformSlotValues& list, std::int32_t point, std::uint8_t code)
+{
+    if (list.stretchCount % kStretchMarkSpacing == 0) {
+        list.markStarts.push_back(point);
+        list.markOffsets.push_back(list.stream.size());
+    }
+    auto distance = static_cast<std::uint32_t>(point - (list.stretchCount == 0 ? 0 : list.lastStart));
+    if (code < kShortCodes && distance < static_cast<std::uint32_t>(kShortDistance)) {
+        list.stream.push_back(static_cast<std::uint8_t>(code << 5 | distance));
+    } else {
+        list.stream.push_back(0x80);
+        list.stream.push_back(code);
+        for (; distance >= 0x80; distance >>= 7) list.stream.push_back(static_cast<std::uint8_t>(distance | 0x80));
+        list.stream.push_back(static_cast<std::uint8_t>(distance));
+    }
+}
+
+// Reads the stretch entry at offset: its palette index and distance; the offset moves past it.
+void DecodeStretch(const WaveformSlotValues& list, std::size_t& offset, std::uint8_t& code, std::int32_t& distance)
+{
+    const std::uint8_t first = list.stream[offset++];
+    if (first < 0x80) {
+        code = first >> 5;
+        distance = first & (kShortDistance - 1);
+        return;
+    }
+    code = list.stream[offset++];
+    std::uint32_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t b = list.stream[offset++];
+        value |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+        if (b < 0x80) break;
+    }
+    distance = static_cast<std::int32_t>(value);
+}
+
+// Puts the compact cursor on stretch k, whose entry begins at offset and which starts at start.
+void PlaceCursor(WaveformSlotValues& list, std::size_t k, std::size_t offset, std::int32_t start)
+{
+    std::int32_t distance = 0;
+    DecodeStretch(list, offset, list.cursorCode, distance);
+    list.cursor = k;
+    list.cursorStart = start;
+    list.cursorOffset = offset;
+    if (k + 1 < static_cast<std::size_t>(list.stretchCount)) {
+        std::uint8_t code = 0;
+        DecodeStretch(list, offset, code, distance);
+        list.cursorNext = start + distance;
+    } else {
+        list.cursorNext = INT32_MAX;
+    }
+}
+
+// The palette index of the compact stretch that holds the point (the list is not empty and
+// starts at 0).
+std::uint8_t CompactStretchCode(WaveformSlotValues& list, std::int32_t point)
+{
+    const auto marks = list.markStarts.size();
+    const std::size_t nextMark = list.cursor / kStretchMarkSpacing + 1;
+    const bool cursorSet = list.cursorOffset != 0;
+    if (!cursorSet || point < list.cursorStart || (nextMark < marks && list.markStarts[nextMark] <= point)) {
+        // Far from the last read: from the mark at or before the point.
+        const auto at = std::upper_bound(list.markStarts.begin(), list.markStarts.end(), point);
+        const std::size_t m = static_cast<std::size_t>(std::max<std::ptrdiff_t>(at - list.markStarts.begin() - 1, 0));
+        PlaceCursor(list, m * kStretchMarkSpacing, list.markOffsets[m], list.markStarts[m]);
+    }
+    // Reading goes forward point by point, so the next stretch is the usual answer.
+    while (point >= list.cursorNext) {
+        PlaceCursor(list, list.cursor + 1, list.cursorOffset, list.cursorNext);
+    }
+    return list.cursorCode;
+}
+
+// The stretch of a wide change list that holds the point (the list is not empty and starts at 0).
 std::size_t ChangeStretch(WaveformSlotValues& list, std::int32_t point)
 {
     const std::size_t n = list.starts.size();
     std::size_t k = list.cursor;
     auto holds = [&](std::size_t i) { return list.starts[i] <= point && (i + 1 == n || list.starts[i + 1] > point); };
     if (k < n && holds(k)) return k;
-    // Reading goes forward point by point, so the next stretch is the usual answer.
     if (k + 1 < n && holds(k + 1)) return list.cursor = k + 1;
     const auto at = std::upper_bound(list.starts.begin(), list.starts.end(), point);
     return list.cursor = static_cast<std::size_t>(at - list.starts.begin()) - 1;
 }
 
-// The value of a change list's stretch k.
-double StretchValue(const WaveformSlotValues& list, std::size_t k)
+// Every stretch of the list, its first point and its value.
+void DecodeChanges(const WaveformSlotValues& list, std::vector<std::int32_t>& starts, std::vector<double>& values)
 {
-    return list.values.empty() ? list.palette[list.codes[k]] : list.values[k];
+    if (WideChanges(list)) {
+        starts = list.starts;
+        values = list.values;
+        return;
+    }
+    starts.clear();
+    values.clear();
+    starts.reserve(static_cast<std::size_t>(list.stretchCount));
+    values.reserve(static_cast<std::size_t>(list.stretchCount));
+    std::size_t offset = 0;
+    std::int32_t start = 0;
+    for (std::int32_t k = 0; k < list.stretchCount; ++k) {
+        std::uint8_t code = 0;
+        std::int32_t distance = 0;
+        DecodeStretch(list, offset, code, distance);
+        start += distance;
+        starts.push_back(start);
+        values.push_back(list.palette[code]);
+    }
+}
+
+// Empties the stretches of a change list, its values met and its cursor.
+void ClearChanges(WaveformSlotValues& list)
+{
+    WaveformSlotValues empty;
+    empty.kind = list.kind;
+    empty.column = list.column;
+    empty.count = list.count;
+    list = std::move(empty);
 }
 
 // The values of a change list one per stretch again, as a list with more values than a palette
 // holds keeps them.
 void WidenChanges(WaveformSlotValues& list)
 {
-    if (list.codes.empty()) return;
-    list.values.reserve(list.codes.size());
-    for (std::uint8_t code : list.codes) list.values.push_back(list.palette[code]);
-    std::vector<std::uint8_t>().swap(list.codes);
-    std::vector<double>().swap(list.palette);
+    if (WideChanges(list)) return;
+    std::vector<std::int32_t> starts;
+    std::vector<double> values;
+    DecodeChanges(list, starts, values);
+    const std::int32_t stretches = list.stretchCount, last = list.lastStart;
+    ClearChanges(list);
+    list.starts = std::move(starts);
+    list.values = std::move(values);
+    list.stretchCount = stretches;
+    list.lastStart = last;
 }
 
 // Appends a stretch that starts at the point.
 void AppendStretch(WaveformSlotValues& list, std::int32_t point, double value)
 {
-    if (list.values.empty()) {
+    if (!WideChanges(list)) {
         // Bitwise, so that -0.0 and 0.0 (and each NaN) keep their own entries.
         const auto same = [&](double v) { return std::memcmp(&v, &value, sizeof v) == 0; };
         const auto code = static_cast<std::size_t>(
             std::find_if(list.palette.begin(), list.palette.end(), same) - list.palette.begin());
         if (code < 256) {
             if (code == list.palette.size()) list.palette.push_back(value);
-            list.codes.push_back(static_cast<std::uint8_t>(code));
+            // A reader on the last stretch learns where it ends.
+            if (list.cursorOffset != 0 && list.cursorNext == INT32_MAX) list.cursorNext = point;
+            EncodeStretch(list, point, static_cast<std::uint8_t>(code));
+            ++list.stretchCount;
+            list.lastStart = point;
+            return;
+        }
+        // An empty list widened keeps nothing, and would read as compact again.
+        if (list.stretchCount == 0) {
             list.starts.push_back(point);
+            list.values.push_back(value);
+            list.stretchCount = 1;
+            list.lastStart = point;
             return;
         }
         WidenChanges(list);
     }
     list.values.push_back(value);
     list.starts.push_back(point);
+    ++list.stretchCount;
+    list.lastStart = point;
 }
 
 double ReadChanges(WaveformSlotValues& list, std::int32_t point)
 {
-    if (point >= list.count || list.starts.empty()) return 0.0;
-    return StretchValue(list, ChangeStretch(list, point));
+    if (point >= list.count || list.stretchCount == 0) return 0.0;
+    if (WideChanges(list)) return list.values[ChangeStretch(list, point)];
+    return list.palette[CompactStretchCode(list, point)];
 }
 
 void WriteChanges(WaveformSlotValues& list, std::int32_t point, double value)
 {
     if (point >= list.count) {
         // Points never written read 0.0, as unwritten cells of a page do.
-        if (point > list.count && (list.starts.empty() || list.lastValue != 0.0)) {
+        if (point > list.count && (list.stretchCount == 0 || list.lastValue != 0.0)) {
             AppendStretch(list, list.count, 0.0);
             list.lastValue = 0.0;
         }
-        if (list.starts.empty() || list.lastValue != value) {
+        if (list.stretchCount == 0 || list.lastValue != value) {
             AppendStretch(list, point, value);
             list.lastValue = value;
         }
         list.count = point + 1;
         return;
     }
-    const std::size_t k = ChangeStretch(list, point);
-    if (StretchValue(list, k) == value) return;
-    // Rewriting inside the list is rare (a run's first point): it works on one value per stretch.
-    WidenChanges(list);
+    if (ReadChanges(list, point) == value) return;
+    // Rewriting inside the list is rare (a run's first point): it works on one value per stretch,
+    // and a list that was compact is made compact again from them.
+    const bool wasWide = WideChanges(list);
+    std::vector<std::int32_t> listStarts;
+    std::vector<double> listValues;
+    DecodeChanges(list, listStarts, listValues);
+    const std::size_t k = static_cast<std::size_t>(
+        std::upper_bound(listStarts.begin(), listStarts.end(), point) - listStarts.begin() - 1);
     // A point inside a stretch (a run's first point set again): split the stretch around it and
     // join what became equal to its neighbours.
-    const double old = list.values[k];
-    const std::int32_t end = k + 1 < list.starts.size() ? list.starts[k + 1] : list.count;
+    const double old = listValues[k];
+    const std::int32_t end = k + 1 < listStarts.size() ? listStarts[k + 1] : list.count;
     std::vector<std::int32_t> starts;
     std::vector<double> values;
-    if (list.starts[k] < point) starts.push_back(list.starts[k]), values.push_back(old);
+    if (listStarts[k] < point) starts.push_back(listStarts[k]), values.push_back(old);
     starts.push_back(point), values.push_back(value);
     if (point + 1 < end) starts.push_back(point + 1), values.push_back(old);
     const auto offset = static_cast<std::ptrdiff_t>(k);
-    list.starts.erase(list.starts.begin() + offset);
-    list.values.erase(list.values.begin() + offset);
-    list.starts.insert(list.starts.begin() + offset, starts.begin(), starts.end());
-    list.values.insert(list.values.begin() + offset, values.begin(), values.end());
+    listStarts.erase(listStarts.begin() + offset);
+    listValues.erase(listValues.begin() + offset);
+    listStarts.insert(listStarts.begin() + offset, starts.begin(), starts.end());
+    listValues.insert(listValues.begin() + offset, values.begin(), values.end());
     std::size_t i = std::max<std::size_t>(k, 1);
-    const std::size_t last = std::min(k + starts.size(), list.starts.size() - 1);
-    for (std::size_t stop = last; i <= stop && i < list.starts.size();) {
-        if (list.values[i] == list.values[i - 1]) {
-            list.starts.erase(list.starts.begin() + static_cast<std::ptrdiff_t>(i));
-            list.values.erase(list.values.begin() + static_cast<std::ptrdiff_t>(i));
+    const std::size_t last = std::min(k + starts.size(), listStarts.size() - 1);
+    for (std::size_t stop = last; i <= stop && i < listStarts.size();) {
+        if (listValues[i] == listValues[i - 1]) {
+            listStarts.erase(listStarts.begin() + static_cast<std::ptrdiff_t>(i));
+            listValues.erase(listValues.begin() + static_cast<std::ptrdiff_t>(i));
             --stop;
         } else {
             ++i;
         }
     }
-    list.cursor = 0;
-    list.lastValue = list.values.back();
+    if (wasWide) {
+        list.starts = std::move(listStarts);
+        list.values = std::move(listValues);
+        list.stretchCount = static_cast<std::int32_t>(list.starts.size());
+        list.lastStart = list.starts.back();
+        list.cursor = 0;
+    } else {
+        std::vector<double> palette = std::move(list.palette);
+        ClearChanges(list);
+        list.palette = std::move(palette);
+        for (std::size_t j = 0; j < listStarts.size(); ++j) AppendStretch(list, listStarts[j], listValues[j]);
+    }
+    list.lastValue = listValues.back();
+}
+
+// The time column of a store read only to print: point i kept as the change of its step (its
+// bits less the bits of point i - 1) from the step of point i - 1, zigzagged so that a small
+// change either way is a small number, seven bits a byte, low bits first. The last point waits
+// outside the stream, as a point that repeats the one before moves it on again and again.
+void EncodeSequencePoint(WaveformSlotValues& list, std::size_t point, std::uint64_t bits)
+{
+    if (point % kStretchMarkSpacing == 0) {
+        list.markOffsets.push_back(list.stream.size());
+        list.markBits.push_back(list.encodedBits);
+        list.markBits.push_back(list.encodedStep);
+    }
+    const std::uint64_t step = bits - list.encodedBits;
+    const std::uint64_t change = step - list.encodedStep;
+    std::uint64_t zigzag = change << 1 ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(change) >> 63);
+    for (; zigzag >= 0x80; zigzag >>= 7) list.stream.push_back(static_cast<std::uint8_t>(zigzag | 0x80));
+    list.stream.push_back(static_cast<std::uint8_t>(zigzag));
+    list.encodedBits = bits;
+    list.encodedStep = step;
+}
+
+void AppendSequence(WaveformSlotValues& list, double value)
+{
+    if (list.count > 0) EncodeSequencePoint(list, static_cast<std::size_t>(list.count) - 1, list.lastBits);
+    list.lastBits = std::bit_cast<std::uint64_t>(value);
+    ++list.count;
+}
+
+// Moves the sequence's cursor on by one point: its entry begins at the cursor's offset.
+void StepSequenceCursor(WaveformSlotValues& list)
+{
+    std::uint64_t zigzag = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t b = list.stream[list.cursorOffset++];
+        zigzag |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+        if (b < 0x80) break;
+    }
+    list.cursorChange = zigzag >> 1 ^ (0 - (zigzag & 1));
+    list.cursorStep += list.cursorChange;
+    list.cursorBits += list.cursorStep;
+    ++list.cursor;
+}
+
+double ReadSequence(WaveformSlotValues& list, std::int32_t point)
+{
+    if (point >= list.count) return 0.0;
+    if (point + 1 == list.count) return std::bit_cast<double>(list.lastBits);
+    const auto p = static_cast<std::size_t>(point);
+    const bool placed = list.cursorOffset != 0;
+    // The search of a printed row looks a point or two ahead and goes back: the cursor's bits,
+    // step and change give the two points before it.
+    if (placed && p < list.cursor && list.cursor - p <= 2) {
+        const std::uint64_t before = list.cursorBits - list.cursorStep;
+        return std::bit_cast<double>(p + 1 == list.cursor ? before : before - (list.cursorStep - list.cursorChange));
+    }
+    if (!placed || p < list.cursor || p - list.cursor > static_cast<std::size_t>(kStretchMarkSpacing)) {
+        const std::size_t m = p / kStretchMarkSpacing;
+        list.cursorOffset = list.markOffsets[m];
+        list.cursorBits = list.markBits[2 * m];
+        list.cursorStep = list.markBits[2 * m + 1];
+        list.cursor = m * kStretchMarkSpacing - 1;  // wraps for the first mark; the step makes it 0
+        StepSequenceCursor(list);
+    }
+    while (list.cursor < p) StepSequenceCursor(list);
+    return std::bit_cast<double>(list.cursorBits);
+}
+
+void WriteSequence(WaveformSlotValues& list, std::int32_t point, double value)
+{
+    if (point >= list.count) {
+        // Points never written read 0.0, as unwritten cells of a page do.
+        while (list.count < point) AppendSequence(list, 0.0);
+        AppendSequence(list, value);
+        return;
+    }
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    if (point + 1 == list.count) {
+        list.lastBits = bits;
+        return;
+    }
+    // An earlier point set again is rare: the sequence is written anew.
+    if (std::bit_cast<std::uint64_t>(ReadSequence(list, point)) == bits) return;
+    std::vector<double> values(static_cast<std::size_t>(list.count));
+    for (std::int32_t i = 0; i < list.count; ++i) values[static_cast<std::size_t>(i)] = ReadSequence(list, i);
+    values[static_cast<std::size_t>(point)] = value;
+    WaveformSlotValues empty;
+    empty.kind = list.kind;
+    list = std::move(empty);
+    for (double v : values) AppendSequence(list, v);
+}
+
+bool SweepKeptAsSequence(const WaveformStore& store)
+{
+    return !store.slotValues.empty() && store.slotValues[0].kind == kSlotSequence;
 }
 
 double ReadRecent(const WaveformSlotValues& list, std::int32_t point)
@@ -495,6 +735,9 @@ int CreateWaveformStore(PlotRecord& plot, int windowKind, int analysisKind, int 
         }
         if (!store.slotValues.empty()) {
             store.slotValues.resize(static_cast<std::size_t>(store.slotCount));
+            if (store.printedOnly && std::all_of(store.slotValues.begin() + 1, store.slotValues.end(),
+                                                 [](const WaveformSlotValues& slot) { return slot.kind != kSlotPaged; }))
+                store.slotValues[0].kind = kSlotSequence;
             for (WaveformSlotValues& slot : store.slotValues)
                 if (slot.kind == kSlotPaged) slot.column = store.pagedSlotCount++;
         }
@@ -504,6 +747,8 @@ int CreateWaveformStore(PlotRecord& plot, int windowKind, int analysisKind, int 
         store.residentCount = PagedSlots(store);
     } catch (const std::bad_alloc&) {
         FreeWaveformPages(store);
+        // Without buffers nothing is stored, the time of a printed run included.
+        store.slotValues.clear();
         return kMsgInsufficientMemory;
     }
     return 0;
@@ -521,7 +766,7 @@ void RewindWaveformStore(PlotRecord& plot)
     store.highestBlockWritten = -1;
     store.full = 0;
     store.dirty = 0;
-    if (store.resident.empty() && store.pageCount == 0) {
+    if (store.resident.empty() && store.pageCount == 0 && !SweepKeptAsSequence(store)) {
         store.currentPage = -1;
         return;
     }
@@ -545,6 +790,10 @@ void ClearCurveRunMarks(PlotRecord& plot)
 void SetWaveformValue(WaveformStore& store, int slot, std::int32_t point, double value)
 {
     if (slot == 0) store.sweepPoint = -1;
+    if (slot == 0 && SweepKeptAsSequence(store)) {
+        if (point >= 0) WriteSequence(store.slotValues[0], point, value);
+        return;
+    }
     if (!store.slotValues.empty() && slot > 0 && slot < store.slotCount && point >= 0) {
         WaveformSlotValues& list = store.slotValues[static_cast<std::size_t>(slot)];
         if (list.kind == kSlotChanges) return WriteChanges(list, point, value);
@@ -583,40 +832,46 @@ void StoreCurvePoint(WaveformStore& store, const CurveRecord& curve, std::int32_
     const int xSlot = curve.storeSlots[kWaveformX], ySlot = curve.storeSlots[kWaveformY];
     const bool inRange = xSlot >= 0 && xSlot < store.slotCount && ySlot >= 0 && ySlot < store.slotCount;
     if (ExtendCurveStretch(store, curve, point, x, y, sweep)) return;
-    double* cell = LocateWaveformCell(store, 0, point, Access::kWrite);
+    // A store that keeps its time as a sequence has no page column.
+    const bool sequence = SweepKeptAsSequence(store);
+    double* cell = sequence ? nullptr : LocateWaveformCell(store, 0, point, Access::kWrite);
     store.sweepPoint = -1;
-    if (!cell || !inRange) {
+    if ((!cell && !sequence) || !inRange) {
         if (xSlot != 0) SetWaveformValue(store, 0, point, sweep);
         SetWaveformValue(store, xSlot, point, x);
         SetWaveformValue(store, ySlot, point, y);
         return;
     }
     // Slot 0 is column 0 of the page: the other columns of the point lie 1024 cells apart.
-    auto column = [&](int slot) -> double& {
+    auto column = [&](int slot, double value) {
+        if (sequence) return WriteSequence(store.slotValues[0], point, value);
         const int c = store.slotValues.empty() ? slot : store.slotValues[static_cast<std::size_t>(slot)].column;
-        return cell[static_cast<std::ptrdiff_t>(c) * kWaveformPagePoints];
+        cell[static_cast<std::ptrdiff_t>(c) * kWaveformPagePoints] = value;
     };
     if (xSlot != 0) {
-        *cell = sweep;
+        column(0, sweep);
         store.sweepPoint = point;
         store.sweepValue = sweep;
     }
-    const auto kind = [&](int slot) {
-        return store.slotValues.empty() ? kSlotPaged : store.slotValues[static_cast<std::size_t>(slot)].kind;
+    // Whether the slot is written in place: a page column, or the time sequence.
+    const auto inPlace = [&](int slot) {
+        if (store.slotValues.empty()) return true;
+        const std::uint8_t kind = store.slotValues[static_cast<std::size_t>(slot)].kind;
+        return kind == kSlotPaged || kind == kSlotSequence;
     };
-    if (kind(xSlot) == kSlotPaged) {
-        column(xSlot) = x;
+    if (inPlace(xSlot)) {
+        column(xSlot, x);
     } else {
         WaveformSlotValues& list = store.slotValues[static_cast<std::size_t>(xSlot)];
         if (list.kind != kSlotFollowsSweep || x != sweep || (!list.starts.empty() && list.starts.back() >= point))
             SetWaveformValue(store, xSlot, point, x);
     }
-    if (kind(ySlot) == kSlotPaged) {
-        column(ySlot) = y;
+    if (inPlace(ySlot)) {
+        column(ySlot, y);
     } else {
         WaveformSlotValues& list = store.slotValues[static_cast<std::size_t>(ySlot)];
         // The usual case: the next point of a state that did not change.
-        if (list.kind == kSlotChanges && point == list.count && !list.starts.empty() && list.lastValue == y)
+        if (list.kind == kSlotChanges && point == list.count && list.stretchCount != 0 && list.lastValue == y)
             list.count = point + 1;
         else
             SetWaveformValue(store, ySlot, point, y);
@@ -625,6 +880,7 @@ void StoreCurvePoint(WaveformStore& store, const CurveRecord& curve, std::int32_
 
 double GetWaveformValue(WaveformStore& store, int slot, std::int32_t point)
 {
+    if (slot == 0 && SweepKeptAsSequence(store)) return point >= 0 ? ReadSequence(store.slotValues[0], point) : 0.0;
     if (!store.slotValues.empty() && slot > 0 && slot < store.slotCount && point >= 0) {
         WaveformSlotValues& list = store.slotValues[static_cast<std::size_t>(slot)];
         if (list.kind == kSlotChanges) return ReadChanges(list, point);
@@ -705,7 +961,7 @@ bool DropHeldPoint(PlotRecord& plot)
         const WaveformSlotValues& xs = store.slotValues[xSlot];
         const WaveformSlotValues& ys = store.slotValues[ySlot];
         if (xs.kind != kSlotFollowsSweep || (!xs.starts.empty() && xs.starts.back() >= held) || ys.kind != kSlotChanges ||
-            ys.count != held + 1 || ys.starts.empty() || ys.starts.back() >= held)
+            ys.count != held + 1 || ys.stretchCount == 0 || ys.lastStart >= held)
             return false;
     }
     for (int i = 0; i < curves; ++i) {

@@ -86,7 +86,7 @@ inline bool ExtendCurveStretch(WaveformStore& store, const CurveRecord& curve, s
     const WaveformSlotValues& xs = store.slotValues[static_cast<std::size_t>(xSlot)];
     WaveformSlotValues& ys = store.slotValues[static_cast<std::size_t>(ySlot)];
     if (xs.kind != kSlotFollowsSweep || (!xs.starts.empty() && xs.starts.back() >= point)) return false;
-    if (ys.kind != kSlotChanges || point != ys.count || ys.starts.empty() || ys.lastValue != y) return false;
+    if (ys.kind != kSlotChanges || point != ys.count || ys.stretchCount == 0 || ys.lastValue != y) return false;
     ys.count = point + 1;
     return true;
 }
@@ -106,8 +106,8 @@ inline bool CurvePointRepeatsLast(const WaveformStore& store, const CurveRecord&
         return false;
     const WaveformSlotValues& ys = store.slotValues[static_cast<std::size_t>(ySlot)];
     // A state nobody reads back repeats whatever it holds.
-    if (ys.kind != kSlotRecent && (ys.kind != kSlotChanges || ys.count != last + 1 || ys.starts.empty() ||
-                                   ys.lastValue != curve.currentValue[kWaveformY] || ys.starts.back() >= last))
+    if (ys.kind != kSlotRecent && (ys.kind != kSlotChanges || ys.count != last + 1 || ys.stretchCount == 0 ||
+                                   ys.lastValue != curve.currentValue[kWaveformY] || ys.lastStart >= last))
         return false;
     const WaveformSlotValues& xs = store.slotValues[static_cast<std::size_t>(xSlot)];
     return xs.kind == kSlotFollowsSweep && xs.starts.empty() && curve.imports.empty() && !curve.dspWork &&
@@ -125,8 +125,8 @@ inline bool CurveChangedAtLast(const WaveformStore& store, const CurveRecord& cu
     if (xSlot <= 0 || ySlot <= 0 || static_cast<std::size_t>(xSlot) >= slots || static_cast<std::size_t>(ySlot) >= slots)
         return false;
     const WaveformSlotValues& ys = store.slotValues[static_cast<std::size_t>(ySlot)];
-    if (ys.kind != kSlotChanges || ys.count != last + 1 || ys.starts.empty() ||
-        ys.lastValue != curve.currentValue[kWaveformY] || ys.starts.back() != last)
+    if (ys.kind != kSlotChanges || ys.count != last + 1 || ys.stretchCount == 0 ||
+        ys.lastValue != curve.currentValue[kWaveformY] || ys.lastStart != last)
         return false;
     const WaveformSlotValues& xs = store.slotValues[static_cast<std::size_t>(xSlot)];
     return xs.kind == kSlotFollowsSweep && xs.starts.empty() && curve.imports.empty() && !curve.dspWork &&

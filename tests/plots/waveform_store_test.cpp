@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analog/run_control.h"
 #include "ui/window_record.h"
@@ -128,6 +130,51 @@ TEST_F(WaveformStoreTest, APrintedOnlyStoreKeepsEveryPointOfWhatIsReadAfterTheRu
     EXPECT_EQ(plot.store.resident.size(), 4u * kWaveformPagePoints);
 }
 
+// A batch run that only prints digital states keeps no page column: its times are kept as
+// the changes of their steps, and every time reads back bit for bit as stored, moved on, set
+// again or skipped over, in any order.
+TEST_F(WaveformStoreTest, APrintedDigitalRunReadsBackEveryTimeAsStored)
+{
+    PlotRecord plot;
+    CurveRecord& state = AddCurve(plot, 'T');
+    state.digital = 1;
+    state.printAxis[1].print = true;
+    ASSERT_EQ(CreateWaveformStore(plot, kWindowAnalysis, 0, 1, true), 0);
+    RewindWaveformStore(plot);
+    EXPECT_TRUE(plot.store.resident.empty());
+    std::vector<double> times;
+    double t = 0.0;
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(AdvanceCurvePoint(plot.store, state), 1);
+        // Steps of an event run: mostly alike, summed as the run sums them, across many binades.
+        t += i % 97 == 0 ? 3.7e-9 * (i + 1) : 1e-9;
+        StoreCurvePoint(plot.store, state, i, t, (i / 3) % 2, t);
+        times.push_back(t);
+        if (i % 50 == 49) {
+            // A point that repeats the last moves on.
+            t += 5e-10;
+            MoveLastSweepValue(plot.store, i, t);
+            times.back() = t;
+        }
+    }
+    // The run's first point set again, and a point written past the last.
+    SetWaveformValue(plot.store, 0, 70, -2.5e-9);
+    times[70] = -2.5e-9;
+    SetWaveformValue(plot.store, 0, 3003, 1.0);
+    times.insert(times.end(), {0.0, 0.0, 0.0, 1.0});
+    auto same = [&](int i) {
+        const double v = GetWaveformValue(plot.store, 0, i);
+        return std::memcmp(&v, &times[static_cast<std::size_t>(i)], sizeof v) == 0;
+    };
+    const int n = static_cast<int>(times.size());
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(same(i)) << i;
+    for (int i = n - 1; i >= 0; --i) ASSERT_TRUE(same(i)) << i;
+    for (int i = 0, k = 0; i < n; ++i, k = (k + 1237) % n) ASSERT_TRUE(same(k)) << k;
+    EXPECT_EQ(GetWaveformValue(plot.store, state.storeSlots[0], 1500), times[1500]);
+    EXPECT_EQ(GetWaveformValue(plot.store, 0, n), 0.0);
+    EXPECT_EQ(GetWaveformValue(plot.store, 0, -1), 0.0);
+}
+
 // A digital state holds over many points: its curve keeps the changes, and its X (the run's
 // time) reads slot 0, yet every point reads back what was stored, through pages on disk too.
 TEST_F(WaveformStoreTest, DigitalCurvesReadBackEveryPointFromTheirChanges)
@@ -152,7 +199,7 @@ TEST_F(WaveformStoreTest, DigitalCurvesReadBackEveryPointFromTheirChanges)
         }
         EndWaveformRun(plot, false, RunRecord{});
     }
-    EXPECT_LT(plot.store.slotValues[static_cast<std::size_t>(digital.storeSlots[1])].starts.size(), 20u);
+    EXPECT_LT(plot.store.slotValues[static_cast<std::size_t>(digital.storeSlots[1])].stretchCount, 20);
     // A run's first point set again (to the run's start), and one point inside a stretch.
     SetWaveformValue(plot.store, digital.storeSlots[0], kPoints, -1.0);
     SetWaveformValue(plot.store, digital.storeSlots[1], kPoints, 0x1FC);
