@@ -62,6 +62,9 @@ void FreeWorkVectors(SparseMatrix& m)
     Release(m.realDirect);
     Release(m.complexDirect);
     Release(m.intermediate);
+    Release(m.lastSolve.rhs);
+    Release(m.lastSolve.solution);
+    m.lastSolve.valid = false;
     m.workVectorsAllocated = false;
 }
 
@@ -147,6 +150,7 @@ bool TranslateOne(SparseMatrix& m, int ext, std::vector<std::int32_t>& map, int&
     m.extToIntCol[static_cast<std::size_t>(ext)] = internal;
     m.intToExtRow[static_cast<std::size_t>(internal)] = ext;
     m.intToExtCol[static_cast<std::size_t>(internal)] = ext;
+    ++m.factorsMade;  // a new row: no earlier solve answers for the matrix now
     return true;
 }
 

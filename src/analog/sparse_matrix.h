@@ -386,6 +386,22 @@ struct SparseMatrix {
     std::uint64_t loadCount = 0;
     // Set by MatrixReuseFactors: the next factorisation keeps the present factors.
     bool loadUnchanged = false;
+    // Counts the factorisations that computed factors (not those that kept the present ones).
+    std::uint64_t factorsMade = 0;
+    // The last real solve: its right-hand side and its solution in internal order, and the
+    // factors it used. A Newton iteration of a linear circuit solves the same system again;
+    // the same factors and the same right-hand side give the same solution, which is then
+    // copied instead of computed. Where the right-hand sides keep differing, nothing is kept
+    // but at every few solves a try.
+    struct RepeatedSolve {
+        std::vector<double> rhs;
+        std::vector<double> solution;
+        std::uint64_t factors = 0;
+        bool valid = false;
+        std::uint32_t misses = 0;
+        std::uint32_t leftOut = 0;
+    };
+    RepeatedSolve lastSolve;
     // The order was chosen for other values of the same entries (another stamp set's): the
     // next factorisation keeps it only while every pivot still passes the relative threshold.
     bool orderForOtherValues = false;

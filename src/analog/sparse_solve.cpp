@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace kq5 {
@@ -86,6 +87,44 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
         next = t;
         solution[Ix(colMap[i])] = t;
     }
+}
+
+// A real solve, or the copy of the last one's solution where it had the same factors and the
+// same right-hand side (to the bit).
+void SolveRealOrRepeat(SparseMatrix& m, std::span<const double> rhs, std::span<double> solution)
+{
+    constexpr std::uint32_t kFutileTries = 8;  // misses in a row before keeping stops
+    constexpr std::uint32_t kTryEvery = 64;    // solves between tries once it has stopped
+    SparseMatrix::RepeatedSolve& last = m.lastSolve;
+    const auto n = Ix(m.plan.size);
+    if (last.valid && last.factors == m.factorsMade && last.rhs.size() == rhs.size() &&
+        last.solution.size() == n + 1 && std::memcmp(last.rhs.data(), rhs.data(), rhs.size_bytes()) == 0) {
+        last.misses = 0;
+        const double* x = last.solution.data();
+        const std::int32_t* colMap = m.intToExtCol.data();
+        for (std::size_t i = n; i >= 1; --i) solution[Ix(colMap[i])] = x[i];
+        return;
+    }
+    if (last.valid && last.misses < kFutileTries) ++last.misses;
+    last.valid = false;
+    const bool keep = last.misses < kFutileTries || ++last.leftOut % kTryEvery == 0;
+    if (keep) {
+        try {
+            last.rhs.assign(rhs.begin(), rhs.end());  // before the solve: rhs may be the solution
+        } catch (const std::bad_alloc&) {
+            SolveReal(m, rhs, solution);
+            return;
+        }
+    }
+    SolveReal(m, rhs, solution);
+    if (!keep) return;
+    try {
+        last.solution.assign(m.intermediate.begin(), m.intermediate.begin() + static_cast<std::ptrdiff_t>(n + 1));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    last.factors = m.factorsMade;
+    last.valid = true;
 }
 
 // Back substitution (U x = c) of a complex solve: the factors of the U parts in row order (u),
@@ -181,6 +220,7 @@ void SwapTwinColumns(SparseMatrix& m, ElementNode* a, ElementNode* b)
     m.diag[Ix(c1)] = b;
     m.diag[Ix(c2)] = a;
     m.oddInterchanges = !m.oddInterchanges;
+    ++m.factorsMade;  // the solve maps its columns otherwise
 }
 
 void PreorderZeroDiagonals(SparseMatrix& m)
@@ -239,7 +279,7 @@ int MatrixSolve(SparseMatrix* matrix, std::span<const double> rhs, std::span<dou
     if (m.complex)
         SolveComplex(m, rhs, solution, false);
     else
-        SolveReal(m, rhs, solution);
+        SolveRealOrRepeat(m, rhs.first(length), solution);
     return 0;
 }
 
