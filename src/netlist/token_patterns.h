@@ -72,6 +72,8 @@ std::int32_t LookupNodeNameTrie(std::string_view name);
 // The same for a node name qualified with the instance path of the scope (0: not qualified).
 void InsertScopedNodeName(int scope, std::string_view name, std::int32_t number);
 std::int32_t LookupScopedNodeName(int scope, std::string_view name);
+// InsertScopedNodeName of a name LookupScopedNodeName has just not found.
+void InsertAbsentScopedNodeName(int scope, std::string_view name, std::int32_t number);
 void FreeNameTries();
 // Gives back the room the part and node name tables grew into, once the parts are made.
 void ShrinkNameTables();

@@ -179,6 +179,16 @@ void InsertScopedNodeName(int scope, std::string_view name, std::int32_t number)
     }
 }
 
+void InsertAbsentScopedNodeName(int scope, std::string_view name, std::int32_t number)
+{
+    if (ScopedNameLength(scope, name) == 0) return;
+    try {
+        NetlistReader().nodeNames.InsertAbsentIn(scope, name, number);
+    } catch (const std::bad_alloc&) {
+        FlagCircuitBuildError();
+    }
+}
+
 std::int32_t LookupScopedNodeName(int scope, std::string_view name)
 {
     if (ScopedNameLength(scope, name) == 0) return -1;
