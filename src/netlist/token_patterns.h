@@ -66,6 +66,8 @@ PartInstanceRecord* FindPartByNameInScope(std::string_view name, int scope);
 void InsertPartName(std::string_view name, PartInstanceRecord* record);
 // The same for a part name (upper case) qualified with the instance path of the scope.
 void InsertScopedPartName(int scope, std::string_view name, PartInstanceRecord* record);
+// The same for an upper-case name that FindPartByNameInScope has just not found in the scope.
+void InsertAbsentScopedPartName(int scope, std::string_view name, PartInstanceRecord* record);
 PartInstanceRecord* LookupPartName(std::string_view name);
 void InsertNodeName(std::string_view name, std::int32_t number);
 std::int32_t LookupNodeNameTrie(std::string_view name);

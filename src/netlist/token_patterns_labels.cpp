@@ -158,6 +158,19 @@ void InsertScopedPartName(int scope, std::string_view name, PartInstanceRecord* 
     }
 }
 
+void InsertAbsentScopedPartName(int scope, std::string_view name, PartInstanceRecord* record)
+{
+    NetlistReaderState& state = NetlistReader();
+    // An empty table was not searched: the parts' list was.
+    if (state.partNames.empty()) return InsertScopedPartName(scope, name, record);
+    if (ScopedNameLength(scope, name) == 0) return;
+    try {
+        state.partNames.InsertAbsentIn(scope, name, record);
+    } catch (const std::bad_alloc&) {
+        FlagCircuitBuildError();
+    }
+}
+
 PartInstanceRecord* LookupPartName(std::string_view name)
 {
     if (!IsMappedName(name)) return nullptr;
