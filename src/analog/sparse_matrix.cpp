@@ -224,11 +224,14 @@ bool ElementArena::Locate(const ElementNode* e, std::size_t& block, std::size_t&
     };
     if (blocks_.empty()) return false;
     if (within(blocks_.size() - 1)) return true;
+    if (lastLocated_ < blocks_.size() && within(lastLocated_)) return true;
     const auto after = std::upper_bound(byAddress_.begin(), byAddress_.end(), e,
                                         [this, &before](const ElementNode* p, std::size_t b) {
                                             return before(p, blocks_[b].get());
                                         });
-    return after != byAddress_.begin() && within(*(after - 1));
+    if (after == byAddress_.begin() || !within(*(after - 1))) return false;
+    lastLocated_ = block;
+    return true;
 }
 
 bool ElementArena::Owns(const ElementNode* e) const noexcept

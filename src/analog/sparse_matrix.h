@@ -198,6 +198,9 @@ private:
     std::vector<ElementNode*> pages_{nullptr};
     std::vector<ElementLink> blockFirstLink_;  // per block: the local link of its first element
     std::size_t lastUsed_ = 0;  // elements handed out from the last block
+    // The block of the element located last: a set-up pass asks for the elements of one
+    // block after another, mostly in the order they were made.
+    mutable std::size_t lastLocated_ = 0;
     std::size_t handedOut_ = 0;
     bool withValues_ = true;
     bool withImaginary_ = false;
