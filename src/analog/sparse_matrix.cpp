@@ -65,6 +65,8 @@ void FreeWorkVectors(SparseMatrix& m)
     Release(m.lastSolve.rhs);
     Release(m.lastSolve.solution);
     m.lastSolve.valid = false;
+    Release(m.solveReciprocals.value);
+    m.solveReciprocals.valid = false;
     m.workVectorsAllocated = false;
 }
 

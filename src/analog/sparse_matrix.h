@@ -405,6 +405,14 @@ struct SparseMatrix {
         std::uint32_t leftOut = 0;
     };
     RepeatedSolve lastSolve;
+    // The reciprocals of the pivots as a real solve uses them (within its bounds), in row
+    // order, for the factors counted by `factors`.
+    struct KeptReciprocals {
+        std::vector<double> value;
+        std::uint64_t factors = 0;
+        bool valid = false;
+    };
+    KeptReciprocals solveReciprocals;
     // The order was chosen for other values of the same entries (another stamp set's): the
     // next factorisation keeps it only while every pivot still passes the relative threshold.
     bool orderForOtherValues = false;

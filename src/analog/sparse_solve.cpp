@@ -43,8 +43,46 @@ struct SolveView {
     const std::int32_t *rowMap, *colMap;
 };
 
-// Forward (L c = b, a zero entry skipping its whole column) and back substitution (U x = c)
-// on the compact factors of the plan.
+// How the forward substitution gets each pivot's reciprocal within the bounds: by working it
+// out, by working it out and keeping it for the next solves with the same factors, or from
+// what an earlier one kept.
+enum class PivotReciprocals { kWorkOut, kKeep, kKept };
+
+// Forward substitution (L c = b, a zero entry skipping its whole column) on the compact
+// factors of the plan; b holds the permuted right-hand side.
+template <PivotReciprocals kPivots>
+void ForwardReal(const SolveView& view, const double* v, double* kept)
+{
+    const auto [n, colStart, diagPos, rowIndex, upperStart, upperCol, b, rowMap, colMap] = view;
+    // In chain-like circuits every row waits for the one before. The update of the next row
+    // is carried in a register instead of through memory; it is applied in the same order,
+    // so the result is the same to the last bit.
+    double carry = 0.0;  // what row i - 1 subtracts from row i
+    for (int i = 1; i <= n; ++i) {
+        double t = b[i] - carry;
+        carry = 0.0;
+        const std::int32_t diagonal = diagPos[i];
+        double reciprocal = 0.0;
+        if constexpr (kPivots == PivotReciprocals::kKept) {
+            reciprocal = kept[i];
+        } else {
+            if constexpr (kPivots == PivotReciprocals::kKeep) kept[i] = ClampSolveMagnitude(v[diagonal]);
+            if (t != 0.0) reciprocal = kPivots == PivotReciprocals::kKeep ? kept[i] : ClampSolveMagnitude(v[diagonal]);
+        }
+        if (t == 0.0) {
+            b[i] = t;
+            continue;
+        }
+        t = ClampSolveMagnitude(t) * reciprocal;
+        b[i] = t;
+        std::int32_t q = diagonal + 1;
+        const std::int32_t end = colStart[i + 1];
+        if (q < end && rowIndex[q] == i + 1) carry = t * v[q++];
+        for (; q < end; ++q) b[rowIndex[q]] -= t * v[q];
+    }
+}
+
+// Forward and back substitution (U x = c) on the compact factors of the plan.
 void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> solution)
 {
     const SolveView view(m);
@@ -53,24 +91,25 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
     const double* u = m.plan.upperValue.data();
 
     for (int i = n; i >= 1; --i) b[i] = rhs[Ix(rowMap[i])];
-    // In chain-like circuits every row waits for the one before. The update of the next row
-    // is carried in a register instead of through memory; it is applied in the same order,
-    // so the result is the same to the last bit.
-    double carry = 0.0;  // what row i - 1 subtracts from row i
-    for (int i = 1; i <= n; ++i) {
-        double t = b[i] - carry;
-        carry = 0.0;
-        if (t == 0.0) {
-            b[i] = t;
-            continue;
+    // The reciprocals are kept while the factors stay (a linear circuit's time points).
+    SparseMatrix::KeptReciprocals& kept = m.solveReciprocals;
+    if (kept.valid && kept.factors == m.factorsMade && kept.value.size() == Ix(n) + 1) {
+        ForwardReal<PivotReciprocals::kKept>(view, v, kept.value.data());
+    } else {
+        kept.valid = false;
+        bool room = true;
+        try {
+            kept.value.resize(Ix(n) + 1);
+        } catch (const std::bad_alloc&) {
+            room = false;
         }
-        const std::int32_t diagonal = diagPos[i];
-        t = ClampSolveMagnitude(t) * ClampSolveMagnitude(v[diagonal]);
-        b[i] = t;
-        std::int32_t q = diagonal + 1;
-        const std::int32_t end = colStart[i + 1];
-        if (q < end && rowIndex[q] == i + 1) carry = t * v[q++];
-        for (; q < end; ++q) b[rowIndex[q]] -= t * v[q];
+        if (room) {
+            ForwardReal<PivotReciprocals::kKeep>(view, v, kept.value.data());
+            kept.factors = m.factorsMade;
+            kept.valid = true;
+        } else {
+            ForwardReal<PivotReciprocals::kWorkOut>(view, v, nullptr);
+        }
     }
     // The right-hand side has been read: each solution goes out as it is found.
     double next = 0.0;  // the solution of row i + 1
