@@ -407,10 +407,14 @@ struct SparseMatrix {
     RepeatedSolve lastSolve;
     // The reciprocals of the pivots as a real solve uses them (within its bounds), in row
     // order, for the factors counted by `factors`.
+    // Where the factors change at every solve (a nonlinear circuit) they are seldom kept.
     struct KeptReciprocals {
         std::vector<double> value;
         std::uint64_t factors = 0;
         bool valid = false;
+        bool used = false;  // a solve after the one that kept them read them
+        std::uint32_t misses = 0;
+        std::uint32_t leftOut = 0;
     };
     KeptReciprocals solveReciprocals;
     // The order was chosen for other values of the same entries (another stamp set's): the

@@ -92,16 +92,24 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
 
     for (int i = n; i >= 1; --i) b[i] = rhs[Ix(rowMap[i])];
     // The reciprocals are kept while the factors stay (a linear circuit's time points).
+    constexpr std::uint32_t kFutileKeeps = 8;  // kept and unused in a row before keeping stops
+    constexpr std::uint32_t kKeepEvery = 8;    // solves between keeps once it has stopped
     SparseMatrix::KeptReciprocals& kept = m.solveReciprocals;
     if (kept.valid && kept.factors == m.factorsMade && kept.value.size() == Ix(n) + 1) {
+        kept.used = true;
+        kept.misses = 0;
         ForwardReal<PivotReciprocals::kKept>(view, v, kept.value.data());
     } else {
+        if (kept.valid && !kept.used && kept.misses < kFutileKeeps) ++kept.misses;
         kept.valid = false;
-        bool room = true;
-        try {
-            kept.value.resize(Ix(n) + 1);
-        } catch (const std::bad_alloc&) {
-            room = false;
+        kept.used = false;
+        bool room = kept.misses < kFutileKeeps || ++kept.leftOut % kKeepEvery == 0;
+        if (room) {
+            try {
+                kept.value.resize(Ix(n) + 1);
+            } catch (const std::bad_alloc&) {
+                room = false;
+            }
         }
         if (room) {
             ForwardReal<PivotReciprocals::kKeep>(view, v, kept.value.data());
