@@ -238,8 +238,9 @@ int Eliminate(SparseMatrix& m, ElementNode* pivot)
     return m.orderingByLabels ? EliminateByLabels(m, pivot) : EliminateInOrder(m, pivot);
 }
 
-void FinishFactor(SparseMatrix& m)
+void FinishFactor(SparseMatrix& m, bool factorsMade = true)
 {
+    if (factorsMade) ++m.factorsMade;
     m.error = 0;
     m.factored = true;
     m.plan.complexFactors = m.complex;
@@ -632,6 +633,7 @@ int RefactorRealScattered(SparseMatrix& m)
 
 int RefactorReal(SparseMatrix& m)
 {
+    ++m.factorsMade;  // the factors change even where the refactorisation stops short
     if (!m.plan.updateTargetsDecided) MakeUpdateTargets(m.plan);
     return m.plan.updateTarget.empty() ? RefactorRealScattered(m) : RefactorRealByTarget(m);
 }
@@ -795,6 +797,7 @@ int RefactorComplexByTarget(SparseMatrix& m)
 
 int RefactorComplex(SparseMatrix& m)
 {
+    ++m.factorsMade;
     FactorPlan& plan = m.plan;
     if (plan.complexValue.size() != 2 * plan.value.size()) {
         try {
@@ -857,6 +860,7 @@ int MatrixOrderAndFactor(SparseMatrix* matrix, std::span<const double> rhs, doub
 {
     if (!matrix) return kMatrixNoMemory;
     SparseMatrix& m = *matrix;
+    ++m.factorsMade;
     m.error = 0;
     m.forwardDone = false;
     if (relThreshold > 0.0 && relThreshold <= 1.0) m.relThreshold = relThreshold;
@@ -957,13 +961,13 @@ int MatrixFactor(SparseMatrix* matrix)
     const bool checkPivots = m.orderForOtherValues;
     m.orderForOtherValues = false;
     if (!checkPivots && vouched && m.plan.loadedValid && !m.plan.complexFactors) {
-        FinishFactor(m);
+        FinishFactor(m, false);
         return 0;
     }
     if (!checkPivots && m.plan.loadedValid) {
         if (LoadsUnchanged(m)) {
             m.plan.keptMisses = 0;
-            FinishFactor(m);
+            FinishFactor(m, false);
             return 0;
         }
         if (m.plan.keptMisses < kFutileKeeps) ++m.plan.keptMisses;
@@ -1041,6 +1045,7 @@ int sparse_internal::FactorComplexPair(SparseMatrix& m, const double* loads, con
     plan.loadedValid = false;
     m.loadUnchanged = false;
     m.forwardDone = false;
+    ++m.factorsMade;
     // The plan's own factors are left for neither load.
     m.factored = false;
     DoublePair* b = pair.intermediate.data();

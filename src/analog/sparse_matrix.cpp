@@ -62,6 +62,11 @@ void FreeWorkVectors(SparseMatrix& m)
     Release(m.realDirect);
     Release(m.complexDirect);
     Release(m.intermediate);
+    Release(m.lastSolve.rhs);
+    Release(m.lastSolve.solution);
+    m.lastSolve.valid = false;
+    Release(m.solveReciprocals.value);
+    m.solveReciprocals.valid = false;
     m.workVectorsAllocated = false;
 }
 
@@ -147,6 +152,7 @@ bool TranslateOne(SparseMatrix& m, int ext, std::vector<std::int32_t>& map, int&
     m.extToIntCol[static_cast<std::size_t>(ext)] = internal;
     m.intToExtRow[static_cast<std::size_t>(internal)] = ext;
     m.intToExtCol[static_cast<std::size_t>(internal)] = ext;
+    ++m.factorsMade;  // a new row: no earlier solve answers for the matrix now
     return true;
 }
 
@@ -220,11 +226,14 @@ bool ElementArena::Locate(const ElementNode* e, std::size_t& block, std::size_t&
     };
     if (blocks_.empty()) return false;
     if (within(blocks_.size() - 1)) return true;
+    if (lastLocated_ < blocks_.size() && within(lastLocated_)) return true;
     const auto after = std::upper_bound(byAddress_.begin(), byAddress_.end(), e,
                                         [this, &before](const ElementNode* p, std::size_t b) {
                                             return before(p, blocks_[b].get());
                                         });
-    return after != byAddress_.begin() && within(*(after - 1));
+    if (after == byAddress_.begin() || !within(*(after - 1))) return false;
+    lastLocated_ = block;
+    return true;
 }
 
 bool ElementArena::Owns(const ElementNode* e) const noexcept

@@ -198,6 +198,9 @@ private:
     std::vector<ElementNode*> pages_{nullptr};
     std::vector<ElementLink> blockFirstLink_;  // per block: the local link of its first element
     std::size_t lastUsed_ = 0;  // elements handed out from the last block
+    // The block of the element located last: a set-up pass asks for the elements of one
+    // block after another, mostly in the order they were made.
+    mutable std::size_t lastLocated_ = 0;
     std::size_t handedOut_ = 0;
     bool withValues_ = true;
     bool withImaginary_ = false;
@@ -386,6 +389,34 @@ struct SparseMatrix {
     std::uint64_t loadCount = 0;
     // Set by MatrixReuseFactors: the next factorisation keeps the present factors.
     bool loadUnchanged = false;
+    // Counts the factorisations that computed factors (not those that kept the present ones).
+    std::uint64_t factorsMade = 0;
+    // The last real solve: its right-hand side and its solution in internal order, and the
+    // factors it used. A Newton iteration of a linear circuit solves the same system again;
+    // the same factors and the same right-hand side give the same solution, which is then
+    // copied instead of computed. Where the right-hand sides keep differing, nothing is kept
+    // but at every few solves a try.
+    struct RepeatedSolve {
+        std::vector<double> rhs;
+        std::vector<double> solution;
+        std::uint64_t factors = 0;
+        bool valid = false;
+        std::uint32_t misses = 0;
+        std::uint32_t leftOut = 0;
+    };
+    RepeatedSolve lastSolve;
+    // The reciprocals of the pivots as a real solve uses them (within its bounds), in row
+    // order, for the factors counted by `factors`.
+    // Where the factors change at every solve (a nonlinear circuit) they are seldom kept.
+    struct KeptReciprocals {
+        std::vector<double> value;
+        std::uint64_t factors = 0;
+        bool valid = false;
+        bool used = false;  // a solve after the one that kept them read them
+        std::uint32_t misses = 0;
+        std::uint32_t leftOut = 0;
+    };
+    KeptReciprocals solveReciprocals;
     // The order was chosen for other values of the same entries (another stamp set's): the
     // next factorisation keeps it only while every pivot still passes the relative threshold.
     bool orderForOtherValues = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace kq5 {
@@ -42,8 +43,46 @@ struct SolveView {
     const std::int32_t *rowMap, *colMap;
 };
 
-// Forward (L c = b, a zero entry skipping its whole column) and back substitution (U x = c)
-// on the compact factors of the plan.
+// How the forward substitution gets each pivot's reciprocal within the bounds: by working it
+// out, by working it out and keeping it for the next solves with the same factors, or from
+// what an earlier one kept.
+enum class PivotReciprocals { kWorkOut, kKeep, kKept };
+
+// Forward substitution (L c = b, a zero entry skipping its whole column) on the compact
+// factors of the plan; b holds the permuted right-hand side.
+template <PivotReciprocals kPivots>
+void ForwardReal(const SolveView& view, const double* v, double* kept)
+{
+    const auto [n, colStart, diagPos, rowIndex, upperStart, upperCol, b, rowMap, colMap] = view;
+    // In chain-like circuits every row waits for the one before. The update of the next row
+    // is carried in a register instead of through memory; it is applied in the same order,
+    // so the result is the same to the last bit.
+    double carry = 0.0;  // what row i - 1 subtracts from row i
+    for (int i = 1; i <= n; ++i) {
+        double t = b[i] - carry;
+        carry = 0.0;
+        const std::int32_t diagonal = diagPos[i];
+        double reciprocal = 0.0;
+        if constexpr (kPivots == PivotReciprocals::kKept) {
+            reciprocal = kept[i];
+        } else {
+            if constexpr (kPivots == PivotReciprocals::kKeep) kept[i] = ClampSolveMagnitude(v[diagonal]);
+            if (t != 0.0) reciprocal = kPivots == PivotReciprocals::kKeep ? kept[i] : ClampSolveMagnitude(v[diagonal]);
+        }
+        if (t == 0.0) {
+            b[i] = t;
+            continue;
+        }
+        t = ClampSolveMagnitude(t) * reciprocal;
+        b[i] = t;
+        std::int32_t q = diagonal + 1;
+        const std::int32_t end = colStart[i + 1];
+        if (q < end && rowIndex[q] == i + 1) carry = t * v[q++];
+        for (; q < end; ++q) b[rowIndex[q]] -= t * v[q];
+    }
+}
+
+// Forward and back substitution (U x = c) on the compact factors of the plan.
 void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> solution)
 {
     const SolveView view(m);
@@ -52,24 +91,33 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
     const double* u = m.plan.upperValue.data();
 
     for (int i = n; i >= 1; --i) b[i] = rhs[Ix(rowMap[i])];
-    // In chain-like circuits every row waits for the one before. The update of the next row
-    // is carried in a register instead of through memory; it is applied in the same order,
-    // so the result is the same to the last bit.
-    double carry = 0.0;  // what row i - 1 subtracts from row i
-    for (int i = 1; i <= n; ++i) {
-        double t = b[i] - carry;
-        carry = 0.0;
-        if (t == 0.0) {
-            b[i] = t;
-            continue;
+    // The reciprocals are kept while the factors stay (a linear circuit's time points).
+    constexpr std::uint32_t kFutileKeeps = 8;  // kept and unused in a row before keeping stops
+    constexpr std::uint32_t kKeepEvery = 8;    // solves between keeps once it has stopped
+    SparseMatrix::KeptReciprocals& kept = m.solveReciprocals;
+    if (kept.valid && kept.factors == m.factorsMade && kept.value.size() == Ix(n) + 1) {
+        kept.used = true;
+        kept.misses = 0;
+        ForwardReal<PivotReciprocals::kKept>(view, v, kept.value.data());
+    } else {
+        if (kept.valid && !kept.used && kept.misses < kFutileKeeps) ++kept.misses;
+        kept.valid = false;
+        kept.used = false;
+        bool room = kept.misses < kFutileKeeps || ++kept.leftOut % kKeepEvery == 0;
+        if (room) {
+            try {
+                kept.value.resize(Ix(n) + 1);
+            } catch (const std::bad_alloc&) {
+                room = false;
+            }
         }
-        const std::int32_t diagonal = diagPos[i];
-        t = ClampSolveMagnitude(t) * ClampSolveMagnitude(v[diagonal]);
-        b[i] = t;
-        std::int32_t q = diagonal + 1;
-        const std::int32_t end = colStart[i + 1];
-        if (q < end && rowIndex[q] == i + 1) carry = t * v[q++];
-        for (; q < end; ++q) b[rowIndex[q]] -= t * v[q];
+        if (room) {
+            ForwardReal<PivotReciprocals::kKeep>(view, v, kept.value.data());
+            kept.factors = m.factorsMade;
+            kept.valid = true;
+        } else {
+            ForwardReal<PivotReciprocals::kWorkOut>(view, v, nullptr);
+        }
     }
     // The right-hand side has been read: each solution goes out as it is found.
     double next = 0.0;  // the solution of row i + 1
@@ -86,6 +134,44 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
         next = t;
         solution[Ix(colMap[i])] = t;
     }
+}
+
+// A real solve, or the copy of the last one's solution where it had the same factors and the
+// same right-hand side (to the bit).
+void SolveRealOrRepeat(SparseMatrix& m, std::span<const double> rhs, std::span<double> solution)
+{
+    constexpr std::uint32_t kFutileTries = 8;  // misses in a row before keeping stops
+    constexpr std::uint32_t kTryEvery = 64;    // solves between tries once it has stopped
+    SparseMatrix::RepeatedSolve& last = m.lastSolve;
+    const auto n = Ix(m.plan.size);
+    if (last.valid && last.factors == m.factorsMade && last.rhs.size() == rhs.size() &&
+        last.solution.size() == n + 1 && std::memcmp(last.rhs.data(), rhs.data(), rhs.size_bytes()) == 0) {
+        last.misses = 0;
+        const double* x = last.solution.data();
+        const std::int32_t* colMap = m.intToExtCol.data();
+        for (std::size_t i = n; i >= 1; --i) solution[Ix(colMap[i])] = x[i];
+        return;
+    }
+    if (last.valid && last.misses < kFutileTries) ++last.misses;
+    last.valid = false;
+    const bool keep = last.misses < kFutileTries || ++last.leftOut % kTryEvery == 0;
+    if (keep) {
+        try {
+            last.rhs.assign(rhs.begin(), rhs.end());  // before the solve: rhs may be the solution
+        } catch (const std::bad_alloc&) {
+            SolveReal(m, rhs, solution);
+            return;
+        }
+    }
+    SolveReal(m, rhs, solution);
+    if (!keep) return;
+    try {
+        last.solution.assign(m.intermediate.begin(), m.intermediate.begin() + static_cast<std::ptrdiff_t>(n + 1));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    last.factors = m.factorsMade;
+    last.valid = true;
 }
 
 // Back substitution (U x = c) of a complex solve: the factors of the U parts in row order (u),
@@ -181,6 +267,7 @@ void SwapTwinColumns(SparseMatrix& m, ElementNode* a, ElementNode* b)
     m.diag[Ix(c1)] = b;
     m.diag[Ix(c2)] = a;
     m.oddInterchanges = !m.oddInterchanges;
+    ++m.factorsMade;  // the solve maps its columns otherwise
 }
 
 void PreorderZeroDiagonals(SparseMatrix& m)
@@ -239,7 +326,7 @@ int MatrixSolve(SparseMatrix* matrix, std::span<const double> rhs, std::span<dou
     if (m.complex)
         SolveComplex(m, rhs, solution, false);
     else
-        SolveReal(m, rhs, solution);
+        SolveRealOrRepeat(m, rhs.first(length), solution);
     return 0;
 }
 

@@ -63,6 +63,13 @@ public:
     std::pair<T*, bool> InsertIn(int scope, std::string_view name, T value)
     {
         if (T* stored = FindIn(scope, name)) return {stored, false};
+        return {InsertAbsentIn(scope, name, std::move(value)), true};
+    }
+    // Stores value under a name the caller has just failed to find (by FindIn with the same
+    // scope and name, the table unchanged since): no second search. Throws std::bad_alloc,
+    // leaving the table as it was.
+    T* InsertAbsentIn(int scope, std::string_view name, T value)
+    {
         // Beyond what a slot can number or an entry can locate.
         if (entries_.size() >= 0xFFFFFFFEu || chars_.size() + name.size() > 0xFFFFFFFFu) throw std::bad_alloc();
         if ((entries_.size() + 1) * 4 > slots_.size() * 3) Grow();
@@ -78,7 +85,7 @@ public:
             throw;
         }
         slots_[at] = SlotOf(entries_.size() - 1, hash);
-        return {&entries_.back().value, true};
+        return &entries_.back().value;
     }
 
     // Stores value under name, replacing a value stored before.

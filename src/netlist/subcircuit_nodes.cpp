@@ -75,8 +75,10 @@ void JoinGroups(std::int32_t a, std::int32_t b)
 }
 
 // A new row named `name` qualified with the path of pathScope (0: not qualified), named in
-// `scope`; entered in the node-name table when named.
-std::int32_t AddNodeRow(std::string_view name, int pathScope, std::int32_t group, int scope, bool named)
+// `scope`; entered in the node-name table when named. notFound: the table was just searched
+// for the name in vain.
+std::int32_t AddNodeRow(std::string_view name, int pathScope, std::int32_t group, int scope, bool named,
+                        bool notFound = false)
 {
     NetlistReaderState& state = NetlistReader();
     const auto row = static_cast<std::int32_t>(state.nodes.size());
@@ -89,7 +91,10 @@ std::int32_t AddNodeRow(std::string_view name, int pathScope, std::int32_t group
     node.pathScope = pathScope;
     state.nodeNameChars.append(name);
     state.nodes.push_back(node);
-    if (named) InsertScopedNodeName(pathScope, name, row);
+    if (named && notFound)
+        InsertAbsentScopedNodeName(pathScope, name, row);
+    else if (named)
+        InsertScopedNodeName(pathScope, name, row);
     return row;
 }
 
@@ -232,7 +237,7 @@ int ResolveNodeName(std::string_view name, std::int32_t& node, std::int32_t grou
                 node = NumberOfRow(known);
                 return 0;
             }
-            const std::int32_t row = AddNodeRow(plain, pathScope, NewGroup(), scope, true);
+            const std::int32_t row = AddNodeRow(plain, pathScope, NewGroup(), scope, true, true);
             NodeGroup numbered;
             numbered.domain = 0;
             numbered.number = ++state.analogNodeCount;
@@ -250,7 +255,7 @@ int ResolveNodeName(std::string_view name, std::int32_t& node, std::int32_t grou
             if (group >= 0) JoinGroups(NodeGroupOf(known), group);
             return 0;
         }
-        node = AddNodeRow(plain, pathScope, group >= 0 ? group : NewGroup(), scope, true);
+        node = AddNodeRow(plain, pathScope, group >= 0 ? group : NewGroup(), scope, true, true);
     } catch (const std::bad_alloc&) {
         return ReportReaderOutOfMemory();
     }

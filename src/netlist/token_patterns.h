@@ -66,12 +66,16 @@ PartInstanceRecord* FindPartByNameInScope(std::string_view name, int scope);
 void InsertPartName(std::string_view name, PartInstanceRecord* record);
 // The same for a part name (upper case) qualified with the instance path of the scope.
 void InsertScopedPartName(int scope, std::string_view name, PartInstanceRecord* record);
+// The same for an upper-case name that FindPartByNameInScope has just not found in the scope.
+void InsertAbsentScopedPartName(int scope, std::string_view name, PartInstanceRecord* record);
 PartInstanceRecord* LookupPartName(std::string_view name);
 void InsertNodeName(std::string_view name, std::int32_t number);
 std::int32_t LookupNodeNameTrie(std::string_view name);
 // The same for a node name qualified with the instance path of the scope (0: not qualified).
 void InsertScopedNodeName(int scope, std::string_view name, std::int32_t number);
 std::int32_t LookupScopedNodeName(int scope, std::string_view name);
+// InsertScopedNodeName of a name LookupScopedNodeName has just not found.
+void InsertAbsentScopedNodeName(int scope, std::string_view name, std::int32_t number);
 void FreeNameTries();
 // Gives back the room the part and node name tables grew into, once the parts are made.
 void ShrinkNameTables();

@@ -158,6 +158,19 @@ void InsertScopedPartName(int scope, std::string_view name, PartInstanceRecord* 
     }
 }
 
+void InsertAbsentScopedPartName(int scope, std::string_view name, PartInstanceRecord* record)
+{
+    NetlistReaderState& state = NetlistReader();
+    // An empty table was not searched: the parts' list was.
+    if (state.partNames.empty()) return InsertScopedPartName(scope, name, record);
+    if (ScopedNameLength(scope, name) == 0) return;
+    try {
+        state.partNames.InsertAbsentIn(scope, name, record);
+    } catch (const std::bad_alloc&) {
+        FlagCircuitBuildError();
+    }
+}
+
 PartInstanceRecord* LookupPartName(std::string_view name)
 {
     if (!IsMappedName(name)) return nullptr;
@@ -174,6 +187,16 @@ void InsertScopedNodeName(int scope, std::string_view name, std::int32_t number)
     if (ScopedNameLength(scope, name) == 0) return;
     try {
         NetlistReader().nodeNames.AssignIn(scope, name, number);
+    } catch (const std::bad_alloc&) {
+        FlagCircuitBuildError();
+    }
+}
+
+void InsertAbsentScopedNodeName(int scope, std::string_view name, std::int32_t number)
+{
+    if (ScopedNameLength(scope, name) == 0) return;
+    try {
+        NetlistReader().nodeNames.InsertAbsentIn(scope, name, number);
     } catch (const std::bad_alloc&) {
         FlagCircuitBuildError();
     }

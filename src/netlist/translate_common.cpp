@@ -326,7 +326,8 @@ int RegisterPartInstance(ListNode* device, int typeCode, SchematicItem* componen
     try {
         part->partName = plain;
         part->pathScope = component->scope > 0 ? component->scope : 0;
-        InsertScopedPartName(part->pathScope, plain, part);
+        // The label check has just searched the scope for the name (upper case already).
+        InsertAbsentScopedPartName(part->pathScope, plain, part);
     } catch (const std::bad_alloc&) {
         FlagCircuitBuildOutOfMemory();
         return 1;
