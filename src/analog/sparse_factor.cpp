@@ -434,16 +434,10 @@ void KeepLoadedValues(SparseMatrix& m)
     plan.loadedValid = true;
 }
 
-// After this many misses in a row, only one refactorisation in kKeepEvery keeps its values.
-constexpr std::uint32_t kFutileKeeps = 8;
-constexpr std::uint32_t kKeepEvery = 16;
-
 // KeepLoadedValues, unless the kept values have not been loaded again for a while.
 void KeepLoadedValuesWhereUseful(SparseMatrix& m)
 {
-    FactorPlan& plan = m.plan;
-    if (plan.keptMisses >= kFutileKeeps && ++plan.keepsLeftOut % kKeepEvery != 0) return;
-    KeepLoadedValues(m);
+    if (m.plan.keepLoaded.Keep(16)) KeepLoadedValues(m);
 }
 
 // True when the matrix holds, to the bit, the values the present factors were computed from
@@ -966,11 +960,11 @@ int MatrixFactor(SparseMatrix* matrix)
     }
     if (!checkPivots && m.plan.loadedValid) {
         if (LoadsUnchanged(m)) {
-            m.plan.keptMisses = 0;
+            m.plan.keepLoaded.Reused();
             FinishFactor(m, false);
             return 0;
         }
-        if (m.plan.keptMisses < kFutileKeeps) ++m.plan.keptMisses;
+        m.plan.keepLoaded.NotReused();
     }
     const int error = m.complex ? RefactorComplex(m) : RefactorReal(m);
     const bool pivotTooSmall = error == 0 && checkPivots && !FactorPivotsPassThreshold(m);

@@ -211,6 +211,21 @@ private:
 // Refactorisation and solve run on these arrays: no pointer chasing in the inner loops, and
 // the elements keep their loaded values, so a refactorisation that meets a zero pivot can
 // still reorder the same values.
+// Keeping something for reuse (loaded values, a solution, reciprocals) costs a copy each time.
+// After kFutile keeps in a row that were not reused, only one chance in `every` keeps again, so
+// that a run which settles down finds the reuse again.
+struct KeepThrottle {
+    static constexpr std::uint32_t kFutile = 8;
+    std::uint32_t misses = 0;
+    std::uint32_t leftOut = 0;
+    void Reused() { misses = 0; }
+    void NotReused()
+    {
+        if (misses < kFutile) ++misses;
+    }
+    bool Keep(std::uint32_t every) { return misses < kFutile || ++leftOut % every == 0; }
+};
+
 struct FactorPlan {
     bool valid = false;
     bool complexFactors = false;  // the mode of the last factorisation
@@ -251,12 +266,9 @@ struct FactorPlan {
     // again and again; when every value is the same to the bit, so are the factors.
     std::vector<double> loaded;
     bool loadedValid = false;
-    // Refactorisations in a row whose kept values the next load did not match (up to a cap),
-    // and a count of the copies left out since: a nonlinear circuit loads new values at every
-    // iteration, and copying every value each time would only cost. A copy is still made now
-    // and then, so that a run that settles into loading the same values finds it again.
-    std::uint32_t keptMisses = 0;
-    std::uint32_t keepsLeftOut = 0;
+    // A nonlinear circuit loads new values at every iteration: copying them each time would
+    // only cost.
+    KeepThrottle keepLoaded;
     // The factors and the loaded values are an ordering's: they stand for a refactorisation
     // only where it would clamp nothing, which the next factorisation checks once the columns
     // are partitioned.
@@ -401,8 +413,7 @@ struct SparseMatrix {
         std::vector<double> solution;
         std::uint64_t factors = 0;
         bool valid = false;
-        std::uint32_t misses = 0;
-        std::uint32_t leftOut = 0;
+        KeepThrottle keeping;
     };
     RepeatedSolve lastSolve;
     // The reciprocals of the pivots as a real solve uses them (within its bounds), in row
@@ -413,8 +424,7 @@ struct SparseMatrix {
         std::uint64_t factors = 0;
         bool valid = false;
         bool used = false;  // a solve after the one that kept them read them
-        std::uint32_t misses = 0;
-        std::uint32_t leftOut = 0;
+        KeepThrottle keeping;
     };
     KeptReciprocals solveReciprocals;
     // The order was chosen for other values of the same entries (another stamp set's): the

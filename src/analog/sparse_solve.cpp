@@ -92,18 +92,16 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
 
     for (int i = n; i >= 1; --i) b[i] = rhs[Ix(rowMap[i])];
     // The reciprocals are kept while the factors stay (a linear circuit's time points).
-    constexpr std::uint32_t kFutileKeeps = 8;  // kept and unused in a row before keeping stops
-    constexpr std::uint32_t kKeepEvery = 8;    // solves between keeps once it has stopped
     SparseMatrix::KeptReciprocals& kept = m.solveReciprocals;
     if (kept.valid && kept.factors == m.factorsMade && kept.value.size() == Ix(n) + 1) {
         kept.used = true;
-        kept.misses = 0;
+        kept.keeping.Reused();
         ForwardReal<PivotReciprocals::kKept>(view, v, kept.value.data());
     } else {
-        if (kept.valid && !kept.used && kept.misses < kFutileKeeps) ++kept.misses;
+        if (kept.valid && !kept.used) kept.keeping.NotReused();
         kept.valid = false;
         kept.used = false;
-        bool room = kept.misses < kFutileKeeps || ++kept.leftOut % kKeepEvery == 0;
+        bool room = kept.keeping.Keep(8);
         if (room) {
             try {
                 kept.value.resize(Ix(n) + 1);
@@ -140,21 +138,19 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
 // same right-hand side (to the bit).
 void SolveRealOrRepeat(SparseMatrix& m, std::span<const double> rhs, std::span<double> solution)
 {
-    constexpr std::uint32_t kFutileTries = 8;  // misses in a row before keeping stops
-    constexpr std::uint32_t kTryEvery = 64;    // solves between tries once it has stopped
     SparseMatrix::RepeatedSolve& last = m.lastSolve;
     const auto n = Ix(m.plan.size);
     if (last.valid && last.factors == m.factorsMade && last.rhs.size() == rhs.size() &&
         last.solution.size() == n + 1 && std::memcmp(last.rhs.data(), rhs.data(), rhs.size_bytes()) == 0) {
-        last.misses = 0;
+        last.keeping.Reused();
         const double* x = last.solution.data();
         const std::int32_t* colMap = m.intToExtCol.data();
         for (std::size_t i = n; i >= 1; --i) solution[Ix(colMap[i])] = x[i];
         return;
     }
-    if (last.valid && last.misses < kFutileTries) ++last.misses;
+    if (last.valid) last.keeping.NotReused();
     last.valid = false;
-    const bool keep = last.misses < kFutileTries || ++last.leftOut % kTryEvery == 0;
+    const bool keep = last.keeping.Keep(64);
     if (keep) {
         try {
             last.rhs.assign(rhs.begin(), rhs.end());  // before the solve: rhs may be the solution
