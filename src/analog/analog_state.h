@@ -292,6 +292,21 @@ struct AnalogSolverState {
     std::array<MatrixElement, 8> groundSinks{};
     std::size_t nextGroundSink = 0;
 
+    // What the last set-up asked for: a running hash of its entries in order, their count,
+    // and the matrix it asked them of. A set-up told to reuse them (the time steps', on the
+    // matrix and pool the operating point hands over) leaves the pool as it stands and only
+    // follows the devices' requests; it keeps the pool when they asked for the same entries in
+    // the same order, and otherwise sets up afresh.
+    struct SetupRecord {
+        std::uint64_t hash = 0;
+        std::uint64_t running = 0;
+        std::size_t count = 0;
+        std::size_t next = 0;
+        const SparseMatrix* matrix = nullptr;
+        bool reuse = false;
+        bool replaying = false;
+    } setupRecord;
+
     SolverRunHooks hooks;
 };
 

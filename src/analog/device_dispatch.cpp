@@ -100,9 +100,19 @@ StampCursor::StampCursor(const StampRange& range)
     end_ = next_ + range.count;
 }
 
+namespace {
+
+// How many entries the set-up under way has reserved so far.
+std::int32_t ReservedSoFar(const AnalogSolverState& s)
+{
+    return static_cast<std::int32_t>(s.setupRecord.replaying ? s.setupRecord.next : s.pool->size());
+}
+
+}  // namespace
+
 void BeginDeviceReservations(StampRange& range)
 {
-    const std::int32_t first = static_cast<std::int32_t>(AnalogSolver().pool->size());
+    const std::int32_t first = ReservedSoFar(AnalogSolver());
     // Both stamp sets of a run reserve in the same order, so a device's stretch is the same in
     // each; a difference means set-up and load no longer walk the devices alike.
     assert(!range.reserved || range.first == first);
@@ -111,7 +121,7 @@ void BeginDeviceReservations(StampRange& range)
 
 void EndDeviceReservations(StampRange& range)
 {
-    const std::int32_t count = static_cast<std::int32_t>(AnalogSolver().pool->size()) - range.first;
+    const std::int32_t count = ReservedSoFar(AnalogSolver()) - range.first;
     assert(!range.reserved || range.count == count);
     range.count = static_cast<std::uint32_t>(count);
     range.reserved = 1;
@@ -130,9 +140,28 @@ void AppendRecordTrail(std::vector<const ListNode*>& trail, const ListNode* reco
     }
 }
 
+namespace {
+
+// One more entry in the running hash of a set-up's requests (order matters).
+std::uint64_t MixReservation(std::uint64_t hash, int row, int column)
+{
+    const std::uint64_t entry =
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) << 32) | static_cast<std::uint32_t>(column);
+    hash ^= entry + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+    return hash * 0xFF51AFD7ED558CCDull;
+}
+
+}  // namespace
+
 int ReserveMatrixElement(int row, int column)
 {
     AnalogSolverState& s = AnalogSolver();
+    AnalogSolverState::SetupRecord& record = s.setupRecord;
+    record.running = MixReservation(record.running, row, column);
+    if (record.replaying) {
+        ++record.next;
+        return 0;
+    }
     MatrixElement* element = MatrixGetElement(s.matrix, row, column);
     if (!element) return kMsgInsufficientMemory;
     if (element == &s.matrix->trash) element = &s.groundSinks[s.nextGroundSink++ % s.groundSinks.size()];
@@ -501,17 +530,51 @@ LoadModeFlags ComputeLoadModeFlags(const AnalogSolverState& s)
     return f;
 }
 
-int SetupAllDevices()
+namespace {
+
+int RunDeviceSetups()
 {
-    // A set-up pass over a set that was set up before finds the same elements again; the
-    // pool starts over so that every device's stretch comes out as before.
-    if (AnalogSolver().pool) AnalogSolver().pool->clear();
-    AnalogSolver().varying.matrix = nullptr;
+    AnalogSolverState& s = AnalogSolver();
+    s.setupRecord.running = 0;
+    s.setupRecord.next = 0;
+    s.varying.matrix = nullptr;
     ForgetLoadPlan();
     ClearMatrixForLoad(true);
     for (const SlotRow& row : Slots())
         if (row.setup)
             if (int rc = row.setup()) return rc;
+    return 0;
+}
+
+}  // namespace
+
+int SetupAllDevices()
+{
+    AnalogSolverState& s = AnalogSolver();
+    AnalogSolverState::SetupRecord& record = s.setupRecord;
+    // On the matrix and pool of the last set-up the devices' requests are only followed: the
+    // pool already holds what the same requests would find.
+    const bool replay = record.reuse && s.pool && s.matrix && record.matrix == s.matrix &&
+                        record.count == s.pool->size();
+    record.reuse = false;
+    if (replay) {
+        record.replaying = true;
+        const int rc = RunDeviceSetups();
+        record.replaying = false;
+        if (rc) {
+            record.matrix = nullptr;
+            return rc;
+        }
+        if (record.running == record.hash && record.next == record.count) return 0;
+    }
+    // A set-up pass over a set that was set up before finds the same elements again; the
+    // pool starts over so that every device's stretch comes out as before.
+    record.matrix = nullptr;
+    if (s.pool) s.pool->clear();
+    if (int rc = RunDeviceSetups()) return rc;
+    record.hash = record.running;
+    record.count = s.pool ? s.pool->size() : 0;
+    record.matrix = s.matrix;
     return 0;
 }
 

@@ -520,6 +520,7 @@ void FreeStampSet(StampSet& set)
     if (s.pool == &set.pool) s.pool = nullptr;
     // A matrix made later at the same address must not pass for this one.
     if (s.varying.matrix == set.matrix.get()) s.varying.matrix = nullptr;
+    if (s.setupRecord.matrix == set.matrix.get()) s.setupRecord.matrix = nullptr;
     MatrixDestroy(set.matrix);
     set.pool.clear();
     set.pool.shrink_to_fit();

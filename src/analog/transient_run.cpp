@@ -401,11 +401,11 @@ int TransientRunCase(WindowRecord* window)
         if (prepareTimeSteps && s.operatingPointSet.matrix) {
             s.timeStepSet.matrix = std::move(s.operatingPointSet.matrix);
             s.timeStepSet.matrix->orderForOtherValues = true;
-            // The set-up reserves as many entries as the operating point's did: its pool's
-            // room, touched already, takes them without growing.
+            // The set-up asks for the entries the operating point's asked for: its pool keeps
+            // them, and the set-up finds each where it stands.
             if (s.pool == &s.operatingPointSet.pool) s.pool = nullptr;
             s.timeStepSet.pool = std::move(s.operatingPointSet.pool);
-            s.timeStepSet.pool.clear();
+            s.setupRecord.reuse = true;
         }
         FreeStampSet(s.operatingPointSet);
     }

@@ -60,14 +60,10 @@ using OrderedOrigin = NetlistReaderState::OrderedElementOrigin;
 
 bool ItemBefore(const SchematicItem* a, const SchematicItem* b) { return std::less<const SchematicItem*>()(a, b); }
 
-// The last entry recorded for the element, or null.
-const OriginEntry* FindElementOrigin(const SchematicItem* item)
+// The last entry of the element in the vector, or null.
+OriginEntry* FindOrderedOrigin(NetlistReaderState& state, const SchematicItem* item)
 {
-    NetlistReaderState& state = NetlistReader();
-    if (!state.unorderedElementOrigins.empty())
-        if (const auto found = state.unorderedElementOrigins.find(item); found != state.unorderedElementOrigins.end())
-            return &found->second;
-    const std::vector<OrderedOrigin>& ordered = state.elementOrigins;
+    std::vector<OrderedOrigin>& ordered = state.elementOrigins;
     // The element after the last one found, or that one again, is the entry when no later entry
     // is of the same element; else the search below finds it.
     const std::size_t last = state.lastOriginFound;
@@ -82,6 +78,18 @@ const OriginEntry* FindElementOrigin(const SchematicItem* item)
     if (after == ordered.begin() || std::prev(after)->item != item) return nullptr;
     state.lastOriginFound = static_cast<std::size_t>(std::prev(after) - ordered.begin());
     return &std::prev(after)->origin;
+}
+
+// The last entry recorded for the element, or null. An element has its entries in the vector
+// or in the map, never in both: the map is asked only for the elements the vector lacks.
+const OriginEntry* FindElementOrigin(const SchematicItem* item)
+{
+    NetlistReaderState& state = NetlistReader();
+    if (const OriginEntry* found = FindOrderedOrigin(state, item)) return found;
+    if (!state.unorderedElementOrigins.empty())
+        if (const auto found = state.unorderedElementOrigins.find(item); found != state.unorderedElementOrigins.end())
+            return &found->second;
+    return nullptr;
 }
 
 }  // namespace
@@ -107,10 +115,24 @@ void AddElementOrigin(const SchematicItem* item, std::uint32_t source, std::int3
 {
     NetlistReaderState& state = NetlistReader();
     std::vector<OrderedOrigin>& ordered = state.elementOrigins;
-    if (ordered.empty() || !ItemBefore(item, ordered.back().item))
-        ordered.push_back({item, {source, line}});
-    else
-        state.unorderedElementOrigins[item] = {source, line};
+    std::unordered_map<const SchematicItem*, OriginEntry>& unordered = state.unorderedElementOrigins;
+    const OriginEntry entry{source, line};
+    if (ordered.empty() || !ItemBefore(item, ordered.back().item)) {
+        // Past every element the map took, none of them can be this one.
+        if (!unordered.empty() && !ItemBefore(state.lastUnorderedOrigin, item))
+            if (const auto found = unordered.find(item); found != unordered.end()) {
+                found->second = entry;
+                return;
+            }
+        ordered.push_back({item, entry});
+        return;
+    }
+    if (OriginEntry* found = FindOrderedOrigin(state, item)) {
+        *found = entry;
+        return;
+    }
+    unordered[item] = entry;
+    if (ItemBefore(state.lastUnorderedOrigin, item)) state.lastUnorderedOrigin = item;
 }
 
 void CopyElementOrigin(const SchematicItem* item, const SchematicItem* from)
@@ -144,6 +166,7 @@ void ClearElementOrigins()
     NetlistReaderState& state = NetlistReader();
     std::vector<OrderedOrigin>().swap(state.elementOrigins);
     std::unordered_map<const SchematicItem*, OriginEntry>().swap(state.unorderedElementOrigins);
+    state.lastUnorderedOrigin = nullptr;
 }
 
 }  // namespace kq5

@@ -261,6 +261,7 @@ struct NetlistReaderState {
     // Where the last look-up found its element: the build asks for the elements in order.
     std::size_t lastOriginFound = 0;
     std::unordered_map<const SchematicItem*, ElementOriginEntry> unorderedElementOrigins;
+    const SchematicItem* lastUnorderedOrigin = nullptr;  // the highest address the map took
     std::vector<std::string> originSources;
 
     // Errors.
