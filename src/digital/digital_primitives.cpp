@@ -569,17 +569,15 @@ namespace {
 // The devices of the reader slots first to last (of a changed node), evaluated.
 [[gnu::always_inline]] inline int EvalReaders(DigitalDeviceTables& d, std::uint32_t time, int first, int last)
 {
-    // The readers lie anywhere in the tables: the next one's record is asked for while this
-    // one is evaluated (the last one asks for its own again: no branch to mispredict).
-    const bool cores = d.gateCore.size() > static_cast<std::size_t>(d.deviceCount);
-    // Neither changes while the readers are evaluated.
-    const bool plain = cores && !d.operatingPoint && !d.pathMode;
+    // The readers' records lie in a row beside their slots. Neither mode changes while the
+    // readers are evaluated.
+    const bool plain = d.readerCore.size() == d.readers.size() && d.gateCore.size() > static_cast<std::size_t>(d.deviceCount) &&
+                       !d.operatingPoint && !d.pathMode;
     for (int s = first; s < last; ++s) {
         const int device = d.readers[static_cast<std::size_t>(s)];
-        if (cores) __builtin_prefetch(&d.gateCore[static_cast<std::size_t>(d.readers[static_cast<std::size_t>(std::min(s + 1, last - 1))])]);
         if (device <= 0) continue;
         if (plain)
-            if (const DigitalGateCore& core = d.gateCore[static_cast<std::size_t>(device)]; core.primitive != 0) {
+            if (const DigitalGateCore& core = d.readerCore[static_cast<std::size_t>(s)]; core.primitive != 0) {
                 if (int rc = EvalPlainGate(d, time, device, core)) return rc;
                 continue;
             }

@@ -136,6 +136,10 @@ void MakeGateCores(DigitalDeviceTables& d)
         if (added) d.gateTiming.push_back(timing);
         core.timing = at->second;
     }
+    d.readerCore.assign(d.readers.size(), DigitalGateCore());
+    for (std::size_t s = 0; s < d.readers.size(); ++s)
+        if (const std::size_t dev = static_cast<std::size_t>(std::max(d.readers[s], 0)); dev > 0 && dev < d.gateCore.size())
+            d.readerCore[s] = d.gateCore[dev];
 }
 
 int DriverStrength(int node, int device)
