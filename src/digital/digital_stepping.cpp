@@ -165,11 +165,14 @@ int ProcessDigitalEventsAt(std::uint32_t time)
     d.immediateMode = true;
     EmptyChangedNodes(d);
     DueNodeEvents(time, due);
-    for (TimeBreakpointRecord* event : due)
-        if (event->word1 > 0)
-            if (int rc = ResolveNodeDrive(event->byteA, event->byteB, event->word1, event->word2,
-                                          static_cast<std::uint16_t>(event->word3), event->time))
-                return rc;
+    for (TimeBreakpointRecord* event : due) {
+        if (event->word1 <= 0) continue;
+        const auto state = static_cast<std::uint16_t>(event->word3);
+        int rc;
+        if (!ResolveSingleDriverChange(d, event->byteA, event->byteB, event->word1, event->word2, state, rc))
+            rc = ResolveNodeDrive(event->byteA, event->byteB, event->word1, event->word2, state, event->time);
+        if (rc) return rc;
+    }
 
     // Settle the changes without delay; delayed ones are neither logged nor queued yet. Where
     // no device changes anything without delay the passes would change nothing.
