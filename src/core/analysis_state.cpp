@@ -46,6 +46,7 @@ struct NodeEventChain {
     TimeBreakpointRecord* first = nullptr;
     TimeBreakpointRecord* last = nullptr;
     std::uint64_t key = 0;  // its output (node, device)
+    bool numbered = false;  // a numbered output's place that an output took
 };
 
 namespace {
@@ -274,33 +275,18 @@ private:
 class OutputChains {
 public:
     // May throw std::bad_alloc (nothing changed then).
-    OutputChain& operator[](std::uint64_t key)
-    {
-        if ((used_ + 1) * 2 > slots_.size()) Grow();
-        Slot& slot = slots_[Place(key)];
-        if (!slot.chain) {
-            chains_.emplace_back();
-            chains_.back().key = key;
-            slot = {key, &chains_.back()};
-            ++used_;
-        }
-        return *slot.chain;
-    }
+    OutputChain& operator[](std::uint64_t key) { return Chain(key, nullptr); }
 
     // The chain of the key, looked up first by the caller's number of the output (its place
-    // in the caller's own tables), which spares the hash slot's cache miss; a number that
-    // names another output's chain (or none yet) falls back to the table and is remembered.
-    // May throw std::bad_alloc (nothing changed then).
-    OutputChain& At(std::uint64_t key, std::int32_t output)
+    // in the caller's own tables): the chains of numbered outputs lie in pages by their number,
+    // so that the lookup reads the chain itself and no hash slot. A number whose place holds
+    // another output's chain falls back to the table. May throw std::bad_alloc (nothing
+    // changed then).
+    [[gnu::always_inline]] OutputChain& At(std::uint64_t key, std::int32_t output)
     {
-        if (output < 0) return (*this)[key];
-        const std::size_t o = static_cast<std::size_t>(output);
-        if (o < direct_.size())
-            if (OutputChain* chain = direct_[o]; chain && chain->key == key) return *chain;
-        if (o >= direct_.size()) direct_.resize(std::max<std::size_t>(o + 1, 2 * direct_.size()), nullptr);
-        OutputChain& chain = (*this)[key];
-        direct_[o] = &chain;
-        return chain;
+        if (OutputChain* chain = Numbered(output); chain && chain->key == key && chain->numbered) [[likely]]
+            return *chain;
+        return NumberedMiss(key, output);
     }
 
     OutputChain* Find(std::uint64_t key) const
@@ -310,9 +296,8 @@ public:
 
     OutputChain* Find(std::uint64_t key, std::int32_t output) const
     {
-        const std::size_t o = static_cast<std::size_t>(output);
-        if (output >= 0 && o < direct_.size())
-            if (OutputChain* chain = direct_[o]; chain && chain->key == key) return chain;
+        if (const OutputChain* chain = Numbered(output); chain && chain->key == key && chain->numbered)
+            return const_cast<OutputChain*>(chain);
         return Find(key);
     }
 
@@ -320,7 +305,7 @@ public:
     {
         slots_.clear();
         chains_.clear();
-        direct_.clear();
+        pages_.clear();
         used_ = 0;
     }
 
@@ -329,6 +314,48 @@ private:
         std::uint64_t key = 0;
         OutputChain* chain = nullptr;  // null: free
     };
+    static constexpr int kPageBits = 8;
+    static constexpr std::size_t kPageSize = std::size_t{1} << kPageBits;
+
+    // The place of the output number, or null when its page is not made.
+    OutputChain* Numbered(std::int32_t output) const
+    {
+        const std::size_t page = static_cast<std::size_t>(static_cast<std::uint32_t>(output)) >> kPageBits;
+        if (output < 0 || page >= pages_.size() || !pages_[page]) return nullptr;
+        return &pages_[page][static_cast<std::size_t>(output) & (kPageSize - 1)];
+    }
+
+    [[gnu::noinline]] OutputChain& NumberedMiss(std::uint64_t key, std::int32_t output)
+    {
+        OutputChain* place = nullptr;
+        if (output >= 0) {
+            const std::size_t page = static_cast<std::size_t>(output) >> kPageBits;
+            if (page >= pages_.size()) pages_.resize(std::max(page + 1, 2 * pages_.size()));
+            if (!pages_[page]) pages_[page] = std::make_unique<OutputChain[]>(kPageSize);
+            place = Numbered(output);
+            if (place->numbered) place = nullptr;  // another output's
+        }
+        return Chain(key, place);
+    }
+
+    // The key's chain, made when missing: at the free numbered place when one is given.
+    OutputChain& Chain(std::uint64_t key, OutputChain* place)
+    {
+        if ((used_ + 1) * 2 > slots_.size()) Grow();
+        Slot& slot = slots_[Place(key)];
+        if (!slot.chain) {
+            if (place) {
+                place->numbered = true;
+            } else {
+                chains_.emplace_back();
+                place = &chains_.back();
+            }
+            place->key = key;
+            slot = {key, place};
+            ++used_;
+        }
+        return *slot.chain;
+    }
 
     // The key's slot, or the free slot where it belongs.
     std::size_t Place(std::uint64_t key) const
@@ -349,7 +376,7 @@ private:
 
     std::vector<Slot> slots_;
     std::deque<OutputChain> chains_;
-    std::vector<OutputChain*> direct_;  // by the caller's output number
+    std::vector<std::unique_ptr<OutputChain[]>> pages_;  // the numbered outputs' chains
     std::size_t used_ = 0;
 };
 
@@ -359,6 +386,12 @@ struct NodeEventIndex {
     std::size_t count = 0;
     std::uint32_t generation = 1;
     std::int64_t nextOrder = 1;
+    // Counts the changes of the tick chains. The due list DueNodeEvents gave last, while no
+    // change came after it, is every event of its ticks: its removal needs no walk to check.
+    std::uint64_t tickEdits = 0;
+    std::uint64_t dueEdits = ~0ull;
+    const std::vector<TimeBreakpointRecord*>* dueList = nullptr;
+    std::size_t dueCount = 0;
 };
 
 NodeEventIndex rawIndex;
@@ -397,6 +430,7 @@ void ResetIndex(NodeEventIndex& index)
     index.byOutput.Clear();
     index.count = 0;
     ++index.generation;  // every record indexed so far reads as not indexed
+    ++index.tickEdits;
 }
 
 [[gnu::always_inline]] inline void LinkOutput(OutputChain& chain, TimeBreakpointRecord* event)
@@ -459,6 +493,7 @@ void ResetIndex(NodeEventIndex& index)
     LinkOutput(chain, event);
     event->indexGeneration = index.generation;
     ++index.count;
+    ++index.tickEdits;
     return before;
 }
 
@@ -480,6 +515,7 @@ void UnindexEvent(NodeEventIndex& index, TimeBreakpointRecord* event)
     UnlinkOutput(event);
     event->indexGeneration = 0;
     --index.count;
+    ++index.tickEdits;
 }
 
 // The index, made again from the queue when the queue was emptied or cut behind its back
@@ -581,9 +617,13 @@ int RestoreNodeEvent(std::uint32_t time, std::int64_t order, std::uint8_t lowStr
 void DueNodeEvents(std::uint32_t time, std::vector<TimeBreakpointRecord*>& events)
 {
     events.clear();
-    Index().byTick.UpTo(time, [&](const TickChain& chain) {
+    NodeEventIndex& index = Index();
+    index.byTick.UpTo(time, [&](const TickChain& chain) {
         for (TimeBreakpointRecord* event = chain.first; event; event = event->tickNext) events.push_back(event);
     });
+    index.dueEdits = index.tickEdits;
+    index.dueList = &events;
+    index.dueCount = events.size();
 }
 
 TimeBreakpointRecord* FirstNodeEvent()
@@ -655,10 +695,14 @@ void RemoveNodeEvents(const std::vector<TimeBreakpointRecord*>& events)
     // at once rather than an event at a time.
     std::size_t listed = 0;
     bool whole = true;
-    index.byTick.UpTo(events.back()->time, [&](const TickChain& chain) {
-        for (const TimeBreakpointRecord* event = chain.first; event && whole; event = event->tickNext)
-            whole = listed < events.size() && events[listed++] == event;
-    });
+    if (&events == index.dueList && index.dueEdits == index.tickEdits && events.size() == index.dueCount) {
+        listed = events.size();
+    } else {
+        index.byTick.UpTo(events.back()->time, [&](const TickChain& chain) {
+            for (const TimeBreakpointRecord* event = chain.first; event && whole; event = event->tickNext)
+                whole = listed < events.size() && events[listed++] == event;
+        });
+    }
     if (whole && listed == events.size()) {
         for (TimeBreakpointRecord* event : events) {
             event->tickPrev = event->tickNext = nullptr;
@@ -666,6 +710,7 @@ void RemoveNodeEvents(const std::vector<TimeBreakpointRecord*>& events)
             event->indexGeneration = 0;
         }
         index.count -= events.size();
+        ++index.tickEdits;
         index.byTick.EraseUpTo(events.back()->time);
     } else {
         for (TimeBreakpointRecord* event : events) UnindexEvent(index, event);

@@ -66,7 +66,7 @@ struct NodeEventChain;
 
 // One entry of the transient run's time-ordered queue of breakpoints and digital events
 // (list 1 of the device-list registry).
-struct TimeBreakpointRecord : ListNode {
+struct TimeBreakpointRecord final : ListNode {
     std::uint32_t time = 0;  // digital ticks
     std::int32_t word1 = 0;  // event key, first part
     std::int32_t word2 = 0;  // event key, second part

@@ -207,6 +207,9 @@ struct DigitalDeviceTables {
     std::vector<std::int32_t> pinList;  // per device: inputs, output nodes, output count
     std::vector<std::int32_t> inputCount;  // leading input entries of each device's pin list
     std::vector<DigitalGateCore> gateCore;  // per device; empty before the first MakeGateCores
+    // The record of each reader slot's device (a copy of its gateCore entry), so that the readers
+    // of a changed node read their records in a row; made with gateCore.
+    std::vector<DigitalGateCore> readerCore;
     std::vector<DigitalGateTiming> gateTiming;
     // The I/O model values of each device: drive resistances and load capacitances.
     std::vector<double> drvh, drvl, inld, outld;

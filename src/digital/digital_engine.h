@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analog/digital_run_services.h"
+#include "core/digital_logic_tables.h"
 #include "core/digital_node_states.h"
 
 namespace kq5 {
@@ -145,8 +146,46 @@ int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength,
 int ScheduleGateCoreChange(std::uint32_t time, int device, const DigitalGateCore& core, std::uint16_t newState);
 std::uint32_t ScheduleGateOutput(std::uint32_t time, int device, std::uint16_t newState, int& rc);
 std::uint32_t ScheduleFlipFlopOutput(std::uint32_t time, int device, std::uint16_t newState, int& rc);
+int AddChangedNode(int node);
 int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, std::uint16_t state,
                      std::uint32_t time);
+// ResolveNodeDrive of a run's change on a node of one driver slot (nearly every event) without
+// a change log, in line for the event loop: false (nothing done) for any other change; `rc` 0 or
+// an error.
+[[gnu::always_inline]] inline bool ResolveSingleDriverChange(DigitalDeviceTables& d, int lowStrength, int highStrength,
+                                                            int node, int device, std::uint16_t state, int& rc)
+{
+    const std::size_t n = static_cast<std::size_t>(node);
+    const int first = d.driverStart[n];
+    if (d.driverStart[n + 1] - first != 1 || d.operatingPoint || d.undoLog || device <= 0 || device > d.deviceCount)
+        return false;
+    // The tables are read before the strengths are written (a byte written through them
+    // would make each later read load its table again).
+    const std::size_t dev = static_cast<std::size_t>(device), slot = static_cast<std::size_t>(first);
+    std::uint16_t* const current = d.current.data();
+    std::uint16_t* const driven =
+        d.driverDevice[slot] == device ? &d.outputCurrent[static_cast<std::size_t>(d.driverOutput[slot])] : nullptr;
+    const bool listed = d.inChangedList[n] != 0;
+    const bool room = d.changedNodes.size() < d.changedNodes.capacity();
+    d.lowStrength[dev] = static_cast<std::uint8_t>(lowStrength);
+    d.highStrength[dev] = static_cast<std::uint8_t>(highStrength);
+    if (driven) *driven = state;
+    const int level = LevelOf(state);
+    const std::uint16_t resolved = MakeDigitalState(level, SettledLevel(level) == kState0 ? lowStrength : highStrength);
+    rc = 0;
+    if (current[n] == resolved) return true;
+    d.stable = false;
+    if (!listed) {
+        if (room) [[likely]] {
+            d.changedNodes.push_back(node);
+            d.inChangedList[n] = 1;
+        } else if ((rc = AddChangedNode(node)) != 0) {
+            return true;
+        }
+    }
+    current[n] = resolved;
+    return true;
+}
 int DriverStrength(int node, int device);
 int MarkPendingEventX(int node, int device);
 int CancelPendingEvents(int node, int device);
@@ -172,7 +211,6 @@ void SetStimulusStartingStates();
 // Frees the events of the stimuli that were taken before the present time (an accepted point:
 // no rejected step goes back before it), once they are half of a long list.
 void ForgetTakenStimulusEvents();
-int AddChangedNode(int node);
 // Initial states of digital nodes (.IC and .NODESET D rows): the node takes the state, and
 // the operating point keeps it there whatever its drivers give.
 void HoldDigitalNodeState(int node, std::uint16_t state);

@@ -566,20 +566,23 @@ inline bool PlainGateEvaluates(const DigitalDeviceTables& d, const DigitalGateCo
 
 namespace {
 
-// The devices of the reader slots first to last (of a changed node), evaluated.
-[[gnu::always_inline]] inline int EvalReaders(DigitalDeviceTables& d, std::uint32_t time, int first, int last)
+// Whether the readers' plain gates take their own evaluation: their records lie in a row beside
+// the reader slots, outside the operating point and path tracing. Neither mode changes while
+// readers are evaluated; the analog side of an interface node is asked again.
+inline bool PlainReaders(const DigitalDeviceTables& d)
 {
-    // The readers lie anywhere in the tables: the next one's record is asked for while this
-    // one is evaluated (the last one asks for its own again: no branch to mispredict).
-    const bool cores = d.gateCore.size() > static_cast<std::size_t>(d.deviceCount);
-    // Neither changes while the readers are evaluated.
-    const bool plain = cores && !d.operatingPoint && !d.pathMode;
+    return d.readerCore.size() == d.readers.size() && d.gateCore.size() > static_cast<std::size_t>(d.deviceCount) &&
+           !d.operatingPoint && !d.pathMode;
+}
+
+// The devices of the reader slots first to last (of a changed node), evaluated.
+[[gnu::always_inline]] inline int EvalReaders(DigitalDeviceTables& d, std::uint32_t time, int first, int last, bool plain)
+{
     for (int s = first; s < last; ++s) {
         const int device = d.readers[static_cast<std::size_t>(s)];
-        if (cores) __builtin_prefetch(&d.gateCore[static_cast<std::size_t>(d.readers[static_cast<std::size_t>(std::min(s + 1, last - 1))])]);
         if (device <= 0) continue;
         if (plain)
-            if (const DigitalGateCore& core = d.gateCore[static_cast<std::size_t>(device)]; core.primitive != 0) {
+            if (const DigitalGateCore& core = d.readerCore[static_cast<std::size_t>(s)]; core.primitive != 0) {
                 if (int rc = EvalPlainGate(d, time, device, core)) return rc;
                 continue;
             }
@@ -589,31 +592,35 @@ namespace {
 }
 
 // The readers of a changed node, after the analog side of an interface node has heard of it.
-[[gnu::always_inline]] inline int EvalNodeReaders(DigitalDeviceTables& d, std::uint32_t time, int node)
+[[gnu::always_inline]] inline int EvalNodeReaders(DigitalDeviceTables& d, std::uint32_t time, int node, bool& plain)
 {
     const std::size_t n = static_cast<std::size_t>(node);
-    if (d.interfaceMark[n]) {
+    if (d.interfaceMark[n]) [[unlikely]] {
         if (int rc = CheckDtoANode(node)) return rc;
         if (int rc = CheckDacInputs()) return rc;
+        plain = PlainReaders(d);
     }
-    return EvalReaders(d, time, d.readerStart[n], d.readerStart[n + 1]);
+    return EvalReaders(d, time, d.readerStart[n], d.readerStart[n + 1], plain);
 }
 
 }  // namespace
 
 int EvaluateNodeReaders(std::uint32_t time, int node)
 {
-    return EvalNodeReaders(DigitalSimulator(), time, node);
+    DigitalDeviceTables& d = DigitalSimulator();
+    bool plain = PlainReaders(d);
+    return EvalNodeReaders(d, time, node, plain);
 }
 
 int PropagateChangedNodes(std::uint32_t time)
 {
     DigitalDeviceTables& d = DigitalSimulator();
+    bool plain = PlainReaders(d);
     // The list grows behind the read position while it is walked.
     for (std::size_t i = 0; i < d.changedNodes.size(); ++i) {
         const int node = d.changedNodes[i];
         if (node <= 0) continue;
-        if (int rc = EvalNodeReaders(d, time, node)) return rc;
+        if (int rc = EvalNodeReaders(d, time, node, plain)) return rc;
     }
     return 0;
 }

@@ -136,6 +136,10 @@ void MakeGateCores(DigitalDeviceTables& d)
         if (added) d.gateTiming.push_back(timing);
         core.timing = at->second;
     }
+    d.readerCore.assign(d.readers.size(), DigitalGateCore());
+    for (std::size_t s = 0; s < d.readers.size(); ++s)
+        if (const std::size_t dev = static_cast<std::size_t>(std::max(d.readers[s], 0)); dev > 0 && dev < d.gateCore.size())
+            d.readerCore[s] = d.gateCore[dev];
 }
 
 int DriverStrength(int node, int device)
@@ -156,28 +160,9 @@ int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, st
     DigitalDeviceTables& d = DigitalSimulator();
     const std::size_t n = static_cast<std::size_t>(node);
     const int first = d.driverStart[n], last = d.driverStart[n + 1];
-    // A run's change on a node of one driver slot (nearly every event), without a change log:
-    // what the general path below does for it.
-    if (last - first == 1 && !d.operatingPoint && !d.undoLog && device > 0 && device <= d.deviceCount) [[likely]] {
-        // The tables are read before the strengths are written (a byte written through them
-        // would make each later read load its table again).
-        const std::size_t dev = static_cast<std::size_t>(device), slot = static_cast<std::size_t>(first);
-        std::uint16_t* const current = d.current.data();
-        std::uint16_t* const driven =
-            d.driverDevice[slot] == device ? &d.outputCurrent[static_cast<std::size_t>(d.driverOutput[slot])] : nullptr;
-        const bool listed = d.inChangedList[n] != 0;
-        d.lowStrength[dev] = static_cast<std::uint8_t>(lowStrength);
-        d.highStrength[dev] = static_cast<std::uint8_t>(highStrength);
-        if (driven) *driven = state;
-        const int level = LevelOf(state);
-        const std::uint16_t resolved = MakeDigitalState(level, SettledLevel(level) == kState0 ? lowStrength : highStrength);
-        if (current[n] == resolved) return 0;
-        d.stable = false;
-        if (!listed)
-            if (int rc = AddChangedNode(node)) return rc;
-        current[n] = resolved;
-        return 0;
-    }
+    int rc = 0;
+    if (ResolveSingleDriverChange(d, lowStrength, highStrength, node, device, state, rc)) [[likely]]
+        return rc;
     if (!d.operatingPoint && d.undoLog)
         if (int rc = LogNodeSnapshot(node, device, time, state)) return rc;
     const std::size_t dev = static_cast<std::size_t>(device);

@@ -75,13 +75,18 @@ int QueueNextStimulusInstant(DigitalDeviceTables& d, int dev, StimulusRecord& st
     return 0;
 }
 
+// Whether the event queue drives the device's outputs from a stimulus record.
+inline bool DrivenByStimulus(const DigitalDeviceTables& d, int dev)
+{
+    if (dev <= 0 || dev > d.deviceCount) return false;
+    const int p = d.primitive[static_cast<std::size_t>(dev)];
+    return p == kComponentStim || p == kComponentFstim || p == kComponentDigitalSwitch || p == kComponentDigitalState;
+}
+
 // The stimulus record of a device whose outputs the event queue drives, else null.
 StimulusRecord* StimulusOf(DigitalDeviceTables& d, int dev)
 {
-    if (dev <= 0 || dev > d.deviceCount) return nullptr;
-    const int p = d.primitive[static_cast<std::size_t>(dev)];
-    if (p != kComponentStim && p != kComponentFstim && p != kComponentDigitalSwitch && p != kComponentDigitalState)
-        return nullptr;
+    if (!DrivenByStimulus(d, dev)) return nullptr;
     return dynamic_cast<StimulusRecord*>(d.record[static_cast<std::size_t>(dev)].get());
 }
 
@@ -160,11 +165,14 @@ int ProcessDigitalEventsAt(std::uint32_t time)
     d.immediateMode = true;
     EmptyChangedNodes(d);
     DueNodeEvents(time, due);
-    for (TimeBreakpointRecord* event : due)
-        if (event->word1 > 0)
-            if (int rc = ResolveNodeDrive(event->byteA, event->byteB, event->word1, event->word2,
-                                          static_cast<std::uint16_t>(event->word3), event->time))
-                return rc;
+    for (TimeBreakpointRecord* event : due) {
+        if (event->word1 <= 0) continue;
+        const auto state = static_cast<std::uint16_t>(event->word3);
+        int rc;
+        if (!ResolveSingleDriverChange(d, event->byteA, event->byteB, event->word1, event->word2, state, rc))
+            rc = ResolveNodeDrive(event->byteA, event->byteB, event->word1, event->word2, state, event->time);
+        if (rc) return rc;
+    }
 
     // Settle the changes without delay; delayed ones are neither logged nor queued yet. Where
     // no device changes anything without delay the passes would change nothing.
@@ -202,6 +210,7 @@ int ProcessDigitalEventsAt(std::uint32_t time)
     const bool resolveAgain = d.zeroDelayPossible;
     static thread_local std::vector<int> stimuli;
     stimuli.clear();
+    std::int32_t lastDevice = -1;
     for (TimeBreakpointRecord* event : due) {
         if (resolveAgain && event->word1 > 0)
             if (int rc = ResolveNodeDrive(event->byteA, event->byteB, event->word1, event->word2,
@@ -219,13 +228,16 @@ int ProcessDigitalEventsAt(std::uint32_t time)
             r->eventNode = event->word1;
             r->order = event->order;
         }
-        if (stimuli.empty() || stimuli.back() != event->word2) stimuli.push_back(event->word2);
+        // Nearly every event is a gate's: only a stimulus has a next instant to queue.
+        if (event->word2 != lastDevice && DrivenByStimulus(d, event->word2)) stimuli.push_back(event->word2);
+        lastDevice = event->word2;
     }
     RemoveNodeEvents(due);
     d.eventsApplied += due.size();
     // A stimulus whose instant was taken queues its next one.
     for (int dev : stimuli)
-        if (StimulusRecord* stim = StimulusOf(d, dev); stim && stim->queued < stim->events.size())
+        if (auto* stim = dynamic_cast<StimulusRecord*>(d.record[static_cast<std::size_t>(dev)].get());
+            stim && stim->queued < stim->events.size())
             if (int rc = QueueNextStimulusInstant(d, dev, *stim, time)) return rc;
     const int rc = PropagateChangedNodes(time);
     CommitChangedNodes();
