@@ -30,6 +30,7 @@
 #include "devices/mosfet_point.h"
 #include "devices/mosfet_load.h"
 #include "analog/stamp_ac.h"
+#include "core/device_record_fields.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 
@@ -399,6 +400,9 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     // ag0 c parts that the charge equivalents read. Without series resistances and RDS the
     // elements only they reach get 0 and are left alone.
     Bsim3Replay& r = p.replay;
+    // A time point's prediction is followed by a load that never bypasses: nothing replays what
+    // it adds, which is therefore not kept.
+    const bool keep = !(mode == kModePredictor && s.runPhase == kPhaseTimeSteps);
     const double ag = chargeTerms ? s.ag0 : 0.0;
     const bool seriesFree = p.grds == 0.0 && v.gd == 0.0 && v.gs == 0.0 && v.gg == 0.0 && v.gb == 0.0;
     r.chargeTerms = chargeTerms;
@@ -412,7 +416,7 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
         const double ac = ag * c;
         if (kChargeRead[k]) charged[k] = ac;
         const double value = kSeriesOnly[k] ? g : g + ac;  // (c is 0 there)
-        if (k < 32) r.stamps[k] = value;
+        if (k < 32 && keep) r.stamps[k] = value;
         if (seriesFree && kSeriesOnly[k])
             cursor.Skip();
         else
@@ -462,8 +466,8 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     if (nqs) RhsEntry(d.extraInternal) += cqcheqEq - cqdef;
 
     // Kept for a replay, which forms the channel's current again from the stored values.
-    r.epoch = nqs || mode == kModeFirstTimePoint ? 0 : epoch;
-    r.rhs[0] = ceqbs, r.rhs[1] = ceqbd, r.rhs[2] = ceqqg, r.rhs[3] = ceqqb, r.rhs[4] = ceqqd;
+    r.epoch = nqs || mode == kModeFirstTimePoint || !keep ? 0 : epoch;
+    if (keep) r.rhs[0] = ceqbs, r.rhs[1] = ceqbd, r.rhs[2] = ceqqg, r.rhs[3] = ceqqb, r.rhs[4] = ceqqd;
 
     // 15. Terminal currents for the report.
     if (report)
@@ -484,6 +488,13 @@ int SetupMosLevel8()
 // The devices the LEVEL 8 set-up, load and convergence test take.
 constexpr auto kTakesLevel8 = [](const MosfetDevice& d) { return IsLevel8(d); };
 
+// Some device's reported quantities are older than its last load.
+bool& Bsim3ReportsBehind()
+{
+    static bool behind = false;
+    return behind;
+}
+
 // The loads of consecutive devices, held between their two parts so that their channels are
 // evaluated together, one device in each vector lane where the processor has the lanes (one
 // device's evaluation is a chain of dependent divisions, roots and exponentials that leaves the
@@ -499,8 +510,14 @@ public:
     {
         gmin_ = gmin, epoch_ = epoch;
         laneCount_ = Bsim3VectorSlopes() ? kLanes : 1;
-        storage_ = AnalogSolver().flags.chargeStorage != 0;
-        report_ = RunControl().runDataMode != kRunDataRetrieve;
+        const AnalogSolverState& s = AnalogSolver();
+        storage_ = s.flags.chargeStorage != 0;
+        // At time points the reported quantities are written only while an expression reads
+        // them or the run data keeps them; the run's end writes what the last loads left.
+        const bool report = RunControl().runDataMode != kRunDataRetrieve;
+        report_ = report && (s.runPhase != kPhaseTimeSteps || (Devices().familiesRead & kFamilyMosfet) != 0 ||
+                             RunControl().runDataMode == kRunDataSave);
+        if (report && !report_) Bsim3ReportsBehind() = true;
         head_ = tail_ = 0;
         for (Lanes& set : sets_) set.used = 0;
     }
@@ -726,6 +743,23 @@ int AcLoadMosfetsB(int pass)
 }
 
 }  // namespace
+
+void WriteBehindBsim3Reports()
+{
+    if (!Bsim3ReportsBehind()) return;
+    Bsim3ReportsBehind() = false;
+    const AnalogSolverState& s = AnalogSolver();
+    ForEachDeviceWithStamps<MosfetDevice>(kMosfetDeviceList, MosfetEntries(),
+                                          [&](MosfetDevice& d, SemiconductorStamps& entry) {
+                                              if (!IsLevel8(d)) return 0;
+                                              const Bsim3Size& p = *d.bsim3;
+                                              const bool states = StateBlockHeld(s, entry.stateSlot);
+                                              ReportBsimCurrents(d, p, {p.replay.chargeTerms && states, states,
+                                                                        entry.stateSlot, p.type, p.grds, p.cgbo,
+                                                                        p.qbd, p.qbs});
+                                              return 0;
+                                          });
+}
 
 int AddBsimNoiseSources(const MosfetDevice& d, double f, double kelvin)
 {

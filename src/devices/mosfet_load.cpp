@@ -815,6 +815,7 @@ int LoadMosLevel123()
 
 void WriteBehindMosfetReports()
 {
+    WriteBehindBsim3Reports();
     if (!ReportsBehind()) return;
     ReportsBehind() = false;
     AnalogSolverState& s = AnalogSolver();

@@ -44,6 +44,8 @@ void ShiftMosfetHistory(bool timeSteps);
 // The reported quantities of the LEVEL 1 to 3 devices that time points' loads left unwritten
 // (nothing read them), from each device's last load.
 void WriteBehindMosfetReports();
+// The same for the LEVEL 8 devices.
+void WriteBehindBsim3Reports();
 
 int AcLoadMosfets(int pass);
 int AddMosfetNoiseSources(double f);
