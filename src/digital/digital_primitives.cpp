@@ -269,6 +269,15 @@ int SrResolved(int s, int r, int q)
     return result < 0 ? 2 : result;
 }
 
+// The state an edge-triggered flip-flop takes at its active edge, from the levels its data
+// inputs held before the edge (a D that was itself changing gives X) and its present state.
+int SampledState(const DigitalDeviceTables& d, bool dff, int data, int second, int q)
+{
+    if (dff) return data == kStateR || data == kStateF ? static_cast<int>(kStateX) : FromTernary(Ternary(data));
+    const int j = Ternary(data), k = Ternary(second);
+    return FromTernary(d.jkNextState[static_cast<std::size_t>(9 * j + 3 * k + Ternary(SettledLevel(q)))]);
+}
+
 // Both outputs of a flip-flop or latch, computed at the evaluation of the first output.
 void EvalFlipFlopPair(DigitalDeviceTables& d, int device, int& q, int& qb)
 {
@@ -383,15 +392,8 @@ void EvalFlipFlopPair(DigitalDeviceTables& d, int device, int& q, int& qb)
                 (high ? ff->seenClockRise : ff->seenClockFall) = true;
             }
             if (released) {
-                int next;
-                if (p == kComponentDff) {
-                    const int level = PreviousLevel(d, data);
-                    next = level == kStateR || level == kStateF ? static_cast<int>(kStateX) : FromTernary(Ternary(level));
-                } else {
-                    const int j = Ternary(PreviousLevel(d, data));
-                    const int k = Ternary(PreviousLevel(d, second));
-                    next = FromTernary(d.jkNextState[static_cast<std::size_t>(9 * j + 3 * k + Ternary(SettledLevel(q)))]);
-                }
+                const bool dff = p == kComponentDff;
+                const int next = SampledState(d, dff, PreviousLevel(d, data), dff ? 0 : PreviousLevel(d, second), q);
                 q = edgeForm(next, clk);
                 qb = LogicInvert(q);
                 d.flipFlopCause = 4;
@@ -592,16 +594,7 @@ namespace {
                                  : ((clk == kState0 || clk == kStateF) && clkPrev != kState0));
     int cause = 0;
     if (activeEdge) {
-        int next;
-        if (dff) {
-            const int data = level(previous[f.data]);
-            next = data == kStateR || data == kStateF ? static_cast<int>(kStateX) : FromTernary(Ternary(data));
-        } else {
-            const int j = Ternary(level(previous[f.data]));
-            const int k = Ternary(level(previous[f.second]));
-            next = FromTernary(d.jkNextState[static_cast<std::size_t>(9 * j + 3 * k + Ternary(q))]);
-        }
-        if (next != q) return false;
+        if (SampledState(d, dff, level(previous[f.data]), level(previous[f.second]), q) != q) return false;
         cause = 4;
     }
     if (dff && clk == kStateR && current[f.data] != previous[f.data]) return false;
