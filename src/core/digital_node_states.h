@@ -156,6 +156,17 @@ struct alignas(32) DigitalGateCore {
     std::int32_t timing = 0;     // its entry of gateTiming
 };
 
+// What an evaluation of an edge-triggered flip-flop (DFF or JKFF, one bit) reads of the pin
+// list to find that it changes nothing: its input nodes and its two outputs' nodes and indices.
+// Made with the gate records; primitive 0 for any other device, or one with an inverted input
+// (the general evaluation).
+struct DigitalFlipFlopCore {
+    std::int32_t preset = 0, clear = 0, clock = 0, data = 0, second = 0;
+    std::int32_t q = 0, qb = 0;             // the output nodes
+    std::int32_t qOutput = 0, qbOutput = 0;  // and their output indices
+    std::int16_t primitive = 0;
+};
+
 // The delays of plain gates: gates of one timing model and load share an entry.
 struct DigitalGateTiming {
     // The delay of a transition: [0] the first entry of the delay record (a pair of levels
@@ -211,6 +222,7 @@ struct DigitalDeviceTables {
     // of a changed node read their records in a row; made with gateCore.
     std::vector<DigitalGateCore> readerCore;
     std::vector<DigitalGateTiming> gateTiming;
+    std::vector<DigitalFlipFlopCore> flipFlopCore;  // per device; empty before MakeFlipFlopCores
     // The I/O model values of each device: drive resistances and load capacitances.
     std::vector<double> drvh, drvl, inld, outld;
 

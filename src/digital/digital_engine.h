@@ -62,6 +62,8 @@ int DriveStrength(double resistance, double digdrvf, double digdrvz);
 void FillDigitalFixedTables(DigitalDeviceTables& d, double reltol);
 // The plain gates' records, from the tables and delays as they are now.
 void MakeGateCores(DigitalDeviceTables& d);
+// The flip-flops' records, from the pin lists (after MakeGateCores).
+void MakeFlipFlopCores(DigitalDeviceTables& d);
 // The plain gates' truth table: the output level of each gate kind and input count for every
 // combination of input levels (made once; MakeGateCores asks for it).
 void FillPlainGateTruth();

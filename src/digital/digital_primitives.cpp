@@ -269,6 +269,15 @@ int SrResolved(int s, int r, int q)
     return result < 0 ? 2 : result;
 }
 
+// The state an edge-triggered flip-flop takes at its active edge, from the levels its data
+// inputs held before the edge (a D that was itself changing gives X) and its present state.
+int SampledState(const DigitalDeviceTables& d, bool dff, int data, int second, int q)
+{
+    if (dff) return data == kStateR || data == kStateF ? static_cast<int>(kStateX) : FromTernary(Ternary(data));
+    const int j = Ternary(data), k = Ternary(second);
+    return FromTernary(d.jkNextState[static_cast<std::size_t>(9 * j + 3 * k + Ternary(SettledLevel(q)))]);
+}
+
 // Both outputs of a flip-flop or latch, computed at the evaluation of the first output.
 void EvalFlipFlopPair(DigitalDeviceTables& d, int device, int& q, int& qb)
 {
@@ -383,15 +392,8 @@ void EvalFlipFlopPair(DigitalDeviceTables& d, int device, int& q, int& qb)
                 (high ? ff->seenClockRise : ff->seenClockFall) = true;
             }
             if (released) {
-                int next;
-                if (p == kComponentDff) {
-                    const int level = PreviousLevel(d, data);
-                    next = level == kStateR || level == kStateF ? static_cast<int>(kStateX) : FromTernary(Ternary(level));
-                } else {
-                    const int j = Ternary(PreviousLevel(d, data));
-                    const int k = Ternary(PreviousLevel(d, second));
-                    next = FromTernary(d.jkNextState[static_cast<std::size_t>(9 * j + 3 * k + Ternary(SettledLevel(q)))]);
-                }
+                const bool dff = p == kComponentDff;
+                const int next = SampledState(d, dff, PreviousLevel(d, data), dff ? 0 : PreviousLevel(d, second), q);
                 q = edgeForm(next, clk);
                 qb = LogicInvert(q);
                 d.flipFlopCause = 4;
@@ -566,6 +568,79 @@ inline bool PlainGateEvaluates(const DigitalDeviceTables& d, const DigitalGateCo
 
 namespace {
 
+// An edge-triggered flip-flop without timing checks whose preset and clear stay released, met
+// at an evaluation that leaves both outputs where they are scheduled: a clock edge it does
+// not take, a taken edge that samples the state it holds, or a data change between edges.
+// Nearly every evaluation of a synchronous design is this one. Leaves what the general
+// evaluation leaves of its flags and returns true; false sends the evaluation the general way.
+[[gnu::always_inline]] inline bool QuietEdgeFlipFlop(DigitalDeviceTables& d, int device, const DigitalFlipFlopCore& f)
+{
+    const std::size_t dev = static_cast<std::size_t>(device);
+    if (f.primitive == 0 || !d.runFlag || dev >= d.timingChecked.size() || d.timingChecked[dev] != 0) return false;
+    const std::uint16_t* current = d.current.data();
+    const std::uint16_t* previous = d.previous.data();
+    auto level = [](std::uint16_t state) { return static_cast<int>(kInputLevelOfState[state & 511u]); };
+    const std::uint16_t preset = current[f.preset], clear = current[f.clear];
+    if (preset != previous[f.preset] || clear != previous[f.clear] || level(preset) != kState1 || level(clear) != kState1)
+        return false;
+    const std::uint16_t scheduledQ = d.outputScheduled[static_cast<std::size_t>(f.qOutput)];
+    const std::uint16_t scheduledQb = d.outputScheduled[static_cast<std::size_t>(f.qbOutput)];
+    const int q = LevelOf(scheduledQ), qb = LevelOf(scheduledQb);
+    if ((q != kState0 && q != kState1) || qb != LogicInvert(q)) return false;
+    const int clk = level(current[f.clock]), clkPrev = level(previous[f.clock]);
+    const bool dff = f.primitive == kComponentDff;
+    const bool activeEdge = current[f.clock] != previous[f.clock] &&
+                            (dff ? ((clk == kState1 || clk == kStateR) && clkPrev != kState1)
+                                 : ((clk == kState0 || clk == kStateF) && clkPrev != kState0));
+    int cause = 0;
+    if (activeEdge) {
+        if (SampledState(d, dff, level(previous[f.data]), level(previous[f.second]), q) != q) return false;
+        cause = 4;
+    }
+    if (dff && clk == kStateR && current[f.data] != previous[f.data]) return false;
+    const int low = d.workLowStrength[dev], high = d.workHighStrength[dev];
+    const std::uint16_t rq = WithStrength(q, low, high), rqb = WithStrength(qb, low, high);
+    if (scheduledQ != rq || scheduledQb != rqb || d.scheduled[static_cast<std::size_t>(f.q)] != rq ||
+        d.scheduled[static_cast<std::size_t>(f.qb)] != rqb)
+        return false;
+    d.flipFlopCause = cause;
+    d.evaluatedOutput = 2;
+    d.evalLow = static_cast<std::uint8_t>(low);
+    d.evalHigh = static_cast<std::uint8_t>(high);
+    d.forceFlag = false;
+    return true;
+}
+
+}  // namespace
+
+void MakeFlipFlopCores(DigitalDeviceTables& d)
+{
+    d.flipFlopCore.assign(static_cast<std::size_t>(d.deviceCount) + 1, DigitalFlipFlopCore());
+    for (int dev = 1; dev <= d.deviceCount; ++dev) {
+        const std::size_t i = static_cast<std::size_t>(dev);
+        const int p = d.primitive[i];
+        if (d.deviceClass[i] != kClassEdgeFlipFlop || (p != kComponentDff && p != kComponentJkff) ||
+            DeviceOutputCount(d, dev) != 2 || DeviceInputCount(d, dev) < (p == kComponentJkff ? 5 : 4))
+            continue;
+        DigitalFlipFlopCore f;
+        f.preset = DeviceInput(d, dev, 0);
+        f.clear = DeviceInput(d, dev, 1);
+        f.clock = DeviceInput(d, dev, 2);
+        f.data = DeviceInput(d, dev, 3);
+        f.second = p == kComponentJkff ? DeviceInput(d, dev, 4) : f.data;
+        f.q = DeviceOutputNode(d, dev, 1);
+        f.qb = DeviceOutputNode(d, dev, 2);
+        f.qOutput = DeviceOutputIndex(d, dev, 1);
+        f.qbOutput = DeviceOutputIndex(d, dev, 2);
+        if (f.preset <= 0 || f.clear <= 0 || f.clock <= 0 || f.data <= 0 || f.second <= 0 || f.q <= 0 || f.qb <= 0)
+            continue;
+        f.primitive = static_cast<std::int16_t>(p);
+        d.flipFlopCore[i] = f;
+    }
+}
+
+namespace {
+
 // Whether the readers' plain gates take their own evaluation: their records lie in a row beside
 // the reader slots, outside the operating point and path tracing. Neither mode changes while
 // readers are evaluated; the analog side of an interface node is asked again.
@@ -578,6 +653,7 @@ inline bool PlainReaders(const DigitalDeviceTables& d)
 // The devices of the reader slots first to last (of a changed node), evaluated.
 [[gnu::always_inline]] inline int EvalReaders(DigitalDeviceTables& d, std::uint32_t time, int first, int last, bool plain)
 {
+    const bool flipFlops = plain && d.flipFlopCore.size() > static_cast<std::size_t>(d.deviceCount);
     for (int s = first; s < last; ++s) {
         const int device = d.readers[static_cast<std::size_t>(s)];
         if (device <= 0) continue;
@@ -586,6 +662,7 @@ inline bool PlainReaders(const DigitalDeviceTables& d)
                 if (int rc = EvalPlainGate(d, time, device, core)) return rc;
                 continue;
             }
+        if (flipFlops && QuietEdgeFlipFlop(d, device, d.flipFlopCore[static_cast<std::size_t>(device)])) continue;
         if (int rc = EvalDeviceOutputs(time, device)) return rc;
     }
     return 0;
@@ -652,6 +729,9 @@ int EvalDeviceOutputs(std::uint32_t time, int device)
     if (dev < d.gateCore.size() && PlainGateEvaluates(d, d.gateCore[dev]))
         return EvalPlainGate(d, time, device, d.gateCore[dev]);
     const int cls = d.deviceClass[dev];
+    if (cls == kClassEdgeFlipFlop && !d.operatingPoint && !d.pathMode && dev < d.flipFlopCore.size() &&
+        QuietEdgeFlipFlop(d, device, d.flipFlopCore[dev]))
+        return 0;
     const int p = d.primitive[dev];
     const int outputs = DeviceOutputCount(d, device);
     int pendingQbar = kStateX;

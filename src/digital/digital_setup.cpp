@@ -530,6 +530,7 @@ void ComputeLoadingDelays()
         }
     }
     MakeGateCores(d);
+    MakeFlipFlopCores(d);
 }
 
 namespace {

@@ -291,6 +291,7 @@ int BuildDigitalTables(DigitalDeviceTables& d, int nodeCount, std::vector<Digita
         d.snapshots.clear();
         UpdateZeroDelayFlag(d);
         MakeGateCores(d);
+        MakeFlipFlopCores(d);
         d.timingChecked.clear();
         d.changeLog.reserve(5000);
         d.snapshots.reserve(5000);
