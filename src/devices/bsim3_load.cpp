@@ -485,8 +485,10 @@ int SetupMosLevel8()
                                });
 }
 
-// The devices the LEVEL 8 set-up, load and convergence test take.
-constexpr auto kTakesLevel8 = [](const MosfetDevice& d) { return IsLevel8(d); };
+// The devices the LEVEL 8 load and convergence test take. Only the preparation of a LEVEL 8
+// device makes a size record, so its presence tells the family without a read of the side
+// block, which lies apart from the record.
+constexpr auto kTakesLevel8 = [](const MosfetDevice& d) { return d.bsim3 && d.model; };
 
 // Some device's reported quantities are older than its last load.
 bool& Bsim3ReportsBehind()

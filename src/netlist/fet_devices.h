@@ -80,6 +80,11 @@ struct MosfetDevice : PooledListNode {
     std::int32_t drain = 0;
     std::int32_t source = 0;
     std::int32_t extraInternal = 0;  // LEVEL 8: joined to the internal source
+    std::int32_t bulk = 0;
+    // The rest of what a load reads, right after the load values.
+    std::unique_ptr<Bsim3Size> bsim3;       // LEVEL 8, made by the run's preparation
+    std::unique_ptr<MosfetSideBlock> side;
+    std::unique_ptr<Bsim12Size> bsim12;     // LEVEL 4 and 5, made by the run's preparation
     std::int32_t ordinal = 0;
     std::int32_t level = 0;  // LEVEL of a LEVEL 1 to 3 model
     double l = 0.0;
@@ -92,14 +97,10 @@ struct MosfetDevice : PooledListNode {
     double wNominal = 0.0, adNominal = 0.0, asNominal = 0.0, pdNominal = 0.0, psNominal = 0.0;
     std::int32_t initialConditionGiven = 0;
     double ic1 = 0.0, ic2 = 0.0, ic3 = 0.0;
-    std::int32_t bulk = 0;
     double nrb = 0.0;
     SchematicItem* component = nullptr;
-    std::unique_ptr<MosfetSideBlock> side;
     FetQuantities quantities;
     std::array<std::complex<double>, 4> acCurrents{};  // gate, drain, source, bulk of an AC point
-    std::unique_ptr<Bsim3Size> bsim3;       // LEVEL 8, made by the run's preparation
-    std::unique_ptr<Bsim12Size> bsim12;     // LEVEL 4 and 5, made by the run's preparation
 
     void FreeOwnedData() override
     {
