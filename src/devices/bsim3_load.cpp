@@ -485,10 +485,9 @@ int SetupMosLevel8()
                                });
 }
 
-// The devices the LEVEL 8 load and convergence test take. Only the preparation of a LEVEL 8
-// device makes a size record, so its presence tells the family without a read of the side
-// block, which lies apart from the record.
-constexpr auto kTakesLevel8 = [](const MosfetDevice& d) { return d.bsim3 && d.model; };
+// The devices the LEVEL 8 set-up, load and convergence test take. A size record alone does not
+// tell the family: only freeing the device takes it away, not a change of its model's LEVEL.
+constexpr auto kTakesLevel8 = [](const MosfetDevice& d) { return IsLevel8(d); };
 
 // Some device's reported quantities are older than its last load.
 bool& Bsim3ReportsBehind()
