@@ -289,6 +289,13 @@ public:
         return NumberedMiss(key, output);
     }
 
+    // The chain at the output number's place when it is the key's, else null.
+    [[gnu::always_inline]] OutputChain* NumberedChain(std::uint64_t key, std::int32_t output) const
+    {
+        OutputChain* chain = Numbered(output);
+        return chain && chain->key == key && chain->numbered ? chain : nullptr;
+    }
+
     OutputChain* Find(std::uint64_t key) const
     {
         return slots_.empty() ? nullptr : slots_[Place(key)].chain;
@@ -572,8 +579,13 @@ inline NodeEventIndex& Index()
 
 }  // namespace
 
-int QueueNodeEvent(std::uint32_t time, std::uint8_t lowStrength, std::uint8_t highStrength, std::int32_t node,
-                   std::int32_t device, std::int32_t state, NodeEventEdit* edit, std::int32_t output)
+namespace {
+
+// Every case of QueueNodeEvent: a change log's edit, an output without its number's chain, an
+// event before the output's latest one.
+[[gnu::noinline]] int QueueNodeEventAnyCase(std::uint32_t time, std::uint8_t lowStrength, std::uint8_t highStrength,
+                                             std::int32_t node, std::int32_t device, std::int32_t state,
+                                             NodeEventEdit* edit, std::int32_t output)
 {
     if (edit) *edit = NodeEventEdit();
     if (static_cast<std::uint64_t>(time) > 2ull * Analysis().digitalEndTick) return 0;
@@ -597,6 +609,73 @@ int QueueNodeEvent(std::uint32_t time, std::uint8_t lowStrength, std::uint8_t hi
     const std::int64_t order = index.nextOrder++;
     if (int rc = LinkNodeEvent(index, *chain, time, order, lowStrength, highStrength, node, device, state)) return rc;
     if (edit) edit->order = order;
+    return 0;
+}
+
+}  // namespace
+
+int QueueNodeEvent(std::uint32_t time, std::uint8_t lowStrength, std::uint8_t highStrength, std::int32_t node,
+                   std::int32_t device, std::int32_t state, NodeEventEdit* edit, std::int32_t output)
+{
+    // The common case of a run, in short: a numbered output's event at or after its latest.
+    if (edit) [[unlikely]]
+        return QueueNodeEventAnyCase(time, lowStrength, highStrength, node, device, state, edit, output);
+    if (static_cast<std::uint64_t>(time) > 2ull * Analysis().digitalEndTick) return 0;
+    NodeEventIndex& index = Index();
+    OutputChain* chain = index.byOutput.NumberedChain(OutputKey(node, device), output);
+    if (!chain) [[unlikely]]
+        return QueueNodeEventAnyCase(time, lowStrength, highStrength, node, device, state, edit, output);
+    TimeBreakpointRecord* latest = chain->last;
+    if (latest && latest->time >= time) {
+        if (latest->time != time)
+            return QueueNodeEventAnyCase(time, lowStrength, highStrength, node, device, state, edit, output);
+        latest->word3 = state;
+        latest->byteA = lowStrength;
+        latest->byteB = highStrength;
+        return 0;
+    }
+    const std::int64_t order = index.nextOrder++;
+    auto* record = new (std::nothrow) TimeBreakpointRecord;
+    if (!record) return 15002;
+    TickChain* events;
+    try {
+        events = &index.byTick.Entry(time);
+    } catch (const std::bad_alloc&) {
+        delete record;
+        return 15002;
+    }
+    // Its order is the latest of all: it goes last in its tick and in its output's chain, and
+    // the queue entry before it is its tick's last event or an earlier tick's.
+    TimeBreakpointRecord* tickLast = events->last;
+    TimeBreakpointRecord* before = tickLast;
+    if (!before)
+        if (const TickChain* earlier = index.byTick.Before(time)) before = earlier->last;
+    record->time = time;
+    record->order = order;
+    record->word1 = node;
+    record->word2 = device;
+    record->word3 = state;
+    record->tickPrev = tickLast;
+    (tickLast ? tickLast->tickNext : events->first) = record;
+    events->last = record;
+    record->outputChain = chain;
+    record->outputPrev = latest;
+    (latest ? latest->outputNext : chain->first) = record;
+    chain->last = record;
+    record->indexGeneration = index.generation;
+    ++index.count;
+    ++index.tickEdits;
+    LinkedList& queue = Queue();
+    ListNode* place = PastPlainEntries(before, time, nullptr);
+    ListNode* after = place ? place->next : queue.head;
+    record->next = after;
+    (place ? place->next : queue.head) = record;
+    if (!after) queue.tail = record;
+    ++queue.count;
+    record->nodeEvent = true;
+    record->eventFlag = 1;
+    record->byteA = lowStrength;
+    record->byteB = highStrength;
     return 0;
 }
 
