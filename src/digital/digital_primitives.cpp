@@ -7,6 +7,7 @@
 
 #include "digital/digital_checks.h"
 #include "core/analysis_state.h"
+#include "core/analysis_state_queue.h"
 #include "digital/digital_engine.h"
 #include "digital/digital_interfaces.h"
 #include "core/digital_logic_tables.h"
@@ -548,7 +549,7 @@ int ApplyCancellation(DigitalDeviceTables& d, int node, int device, int output, 
     // a change log does.
     if (!run || (own == result && !force)) return 0;
     const std::uint32_t due = at + static_cast<std::uint32_t>(timing.load[LevelOf(result)]);
-    if (int rc = QueueNodeEvent(due, core.low, core.high, core.node, device, result, nullptr, core.output)) return rc;
+    if (int rc = QueueRunNodeEvent(due, core.low, core.high, core.node, device, result, core.output)) return rc;
     d.scheduled[n] = result;
     d.outputScheduled[o] = result;
     d.outputTime[o] = due;
