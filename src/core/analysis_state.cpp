@@ -80,7 +80,8 @@ void ResetIndex(NodeEventIndex& index)
 
 // Chains live as long as the index's entries (never erased before a reset), so an indexed
 // event's chain pointer stays good.
-[[gnu::always_inline]] inline void UnlinkOutput(TimeBreakpointRecord* event)
+// Its neighbours and chain forget the event; its own links stay as they were.
+[[gnu::always_inline]] inline void DetachOutput(const TimeBreakpointRecord* event)
 {
     TimeBreakpointRecord* before = event->outputPrev;
     TimeBreakpointRecord* after = event->outputNext;
@@ -90,6 +91,11 @@ void ResetIndex(NodeEventIndex& index)
         if (chain->first == event) chain->first = after;
         if (chain->last == event) chain->last = before;
     }
+}
+
+[[gnu::always_inline]] inline void UnlinkOutput(TimeBreakpointRecord* event)
+{
+    DetachOutput(event);
     event->outputPrev = event->outputNext = nullptr;
     event->outputChain = nullptr;
 }
@@ -333,11 +339,8 @@ void RemoveNodeEvents(const std::vector<TimeBreakpointRecord*>& events)
         });
     }
     if (whole && listed == events.size()) {
-        for (TimeBreakpointRecord* event : events) {
-            event->tickPrev = event->tickNext = nullptr;
-            UnlinkOutput(event);
-            event->indexGeneration = 0;
-        }
+        // The events are freed below: only their neighbours and chains need to hear of it.
+        for (TimeBreakpointRecord* event : events) DetachOutput(event);
         index.count -= events.size();
         ++index.tickEdits;
         index.byTick.EraseUpTo(events.back()->time);
@@ -362,7 +365,13 @@ void RemoveNodeEvents(const std::vector<TimeBreakpointRecord*>& events)
         delete events[i++];
         entry = next;
     }
-    for (; i < events.size(); ++i) ListRemove(queue, events[i]);  // not in the order given
+    for (; i < events.size(); ++i) {  // not in the order given
+        events[i]->tickPrev = events[i]->tickNext = nullptr;
+        events[i]->outputPrev = events[i]->outputNext = nullptr;
+        events[i]->outputChain = nullptr;
+        events[i]->indexGeneration = 0;
+        ListRemove(queue, events[i]);
+    }
 }
 
 void SetNodeEventNode(TimeBreakpointRecord* event, std::int32_t node)
