@@ -437,8 +437,9 @@ inline NodeEventIndex& Index()
 
 // QueueNodeEvent without a change log's edit: a run's common event (a numbered output's event
 // at or after its latest) in line, the rest through the full path.
-[[gnu::always_inline]] inline int QueueRunNodeEvent(std::uint32_t time, std::uint8_t lowStrength, std::uint8_t highStrength, std::int32_t node,
-                             std::int32_t device, std::int32_t state, std::int32_t output)
+[[gnu::always_inline]] inline int QueueRunNodeEvent(std::uint32_t time, std::uint8_t lowStrength,
+                                                    std::uint8_t highStrength, std::int32_t node, std::int32_t device,
+                                                    std::int32_t state, std::int32_t output)
 {
     using namespace node_event_queue;
     if (static_cast<std::uint64_t>(time) > 2ull * analysisState.digitalEndTick) return 0;
