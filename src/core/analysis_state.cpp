@@ -281,11 +281,17 @@ TimeBreakpointRecord* FindNodeEvent(std::uint32_t time, std::int64_t order)
 std::vector<TimeBreakpointRecord*> NodeEventsOf(std::int32_t node, std::int32_t device, std::int32_t output)
 {
     std::vector<TimeBreakpointRecord*> events;
+    NodeEventsOf(node, device, output, events);
+    return events;
+}
+
+void NodeEventsOf(std::int32_t node, std::int32_t device, std::int32_t output, std::vector<TimeBreakpointRecord*>& events)
+{
+    events.clear();
     NodeEventIndex& index = Index();
     if (const OutputChain* chain = index.byOutput.Find(OutputKey(node, device), output))
         for (TimeBreakpointRecord* event = chain->first; event; event = event->outputNext)
             events.push_back(event);
-    return events;
 }
 
 void RemoveNodeEvent(TimeBreakpointRecord* event)
