@@ -148,6 +148,8 @@ TimeBreakpointRecord* FirstNodeEvent();
 TimeBreakpointRecord* FindNodeEvent(std::uint32_t time, std::int64_t order);
 // The queued events of one output (node, device), in queue order.
 std::vector<TimeBreakpointRecord*> NodeEventsOf(std::int32_t node, std::int32_t device, std::int32_t output = -1);
+// The same into the caller's vector (emptied first), which keeps its room between calls.
+void NodeEventsOf(std::int32_t node, std::int32_t device, std::int32_t output, std::vector<TimeBreakpointRecord*>& events);
 // Takes a node event off the queue and frees it.
 void RemoveNodeEvent(TimeBreakpointRecord* event);
 // Takes node events off the queue and frees them; quickest when they are given in queue order

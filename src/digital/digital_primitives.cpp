@@ -7,6 +7,7 @@
 
 #include "digital/digital_checks.h"
 #include "core/analysis_state.h"
+#include "core/analysis_state_queue.h"
 #include "digital/digital_engine.h"
 #include "digital/digital_interfaces.h"
 #include "core/digital_logic_tables.h"
@@ -526,11 +527,9 @@ int ApplyCancellation(DigitalDeviceTables& d, int node, int device, int output, 
     auto forceFrom = [&result](std::uint16_t scheduled) {
         return !(StrengthOf(result) == 0 && StrengthOf(scheduled) == 0) && result != scheduled;
     };
+    // The evaluation flags of the general path (output, strengths, force) are read only by its
+    // own scheduling: of them, this path hands on the force, to ScheduleGateCoreChange alone.
     bool force = forceFrom(own);
-    d.evaluatedOutput = 1;
-    d.evalLow = core.low;
-    d.evalHigh = core.high;
-    d.forceFlag = force;
     if (d.inertialCancellation && run && result != own && pendingTime > now) {
         if (int rc = ApplyCancellation(d, core.node, device, core.output, result, false)) return rc;
         // What the cancellation left pending.
@@ -538,19 +537,21 @@ int ApplyCancellation(DigitalDeviceTables& d, int node, int device, int output, 
         pending = d.outputScheduled[o];
         pendingTime = d.outputTime[o];
         force = forceFrom(own);
-        d.forceFlag = force;
     }
     if (run && !force) return 0;
     // Already on its way to this state: the change stays where it is.
     if (pending == result && pendingTime > now) return 0;
     const DigitalGateTiming& timing = d.gateTiming[static_cast<std::size_t>(core.timing)];
     const std::uint32_t at = time + static_cast<std::uint32_t>(timing.change[LevelOf(pending) * 8u + LevelOf(result)]);
-    if (at <= now || d.undoLog) return ScheduleGateCoreChange(at, device, core, result);
+    if (at <= now || d.undoLog) {
+        d.forceFlag = force;
+        return ScheduleGateCoreChange(at, device, core, result);
+    }
     // ScheduleGateCoreChange of a change after the present time, left with what a run without
     // a change log does.
     if (!run || (own == result && !force)) return 0;
     const std::uint32_t due = at + static_cast<std::uint32_t>(timing.load[LevelOf(result)]);
-    if (int rc = QueueNodeEvent(due, core.low, core.high, core.node, device, result, nullptr, core.output)) return rc;
+    if (int rc = QueueRunNodeEvent(due, core.low, core.high, core.node, device, result, core.output)) return rc;
     d.scheduled[n] = result;
     d.outputScheduled[o] = result;
     d.outputTime[o] = due;

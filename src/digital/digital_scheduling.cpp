@@ -438,7 +438,10 @@ int CancelPendingEvents(int node, int device)
     DigitalDeviceTables& d = DigitalSimulator();
     if (int rc = LogSlots(d, node, device)) return rc;
     const int output = OutputOnNode(d, device, node);
-    for (TimeBreakpointRecord* event : NodeEventsOf(node, device, output))
+    // Inertial cancellations come with many gate evaluations: the list keeps its room.
+    static thread_local std::vector<TimeBreakpointRecord*> events;
+    NodeEventsOf(node, device, output, events);
+    for (TimeBreakpointRecord* event : events)
         if (int rc = RemoveLogged(d, event, node, device)) return rc;
     d.scheduled[static_cast<std::size_t>(node)] = d.current[static_cast<std::size_t>(node)];
     SetOutputScheduled(d, output, PresentOutput(d, node, output), d.now);
@@ -451,7 +454,8 @@ int CancelToCurrentState(int node, int device)
     if (int rc = LogSlots(d, node, device)) return rc;
     const int output = OutputOnNode(d, device, node);
     const int present = LevelOf(PresentOutput(d, node, output));
-    const std::vector<TimeBreakpointRecord*> events = NodeEventsOf(node, device, output);
+    static thread_local std::vector<TimeBreakpointRecord*> events;
+    NodeEventsOf(node, device, output, events);
     TimeBreakpointRecord* kept = nullptr;
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (i > 0 && LevelOf(static_cast<std::uint16_t>(events[i]->word3)) == present) {
