@@ -460,7 +460,10 @@ int NumberNodesByDomain()
         groups[0].number = 0;
         std::int32_t analog = 0;
         std::int32_t digital = 0;
+        // Whether any pin is of a kind other than analog: with none, every pin matches its net.
+        bool otherKinds = false;
         auto classify = [&](std::int32_t root, int kind) {
+            otherKinds |= kind != 0;
             NodeGroup& group = groups[static_cast<std::size_t>(root)];
             if (group.domain >= 0) return;
             group.domain = static_cast<std::int8_t>(kind);
@@ -489,7 +492,8 @@ int NumberNodesByDomain()
                 const std::int32_t root = NodeGroupOf(pinNode);
                 if (root < 0) continue;
                 const NodeGroup& group = groups[static_cast<std::size_t>(root)];
-                const bool matches = call || group.domain < 0 || group.domain == GetPinSignalKind(item, pin);
+                const bool matches = call || group.domain < 0 || (!otherKinds && group.domain == 0) ||
+                                     group.domain == GetPinSignalKind(item, pin);
                 pinNode = matches ? group.number : 0;
             }
         }
