@@ -386,9 +386,9 @@ int SubstituteDefines(std::string& out, int scope, std::string_view text)
         // Most texts (a value, a node) name no symbol while no symbol is defined: they are only
         // folded, with no copy kept for the messages of a substitution.
         if (state.defines.empty() && text.find('{') == std::string_view::npos) {
-            std::string folded = CopyUpperCase(text);
-            if (!state.keepTextMode) CollapseLineBreaks(folded);
-            out.swap(folded);
+            out.assign(text);  // the text may be part of out: assign copies with that in mind
+            for (char& c : out) c = ToUpperChar(c);
+            if (!state.keepTextMode) CollapseLineBreaks(out);
             return 0;
         }
         const std::string statement(text);
