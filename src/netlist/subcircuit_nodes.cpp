@@ -91,10 +91,12 @@ std::int32_t AddNodeRow(std::string_view name, int pathScope, std::int32_t group
     node.pathScope = pathScope;
     state.nodeNameChars.append(name);
     state.nodes.push_back(node);
+    // The stored copy: a name given from these characters may have moved with them.
+    const std::string_view stored = std::string_view(state.nodeNameChars).substr(node.nameStart, node.nameLength);
     if (named && notFound)
-        InsertAbsentScopedNodeName(pathScope, name, row);
+        InsertAbsentScopedNodeName(pathScope, stored, row);
     else if (named)
-        InsertScopedNodeName(pathScope, name, row);
+        InsertScopedNodeName(pathScope, stored, row);
     return row;
 }
 
@@ -208,7 +210,7 @@ int ResolveNodeName(std::string_view name, std::int32_t& node, std::int32_t grou
     node = -1;
     try {
         EnsureGroundRow();
-        std::string plain(name);
+        std::string_view plain = name;
         if (!plain.empty() && plain.front() == '[') {
             if (plain.size() < 2 || plain.back() != ']') {
                 ReportNetlistMessage("WNE", CurrentRecord(), NetlistReader().currentElement, kMsgExpecting, "]");
