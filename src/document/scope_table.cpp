@@ -13,10 +13,20 @@ namespace kq5 {
 
 namespace {
 
+// Inline here: the qualified-name hashes and compares of a build ask for a scope at every name.
+SubcktScope* ScopeAt(int index) { return Netlist().scopes.Find(index); }
+
+// Looked up by the text as given: every call names a file nearly always stored already.
+struct FileNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using FileNameSet = std::unordered_set<std::string, FileNameHash, std::equal_to<>>;
+
 // The file names of the scopes; emptied with the table.
-std::unordered_set<std::string>& FileNamePool()
+FileNameSet& FileNamePool()
 {
-    static std::unordered_set<std::string> pool;
+    static FileNameSet pool;
     return pool;
 }
 
@@ -60,7 +70,9 @@ ScopeFileName& ScopeFileName::operator=(std::string_view text)
         return *this;
     }
     if (text_ && *text_ == text) return *this;
-    text_ = &*FileNamePool().emplace(text).first;
+    FileNameSet& pool = FileNamePool();
+    const auto known = pool.find(text);
+    text_ = &*(known != pool.end() ? known : pool.emplace(text).first);
     return *this;
 }
 
@@ -149,14 +161,14 @@ void SetScopePart(int scope, std::string_view part)
 
 std::uint64_t ScopedNameHash(int scope, std::string_view name)
 {
-    const SubcktScope* entry = scope > 0 ? FindScope(scope) : nullptr;
+    const SubcktScope* entry = scope > 0 ? ScopeAt(scope) : nullptr;
     if (!entry || entry->pathLength == 0) return NameHashFinish(NameHashFeed(0, name));
     return NameHashFinish(NameHashFeed(NameHashFeed(entry->pathHash, "."), name));
 }
 
 std::size_t ScopedNameLength(int scope, std::string_view name)
 {
-    const SubcktScope* entry = scope > 0 ? FindScope(scope) : nullptr;
+    const SubcktScope* entry = scope > 0 ? ScopeAt(scope) : nullptr;
     if (!entry || entry->pathLength == 0) return name.size();
     return entry->pathLength + 1 + name.size();
 }
@@ -165,7 +177,7 @@ bool ScopedNameMatches(int scope, std::string_view name, std::string_view text, 
 {
     const auto same = [ignoreCase](std::string_view a, std::string_view b) { return ignoreCase ? EqualsNoCase(a, b) : a == b; };
     if (text.size() != ScopedNameLength(scope, name)) return false;
-    const SubcktScope* entry = scope > 0 ? FindScope(scope) : nullptr;
+    const SubcktScope* entry = scope > 0 ? ScopeAt(scope) : nullptr;
     if (!entry || entry->pathLength == 0) return same(name, text);
     if (!same(name, text.substr(text.size() - name.size())) || text[entry->pathLength] != '.') return false;
     // A scope's path is its own part after its parent's path and a ".", or the part alone when
@@ -176,7 +188,7 @@ bool ScopedNameMatches(int scope, std::string_view name, std::string_view text, 
         if (part.size() > path.size() || !same(part, path.substr(path.size() - part.size()))) return false;
         path.remove_suffix(part.size());
         if (path.empty()) return true;
-        const SubcktScope* parent = entry->parent < level ? FindScope(entry->parent) : nullptr;
+        const SubcktScope* parent = entry->parent < level ? ScopeAt(entry->parent) : nullptr;
         if (!parent || parent->pathLength + 1 != path.size())  // not as the lengths were made: spell it
             return same(QualifyNameWithScope(name, scope), text);
         if (path.back() != '.') return false;
@@ -205,16 +217,16 @@ void FreeScopeTable()
 {
     ForgetLastPath();
     SubcktScopeTable().swap(Netlist().scopes);
-    std::unordered_set<std::string>().swap(FileNamePool());
+    FileNameSet().swap(FileNamePool());
     std::string().swap(PartChars());
     std::vector<ScopeWindow>().swap(KeptWindows());
 }
 
 bool ScopeTableExists() { return !Netlist().scopes.empty(); }
 
-const SubcktScope* FindScope(int index) { return FindScopeForEdit(index); }
+const SubcktScope* FindScope(int index) { return ScopeAt(index); }
 
-SubcktScope* FindScopeForEdit(int index) { return Netlist().scopes.Find(index); }
+SubcktScope* FindScopeForEdit(int index) { return ScopeAt(index); }
 
 void SubcktScopeTable::resize(std::size_t count)
 {

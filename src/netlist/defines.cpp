@@ -383,6 +383,14 @@ int SubstituteDefines(std::string& out, int scope, std::string_view text)
                 if (row.body.data() == text.data() && !row.body.empty()) return true;
             return false;
         };
+        // Most texts (a value, a node) name no symbol while no symbol is defined: they are only
+        // folded, with no copy kept for the messages of a substitution.
+        if (state.defines.empty() && text.find('{') == std::string_view::npos) {
+            out.assign(text);  // the text may be part of out: assign copies with that in mind
+            for (char& c : out) c = ToUpperChar(c);
+            if (!state.keepTextMode) CollapseLineBreaks(out);
+            return 0;
+        }
         const std::string statement(text);
         std::string result = CopyUpperCase(statement);
         if (!state.keepTextMode) CollapseLineBreaks(result);

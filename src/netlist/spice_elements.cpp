@@ -316,7 +316,8 @@ int ParseX()
     if (!SetElementAttribute(item, kAttrName, Token(nameIndex))) return kMsgAlreadyReported;
     // FILE names the text the line was read from; the circuit's own file is searched first for
     // every call, so a line of it need not name it (a hundred bytes a call in a large netlist).
-    const std::string file = GetRecordTitle(CurrentRecord());
+    const WindowRecord* record = CurrentRecord();
+    const std::string_view file = record ? std::string_view(record->title) : std::string_view();
     const SubcktScope* top = FindScope(0);
     if (!(top && FileNamesEqual(top->fileName, file)) && !SetElementAttribute(item, kAttrFile, file))
         return kMsgAlreadyReported;

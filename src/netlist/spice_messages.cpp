@@ -12,7 +12,8 @@ namespace kq5 {
 void SetErrorSourceLine(std::string_view source, int line)
 {
     SourceLocation& location = NetlistReader().errorLocation;
-    location.source.assign(source);
+    // Set for every statement and element, nearly always to the file it names already.
+    if (std::string_view(location.source) != source) location.source.assign(source);
     location.line = source.empty() ? -1 : line;
 }
 

@@ -148,6 +148,7 @@ struct ScopeExpansion {
     int kind = 0;                         // component type of the call (subckt or Macro)
     int definitionFile = -1;              // index of the definition that was expanded
     int definitionIndex = -1;
+    bool optionalDefaults = false;        // the call gave an optional pin its default node
     std::unique_ptr<MacroExpansion> macro;
 
     MacroExpansion& Macro()

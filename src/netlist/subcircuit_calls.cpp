@@ -447,6 +447,8 @@ int ProcessHeader(SchematicItem* call, const std::string& name)
                     ++consumed;
                 } else if (!SetAttribute(CurrentRecord(), call, MappingName('.', kMapOptional, token), defaultNode)) {
                     return kMsgAlreadyReported;
+                } else if (ScopeExpansion* info = ScopeExpansionOf(CurrentScope())) {
+                    info->optionalDefaults = true;
                 }
                 break;
             }
@@ -675,7 +677,8 @@ int CheckCallPinName(const SchematicItem* component, std::string_view pinName, s
 std::string MapOptionalPinName(std::string_view name)
 {
     const ScopeExpansion* info = ScopeExpansionOf(CurrentScope());
-    if (!info || !info->call || CurrentScope() == 0) return std::string(name);
+    // Most calls default no pin: their node names are not looked for among the call's values.
+    if (!info || !info->call || !info->optionalDefaults || CurrentScope() == 0) return std::string(name);
     if (const ComponentAttribute* mapped = FindAttribute(info->call, MappingName('.', kMapOptional, name)))
         return mapped->value;
     return std::string(name);
@@ -721,6 +724,7 @@ int ExpandSubcircuitCall(SchematicItem* call)
     if (!info || !entry || !call) return kMsgAlreadyReported;
     info->call = call;
     info->kind = kComponentSubckt;
+    info->optionalDefaults = false;
     // The body's items are appended after this.
     const CircuitDocument* document = CurrentDocument();
     const ListNode* lastBefore = document ? document->itemList.tail : nullptr;

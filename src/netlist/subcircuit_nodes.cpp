@@ -91,10 +91,12 @@ std::int32_t AddNodeRow(std::string_view name, int pathScope, std::int32_t group
     node.pathScope = pathScope;
     state.nodeNameChars.append(name);
     state.nodes.push_back(node);
+    // The stored copy: a name given from these characters may have moved with them.
+    const std::string_view stored = std::string_view(state.nodeNameChars).substr(node.nameStart, node.nameLength);
     if (named && notFound)
-        InsertAbsentScopedNodeName(pathScope, name, row);
+        InsertAbsentScopedNodeName(pathScope, stored, row);
     else if (named)
-        InsertScopedNodeName(pathScope, name, row);
+        InsertScopedNodeName(pathScope, stored, row);
     return row;
 }
 
@@ -208,7 +210,7 @@ int ResolveNodeName(std::string_view name, std::int32_t& node, std::int32_t grou
     node = -1;
     try {
         EnsureGroundRow();
-        std::string plain(name);
+        std::string_view plain = name;
         if (!plain.empty() && plain.front() == '[') {
             if (plain.size() < 2 || plain.back() != ']') {
                 ReportNetlistMessage("WNE", CurrentRecord(), NetlistReader().currentElement, kMsgExpecting, "]");
@@ -460,7 +462,10 @@ int NumberNodesByDomain()
         groups[0].number = 0;
         std::int32_t analog = 0;
         std::int32_t digital = 0;
+        // Whether any pin is of a kind other than analog: with none, every pin matches its net.
+        bool otherKinds = false;
         auto classify = [&](std::int32_t root, int kind) {
+            otherKinds |= kind != 0;
             NodeGroup& group = groups[static_cast<std::size_t>(root)];
             if (group.domain >= 0) return;
             group.domain = static_cast<std::int8_t>(kind);
@@ -489,7 +494,8 @@ int NumberNodesByDomain()
                 const std::int32_t root = NodeGroupOf(pinNode);
                 if (root < 0) continue;
                 const NodeGroup& group = groups[static_cast<std::size_t>(root)];
-                const bool matches = call || group.domain < 0 || group.domain == GetPinSignalKind(item, pin);
+                const bool matches = call || group.domain < 0 || (!otherKinds && group.domain == 0) ||
+                                     group.domain == GetPinSignalKind(item, pin);
                 pinNode = matches ? group.number : 0;
             }
         }

@@ -269,7 +269,11 @@ void ReleaseLineCallItems(CircuitDocument& document)
     reader.partNames.EraseIf([](const PartInstanceRecord* part) { return part == nullptr; });
     ListRemoveIf(DeviceList(kPartInstanceList), releasedPart);
     ForgetElementOrigins([&](const SchematicItem* item) { return released(item); });
-    ListRemoveIf(document.itemList, [&](const ListNode& node) { return released(&node); });
+    // Only a call can be one of them: the other items are told apart without the search.
+    ListRemoveIf(document.itemList, [&](const ListNode& node) {
+        const auto& item = static_cast<const SchematicItem&>(node);
+        return item.IsComponent() && ItemComponentType(&item) == kComponentSubckt && released(&node);
+    });
 }
 
 int SplitCallArguments(std::vector<std::string>& out, std::string_view text)

@@ -130,14 +130,18 @@ int CheckLabelName(std::string_view name, int scope, unsigned flags, const Schem
 
 PartInstanceRecord* FindPartByNameInScope(std::string_view name, int scope)
 {
-    std::string upper = CopyUpperCase(name);
     NetlistReaderState& state = NetlistReader();
     // The scope's path is upper case already.
     if (!state.partNames.empty()) {
+        // Names come folded nearly always: they are then looked for as they stand.
+        const bool folded = std::all_of(name.begin(), name.end(), [](char c) { return ToUpperChar(c) == c; });
+        const std::string copy = folded ? std::string() : CopyUpperCase(name);
+        const std::string_view upper = folded ? name : std::string_view(copy);
         if (ScopedNameLength(std::max(scope, 0), upper) == 0) return nullptr;
         PartInstanceRecord* const* found = state.partNames.FindIn(std::max(scope, 0), upper);
         return found ? *found : nullptr;
     }
+    std::string upper = CopyUpperCase(name);
     if (scope > 0) upper = CopyUpperCase(QualifyNameWithScope(upper, scope));
     for (PartInstanceRecord& record : ListRecords<PartInstanceRecord>(DeviceList(kPartInstanceList))) {
         if (!ScopedNameMatches(record.pathScope, record.partName, upper, false)) continue;
