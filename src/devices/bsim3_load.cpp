@@ -416,7 +416,7 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
         const double ac = ag * c;
         if (kChargeRead[k]) charged[k] = ac;
         const double value = kSeriesOnly[k] ? g : g + ac;  // (c is 0 there)
-        if (k < 32 && keep) r.stamps[k] = value;
+        if (k < 32) r.stamps[k] = value;  // (kept for nothing where !keep: r.epoch is 0 then)
         if (seriesFree && kSeriesOnly[k])
             cursor.Skip();
         else
@@ -427,8 +427,8 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
         if (!bypassed) {
             if (mode == kModeFirstTimePoint)
                 for (int k : {kQg, kQb, kQd, kQdef, kQcheq}) FillPastStates(s.chargeStates, slot + k);
-            IntegrateBlockChargeCurrents(s, slot, {kQg, kQb, kQd});
-            if (nqs) IntegrateBlockChargeCurrents(s, slot, {kQcheq});
+            IntegrateBlockChargeCurrents<kQg, kQb, kQd>(s, slot);
+            if (nqs) IntegrateBlockChargeCurrents<kQcheq>(s, slot);
         }
         if (nqs) {
             double ceq = 0.0;
