@@ -33,8 +33,8 @@ inline void FillPastStates(std::vector<double>& states, int index)
 }
 
 // The present currents of the charges at `kOffsets` in the device's block at `slot`, which both
-// state vectors hold. (In line for the trapezoidal orders, each the formula of
-// TrapezoidalPresentCurrent: every device takes this in every iteration.)
+// state vectors hold. (In line for the trapezoidal orders: every device takes this in every
+// iteration.)
 template <int... kOffsets>
 inline void IntegrateBlockChargeCurrents(AnalogSolverState& s, int slot)
 {
@@ -45,10 +45,8 @@ inline void IntegrateBlockChargeCurrents(AnalogSolverState& s, int slot)
     const double* q = s.chargeStates.data() + slot;
     double* current = s.currentStates.data() + slot;
     const double ag0 = s.ag0, ag1 = s.ag1;
-    if (s.order == 1)
-        ((current[kOffsets] = ag1 * q[kOffsets + 1] + ag0 * q[kOffsets]), ...);
-    else
-        ((current[kOffsets] = ag0 * (q[kOffsets] - q[kOffsets + 1]) - ag1 * current[kOffsets + 1]), ...);
+    const bool firstOrder = s.order == 1;
+    ((current[kOffsets] = TrapezoidalCurrent(firstOrder, ag0, ag1, q + kOffsets, current + kOffsets)), ...);
 }
 
 // The voltages (n-type sense) of a MOSFET's intrinsic terminals.
