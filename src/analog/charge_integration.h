@@ -61,11 +61,16 @@ inline bool TrapezoidalOrder(const AnalogSolverState& s)
     return s.method == kMethodTrap && (s.order == 1 || s.order == 2);
 }
 // The present current of the state at slot i, which both vectors hold, by those orders.
+// (The formula, on a state's charges q and currents, newest first.)
+inline double TrapezoidalCurrent(bool firstOrder, double ag0, double ag1, const double* q, const double* current)
+{
+    return firstOrder ? ag1 * q[1] + ag0 * q[0] : ag0 * (q[0] - q[1]) - ag1 * current[1];
+}
 inline void TrapezoidalPresentCurrent(AnalogSolverState& s, std::size_t i)
 {
     const double* q = s.chargeStates.data() + i;
     double* current = s.currentStates.data() + i;
-    current[0] = s.order == 1 ? s.ag1 * q[1] + s.ag0 * q[0] : s.ag0 * (q[0] - q[1]) - s.ag1 * current[1];
+    current[0] = TrapezoidalCurrent(s.order == 1, s.ag0, s.ag1, q, current);
 }
 
 inline void IntegrateCharge(int stateIndex, double capacitance, double& geq, double& ceq)

@@ -416,7 +416,7 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
         const double ac = ag * c;
         if (kChargeRead[k]) charged[k] = ac;
         const double value = kSeriesOnly[k] ? g : g + ac;  // (c is 0 there)
-        if (k < 32 && keep) r.stamps[k] = value;
+        if (k < 32) r.stamps[k] = value;  // (kept for nothing where !keep: r.epoch is 0 then)
         if (seriesFree && kSeriesOnly[k])
             cursor.Skip();
         else
@@ -427,8 +427,8 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
         if (!bypassed) {
             if (mode == kModeFirstTimePoint)
                 for (int k : {kQg, kQb, kQd, kQdef, kQcheq}) FillPastStates(s.chargeStates, slot + k);
-            IntegrateBlockChargeCurrents(s, slot, {kQg, kQb, kQd});
-            if (nqs) IntegrateBlockChargeCurrents(s, slot, {kQcheq});
+            IntegrateBlockChargeCurrents<kQg, kQb, kQd>(s, slot);
+            if (nqs) IntegrateBlockChargeCurrents<kQcheq>(s, slot);
         }
         if (nqs) {
             double ceq = 0.0;
@@ -523,22 +523,39 @@ public:
         for (Lanes& set : sets_) set.used = 0;
     }
 
+    // A full set waits while the other fills, so that the evaluations run one after the other
+    // and the evaluation's code, larger than half of the processor's instruction cache, is
+    // fetched once for both. The sets are made up as if each were evaluated as soon as it is
+    // full: a waiting full set is evaluated before the room it holds could change what another
+    // set takes (a device in lanes of its own is evaluated apart, and agrees with the lanes to
+    // rounding only).
     void Add(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<double>& x)
     {
-        if (tail_ - head_ == kPending) Flush();
+        if (tail_ - head_ == kPending) {
+            EvaluateFull();
+            FinishReady();
+            if (tail_ - head_ == kPending) Flush();
+        }
         const std::size_t at = tail_++ % kPending;
         PendingLoad& next = pending_[at];
         BeginLoad(d, entry, x, epoch_, next);
         next.ready = !next.channel;
         if (next.channel) {
-            Lanes* set = SetFor(d.bsim3->laneKey);
+            const unsigned key = d.bsim3->laneKey;
+            Lanes* set = SetFor(key);
+            if (!set) {
+                EvaluateFull();
+                set = SetFor(key);
+            }
             if (!set) {
                 // Both sets fill with devices of other kinds: they are evaluated as they stand.
                 Flush();
-                set = SetFor(d.bsim3->laneKey);
+                set = SetFor(key);
             }
             set->waiting[static_cast<std::size_t>(set->used++)] = at;
-            if (set->used == laneCount_) Evaluate(*set);
+            if (set->used == laneCount_ &&
+                (laneCount_ == 1 || std::all_of(sets_.begin(), sets_.end(), [&](const Lanes& l) { return l.used == laneCount_; })))
+                EvaluateFull();
         }
         FinishReady();
     }
@@ -564,18 +581,24 @@ private:
     };
 
     // The set that takes a device of lane key `key`: the one filling with that key, else an
-    // empty one; null when both fill with other keys.
+    // empty one; null when each is full or fills with another key.
     Lanes* SetFor(unsigned key)
     {
         if (laneCount_ == 1) return &sets_[0];
         for (Lanes& l : sets_)
-            if (l.used > 0 && l.key == key) return &l;
+            if (l.used > 0 && l.used < laneCount_ && l.key == key) return &l;
         for (Lanes& l : sets_)
             if (l.used == 0) {
                 l.key = key;
                 return &l;
             }
         return nullptr;
+    }
+
+    void EvaluateFull()
+    {
+        for (Lanes& set : sets_)
+            if (set.used == laneCount_) Evaluate(set);
     }
 
     // Finishes the waiting loads from the first on, up to the first whose channel waits.

@@ -6,7 +6,6 @@
 // the four series resistances. Each family keeps its own junctions, evaluation, stamps and
 // element order.
 #include <cstddef>
-#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -33,19 +32,21 @@ inline void FillPastStates(std::vector<double>& states, int index)
     for (int k = 1; k < 4; ++k) StateSlot(states, index + k) = StateSlot(states, index);
 }
 
-// The present currents of the charges at `offsets` in the device's block at `slot`, which both
+// The present currents of the charges at `kOffsets` in the device's block at `slot`, which both
 // state vectors hold. (In line for the trapezoidal orders: every device takes this in every
 // iteration.)
-inline void IntegrateBlockChargeCurrents(AnalogSolverState& s, int slot, std::initializer_list<int> offsets)
+template <int... kOffsets>
+inline void IntegrateBlockChargeCurrents(AnalogSolverState& s, int slot)
 {
-    const bool trapezoidal = TrapezoidalOrder(s);
-    for (const int k : offsets) {
-        const auto i = static_cast<std::size_t>(slot + k);
-        if (trapezoidal)
-            TrapezoidalPresentCurrent(s, i);
-        else
-            IntegrateChargeCurrentGeneral(s, i);
+    if (!TrapezoidalOrder(s)) {
+        (IntegrateChargeCurrentGeneral(s, static_cast<std::size_t>(slot + kOffsets)), ...);
+        return;
     }
+    const double* q = s.chargeStates.data() + slot;
+    double* current = s.currentStates.data() + slot;
+    const double ag0 = s.ag0, ag1 = s.ag1;
+    const bool firstOrder = s.order == 1;
+    ((current[kOffsets] = TrapezoidalCurrent(firstOrder, ag0, ag1, q + kOffsets, current + kOffsets)), ...);
 }
 
 // The voltages (n-type sense) of a MOSFET's intrinsic terminals.
