@@ -5,6 +5,7 @@
 
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
+#include "core/analysis_state_queue.h"
 #include "analog/breakpoints.h"
 #include "analog/charge_integration.h"
 #include "analog/device_dispatch.h"

@@ -20,7 +20,14 @@ namespace node_event_queue {
 // reach it unmade, and reached without a guard: the digital queue asks for every event.
 constinit AnalysisState analysisState;
 NodeEventIndex rawIndex;
+LinkedList* plainList = nullptr;
 FreeBlocks freeRecords{kKeptBlocks};
+
+LinkedList& PlainListNow()
+{
+    plainList = &DeviceList(kTimeBreakpointList);
+    return *plainList;
+}
 
 }  // namespace node_event_queue
 
@@ -286,15 +293,21 @@ void RemoveNodeEvents(const std::vector<TimeBreakpointRecord*>& events)
         });
     }
     if (whole && listed == events.size()) {
-        // The events are freed below: only their neighbours and chains need to hear of it.
-        for (TimeBreakpointRecord* event : events) DetachOutput(event);
         index.count -= events.size();
         ++index.tickEdits;
         index.byTick.EraseUpTo(events.back()->time);
-    } else {
-        for (TimeBreakpointRecord* event : events) UnindexEvent(index, event);
+        // Freed at once: only their neighbours and chains need to hear of it. In queue order,
+        // an output's later event is still there when its earlier one leaves.
+        for (TimeBreakpointRecord* event : events) {
+            DetachOutput(event);
+            delete event;
+        }
+        return;
     }
-    for (TimeBreakpointRecord* event : events) delete event;
+    for (TimeBreakpointRecord* event : events) {
+        UnindexEvent(index, event);
+        delete event;
+    }
 }
 
 void SetNodeEventNode(TimeBreakpointRecord* event, std::int32_t node)
@@ -329,20 +342,6 @@ void QueuedNodeEvents(std::vector<const TimeBreakpointRecord*>& events)
     Index().byTick.UpTo(~std::uint32_t{0}, [&](const TickChain& chain) {
         for (const TimeBreakpointRecord* event = chain.first; event; event = event->tickNext) events.push_back(event);
     });
-}
-
-QueueEntry NextQueueEntry()
-{
-    QueueEntry next;
-    const auto* plain = ListHead<TimeBreakpointRecord>(DeviceList(kTimeBreakpointList));
-    const TickChain* first = Index().byTick.First();
-    const TimeBreakpointRecord* event = first ? first->first : nullptr;
-    if (!plain && !event) return next;
-    next.any = true;
-    next.plain = !event || (plain && (plain->time < event->time ||
-                                      (plain->time == event->time && plain->stamp < event->stamp)));
-    next.time = next.plain ? plain->time : event->time;
-    return next;
 }
 
 std::int64_t NextQueueStamp()

@@ -132,13 +132,13 @@ int AddTimeBreakpoint(std::uint32_t time, std::uint8_t byteA = 0, std::uint8_t b
                       int mode = 0, std::int32_t word1 = 0, std::int32_t word2 = 0,
                       std::int32_t word3 = 0);
 
-// The queue's next entry, of the plain breakpoints (list 1) and the node events together.
+// The queue's next entry, of the plain breakpoints (list 1) and the node events together
+// (NextQueueEntry, core/analysis_state_queue.h).
 struct QueueEntry {
     bool any = false;   // false: the queue is empty
     std::uint32_t time = 0;
     bool plain = false;  // a plain breakpoint rather than a node event
 };
-QueueEntry NextQueueEntry();
 // The stamp of a plain breakpoint queued now.
 std::int64_t NextQueueStamp();
 

@@ -1,7 +1,8 @@
 #pragma once
 // The digital node events of the breakpoint queue, held by their index (the plain breakpoints
 // are list 1), shared with the callers that queue a run's events in line (the gates'
-// scheduling): a file other than analysis_state.cpp only calls QueueRunNodeEvent.
+// scheduling) and the time loop, which asks for the queue's next entry at every point: a file
+// other than analysis_state.cpp only calls QueueRunNodeEvent and NextQueueEntry.
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "core/linked_list.h"
 
 namespace kq5 {
 
@@ -400,6 +402,8 @@ struct NodeEventIndex {
 extern AnalysisState analysisState;
 extern NodeEventIndex rawIndex;
 extern FreeBlocks freeRecords;  // the freed breakpoint records kept for reuse
+extern LinkedList* plainList;   // list 1, looked up once (the registry's lists never move)
+LinkedList& PlainListNow();
 
 // Every case of QueueNodeEvent: a change log's edit, an output without its number's chain, an
 // event before the output's latest one.
@@ -414,7 +418,26 @@ inline std::uint64_t OutputKey(std::int32_t node, std::int32_t device)
 
 inline NodeEventIndex& Index() { return rawIndex; }
 
+inline LinkedList& PlainList() { return plainList ? *plainList : PlainListNow(); }
+
 }  // namespace node_event_queue
+
+// The queue's next entry, of the plain breakpoints and the node events together: of the two
+// at one tick, the one with the smaller stamp.
+inline QueueEntry NextQueueEntry()
+{
+    using namespace node_event_queue;
+    QueueEntry next;
+    const auto* plain = static_cast<const TimeBreakpointRecord*>(PlainList().head);
+    const TickChain* first = Index().byTick.First();
+    const TimeBreakpointRecord* event = first ? first->first : nullptr;
+    if (!plain && !event) return next;
+    next.any = true;
+    next.plain = !event || (plain && (plain->time < event->time ||
+                                      (plain->time == event->time && plain->stamp < event->stamp)));
+    next.time = next.plain ? plain->time : event->time;
+    return next;
+}
 
 // QueueNodeEvent without a change log's edit: a run's common event (a numbered output's event
 // at or after its latest) in line, the rest through the full path.
@@ -437,18 +460,23 @@ inline NodeEventIndex& Index() { return rawIndex; }
         latest->byteB = highStrength;
         return 0;
     }
-    const std::int64_t order = index.nextOrder++;
-    void* memory = freeRecords.Take();
-    if (!memory) memory = ::operator new(sizeof(TimeBreakpointRecord), std::nothrow);
-    if (!memory) return 15002;
-    auto* record = ::new (memory) TimeBreakpointRecord;
     TickChain* events;
     try {
         events = &index.byTick.Entry(time);
     } catch (const std::bad_alloc&) {
-        delete record;
         return 15002;
     }
+    void* memory = freeRecords.Take();
+    if (!memory) [[unlikely]] {
+        memory = ::operator new(sizeof(TimeBreakpointRecord), std::nothrow);
+        if (!memory) {
+            if (!events->first) index.byTick.Erase(time);
+            return 15002;
+        }
+    }
+    // Made and filled with no call between, so that the fields are written once.
+    auto* record = ::new (memory) TimeBreakpointRecord;
+    const std::int64_t order = index.nextOrder++;
     // Its order is the latest of all: it goes last in its tick and in its output's chain.
     TimeBreakpointRecord* tickLast = events->last;
     record->time = time;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "core/analysis_state_queue.h"
 #include "analog/breakpoints.h"
 #include "core/device_lists.h"
 
