@@ -154,8 +154,14 @@ int SolveDigitalOperatingPoint()
 void CommitChangedNodes()
 {
     DigitalDeviceTables& d = DigitalSimulator();
+    // The list is emptied with it: the next time point would empty it first anyway, and a node
+    // listed between the two is not propagated either way.
     for (int node : d.changedNodes)
-        if (node > 0) d.previous[static_cast<std::size_t>(node)] = d.current[static_cast<std::size_t>(node)];
+        if (node > 0) {
+            d.previous[static_cast<std::size_t>(node)] = d.current[static_cast<std::size_t>(node)];
+            d.inChangedList[static_cast<std::size_t>(node)] = 0;
+        }
+    d.changedNodes.clear();
 }
 
 int ProcessDigitalEventsAt(std::uint32_t time)
