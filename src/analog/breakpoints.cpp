@@ -134,10 +134,7 @@ double TickToTime(std::uint32_t tick)
 void RemoveFirstTimeBreakpoint()
 {
     LinkedList& queue = DeviceList(kTimeBreakpointList);
-    if (queue.head) {
-        ForgetNodeEvent(static_cast<const TimeBreakpointRecord*>(queue.head));
-        ListRemove(queue, queue.head);
-    }
+    if (queue.head) ListRemove(queue, queue.head);
     Breakpoints().landing = false;
 }
 

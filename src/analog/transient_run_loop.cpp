@@ -5,6 +5,7 @@
 
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
+#include "core/analysis_state_queue.h"
 #include "analog/breakpoints.h"
 #include "analog/charge_integration.h"
 #include "analog/device_dispatch.h"
@@ -47,7 +48,7 @@ LinkedList& BreakpointQueue()
     return queue;
 }
 
-TimeBreakpointRecord* Head() { return ListHead<TimeBreakpointRecord>(BreakpointQueue()); }
+TimeBreakpointRecord* PlainHead() { return ListHead<TimeBreakpointRecord>(BreakpointQueue()); }
 
 void ShiftStepHistory(double used)
 {
@@ -63,9 +64,9 @@ void RemovePlainBreakpoints(std::uint32_t first, std::uint32_t last)
 {
     LinkedList& queue = BreakpointQueue();
     TimeBreakpointRecord* before = nullptr;
-    for (TimeBreakpointRecord* entry = Head(); entry && entry->time <= last;) {
+    for (TimeBreakpointRecord* entry = PlainHead(); entry && entry->time <= last;) {
         TimeBreakpointRecord* next = ListNext(entry);
-        if (entry->nodeEvent || entry->time < first) {
+        if (entry->time < first) {
             before = entry;
         } else if (!before) {
             RemoveFirstTimeBreakpoint();
@@ -304,7 +305,7 @@ int TimeStepPass(WindowRecord* window)
     double failedStep = 0.0;
     for (bool firstLoop = true;; firstLoop = false) {
         // Output and commit of the point reached (the operating point on the first loop).
-        const bool atEnd = !Head() || t.digitalTime + 1 >= bp.endTick;
+        const bool atEnd = !NextQueueEntry().any || t.digitalTime + 1 >= bp.endTick;
         const bool output = s.acceptedPointCount > 0 || (firstLoop && t.operatingPointComputed);
         if (output)
             if (int rc = OutputTransientPoint(window)) return rc;
@@ -322,15 +323,15 @@ int TimeStepPass(WindowRecord* window)
             s.order = 1;
             const std::uint32_t at = t.digitalTime;
             RemoveLandedBreakpoints(at);
-            if (!Head() || t.digitalTime + 1 >= bp.endTick) return 0;
+            if (!NextQueueEntry().any || t.digitalTime + 1 >= bp.endTick) return 0;
         }
         DropPassedBreakpoints();
 
         // After a breakpoint the next step is at most a tenth of the way to the next one
         // (and of h0), a tenth of that again on the very first point.
         step = firstLoop ? step : t.plannedStep;
-        if (landed && Head() && Head()->eventFlag == 0) {
-            const double distance = TickToTime(Head()->time) - s.time;
+        if (const QueueEntry head = NextQueueEntry(); landed && head.any && head.plain) {
+            const double distance = TickToTime(head.time) - s.time;
             const double cut = 0.1 * std::min(distance, t.initialStep);
             if (cut < step) step = std::max(cut, t.minimumStep);
         }
@@ -461,12 +462,12 @@ void AlignStepToNextEvent(double& step)
     TransientRunState& t = TransientRun();
     BreakpointState& bp = Breakpoints();
     DropPassedBreakpoints();
-    TimeBreakpointRecord* head = Head();
-    if (!head) return;
-    const double d = TickToTime(head->time) - s.time;
+    const QueueEntry head = NextQueueEntry();
+    if (!head.any) return;
+    const double d = TickToTime(head.time) - s.time;
     ClampToMaximumStep(step);
     if (1.01 * step > d && d > t.minimumStep) {
-        t.digitalTime = head->time;
+        t.digitalTime = head.time;
         step = d;
         bp.landing = true;
     }

@@ -20,8 +20,14 @@ namespace node_event_queue {
 // reach it unmade, and reached without a guard: the digital queue asks for every event.
 constinit AnalysisState analysisState;
 NodeEventIndex rawIndex;
-LinkedList* queueList = nullptr;
+LinkedList* plainList = nullptr;
 FreeBlocks freeRecords{kKeptBlocks};
+
+LinkedList& PlainListNow()
+{
+    plainList = &DeviceList(kTimeBreakpointList);
+    return *plainList;
+}
 
 }  // namespace node_event_queue
 
@@ -42,27 +48,22 @@ std::uint32_t TickDistance(std::uint32_t a, std::uint32_t b)
 // Entries closer than this are one landing point of the time loop.
 constexpr std::uint32_t kMergeTicks = 10;
 
-NodeEventIndex& RawIndex()
-{
-    return rawIndex;
-}
-
-bool Indexed(const NodeEventIndex& index, const TimeBreakpointRecord* event)
-{
-    return event->indexGeneration == index.generation;
-}
-
 bool QueuedBefore(const TimeBreakpointRecord* a, std::uint32_t time, std::int64_t order)
 {
     return a->time < time || (a->time == time && a->order < order);
 }
 
+// Frees every event and empties the index.
 void ResetIndex(NodeEventIndex& index)
 {
+    std::vector<TimeBreakpointRecord*> events;
+    index.byTick.UpTo(~std::uint32_t{0}, [&](const TickChain& chain) {
+        for (TimeBreakpointRecord* event = chain.first; event; event = event->tickNext) events.push_back(event);
+    });
+    for (TimeBreakpointRecord* event : events) delete event;
     index.byTick.Clear();
     index.byOutput.Clear();
     index.count = 0;
-    ++index.generation;  // every record indexed so far reads as not indexed
     ++index.tickEdits;
 }
 
@@ -100,32 +101,29 @@ void ResetIndex(NodeEventIndex& index)
     event->outputChain = nullptr;
 }
 
-// Links an event into the index at its (time, order); returns the queue entry it goes after.
-// May throw std::bad_alloc before anything changed.
-[[gnu::always_inline]] inline TimeBreakpointRecord* IndexEvent(NodeEventIndex& index, TimeBreakpointRecord* event, OutputChain& chain)
+// Links an event into the index at its (time, order). May throw std::bad_alloc before anything
+// changed.
+[[gnu::always_inline]] inline void IndexEvent(NodeEventIndex& index, TimeBreakpointRecord* event, OutputChain& chain)
 {
     TickChain& events = index.byTick.Entry(event->time);
-    // The last event queued before (time, order): in the tick's chain or an earlier tick's.
-    TimeBreakpointRecord* before = events.last;
-    while (before && before->order >= event->order) before = before->tickPrev;
-    if (!before)
-        if (const TickChain* earlier = index.byTick.Before(event->time)) before = earlier->last;
-    TimeBreakpointRecord* tickBefore = before && before->time == event->time ? before : nullptr;
+    // The last event of the tick queued before (time, order).
+    TimeBreakpointRecord* tickBefore = events.last;
+    while (tickBefore && tickBefore->order >= event->order) tickBefore = tickBefore->tickPrev;
     TimeBreakpointRecord* tickAfter = tickBefore ? tickBefore->tickNext : events.first;
     event->tickPrev = tickBefore;
     event->tickNext = tickAfter;
     (tickBefore ? tickBefore->tickNext : events.first) = event;
     (tickAfter ? tickAfter->tickPrev : events.last) = event;
+    // An event put back before a later one of its tick stands where that one stands among the
+    // tick's plain breakpoints; one put back last, after all of them.
+    event->stamp = tickAfter ? tickAfter->stamp : index.nextOrder++;
     LinkOutput(chain, event);
-    event->indexGeneration = index.generation;
     ++index.count;
     ++index.tickEdits;
-    return before;
 }
 
 void UnindexEvent(NodeEventIndex& index, TimeBreakpointRecord* event)
 {
-    if (!Indexed(index, event)) return;
     TimeBreakpointRecord* before = event->tickPrev;
     TimeBreakpointRecord* after = event->tickNext;
     if (before) before->tickNext = after;
@@ -139,16 +137,8 @@ void UnindexEvent(NodeEventIndex& index, TimeBreakpointRecord* event)
     }
     event->tickPrev = event->tickNext = nullptr;
     UnlinkOutput(event);
-    event->indexGeneration = 0;
     --index.count;
     ++index.tickEdits;
-}
-
-void RebuildIndexNow(NodeEventIndex& index, const LinkedList& queue)
-{
-    ResetIndex(index);
-    for (TimeBreakpointRecord* r = ListHead<TimeBreakpointRecord>(queue); r; r = ListNext(r))
-        if (r->nodeEvent) IndexEvent(index, r, index.byOutput[OutputKey(r->word1, r->word2)]);
 }
 
 [[gnu::always_inline]] inline int LinkNodeEvent(NodeEventIndex& index, OutputChain& chain, std::uint32_t time, std::int64_t order, std::uint8_t low,
@@ -162,26 +152,16 @@ void RebuildIndexNow(NodeEventIndex& index, const LinkedList& queue)
     record->word1 = node;
     record->word2 = device;
     record->word3 = state;
-    TimeBreakpointRecord* before;
     try {
-        before = IndexEvent(index, record, chain);
+        IndexEvent(index, record, chain);
     } catch (const std::bad_alloc&) {
         return 15002;
     }
-    // The byte fields after the index's reads: a byte written first would make the index
-    // load its tables again.
     record->nodeEvent = true;
     record->eventFlag = 1;
     record->byteA = low;
     record->byteB = high;
-    // ListLinkAfter, in line: every queued event comes here.
-    LinkedList& queue = Queue();
-    ListNode* place = PastPlainEntries(before, time, nullptr);
-    ListNode* after = place ? place->next : queue.head;
-    record->next = after;
-    (place ? place->next : queue.head) = fresh.release();
-    if (!after) queue.tail = record;
-    ++queue.count;
+    fresh.release();
     return 0;
 }
 
@@ -218,11 +198,6 @@ namespace node_event_queue {
     if (int rc = LinkNodeEvent(index, *chain, time, order, lowStrength, highStrength, node, device, state)) return rc;
     if (edit) edit->order = order;
     return 0;
-}
-
-void RebuildIndex(NodeEventIndex& index, const LinkedList& queue)
-{
-    RebuildIndexNow(index, queue);
 }
 
 }  // namespace node_event_queue
@@ -297,33 +272,7 @@ void NodeEventsOf(std::int32_t node, std::int32_t device, std::int32_t output, s
 void RemoveNodeEvent(TimeBreakpointRecord* event)
 {
     if (!event) return;
-    NodeEventIndex& index = Index();
-    LinkedList& queue = Queue();
-    if (!Indexed(index, event)) {
-        ListRemove(queue, event);
-        return;
-    }
-    // The entry before it, found through the index rather than by a walk from the head (the
-    // events applied at a time point are usually at the head already).
-    TimeBreakpointRecord* before = nullptr;
-    if (queue.head != event) {
-        TimeBreakpointRecord* previous = event->tickPrev;
-        if (!previous)
-            if (const TickChain* earlier = index.byTick.Before(event->time)) previous = earlier->last;
-        before = PastPlainEntries(previous, event->time, event);
-    }
-    UnindexEvent(index, event);
-    if (before ? before->next != event : queue.head != event) {
-        ListRemove(queue, event);  // not where the index says: the list's own walk finds it
-        return;
-    }
-    if (before)
-        before->next = event->next;
-    else
-        queue.head = event->next;
-    if (queue.tail == event) queue.tail = before;
-    --queue.count;
-    event->next = nullptr;
+    UnindexEvent(Index(), event);
     delete event;
 }
 
@@ -331,7 +280,6 @@ void RemoveNodeEvents(const std::vector<TimeBreakpointRecord*>& events)
 {
     if (events.empty()) return;
     NodeEventIndex& index = Index();
-    LinkedList& queue = Queue();
     // Every event of the earliest ticks, in their order (a time point's events): the ticks go
     // at once rather than an event at a time.
     std::size_t listed = 0;
@@ -345,48 +293,26 @@ void RemoveNodeEvents(const std::vector<TimeBreakpointRecord*>& events)
         });
     }
     if (whole && listed == events.size()) {
-        // The events are freed below: only their neighbours and chains need to hear of it.
-        for (TimeBreakpointRecord* event : events) DetachOutput(event);
         index.count -= events.size();
         ++index.tickEdits;
         index.byTick.EraseUpTo(events.back()->time);
-    } else {
-        for (TimeBreakpointRecord* event : events) UnindexEvent(index, event);
-    }
-    // The events sit in the list in the order given, from near its head: one walk takes them
-    // all out.
-    std::size_t i = 0;
-    ListNode* before = nullptr;
-    for (ListNode* entry = queue.head; entry && i < events.size();) {
-        ListNode* next = entry->next;
-        if (entry != events[i]) {
-            before = entry;
-            entry = next;
-            continue;
+        // Freed at once: only their neighbours and chains need to hear of it. In queue order,
+        // an output's later event is still there when its earlier one leaves.
+        for (TimeBreakpointRecord* event : events) {
+            DetachOutput(event);
+            delete event;
         }
-        (before ? before->next : queue.head) = next;
-        if (queue.tail == entry) queue.tail = before;
-        --queue.count;
-        entry->next = nullptr;
-        delete events[i++];
-        entry = next;
+        return;
     }
-    for (; i < events.size(); ++i) {  // not in the order given
-        events[i]->tickPrev = events[i]->tickNext = nullptr;
-        events[i]->outputPrev = events[i]->outputNext = nullptr;
-        events[i]->outputChain = nullptr;
-        events[i]->indexGeneration = 0;
-        ListRemove(queue, events[i]);
+    for (TimeBreakpointRecord* event : events) {
+        UnindexEvent(index, event);
+        delete event;
     }
 }
 
 void SetNodeEventNode(TimeBreakpointRecord* event, std::int32_t node)
 {
     NodeEventIndex& index = Index();
-    if (!Indexed(index, event)) {
-        event->word1 = node;
-        return;
-    }
     // Its place among the tick's events stays; only its output chain changes.
     OutputChain* chain = nullptr;
     try {
@@ -399,14 +325,28 @@ void SetNodeEventNode(TimeBreakpointRecord* event, std::int32_t node)
     if (chain) LinkOutput(*chain, event);
 }
 
-void ForgetNodeEvent(const TimeBreakpointRecord* event)
-{
-    if (event && event->nodeEvent) UnindexEvent(RawIndex(), const_cast<TimeBreakpointRecord*>(event));
-}
-
 void ClearNodeEventIndex()
 {
-    ResetIndex(RawIndex());
+    ResetIndex(rawIndex);
+}
+
+namespace node_event_queue {
+
+NodeEventIndex::~NodeEventIndex() { ResetIndex(*this); }
+
+}  // namespace node_event_queue
+
+void QueuedNodeEvents(std::vector<const TimeBreakpointRecord*>& events)
+{
+    events.clear();
+    Index().byTick.UpTo(~std::uint32_t{0}, [&](const TickChain& chain) {
+        for (const TimeBreakpointRecord* event = chain.first; event; event = event->tickNext) events.push_back(event);
+    });
+}
+
+std::int64_t NextQueueStamp()
+{
+    return Index().nextOrder++;
 }
 
 std::size_t NodeEventCount()
@@ -467,11 +407,17 @@ int AddTimeBreakpoint(std::uint32_t time, std::uint8_t byteA, std::uint8_t byteB
     if (static_cast<std::uint64_t>(time) > 2ull * Analysis().digitalEndTick) return 0;
     LinkedList& queue = DeviceList(kTimeBreakpointList);
 
+    // Every plain entry up to the time is compared, and of the later ones only one that is the
+    // queue's next entry after the time (no node event comes before it).
     TimeBreakpointRecord* before = nullptr;
     TimeBreakpointRecord* after = ListHead<TimeBreakpointRecord>(queue);
-    for (; after; before = after, after = ListNext(after)) {
-        if (mode == 0 && !after->nodeEvent && time != 0 && TickDistance(time, after->time) <= kMergeTicks) return 0;
-        if (time < after->time) break;
+    for (; after && after->time <= time; before = after, after = ListNext(after))
+        if (time != 0 && TickDistance(time, after->time) <= kMergeTicks) return 0;
+    if (after && time != 0 && TickDistance(time, after->time) <= kMergeTicks) {
+        const TickChain* later = Index().byTick.After(time);
+        const TimeBreakpointRecord* event = later ? later->first : nullptr;
+        if (!event || after->time < event->time || (after->time == event->time && after->stamp < event->stamp))
+            return 0;
     }
     std::unique_ptr<TimeBreakpointRecord> fresh(new (std::nothrow) TimeBreakpointRecord());
     if (!fresh) return 15002;
@@ -480,6 +426,7 @@ int AddTimeBreakpoint(std::uint32_t time, std::uint8_t byteA, std::uint8_t byteB
     record->time = time;
     record->byteA = byteA;
     record->byteB = byteB;
+    record->stamp = NextQueueStamp();
     return 0;
 }
 

@@ -64,8 +64,8 @@ struct NoiseContributions {
 
 struct NodeEventChain;
 
-// One entry of the transient run's time-ordered queue of breakpoints and digital events
-// (list 1 of the device-list registry).
+// One entry of the transient run's time-ordered queue: a plain breakpoint (list 1 of the
+// device-list registry) or a digital node event (held by the node-event index alone).
 struct TimeBreakpointRecord final : ListNode {
     std::uint32_t time = 0;  // digital ticks
     std::int32_t word1 = 0;  // event key, first part
@@ -79,14 +79,16 @@ struct TimeBreakpointRecord final : ListNode {
     // tick is `order`; an event keeps it when a rejected step puts it back.
     bool nodeEvent = false;
     std::int64_t order = 0;
+    // Where the entry stands among the plain breakpoints and node events of its tick: of a
+    // plain breakpoint and a node event at one tick, the one with the smaller stamp comes first.
+    std::int64_t stamp = 0;
     // Links of the node-event index: the events of one tick and the events of one output
-    // (node, device), each in queue order; valid while indexGeneration is the index's.
+    // (node, device), each in queue order.
     TimeBreakpointRecord* tickPrev = nullptr;
     TimeBreakpointRecord* tickNext = nullptr;
     TimeBreakpointRecord* outputPrev = nullptr;
     TimeBreakpointRecord* outputNext = nullptr;
     NodeEventChain* outputChain = nullptr;  // the chain of its output
-    std::uint32_t indexGeneration = 0;
 
     // A record comes and goes with every digital event: freed records are kept for reuse.
     static void* operator new(std::size_t size);
@@ -123,11 +125,22 @@ double ClampedExp(double x);
 int EquationCount();
 
 // Inserts a time (digital ticks) into the breakpoint queue. Mode 0 adds a plain breakpoint,
-// dropped when another plain one lies within 10 ticks; mode 1 queues a digital node event
-// (QueueNodeEvent: words 1 to 3 node, device and state). 0, or 15002 when memory runs out.
+// dropped when a plain one lies within 10 ticks of it, at or before its time or as the queue's
+// next entry after it; mode 1 queues a digital node event (QueueNodeEvent: words 1 to 3 node, device and
+// state). 0, or 15002 when memory runs out.
 int AddTimeBreakpoint(std::uint32_t time, std::uint8_t byteA = 0, std::uint8_t byteB = 0,
                       int mode = 0, std::int32_t word1 = 0, std::int32_t word2 = 0,
                       std::int32_t word3 = 0);
+
+// The queue's next entry, of the plain breakpoints (list 1) and the node events together
+// (NextQueueEntry, core/analysis_state_queue.h).
+struct QueueEntry {
+    bool any = false;   // false: the queue is empty
+    std::uint32_t time = 0;
+    bool plain = false;  // a plain breakpoint rather than a node event
+};
+// The stamp of a plain breakpoint queued now.
+std::int64_t NextQueueStamp();
 
 // The digital node-change events. They keep their own tick (never moved onto a neighbour),
 // one tick's events stay in insertion order, and a later event of the same node and device
@@ -157,10 +170,10 @@ void RemoveNodeEvent(TimeBreakpointRecord* event);
 void RemoveNodeEvents(const std::vector<TimeBreakpointRecord*>& events);
 // Changes the node of a queued event (0 disables it) keeping its place.
 void SetNodeEventNode(TimeBreakpointRecord* event, std::int32_t node);
-// Drops the index entries of an event that is being unlinked from the queue elsewhere.
-void ForgetNodeEvent(const TimeBreakpointRecord* event);
 std::size_t NodeEventCount();
-// Forgets every indexed event (the queue is being emptied).
+// Every queued node event, in queue order.
+void QueuedNodeEvents(std::vector<const TimeBreakpointRecord*>& events);
+// Frees every queued node event (the queue is being emptied).
 void ClearNodeEventIndex();
 
 }  // namespace kq5

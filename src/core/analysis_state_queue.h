@@ -1,7 +1,8 @@
 #pragma once
-// The index of the digital node events in the breakpoint queue, shared with the callers that
-// queue a run's events in line (the gates' scheduling): a file other than analysis_state.cpp
-// only calls QueueRunNodeEvent.
+// The digital node events of the breakpoint queue, held by their index (the plain breakpoints
+// are list 1), shared with the callers that queue a run's events in line (the gates'
+// scheduling) and the time loop, which asks for the queue's next entry at every point: a file
+// other than analysis_state.cpp only calls QueueRunNodeEvent and NextQueueEntry.
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "core/analysis_state.h"
-#include "core/device_lists.h"
+#include "core/linked_list.h"
 
 namespace kq5 {
 
@@ -182,6 +183,15 @@ public:
     }
 
     TickChain* First() { return near_.empty() ? nullptr : &near_.back().chain; }
+
+    // The chain of the earliest tick after the time, or null.
+    TickChain* After(std::uint32_t time)
+    {
+        for (std::size_t i = near_.size(); i-- > 0;)
+            if (near_[i].time > time) return &near_[i].chain;
+        auto it = far_.upper_bound(time);
+        return it == far_.end() ? nullptr : &it->second;
+    }
 
     void Erase(std::uint32_t time)
     {
@@ -370,10 +380,16 @@ private:
 };
 
 struct NodeEventIndex {
+    NodeEventIndex() = default;
+    NodeEventIndex(const NodeEventIndex&) = delete;
+    NodeEventIndex& operator=(const NodeEventIndex&) = delete;
+    ~NodeEventIndex();  // frees the events still queued
+
     TickIndex byTick;
     OutputChains byOutput;
     std::size_t count = 0;
-    std::uint32_t generation = 1;
+    // The order of the next event, and the stamp of the next queue entry (see
+    // TimeBreakpointRecord::stamp): one count for both.
     std::int64_t nextOrder = 1;
     // Counts the changes of the tick chains. The due list DueNodeEvents gave last, while no
     // change came after it, is every event of its ticks: its removal needs no walk to check.
@@ -385,11 +401,9 @@ struct NodeEventIndex {
 
 extern AnalysisState analysisState;
 extern NodeEventIndex rawIndex;
-extern LinkedList* queueList;
 extern FreeBlocks freeRecords;  // the freed breakpoint records kept for reuse
-
-// The index made again from the queue (see Index()).
-[[gnu::noinline]] void RebuildIndex(NodeEventIndex& index, const LinkedList& queue);
+extern LinkedList* plainList;   // list 1, looked up once (the registry's lists never move)
+LinkedList& PlainListNow();
 
 // Every case of QueueNodeEvent: a change log's edit, an output without its number's chain, an
 // event before the output's latest one.
@@ -397,43 +411,33 @@ extern FreeBlocks freeRecords;  // the freed breakpoint records kept for reuse
                                              std::int32_t node, std::int32_t device, std::int32_t state,
                                              NodeEventEdit* edit, std::int32_t output);
 
-// The breakpoint queue; the registry's lists never move.
-inline LinkedList& Queue()
-{
-    if (!queueList) queueList = &DeviceList(kTimeBreakpointList);
-    return *queueList;
-}
-
 inline std::uint64_t OutputKey(std::int32_t node, std::int32_t device)
 {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(node)) << 32) | static_cast<std::uint32_t>(device);
 }
 
-// The queue entry just before a place after `event` (an indexed event or null): past the
-// plain entries of earlier or equal ticks.
-[[gnu::always_inline]] inline TimeBreakpointRecord* PastPlainEntries(TimeBreakpointRecord* before, std::uint32_t time,
-                                       const TimeBreakpointRecord* self)
-{
-    TimeBreakpointRecord* after = before ? ListNext(before) : ListHead<TimeBreakpointRecord>(Queue());
-    while (after && after != self && !after->nodeEvent && after->time <= time) {
-        before = after;
-        after = ListNext(after);
-    }
-    return before;
-}
+inline NodeEventIndex& Index() { return rawIndex; }
 
-// The index, made again from the queue when the queue was emptied or cut behind its back
-// (a cleared device list frees the records without telling the index).
-inline NodeEventIndex& Index()
-{
-    NodeEventIndex& index = rawIndex;
-    const LinkedList& queue = Queue();
-    if (static_cast<std::size_t>(queue.count) < index.count || (queue.count == 0 && index.count != 0)) [[unlikely]]
-        RebuildIndex(index, queue);
-    return index;
-}
+inline LinkedList& PlainList() { return plainList ? *plainList : PlainListNow(); }
 
 }  // namespace node_event_queue
+
+// The queue's next entry, of the plain breakpoints and the node events together: of the two
+// at one tick, the one with the smaller stamp.
+inline QueueEntry NextQueueEntry()
+{
+    using namespace node_event_queue;
+    QueueEntry next;
+    const auto* plain = static_cast<const TimeBreakpointRecord*>(PlainList().head);
+    const TickChain* first = Index().byTick.First();
+    const TimeBreakpointRecord* event = first ? first->first : nullptr;
+    if (!plain && !event) return next;
+    next.any = true;
+    next.plain = !event || (plain && (plain->time < event->time ||
+                                      (plain->time == event->time && plain->stamp < event->stamp)));
+    next.time = next.plain ? plain->time : event->time;
+    return next;
+}
 
 // QueueNodeEvent without a change log's edit: a run's common event (a numbered output's event
 // at or after its latest) in line, the rest through the full path.
@@ -456,26 +460,28 @@ inline NodeEventIndex& Index()
         latest->byteB = highStrength;
         return 0;
     }
-    const std::int64_t order = index.nextOrder++;
-    void* memory = freeRecords.Take();
-    if (!memory) memory = ::operator new(sizeof(TimeBreakpointRecord), std::nothrow);
-    if (!memory) return 15002;
-    auto* record = ::new (memory) TimeBreakpointRecord;
     TickChain* events;
     try {
         events = &index.byTick.Entry(time);
     } catch (const std::bad_alloc&) {
-        delete record;
         return 15002;
     }
-    // Its order is the latest of all: it goes last in its tick and in its output's chain, and
-    // the queue entry before it is its tick's last event or an earlier tick's.
+    void* memory = freeRecords.Take();
+    if (!memory) [[unlikely]] {
+        memory = ::operator new(sizeof(TimeBreakpointRecord), std::nothrow);
+        if (!memory) {
+            if (!events->first) index.byTick.Erase(time);
+            return 15002;
+        }
+    }
+    // Made and filled with no call between, so that the fields are written once.
+    auto* record = ::new (memory) TimeBreakpointRecord;
+    const std::int64_t order = index.nextOrder++;
+    // Its order is the latest of all: it goes last in its tick and in its output's chain.
     TimeBreakpointRecord* tickLast = events->last;
-    TimeBreakpointRecord* before = tickLast;
-    if (!before)
-        if (const TickChain* earlier = index.byTick.Before(time)) before = earlier->last;
     record->time = time;
     record->order = order;
+    record->stamp = order;
     record->word1 = node;
     record->word2 = device;
     record->word3 = state;
@@ -486,16 +492,8 @@ inline NodeEventIndex& Index()
     record->outputPrev = latest;
     (latest ? latest->outputNext : chain->first) = record;
     chain->last = record;
-    record->indexGeneration = index.generation;
     ++index.count;
     ++index.tickEdits;
-    LinkedList& queue = Queue();
-    ListNode* place = PastPlainEntries(before, time, nullptr);
-    ListNode* after = place ? place->next : queue.head;
-    record->next = after;
-    (place ? place->next : queue.head) = record;
-    if (!after) queue.tail = record;
-    ++queue.count;
     record->nodeEvent = true;
     record->eventFlag = 1;
     record->byteA = lowStrength;

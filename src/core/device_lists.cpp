@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "core/analysis_state.h"
 #include "core/part_instance.h"
 
 namespace kq5 {
@@ -99,6 +100,8 @@ void ApplyDeviceListSizes()
 
 void ClearAllDeviceLists()
 {
+    // The digital node events of the breakpoint queue are held by their index, not by list 1.
+    ClearNodeEventIndex();
     for (const DeviceListRow& row : DeviceLists().rows) ListClear(DeviceList(row.list));
 }
 

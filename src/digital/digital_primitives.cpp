@@ -651,10 +651,16 @@ inline bool PlainReaders(const DigitalDeviceTables& d)
            !d.operatingPoint && !d.pathMode;
 }
 
-// The devices of the reader slots first to last (of a changed node), evaluated.
-[[gnu::always_inline]] inline int EvalReaders(DigitalDeviceTables& d, std::uint32_t time, int first, int last, bool plain)
+// Whether the readers' edge flip-flops take their quiet evaluation first (with PlainReaders).
+inline bool PlainFlipFlops(const DigitalDeviceTables& d, bool plain)
 {
-    const bool flipFlops = plain && d.flipFlopCore.size() > static_cast<std::size_t>(d.deviceCount);
+    return plain && d.flipFlopCore.size() > static_cast<std::size_t>(d.deviceCount);
+}
+
+// The devices of the reader slots first to last (of a changed node), evaluated.
+[[gnu::always_inline]] inline int EvalReaders(DigitalDeviceTables& d, std::uint32_t time, int first, int last, bool plain,
+                                              bool flipFlops)
+{
     for (int s = first; s < last; ++s) {
         const int device = d.readers[static_cast<std::size_t>(s)];
         if (device <= 0) continue;
@@ -670,15 +676,17 @@ inline bool PlainReaders(const DigitalDeviceTables& d)
 }
 
 // The readers of a changed node, after the analog side of an interface node has heard of it.
-[[gnu::always_inline]] inline int EvalNodeReaders(DigitalDeviceTables& d, std::uint32_t time, int node, bool& plain)
+[[gnu::always_inline]] inline int EvalNodeReaders(DigitalDeviceTables& d, std::uint32_t time, int node, bool& plain,
+                                                  bool& flipFlops)
 {
     const std::size_t n = static_cast<std::size_t>(node);
     if (d.interfaceMark[n]) [[unlikely]] {
         if (int rc = CheckDtoANode(node)) return rc;
         if (int rc = CheckDacInputs()) return rc;
         plain = PlainReaders(d);
+        flipFlops = PlainFlipFlops(d, plain);
     }
-    return EvalReaders(d, time, d.readerStart[n], d.readerStart[n + 1], plain);
+    return EvalReaders(d, time, d.readerStart[n], d.readerStart[n + 1], plain, flipFlops);
 }
 
 }  // namespace
@@ -687,18 +695,20 @@ int EvaluateNodeReaders(std::uint32_t time, int node)
 {
     DigitalDeviceTables& d = DigitalSimulator();
     bool plain = PlainReaders(d);
-    return EvalNodeReaders(d, time, node, plain);
+    bool flipFlops = PlainFlipFlops(d, plain);
+    return EvalNodeReaders(d, time, node, plain, flipFlops);
 }
 
 int PropagateChangedNodes(std::uint32_t time)
 {
     DigitalDeviceTables& d = DigitalSimulator();
     bool plain = PlainReaders(d);
+    bool flipFlops = PlainFlipFlops(d, plain);
     // The list grows behind the read position while it is walked.
     for (std::size_t i = 0; i < d.changedNodes.size(); ++i) {
         const int node = d.changedNodes[i];
         if (node <= 0) continue;
-        if (int rc = EvalNodeReaders(d, time, node, plain)) return rc;
+        if (int rc = EvalNodeReaders(d, time, node, plain, flipFlops)) return rc;
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // applied, their zero-delay consequences settled, and the fan-out of every changed node
 // evaluated until nothing changes.
 #include <algorithm>
+#include <span>
 
 #include "core/analysis_state.h"
 #include "digital/digital_engine.h"
@@ -153,8 +154,14 @@ int SolveDigitalOperatingPoint()
 void CommitChangedNodes()
 {
     DigitalDeviceTables& d = DigitalSimulator();
+    // The list is emptied with it: the next time point would empty it first anyway, and a node
+    // listed between the two is not propagated either way.
     for (int node : d.changedNodes)
-        if (node > 0) d.previous[static_cast<std::size_t>(node)] = d.current[static_cast<std::size_t>(node)];
+        if (node > 0) {
+            d.previous[static_cast<std::size_t>(node)] = d.current[static_cast<std::size_t>(node)];
+            d.inChangedList[static_cast<std::size_t>(node)] = 0;
+        }
+    d.changedNodes.clear();
 }
 
 int ProcessDigitalEventsAt(std::uint32_t time)
@@ -165,7 +172,18 @@ int ProcessDigitalEventsAt(std::uint32_t time)
     d.immediateMode = true;
     EmptyChangedNodes(d);
     DueNodeEvents(time, due);
+    // Without settling passes or a change log the events are read once, here: only the
+    // stimuli among their devices are noted for the second look below.
+    static thread_local std::vector<int> stimuli;
+    stimuli.clear();
+    const bool once = !d.zeroDelayPossible && !d.undoLog;
+    std::int32_t lastDevice = -1;
     for (TimeBreakpointRecord* event : due) {
+        if (once) {
+            // Nearly every event is a gate's: only a stimulus has a next instant to queue.
+            if (event->word2 != lastDevice && DrivenByStimulus(d, event->word2)) stimuli.push_back(event->word2);
+            lastDevice = event->word2;
+        }
         if (event->word1 <= 0) continue;
         const auto state = static_cast<std::uint16_t>(event->word3);
         int rc;
@@ -208,10 +226,7 @@ int ProcessDigitalEventsAt(std::uint32_t time)
 
     // Without settling passes the nodes still hold what the first resolution gave them.
     const bool resolveAgain = d.zeroDelayPossible;
-    static thread_local std::vector<int> stimuli;
-    stimuli.clear();
-    std::int32_t lastDevice = -1;
-    for (TimeBreakpointRecord* event : due) {
+    for (TimeBreakpointRecord* event : once ? std::span<TimeBreakpointRecord* const>() : std::span(due)) {
         if (resolveAgain && event->word1 > 0)
             if (int rc = ResolveNodeDrive(event->byteA, event->byteB, event->word1, event->word2,
                                           static_cast<std::uint16_t>(event->word3), event->time))

@@ -187,8 +187,7 @@ private:
 std::vector<const TimeBreakpointRecord*> SavedEvents()
 {
     std::vector<const TimeBreakpointRecord*> events;
-    for (const TimeBreakpointRecord& r : ListRecords<TimeBreakpointRecord>(DeviceList(kTimeBreakpointList)))
-        if (r.eventFlag == 1) events.push_back(&r);
+    QueuedNodeEvents(events);
     return events;
 }
 

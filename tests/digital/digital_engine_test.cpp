@@ -371,16 +371,18 @@ TEST(DigitalQueue, EventsKeepTheirTickAndOrder)
     ASSERT_EQ(QueueNodeEvent(95, 1, 2, 9, 4, 0x1FB), 0);   // same tick: after the first
     ASSERT_EQ(QueueNodeEvent(95, 1, 2, 7, 3, 0x1FB), 0);   // same node and device: takes over
     std::vector<std::pair<std::uint32_t, int>> rows;
-    for (auto* r = ListHead<TimeBreakpointRecord>(DeviceList(kTimeBreakpointList)); r; r = ListNext(r))
-        rows.emplace_back(r->time, r->nodeEvent ? r->word1 : -1);
-    EXPECT_EQ(rows, (std::vector<std::pair<std::uint32_t, int>>{{95, 7}, {95, 9}, {100, -1}, {105, 8}}));
+    std::vector<const TimeBreakpointRecord*> events;
+    QueuedNodeEvents(events);
+    for (const TimeBreakpointRecord* r : events) rows.emplace_back(r->time, r->word1);
+    EXPECT_EQ(rows, (std::vector<std::pair<std::uint32_t, int>>{{95, 7}, {95, 9}, {105, 8}}));
+    EXPECT_EQ(DeviceList(kTimeBreakpointList).count, 1);
     EXPECT_EQ(NodeEventsOf(7, 3).front()->word3, 0x1FB);
     // Plain breakpoints merge with plain ones only.
     ASSERT_EQ(AddTimeBreakpoint(103), 0);
-    EXPECT_EQ(DeviceList(kTimeBreakpointList).count, 4);
+    EXPECT_EQ(DeviceList(kTimeBreakpointList).count, 1);
     ASSERT_EQ(AddTimeBreakpoint(112), 0);
     EXPECT_EQ(NodeEventCount(), 3u);
-    EXPECT_EQ(DeviceList(kTimeBreakpointList).count, 5);
+    EXPECT_EQ(DeviceList(kTimeBreakpointList).count, 2);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The node-event queue against a plain model: random queueing, take-overs, removals,
 // restorations at old places, node changes, plain breakpoints and head removals, with every
-// view of the queue (list order, per-output events, due events, look-ups) checked after each
-// operation.
+// view of the queue (queue order, the next entry of plain breakpoints and node events together,
+// per-output events, due events, look-ups) checked after each operation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/analysis_state.h"
+#include "core/analysis_state_queue.h"
 #include "analog/breakpoints.h"
 #include "core/device_lists.h"
 
@@ -29,28 +30,83 @@ struct ModelEvent {
 
 ModelEvent Read(const TimeBreakpointRecord* r) { return {r->time, r->order, r->word1, r->word2, r->word3}; }
 
+// One entry of the whole queue, plain breakpoints and node events in one time-ordered list.
+struct ModelEntry {
+    std::uint32_t time;
+    bool plain;
+    std::int64_t order;  // of a node event
+};
+
 class QueueModel {
 public:
     std::vector<ModelEvent> events;  // kept sorted by (time, order)
+    std::vector<ModelEntry> queue;   // the whole queue in its order
+
+    // A node event goes after the node event queued before it, past the plain breakpoints of
+    // its tick or earlier that follow that one.
+    void QueueEvent(std::uint32_t time, std::int64_t order)
+    {
+        std::size_t i = 0;
+        for (std::size_t k = 0; k < queue.size(); ++k)
+            if (!queue[k].plain && std::tie(queue[k].time, queue[k].order) < std::tie(time, order)) i = k + 1;
+        while (i < queue.size() && queue[i].plain && queue[i].time <= time) ++i;
+        queue.insert(queue.begin() + static_cast<std::ptrdiff_t>(i), ModelEntry{time, false, order});
+    }
+    void DropEvent(std::int64_t order)
+    {
+        queue.erase(std::find_if(queue.begin(), queue.end(),
+                                 [&](const ModelEntry& e) { return !e.plain && e.order == order; }));
+    }
+    // A plain breakpoint is compared with every plain one up to its time and with the queue's
+    // next entry after it.
+    void AddPlain(std::uint32_t time)
+    {
+        std::size_t i = 0;
+        for (; i < queue.size(); ++i) {
+            const std::uint32_t distance = time > queue[i].time ? time - queue[i].time : queue[i].time - time;
+            if (queue[i].plain && time != 0 && distance <= 10) return;
+            if (time < queue[i].time) break;
+        }
+        queue.insert(queue.begin() + static_cast<std::ptrdiff_t>(i), ModelEntry{time, true, 0});
+    }
+    void DropFirstPlain()
+    {
+        auto it = std::find_if(queue.begin(), queue.end(), [](const ModelEntry& e) { return e.plain; });
+        if (it != queue.end()) queue.erase(it);
+    }
 
     void Check(const char* step) const
     {
         SCOPED_TRACE(step);
-        // The list: ticks never decrease, and its node events are the model's in order.
-        std::vector<ModelEvent> listed;
+        // The plain list: ticks never decrease, and they are the model's plain entries in order.
+        std::vector<std::uint32_t> plain, modelPlain;
         std::uint32_t last = 0;
         int count = 0;
-        const LinkedList& queue = DeviceList(kTimeBreakpointList);
-        for (auto* r = ListHead<TimeBreakpointRecord>(queue); r; r = ListNext(r)) {
+        const LinkedList& list = DeviceList(kTimeBreakpointList);
+        for (auto* r = ListHead<TimeBreakpointRecord>(list); r; r = ListNext(r)) {
             ++count;
+            ASSERT_FALSE(r->nodeEvent);
             ASSERT_GE(r->time, last);
             last = r->time;
-            if (r->nodeEvent) listed.push_back(Read(r));
+            plain.push_back(r->time);
             if (!ListNext(r)) {
-                ASSERT_EQ(queue.tail, r);
+                ASSERT_EQ(list.tail, r);
             }
         }
-        ASSERT_EQ(count, queue.count);
+        ASSERT_EQ(count, list.count);
+        for (const ModelEntry& e : queue)
+            if (e.plain) modelPlain.push_back(e.time);
+        ASSERT_EQ(plain, modelPlain);
+        const QueueEntry next = NextQueueEntry();
+        ASSERT_EQ(next.any, !queue.empty());
+        if (next.any) {
+            ASSERT_EQ(next.time, queue.front().time);
+            ASSERT_EQ(next.plain, queue.front().plain);
+        }
+        std::vector<const TimeBreakpointRecord*> queued;
+        QueuedNodeEvents(queued);
+        std::vector<ModelEvent> listed;
+        for (const TimeBreakpointRecord* r : queued) listed.push_back(Read(r));
         ASSERT_EQ(listed, events);
         ASSERT_EQ(NodeEventCount(), events.size());
         TimeBreakpointRecord* first = FirstNodeEvent();
@@ -113,12 +169,14 @@ void RunRandomEdits(std::uint32_t ticks, int steps, unsigned seed)
                     ASSERT_FALSE(e.time == time && e.node == node && e.device == device);
                 model.events.push_back({time, edit.order, node, device, state});
                 std::sort(model.events.begin(), model.events.end());
+                model.QueueEvent(time, edit.order);
             }
         } else if (op < 65 && !model.events.empty()) {
             const std::size_t i = static_cast<std::size_t>(pick(static_cast<int>(model.events.size())));
             const ModelEvent e = model.events[i];
             RemoveNodeEvent(FindNodeEvent(e.time, e.order));
             model.events.erase(model.events.begin() + static_cast<std::ptrdiff_t>(i));
+            model.DropEvent(e.order);
             removed.push_back(e);
         } else if (op < 75 && !removed.empty()) {
             // A rejected step puts an event back at its old place among its tick's events.
@@ -128,24 +186,19 @@ void RunRandomEdits(std::uint32_t ticks, int steps, unsigned seed)
             ASSERT_EQ(RestoreNodeEvent(e.time, e.order, 1, 2, e.node, e.device, e.state), 0);
             model.events.push_back(e);
             std::sort(model.events.begin(), model.events.end());
+            model.QueueEvent(e.time, e.order);
         } else if (op < 83 && !model.events.empty()) {
             ModelEvent& e = model.events[static_cast<std::size_t>(pick(static_cast<int>(model.events.size())))];
             const std::int32_t node = pick(5);  // 0 disables it
             SetNodeEventNode(FindNodeEvent(e.time, e.order), node);
             e.node = node;
         } else if (op < 93) {
-            ASSERT_EQ(AddTimeBreakpoint(static_cast<std::uint32_t>(pick(static_cast<int>(ticks + ticks / 3)))), 0);
+            const auto time = static_cast<std::uint32_t>(pick(static_cast<int>(ticks + ticks / 3)));
+            ASSERT_EQ(AddTimeBreakpoint(time), 0);
+            model.AddPlain(time);
         } else if (op < 97) {
-            const LinkedList& queue = DeviceList(kTimeBreakpointList);
-            if (queue.head) {
-                const auto* head = static_cast<const TimeBreakpointRecord*>(queue.head);
-                if (head->nodeEvent) {
-                    auto it = std::find(model.events.begin(), model.events.end(), Read(head));
-                    ASSERT_NE(it, model.events.end());
-                    model.events.erase(it);
-                }
-                RemoveFirstTimeBreakpoint();
-            }
+            RemoveFirstTimeBreakpoint();
+            model.DropFirstPlain();
         } else {
             // The events due at the first tick leave as the event processing takes them.
             if (TimeBreakpointRecord* first = FirstNodeEvent()) {
@@ -153,6 +206,7 @@ void RunRandomEdits(std::uint32_t ticks, int steps, unsigned seed)
                 DueNodeEvents(first->time, due);
                 for (TimeBreakpointRecord* r : due) {
                     model.events.erase(std::find(model.events.begin(), model.events.end(), Read(r)));
+                    model.DropEvent(r->order);
                     RemoveNodeEvent(r);
                 }
             }
@@ -163,6 +217,7 @@ void RunRandomEdits(std::uint32_t ticks, int steps, unsigned seed)
     // Emptying the queue behind the index's back leaves no stale entries.
     ClearTimeBreakpoints();
     model.events.clear();
+    model.queue.clear();
     model.Check("cleared");
     ASSERT_EQ(QueueNodeEvent(3, 1, 2, 1, 1, 5), 0);
     EXPECT_EQ(NodeEventCount(), 1u);

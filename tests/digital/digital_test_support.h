@@ -157,8 +157,9 @@ struct QueuedEvent {
 inline std::vector<QueuedEvent> QueueRows()
 {
     std::vector<QueuedEvent> rows;
-    for (auto* r = ListHead<TimeBreakpointRecord>(DeviceList(kTimeBreakpointList)); r; r = ListNext(r))
-        if (r->nodeEvent) rows.push_back({r->time, r->word1, r->word2, r->word3, r->byteA, r->byteB});
+    std::vector<const TimeBreakpointRecord*> events;
+    QueuedNodeEvents(events);
+    for (const TimeBreakpointRecord* r : events) rows.push_back({r->time, r->word1, r->word2, r->word3, r->byteA, r->byteB});
     return rows;
 }
 
