@@ -279,8 +279,8 @@ namespace {
 
 // Stores the curve's new point; false when the store takes no more points. Sets join (the
 // point joins the one before) and runFirst (the run's first point).
-inline bool StoreNewPoint(WindowRecord* window, WaveformStore& store, CurveRecord& c, int kind, double sweep, bool& join,
-                   std::int32_t& runFirst)
+[[gnu::always_inline]] inline bool StoreNewPoint(WindowRecord* window, WaveformStore& store, CurveRecord& c, int kind,
+                                                double sweep, bool& join, std::int32_t& runFirst)
 {
     // The first point after a run ended is stored but not joined to the run before.
     join = c.newData == 0;
