@@ -136,12 +136,13 @@ int OutputTransientPoint(WindowRecord* window, bool again)
     // A failed write of the run data still lets the point reach the plot before the run ends.
     // The saved point holds the device records' values, the kept capacitors' among them.
     int saved = 0;
-    if (RunControl().runDataMode == kRunDataSave) {
+    const int runDataMode = RunControl().runDataMode;
+    if (runDataMode == kRunDataSave) {
         WriteStatesIntoRecords();
         saved = SaveRunDataPoint(s.time, SolutionVector());
     }
-    if (RunControl().runDataMode != kRunDataRetrieve && DeviceServices().commitCoreStates)
-        DeviceServices().commitCoreStates(1);
+    if (runDataMode != kRunDataRetrieve)
+        if (const auto& commit = DeviceServices().commitCoreStates) commit(1);
     if (services.plotPoint) services.plotPoint(window);
     return saved;
 }

@@ -128,6 +128,19 @@ int EvaluateCurveExpressions(WindowRecord* window)
         return 0;
     }
     SettleRepeatedPoints(*plot);
+    // Curves whose state words are watched read the time on X and their word on Y: what the
+    // reads below would give.
+    if (run.watchedPlot == plot && run.watchedReadsLone &&
+        run.repeatStates.size() == static_cast<std::size_t>(plot->curveCount) && kind == kAnalysisTransient) {
+        const double time = Analysis().variables.time;
+        for (int i = 0; i < plot->curveCount; ++i) {
+            CurveRecord& curve = *plot->curves[static_cast<std::size_t>(i)];
+            curve.currentValue[kWaveformX] = PlotValue(curve, kWaveformX, time);
+            curve.currentValue[kWaveformY] = PlotValue(curve, kWaveformY, *run.repeatStates[static_cast<std::size_t>(i)].first);
+        }
+        math.pendingError = 0;
+        return 0;
+    }
     // Most curves read a lone variable on both axes: one pass over the curves then does. Reading
     // has no side effects, so a curve that needs more starts the full passes below over again.
     bool lone = true;
@@ -211,10 +224,10 @@ void UpdateCurveExtremes(WindowRecord* window, int first, int last)
 namespace {
 
 // The window the run draws in: an analysis window with a laid-out plot.
-bool DrawsLive(WindowRecord* window)
+bool DrawsLive(WindowRecord* window, bool drawnOnScreen)
 {
     if (!window || !window->window || !window->plot || window->plot->curveCount == 0) return false;
-    if (!PlotsDrawnOnScreen()) return false;
+    if (!drawnOnScreen) return false;
     const int probe = RunControl().probeState;
     if (probe == kProbeFullRun || probe == kProbeReplot) return false;
     const win::RECT& r = window->plot->curves[0]->plotRect;
@@ -266,8 +279,8 @@ namespace {
 
 // Stores the curve's new point; false when the store takes no more points. Sets join (the
 // point joins the one before) and runFirst (the run's first point).
-inline bool StoreNewPoint(WindowRecord* window, WaveformStore& store, CurveRecord& c, int kind, double sweep, bool& join,
-                   std::int32_t& runFirst)
+[[gnu::always_inline]] inline bool StoreNewPoint(WindowRecord* window, WaveformStore& store, CurveRecord& c, int kind,
+                                                double sweep, bool& join, std::int32_t& runFirst)
 {
     // The first point after a run ended is stored but not joined to the run before.
     join = c.newData == 0;
@@ -302,11 +315,23 @@ bool RepeatLastPoint(PlotRecord& plot)
     if (!PointsMayRepeat(plot)) return false;
     const double sweep = CurrentSweepValue();
     const std::int32_t last = plot.curves[0]->lastPointIndex;
-    for (int i = 0; i < plot.curveCount; ++i) {
+    const auto repeats = [&](int i) {
         const CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
-        if (c.lastPointIndex != last || !CurvePointRepeatsLast(store, c, RunFirstPoint(c, store.runCount), sweep))
-            return false;
-    }
+        return c.lastPointIndex == last && CurvePointRepeatsLast(store, c, RunFirstPoint(c, store.runCount), sweep);
+    };
+    // After a repeat the curves' state words are watched, curve by curve: the curve whose state
+    // moved is the one likeliest not to repeat, and is asked first.
+    const PlotRunState& run = PlotRun();
+    if (run.watchedPlot == &plot && run.repeatStates.size() == static_cast<std::size_t>(plot.curveCount))
+        for (int i = 0; i < plot.curveCount; ++i) {
+            const auto& [state, value] = run.repeatStates[static_cast<std::size_t>(i)];
+            if (*state != value) {
+                if (!repeats(i)) return false;
+                break;
+            }
+        }
+    for (int i = 0; i < plot.curveCount; ++i)
+        if (!repeats(i)) return false;
     MoveLastSweepValue(store, last, sweep);
     for (int i = 0; i < plot.curveCount; ++i) {
         CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
@@ -332,6 +357,7 @@ void WatchRepeatedStates(PlotRecord& plot, bool held = false)
     run.repeatPlot = nullptr;
     run.watchedPlot = nullptr;
     run.repeatStates.clear();
+    run.watchedReadsLone = true;
     const int kind = Analysis().analysisKind;
     for (int i = 0; i < plot.curveCount; ++i) {
         const CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
@@ -342,6 +368,7 @@ void WatchRepeatedStates(PlotRecord& plot, bool held = false)
         const bool readsTime =
             ReadsOwnSweep(c, kind) || (x->opcode == kOpReadDouble && x->realAddress == &Analysis().variables.time);
         if (!readsTime || y->opcode != kOpDigitalWord || !y->stateAddress) return;
+        run.watchedReadsLone = run.watchedReadsLone && (x->opcode == kOpReadDouble || x->opcode == kOpDigitalWord);
         run.repeatStates.emplace_back(y->stateAddress, *y->stateAddress);
     }
     run.repeatPlot = run.watchedPlot = &plot;
@@ -372,8 +399,8 @@ void TakeRepeatedPoint(PlotRecord& plot)
 }
 
 // After a stored change, whether the next point of the same states is the one that holds the
-// changed stretches on: every curve qualifies (CurveChangedAtLast, or it repeats its last point
-// already) and one changed. Such a point needs no evaluation of its own.
+// changed stretches on: every curve qualifies (CurveLastPointHold: it changed, or it repeats its last
+// point already) and one changed. Such a point needs no evaluation of its own.
 bool HeldAfterChange(const PlotRecord& plot)
 {
     if (!PointsMayRepeat(plot)) return false;
@@ -383,11 +410,9 @@ bool HeldAfterChange(const PlotRecord& plot)
     for (int i = 0; i < plot.curveCount; ++i) {
         const CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
         if (c.lastPointIndex != last) return false;
-        const std::int32_t runFirst = RunFirstPoint(c, store.runCount);
-        if (CurveChangedAtLast(store, c, runFirst))
-            changed = true;
-        else if (!CurvePointRepeatsLast(store, c, runFirst, c.currentValue[kWaveformX]))
-            return false;
+        const LastPointHold hold = CurveLastPointHold(store, c, RunFirstPoint(c, store.runCount));
+        if (hold == LastPointHold::kNeither) return false;
+        changed = changed || hold == LastPointHold::kChanged;
     }
     return changed;
 }
@@ -481,7 +506,9 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
         SettleRepeatedPoints(*plot);
         StartCurveTraces(window, true);
     }
-    if (DrawsLive(window)) {
+    // Nothing the point does changes where plots are drawn: asked once.
+    const bool drawnOnScreen = PlotsDrawnOnScreen();
+    if (DrawsLive(window, drawnOnScreen)) {
         if (run.liveWindow != window->window) {
             EndLiveDrawing();
             run.liveWindow = window->window;
@@ -492,7 +519,7 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
     }
     const bool repeatTaken = run.repeatTaken && run.repeatPlot == plot;
     run.repeatTaken = false;
-    if (!run.liveDC && repeatTaken && !PlotsDrawnOnScreen() && run.acceptedPoints >= 0 &&
+    if (!run.liveDC && repeatTaken && !drawnOnScreen && run.acceptedPoints >= 0 &&
         (!run.repeatHeld || StoreHeldPoint(window, *plot))) {
         if (run.repeatHeld)
             run.repeatHeld = false;
@@ -518,9 +545,20 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
         const double sweep = CurrentSweepValue();
         bool join = false;
         std::int32_t runFirst = 0;
-        for (int i = 0; i < plot->curveCount; ++i)
-            StoreNewPoint(window, plot->store, *plot->curves[static_cast<std::size_t>(i)], kind, sweep, join, runFirst);
+        // Each curve's extremes are counted while its record is at hand, as UpdateCurveExtremes does.
+        const bool extremes = run.acceptedPoints >= 0;
+        for (int i = 0; i < plot->curveCount; ++i) {
+            CurveRecord& c = *plot->curves[static_cast<std::size_t>(i)];
+            StoreNewPoint(window, plot->store, c, kind, sweep, join, runFirst);
+            if (extremes) {
+                UpdateAxisExtremes(c, kWaveformX);
+                UpdateAxisExtremes(c, kWaveformY);
+            }
+        }
         if (HeldAfterChange(*plot)) WatchRepeatedStates(*plot, true);
+        run.pointAccepted = true;
+        WaitAnimationStep();
+        return;
     }
     UpdateCurveExtremes(window, 0, plot->curveCount - 1);
     run.pointAccepted = true;
@@ -595,12 +633,13 @@ void InstallPlotRunServices()
         return CheckGroupConsistency(window);
     };
     services.evaluateCurves = [](WindowRecord* window) {
-        if (PlotRun().acceptedPoints < 0) {
+        PlotRunState& run = PlotRun();
+        if (run.acceptedPoints < 0) {
             UpdateExpressionStates(window && window->plot ? window : RunControl().circuitWindow, true);
-        } else if (PlotRun().pointAccepted) {
+        } else if (run.pointAccepted) {
             EvaluateAnalysisPoint(window);
         }
-        PlotRun().pointAccepted = false;
+        run.pointAccepted = false;
         return EvaluateCurveExpressions(window);
     };
     services.plotPoint = [](WindowRecord* window) {

@@ -229,13 +229,11 @@ void SuppressAnimation(bool suppress) { Animation().suppressed = suppress; }
 
 void RememberDigitalStates() { Animation().remembered = DigitalSimulator().current; }
 
-void WaitAnimationStep()
+namespace {
+
+// The step of an animated run: the states remembered, or the wait for a key or the delay.
+void WaitAnimationStepOf(AnimationState& a, WindowRecord* circuit, const CircuitDocument& document)
 {
-    AnimationState& a = Animation();
-    WindowRecord* circuit = CircuitWindow();
-    if (a.suppressed || !circuit || !circuit->document || RunControl().probeState == kProbeFullRun) return;
-    const CircuitDocument& document = *circuit->document;
-    if (document.animateWait == 0) return;
     const bool digital = document.analysisNodeCounts[1] > 0;
     if (digital && !a.remembered.empty() && a.remembered.front() == 0xFFFF) {
         RememberDigitalStates();
@@ -267,6 +265,19 @@ void WaitAnimationStep()
     a.lastTick = win::GetTickCount();
     SetStatusText(before);
     RememberDigitalStates();
+}
+
+}  // namespace
+
+void WaitAnimationStep()
+{
+    // Every accepted point asks: a run that does not animate answers at once.
+    AnimationState& a = Animation();
+    if (a.suppressed) return;
+    WindowRecord* circuit = CircuitWindow();
+    if (!circuit || !circuit->document || circuit->document->animateWait == 0 || RunControl().probeState == kProbeFullRun)
+        return;
+    WaitAnimationStepOf(a, circuit, *circuit->document);
 }
 
 void InterpolateRunStartPoint(WindowRecord*, CurveRecord& curve)

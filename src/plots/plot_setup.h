@@ -53,6 +53,9 @@ struct PlotRunState {
     bool repeatHeld = false;
     // The plot whose curves' state words repeatStates names, this run (null: none yet).
     const PlotRecord* watchedPlot = nullptr;
+    // Every watched curve's X is a lone variable read (the time, or a word read as the sweep):
+    // the evaluation of a point may then read the time and the words without the expressions.
+    bool watchedReadsLone = false;
 };
 
 PlotRunState& PlotRun();

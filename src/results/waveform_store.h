@@ -113,24 +113,32 @@ inline bool CurvePointRepeatsLast(const WaveformStore& store, const CurveRecord&
     return xs.kind == kSlotFollowsSweep && xs.starts.empty() && curve.imports.empty() && !curve.dspWork &&
            curve.dspProgram.empty();
 }
-// Whether the curve's last point began its last stretch (a change), and a next point of the same
-// state, stored as a point of its own, would be one that the points after it repeat
-// (CurvePointRepeatsLast), run's first points excepted.
-inline bool CurveChangedAtLast(const WaveformStore& store, const CurveRecord& curve, std::int32_t runFirst)
+// What the curve's last point is to a next point of the same state, X the curve's own: the start
+// of its last stretch (a change), whose next point would be one that the points after it repeat;
+// a point that the next one only repeats (CurvePointRepeatsLast); or neither. Run's first points
+// are neither.
+enum class LastPointHold { kNeither, kRepeats, kChanged };
+inline LastPointHold CurveLastPointHold(const WaveformStore& store, const CurveRecord& curve, std::int32_t runFirst)
 {
     const std::int32_t last = curve.lastPointIndex;
-    if (!curve.digital || curve.newData != 0 || last < runFirst + 4) return false;
+    if (!curve.digital || curve.newData != 0 || last < runFirst + 4) return LastPointHold::kNeither;
     const int xSlot = curve.storeSlots[kWaveformX], ySlot = curve.storeSlots[kWaveformY];
     const auto slots = store.slotValues.size();
     if (xSlot <= 0 || ySlot <= 0 || static_cast<std::size_t>(xSlot) >= slots || static_cast<std::size_t>(ySlot) >= slots)
-        return false;
-    const WaveformSlotValues& ys = store.slotValues[static_cast<std::size_t>(ySlot)];
-    if (ys.kind != kSlotChanges || ys.count != last + 1 || ys.stretchCount == 0 ||
-        ys.lastValue != curve.currentValue[kWaveformY] || ys.lastStart != last)
-        return false;
+        return LastPointHold::kNeither;
     const WaveformSlotValues& xs = store.slotValues[static_cast<std::size_t>(xSlot)];
-    return xs.kind == kSlotFollowsSweep && xs.starts.empty() && curve.imports.empty() && !curve.dspWork &&
-           curve.dspProgram.empty();
+    if (xs.kind != kSlotFollowsSweep || !xs.starts.empty() || !curve.imports.empty() || curve.dspWork ||
+        !curve.dspProgram.empty())
+        return LastPointHold::kNeither;
+    const WaveformSlotValues& ys = store.slotValues[static_cast<std::size_t>(ySlot)];
+    const double x = curve.currentValue[kWaveformX];
+    // A state nobody reads back repeats whatever it holds.
+    if (ys.kind == kSlotRecent) return x == x ? LastPointHold::kRepeats : LastPointHold::kNeither;
+    if (ys.kind != kSlotChanges || ys.count != last + 1 || ys.stretchCount == 0 ||
+        ys.lastValue != curve.currentValue[kWaveformY])
+        return LastPointHold::kNeither;
+    if (ys.lastStart == last) return LastPointHold::kChanged;
+    return ys.lastStart < last && x == x ? LastPointHold::kRepeats : LastPointHold::kNeither;
 }
 // Brings the curves up to date with the repeated points the plot holds back (PlotRecord::repeated):
 // X, the previous values and the X extremes, as if each point had been taken curve by curve.
