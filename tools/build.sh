@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine and builds the program into build/ (or the folder in BUILD_DIR).
+# Sets up the machine and builds the program into build/ (or the folder in BUILD_DIR), without
+# the test suites (tools/test.sh builds those).
 # Pass --sanitize for an AddressSanitizer/UndefinedBehaviorSanitizer build
 # (KQ5_DEBUG_FLAGS overrides its "-O1 -g").
 set -euo pipefail
@@ -20,12 +21,11 @@ SETUP=()
 case "${CXX:-}" in *clang*) SETUP=(--clang) ;; esac
 bash tools/setup.sh "${SETUP[@]}"
 
-# ccache caches the tests' files, which include a precompiled header, only when told to accept
-# it; depend mode takes a file's headers from the compiler's own list instead of running the
-# preprocessor once more, which a build with an empty cache would pay for every file.
-export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
-export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
+source tools/ccache_env.sh
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKQ5_SANITIZE="$SANITIZE" \
   -DCMAKE_CXX_FLAGS_DEBUG="${KQ5_DEBUG_FLAGS:--O1 -g}"
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+# The program and the files it ships, which the batch run of the examples needs; the test suites
+# are built by tools/test.sh, so that a user who only wants to run the program does not wait for
+# them.
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target kq5 kq5_data_files

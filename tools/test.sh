@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Runs every test suite of an existing build (build/ unless BUILD_DIR says otherwise).
+# Builds and runs every test suite of an existing build (build/ unless BUILD_DIR says otherwise).
 # Without a display the suites run under a virtual X server, so the desktop-window tests run too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  echo "No build in $BUILD_DIR: run tools/build.sh first (with BUILD_DIR=$BUILD_DIR)." >&2
+  exit 2
+fi
+# The suites themselves (tools/build.sh builds only the program and its files).
+source tools/ccache_env.sh
+cmake --build "$BUILD_DIR" -j "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 RUN=()
