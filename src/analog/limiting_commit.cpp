@@ -30,6 +30,11 @@ void SaveAcceptedPoint()
     const std::vector<double>& x = SolutionVector();
     CopyInto(x, s.savedSolution);
     CopyInto(x, s.previousSolution);
+    SaveAcceptedDigitalStates();
+}
+
+void SaveAcceptedDigitalStates()
+{
     const DigitalSimulatorState& d = DigitalSimulator();
     TransientRunState& t = TransientRun();
     t.savedDigitalCurrent = d.current;

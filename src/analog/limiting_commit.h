@@ -7,6 +7,9 @@ namespace kq5 {
 // The older solution takes the saved one, the saved and the previous solution take the
 // present one, and the digital node states are kept beside them.
 void SaveAcceptedPoint();
+// Keeps the digital node states alone: after the interfaces have read the accepted point, the
+// states they set belong to it, and a rejected next point must not undo them.
+void SaveAcceptedDigitalStates();
 
 // Moves the terminal voltages of the last accepted point one point back and makes those of
 // the last load the accepted ones, through the commit of every family that has records.

@@ -139,6 +139,10 @@ int CommitAcceptedPoint(WindowRecord* window)
     // what they start belongs to this point.
     const auto& accept = DigitalRunServices().acceptPoint;
     const int rc = accept ? accept(s.time, s.acceptedPointCount == 0, t.digitalTime) : 0;
+    // An input interface that read a new level here set its node and its readers; a rejected
+    // attempt at the next point returns to these states, not to the ones before the reading
+    // (the interface would keep its new level while its node went back to the old one).
+    if (s.hasAnalogNodes && s.eventState == kEventAnalogPoint) SaveAcceptedDigitalStates();
     return ReportDigitalFailure(window, rc);
 }
 

@@ -550,7 +550,11 @@ int CheckAtoDCrossings()
         double f = (threshold - a->acceptedVoltage) * (2.0 * reltol + 1.0) / dv;
         if (f <= 0.01) f = 0.01;
         const double beyond = dv > 0.0 ? now - threshold : threshold - now;
-        if (f > 0.0 && f < 1.0 - reltol && beyond > reltol * std::max(std::abs(threshold), 1.0))
+        // A voltage that jumps (a behavioural comparator) is beyond the threshold however short
+        // the step: once the retried step would be shorter than a tick of the digital time,
+        // which cannot place the change any closer, the point is taken as it is.
+        if (f > 0.0 && f < 1.0 - reltol && beyond > reltol * std::max(std::abs(threshold), 1.0) &&
+            f * s.step >= d.timeUnit)
             smallest = std::min(smallest, f);
     }
     // A fraction of the step: the time loop retries a step cut to land near the threshold.

@@ -638,5 +638,62 @@ TEST_F(MixedPrintedStatesTest, AGateLoopWithoutAnOperatingPointStartsOnlyFromIts
     }
 }
 
+// A ramp through a steep comparator into a buffer of 5 ns. The table comparator rises 5 V over
+// 2 mV of the ramp (5 ns): its reader takes 0 where it falls through 0.8 V (2.5017 us) and 1
+// where it rises through 2 V (7.4995 us). The IF comparator jumps between two time points at
+// 2.5 us and 7.5 us. The buffer follows each one row (5 ns) later. The reader's node used to go
+// back to its old level when the step after its reading was rejected (the buffer then stayed X
+// from 7.5 us on, with 5 V on its input), and the step kept being cut toward the jump of the IF
+// comparator until the run stopped with "Internal time step too small" at 2.5 us.
+TEST_F(MixedPrintedStatesTest, ABufferFollowsASteepComparatorWithItsDelay)
+{
+    const std::string ramp = "RAMP\nVR R 0 PWL(0 1 5U -1 10U 1)\n";
+    const std::string buffer = "U1 BUF $G_DPWR $G_DGND IN Y G0 IO_STD\n.MODEL G0 UGATE (TPLHTY=5N TPHLTY=5N)\n"
+                               ".TRAN 5N 10U\n.PRINT TRAN V(IN) D(IN$ATOD) D(Y)\n.END\n";
+    // Rows in microseconds: the row of each new letter of a column.
+    auto edges = [](const std::vector<std::pair<double, std::vector<std::string>>>& rows, std::size_t column) {
+        std::vector<std::pair<double, std::string>> found;
+        for (const auto& [t, cells] : rows)
+            if (column < cells.size() && (found.empty() || found.back().second != cells[column]))
+                found.emplace_back(t, cells[column]);
+        return found;
+    };
+    const struct {
+        const char* name;
+        const char* comparator;
+        double falls, rises;
+    } kCases[] = {{"table", "ECMP IN 0 TABLE {V(R)} = (-1M,0) (1M,5)\n", 2.5017, 7.4995},
+                  {"if", "ECMP IN 0 VALUE={IF(V(R)>0,5,0)}\n", 2.5, 7.5}};
+    for (const auto& c : kCases) {
+        const auto rows = Rows(c.name, ramp + c.comparator + buffer);
+        ASSERT_FALSE(rows.empty()) << c.name;
+        EXPECT_NEAR(rows.back().first, 10.0, 1e-9) << c.name;
+        EXPECT_EQ(rows.back().second[0], "5.000") << c.name;
+        const auto input = edges(rows, 1), output = edges(rows, 2);
+        // The reader: 1, 0 from the fall on, 1 from the rise on (an X in between, inside the
+        // band from 0.8 V to 2 V, only where the comparator passes through it).
+        ASSERT_GE(input.size(), 3u) << c.name;
+        EXPECT_EQ(input.front().second, "1") << c.name;
+        EXPECT_EQ(input.back().second, "1") << c.name;
+        double fell = -1.0, rose = -1.0;
+        for (const auto& [t, letter] : input) {
+            if (letter == "0" && fell < 0.0) fell = t;
+            if (letter == "1" && fell > 0.0 && rose < 0.0) rose = t;
+        }
+        // At the row of the crossing or the next one.
+        EXPECT_GE(fell, c.falls - 1e-6) << c.name;
+        EXPECT_LE(fell, c.falls + 0.005) << c.name;
+        EXPECT_GE(rose, c.rises - 1e-6) << c.name;
+        EXPECT_LE(rose, c.rises + 0.005) << c.name;
+        // The buffer: 0 and 1 again, each one row after its input.
+        ASSERT_EQ(output.size(), 3u) << c.name;
+        EXPECT_EQ(output[0].second, "1") << c.name;
+        EXPECT_EQ(output[1].second, "0") << c.name;
+        EXPECT_NEAR(output[1].first, fell + 0.005, 1e-6) << c.name;
+        EXPECT_EQ(output[2].second, "1") << c.name;
+        EXPECT_NEAR(output[2].first, rose + 0.005, 1e-6) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace kq5
