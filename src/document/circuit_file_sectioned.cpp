@@ -306,8 +306,9 @@ int SaveCircuitWith(WindowRecord* record, const std::string& path, int flags, co
         for (const std::filesystem::path& kept : keptRuns)
             std::filesystem::last_write_time(kept, std::filesystem::file_time_type::clock::now(), ignored);
     } else {
+        // The file is named with the reason, as a failed output is.
         SetErrorContext(path);
-        ReportLineMessage(FrameRecord(), status);
+        ReportFileWriteFailure(path, status);
         status = kMsgAlreadyReported;
     }
     EndWaitCursor();
