@@ -29,6 +29,7 @@
 #include "document/file_dialogs.h"
 #include "document/file_names.h"
 #include "netlist/spice_reader_state.h"
+#include "platform/disk_file_names.h"
 #include "platform/message.h"
 #include "platform/win_messages.h"
 #include "analog/analysis_run_services.h"
@@ -91,7 +92,7 @@ void PumpForEscape()
 bool IsTextFile(const std::string& name)
 {
     std::error_code error;
-    if (std::filesystem::is_directory(name, error)) return false;
+    if (std::filesystem::is_directory(ResolveFilePath(name), error)) return false;
     FileStream stream = OpenFileRead(name);
     if (!stream) return true;  // the open that follows reports why
     char buffer[4096];
@@ -149,13 +150,13 @@ std::string JobCircuitPath(const std::string& name)
     std::string path;
     ResolveFileName(path, name, false);
     std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) return path;
+    if (std::filesystem::is_regular_file(ResolveFilePath(path), error)) return path;
     const BatchRunState& b = BatchRun();
     const std::filesystem::path written(ToNativeSeparators(name));
     if (b.commandUnit >= 0 && !b.commandFile.empty() && written.is_relative()) {
         const std::filesystem::path folder = std::filesystem::path(ToNativeSeparators(b.commandFile)).parent_path();
         const std::string beside = ResolveFilePath((folder / written).lexically_normal().string());
-        if (std::filesystem::is_regular_file(beside, error)) return beside;
+        if (std::filesystem::is_regular_file(beside, error)) return win::FileNameFromDisk(beside);
     }
     return path;
 }
@@ -301,7 +302,7 @@ int StartBatchRun()
     if (first.empty() && !b.singleLine.empty()) {
         BatchLine single;
         ParseBatchLine(single, b.singleLine);
-        first = ResolveFilePath(single.circuit);
+        first = win::FileNameFromDisk(ResolveFilePath(single.circuit));
     }
     if (first.empty()) first = GetRecordTitle(TopCircuitRecord());
     std::string path = first;
@@ -321,7 +322,7 @@ int StartBatchRun()
         return result;
     }
     if (!b.commandFile.empty()) {
-        b.commandFile = ResolveFilePath(b.commandFile);
+        b.commandFile = win::FileNameFromDisk(ResolveFilePath(b.commandFile));
         int result = IsTextFile(b.commandFile) ? 0 : kMsgNotACommandFile;
         if (result == 0) result = ReopenCommandFile();
         if (result != 0) {
@@ -351,7 +352,9 @@ int ReadBatchLine(std::string& line)
     // A tab parts the words as a blank does: "rc.cir<tab>/T" names the circuit and its switch.
     std::replace(raw.begin(), raw.end(), '\t', ' ');
     raw.erase(std::remove(raw.begin(), raw.end(), '\r'), raw.end());
-    line = Trimmed(raw);
+    // A command file typed on this system names its circuits as the file system does; the
+    // program holds the names, and says them in its messages, as its other texts.
+    line = win::FileNameFromDisk(Trimmed(raw));
     if (!line.empty() && (line[0] == '*' || line[0] == ':')) line.clear();
     return 0;
 }
@@ -388,7 +391,7 @@ int RunBatchFile()
         if (!line.circuit.empty() && !(top && FileNamesEqual(GetRecordTitle(top), path))) {
             CloseCircuitWindow(top);
             std::error_code error;
-            if (!std::filesystem::is_regular_file(path, error)) {
+            if (!std::filesystem::is_regular_file(ResolveFilePath(path), error)) {
                 if (error && error != std::errc::no_such_file_or_directory) {
                     // A name the file system refuses (too long, a loop of links, a folder not to
                     // be looked into): its reason, and which file it was.

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/char_classes.h"
+#include "platform/disk_file_names.h"
 
 
 namespace kq5 {
@@ -51,10 +52,10 @@ bool IsAbsolutePathWord(std::string_view word)
 {
     if (word.size() < 2 || word.front() != '/') return false;
     std::error_code error;
-    const std::filesystem::path path{std::string(word)};
+    const std::filesystem::path path{win::ExistingDiskFileName(word)};
     if (std::filesystem::exists(path, error)) return true;
     const std::size_t last = word.find_last_of('/');
-    return last > 0 && std::filesystem::is_directory(std::string(word.substr(0, last)), error);
+    return last > 0 && std::filesystem::is_directory(win::ExistingDiskFileName(word.substr(0, last)), error);
 }
 
 int TakeSwitch(std::string& line, std::string_view word)

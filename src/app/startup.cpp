@@ -111,6 +111,9 @@ std::string ExecutablePath(const std::string& argv0)
     return exe.string();
 }
 
+// A message of the program's on the terminal that started it, which reads UTF-8.
+void TellTerminal(const std::string& text) { std::fprintf(stderr, "kq5: %s\n", win::TerminalText(text).c_str()); }
+
 std::string WithoutMarker(const std::string& text)
 {
     return text.size() >= 2 && text[0] == '%' && (text[1] == 'E' || text[1] == 'W') ? text.substr(2) : text;
@@ -169,11 +172,11 @@ int RunBatch(const StartupCommandLine& line)
     win::ShutdownPlatform();
     // The statistics file that could not be written tells nothing: the failures are not sent there.
     const bool kept = batch.closingError.empty();
-    if (!kept) std::fprintf(stderr, "kq5: %s\n", WithoutMarker(batch.closingError).c_str());
+    if (!kept) TellTerminal(WithoutMarker(batch.closingError));
     if (failures > (kept ? 0 : 1)) {
         const std::string told = kept ? ComposeErrorText(kMsgBatchFailures, MakeMessageArgs(batch.statisticsFile))
                                       : ComposeErrorText(kMsgBatchFailuresUntold);
-        std::fprintf(stderr, "kq5: %s\n", WithoutMarker(told).c_str());
+        TellTerminal(WithoutMarker(told));
     }
     return failures > 0 ? 1 : 0;
 }
@@ -226,6 +229,9 @@ StartupCommandLine ReadCommandLine(const std::vector<std::string>& args)
         if (stop == '"' && end < line.size()) ++end;
         line.erase(start, end - start);
     }
+    // The names come from the file system's side; the program holds them as its other texts (the
+    // data root stays as given: it is never shown or typed).
+    line = win::FileNameFromDisk(line);
     const std::string first = TakeCommandLineArg(line);
     if (!first.empty() && first[0] == '@') {
         if (TakeSwitch(line, "/PC") >= 0) out.printCircuit = true;
@@ -268,7 +274,7 @@ int FatalStartupError(int messageId, const std::string& text)
     std::string shown = WithoutMarker(ComposeErrorText(messageId, MakeMessageArgs(text)));
     // A file error's text names the reason, not the file: say which file it was.
     if (!text.empty() && shown.find(text) == std::string::npos) shown += " (" + text + ")";
-    std::fprintf(stderr, "kq5: %s\n", shown.c_str());
+    TellTerminal(shown);
     Frame().fatalStartup = true;
     SettingsFile().startupFailed = true;
     if (Frame().frame) win::SendMessage(Frame().frame, win::WM_CLOSE, 0, 0);
@@ -399,8 +405,7 @@ bool InitInstance(const StartupCommandLine& line, int showCommand)
 void OpenCommandLineFiles(const std::vector<std::string>& files)
 {
     WindowRecord* last = nullptr;
-    for (const std::string& word : files) {
-        const std::string name = win::FileNameFromDisk(word);
+    for (const std::string& name : files) {
         // The frame closed under a message box of the last one (a termination signal).
         if (FrameRecord() == nullptr) return;
         if (last && IsLiveWindowRecord(last) && last->window) win::UpdateWindow(last->window);
@@ -528,7 +533,8 @@ int WinMain(const std::vector<std::string>& args)
         // The program that runs already opens this start's files: their names are made whole
         // here, where they were typed.
         std::vector<std::string> files;
-        for (const std::string& file : line.files) files.push_back(std::filesystem::absolute(file, error).string());
+        for (const std::string& file : line.files)
+            files.push_back(std::filesystem::absolute(win::DiskFileName(file), error).string());
         if (ClaimSingleInstance(SettingsFile().dataPath, false, files) != InstanceClaim::First) return 0;
     }
     // The desktop's own signal handling of the window system is replaced by ours: both end in

@@ -1,6 +1,8 @@
 #include "core/file_units.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,12 +10,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <new>
+#include <vector>
 
 #include "core/batch_log.h"
 #include "core/error_context.h"
 #include "core/file_paths.h"
 #include "core/format.h"
 #include "core/message_reporter.h"
+#include "platform/disk_file_names.h"
 #include "platform/replacing_file.h"
 
 namespace kq5 {
@@ -129,18 +133,109 @@ FileStream OpenRawStream(const std::string& name, const char* mode)
     return FileStream(OpenResolvedFile(name, mode));
 }
 
-// The file a replacing write changes: a link is followed, so the link stays and its file changes.
-std::string ReplacedTarget(const std::string& name)
+// Whether open() would follow the link (its lstat) that lies in the folder, by the kernel's rule
+// for links in shared folders: in a folder that everybody may write and that keeps each one's
+// files his own (sticky), only a link of the user's own or of the folder's owner is followed.
+// Another user could otherwise point the user's output at any file the user may write.
+bool MayFollowLink(const struct stat& link, const std::string& folder)
 {
-    std::string target = ResolveFilePath(name);
+    if (link.st_uid == ::geteuid()) return true;
     struct stat st;
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(target.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    if ((st.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    return st.st_uid == link.st_uid;
+}
+
+enum class LinkWalk { Resolved, Unresolved, Refused };
+
+// The real path of the name, every link on the way resolved as realpath() resolves it, but a link
+// followed only where MayFollowLink allows. Unresolved where realpath() would fail (a part
+// missing, a loop of links).
+LinkWalk ResolveLinksAsOpenWould(const std::string& name, std::string& real)
+{
+    std::vector<std::string> parts;  // still to walk, the next one last
+    const auto push = [&parts](const std::string& path) {
+        std::vector<std::string> split;
+        for (std::size_t pos = 0; pos <= path.size();) {
+            std::size_t slash = path.find('/', pos);
+            if (slash == std::string::npos) slash = path.size();
+            split.push_back(path.substr(pos, slash - pos));
+            pos = slash + 1;
         }
+        parts.insert(parts.end(), split.rbegin(), split.rend());
+    };
+    std::string resolved = "/";
+    if (name.empty() || name.front() != '/') {
+        char* here = ::getcwd(nullptr, 0);
+        if (here == nullptr) return LinkWalk::Unresolved;
+        resolved = here;
+        std::free(here);
     }
-    return target;
+    push(name);
+    int links = 0;
+    while (!parts.empty()) {
+        const std::string part = std::move(parts.back());
+        parts.pop_back();
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            const std::size_t slash = resolved.find_last_of('/');
+            resolved.erase(slash == 0 ? 1 : slash);
+            continue;
+        }
+        const std::string next = resolved == "/" ? "/" + part : resolved + "/" + part;
+        struct stat st;
+        if (::lstat(next.c_str(), &st) != 0) return LinkWalk::Unresolved;
+        if (S_ISLNK(st.st_mode)) {
+            if (!MayFollowLink(st, resolved)) return LinkWalk::Refused;
+            std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1, '\0');
+            const ssize_t got = ::readlink(next.c_str(), to.data(), to.size());
+            if (got <= 0 || static_cast<std::size_t>(got) >= to.size() || ++links > 40) return LinkWalk::Unresolved;
+            to.resize(static_cast<std::size_t>(got));
+            if (to.front() == '/') resolved = "/";
+            push(to);
+            continue;
+        }
+        if (!parts.empty() && !S_ISDIR(st.st_mode)) return LinkWalk::Unresolved;
+        resolved = next;
+    }
+    real = resolved;
+    return LinkWalk::Resolved;
+}
+
+// The file a replacing write changes, in target: a link is followed, so the link stays and its
+// file changes, where open() would follow it; 0, or the message id of a link it would not follow.
+// A link that leads nowhere is replaced itself.
+int ReplacedTarget(const std::string& name, std::string& target)
+{
+    target = ResolveFilePath(name);
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    std::string real;
+    switch (ResolveLinksAsOpenWould(target, real)) {
+    case LinkWalk::Resolved: target = real; return 0;
+    case LinkWalk::Refused: return kMsgLinkNotFollowed;
+    case LinkWalk::Unresolved: return 0;
+    }
+    return 0;
+}
+
+// A device or a pipe cannot be replaced: it is written as it is. It is opened without following
+// a link, which somebody may have put in its place since it was looked at.
+int OpenUnitInPlace(int unit)
+{
+    FileUnit& slot = *GetFileUnit(unit);
+    errno = 0;
+    const int fd = ::open(slot.name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    std::FILE* stream = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+    if (stream == nullptr) {
+        const int error = FailureId(errno, kMsgFileErrorBase);
+        if (fd >= 0) ::close(fd);
+        slot = FileUnit{};
+        return error;
+    }
+    slot.stream.reset(stream);
+    slot.crlfLineEnds = true;
+    return 0;
 }
 
 // The last step of a replacing write, with the temporary still open (and so still locked): the
@@ -260,15 +355,15 @@ int CreateReplacingUnit(const std::string& name, int unit)
 {
     if (int status = PrepareUnit(name, unit, kUnitWriting)) return status;
     FileUnit& slot = *GetFileUnit(unit);
-    slot.name = ReplacedTarget(name);
-    SetErrorContext(slot.name);
-    // A device or a pipe cannot be replaced: it is written as it is.
-    struct stat st;
-    if (::stat(slot.name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        const int status = OpenUnitStream(unit, "w");
-        if (status == 0) slot.crlfLineEnds = true;
-        return status;
+    if (const int refused = ReplacedTarget(name, slot.name)) {
+        SetErrorContext(name);
+        slot = FileUnit{};
+        return refused;
     }
+    SetErrorContext(win::FileNameFromDisk(slot.name));
+    struct stat st;
+    if (::lstat(slot.name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))
+        return OpenUnitInPlace(unit);
     std::string temp;
     std::FILE* stream = win::CreateReplacingFile(slot.name, temp);
     if (stream == nullptr) {
@@ -304,7 +399,8 @@ void AbandonUnit(int unit)
 void ReportFileWriteFailure(const std::string& name, int status)
 {
     if (status == 0 || status == kMsgAlreadyReported) return;
-    ReportMessage("E", kMsgFileNotWritten, name.c_str(), ComposeErrorText(status).c_str());
+    // The name may be the file system's own (a unit's resolved name): messages show the program's.
+    ReportMessage("E", kMsgFileNotWritten, win::FileNameFromDisk(name).c_str(), ComposeErrorText(status).c_str());
 }
 
 int CheckFileNameFree(WindowRecord* record, const std::string& name)

@@ -58,6 +58,7 @@ constexpr int kMsgFileNameInUse = 13510;    // "That file name is already in use
 constexpr int kMsgFileNotWritten = 13390;   // the file and the reason; the old file is kept
 constexpr int kMsgFileNotRead = 13388;      // the file and the runtime's reason
 constexpr int kMsgScratchFileNotWritten = 13470;  // a scratch file of the program's and the reason
+constexpr int kMsgLinkNotFollowed = 13412;  // an output's name is another user's link in a shared folder
 
 struct FileUnit {
     FileStream stream;        // the open disk file; null when reading a text window or free
@@ -107,7 +108,8 @@ int OpenUnit(const std::string& name, int unit);
 int OpenUnitDiskFile(const std::string& name, int unit);
 int CreateUnit(const std::string& name, int unit);
 // Opens a new temporary file beside the named one for writing, as CreateUnit would (a link is
-// followed: the link stays and the file it names changes). CloseUnit flushes it to the disk and
+// followed: the link stays and the file it names changes; a link that open() would not follow,
+// another user's in a shared folder, refuses the file with 13412 and nothing is written). CloseUnit flushes it to the disk and
 // puts it in the name's place only when every write and the flush succeeded; otherwise the
 // temporary file is removed and the old file stays whole, as it does when the program dies
 // meanwhile (the temporary has no name then, or one that the next replacing write in the folder

@@ -268,11 +268,12 @@ std::vector<std::filesystem::path> CurrentKeptRuns(const WindowRecord* record, c
     std::vector<std::filesystem::path> kept;
     if (!record->document) return kept;
     std::error_code error;
-    const auto circuitTime = std::filesystem::last_write_time(path, error);
+    const std::string disk = ResolveFilePath(path);
+    const auto circuitTime = std::filesystem::last_write_time(disk, error);
     const bool circuitOnDisk = !error;
     for (int kind = 0; kind < kAnalysisKindCount; ++kind) {
         if (record->document->runStale[static_cast<std::size_t>(kind)] != 0) continue;
-        std::filesystem::path data(path);
+        std::filesystem::path data(disk);
         data.replace_extension(std::string(1, "TAD"[kind]) + "SA");
         const auto dataTime = std::filesystem::last_write_time(data, error);
         if (!error && (!circuitOnDisk || dataTime >= circuitTime)) kept.push_back(data);
@@ -305,8 +306,9 @@ int SaveCircuitWith(WindowRecord* record, const std::string& path, int flags, co
         for (const std::filesystem::path& kept : keptRuns)
             std::filesystem::last_write_time(kept, std::filesystem::file_time_type::clock::now(), ignored);
     } else {
+        // The file is named with the reason, as a failed output is.
         SetErrorContext(path);
-        ReportLineMessage(FrameRecord(), status);
+        ReportFileWriteFailure(path, status);
         status = kMsgAlreadyReported;
     }
     EndWaitCursor();

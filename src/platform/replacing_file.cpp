@@ -30,8 +30,9 @@ std::string BaseNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Temporaries are named ".~" + the name of the file replaced + ".kq5-" + the writer's process id +
-// "-" + six letters or digits chosen at random: no name a user gives a file of his own.
+// Temporaries are named ".~" + the name of the file replaced (its start, where a long name would
+// make the whole too long) + ".kq5-" + the writer's process id + "-" + six letters or digits
+// chosen at random: no name a user gives a file of his own.
 constexpr std::string_view kTemporaryMark = ".kq5-";
 constexpr std::size_t kRandomLength = 6;
 
@@ -74,11 +75,29 @@ void SweepStaleTemporaries(const std::string& folder)
     ::closedir(dir);
 }
 
+// The longest name the folder takes.
+std::size_t LongestNameIn(const std::string& folder)
+{
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : 255;
+}
+
 // The name of a temporary beside the target, with the random part left as "XXXXXX" for mkstemp.
+// The target's name is cut (at a character's start) where the whole would be longer than the
+// folder takes: a file of any name the folder takes can be written.
 std::string TemporaryPatternFor(const std::string& target)
 {
-    return DirectoryOf(target) + "/.~" + BaseNameOf(target) + std::string(kTemporaryMark) +
-           std::to_string(::getpid()) + "-" + std::string(kRandomLength, 'X');
+    const std::string folder = DirectoryOf(target);
+    const std::string tail = std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" + std::string(kRandomLength, 'X');
+    std::string name = BaseNameOf(target);
+    const std::size_t longest = LongestNameIn(folder);
+    const std::size_t room = longest > 2 + tail.size() + 1 ? longest - 2 - tail.size() : 1;
+    if (name.size() > room) {
+        std::size_t cut = room;
+        while (cut > 1 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return folder + "/.~" + name + tail;
 }
 
 // A fresh name for a temporary beside the target.

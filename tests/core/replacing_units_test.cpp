@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +106,31 @@ TEST_F(ReplacingUnits, ALinkStaysALinkAndItsFileChanges)
     ASSERT_EQ(CloseUnit(unit), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(PathOf("link.DOC")));
     EXPECT_EQ(ReadFile("real.DOC"), "new");
+}
+
+// In a folder open to all that keeps each one's files his own (as /tmp), a link another user
+// made is not followed, nor is one that a link of the user's own leads to: another user would
+// have any file the user may write overwritten. The folder owner's link is followed, as open()
+// follows it. (Owners are given with lchown, which takes root, as the tests run.)
+TEST_F(ReplacingUnits, AnotherUsersLinkInASharedFolderIsNotFollowed)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "giving a link another owner takes root";
+    constexpr uid_t kOther = 54321;
+    WriteFile("private.txt", "secret");
+    std::filesystem::create_directory(PathOf("shared"));
+    ASSERT_EQ(::chmod(PathOf("shared").c_str(), 01777), 0);
+    std::filesystem::create_symlink(PathOf("private.txt"), PathOf("shared/a.TNO"));
+    ASSERT_EQ(::lchown(PathOf("shared/a.TNO").c_str(), kOther, kOther), 0);
+    EXPECT_EQ(ReplaceFileBytes(PathOf("shared/a.TNO"), "new"), kMsgLinkNotFollowed);
+    std::filesystem::create_symlink(PathOf("shared/a.TNO"), PathOf("mine.TNO"));
+    EXPECT_EQ(ReplaceFileBytes(PathOf("mine.TNO"), "new"), kMsgLinkNotFollowed);
+    EXPECT_EQ(ReadFile("private.txt"), "secret");
+    EXPECT_TRUE(std::filesystem::is_symlink(PathOf("shared/a.TNO")));
+    EXPECT_TRUE(Strays({"private.txt", "shared", "mine.TNO"}).empty());
+
+    ASSERT_EQ(::chown(PathOf("shared").c_str(), kOther, kOther), 0);
+    EXPECT_EQ(ReplaceFileBytes(PathOf("mine.TNO"), "new"), 0);
+    EXPECT_EQ(ReadFile("private.txt"), "new");
 }
 
 // The temporaries of a writer killed with SIGKILL go at the next replacing write in the folder;

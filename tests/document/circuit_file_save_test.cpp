@@ -117,6 +117,25 @@ TEST_F(CircuitFileSave, UnwritableDirectoryKeepsTheOldFile)
     EXPECT_EQ(record_->modified, 1);
 }
 
+// A link that another user made in a folder open to all (as /tmp) is not saved through: the
+// circuit went into whatever file of the user's it pointed at. The message names the file.
+TEST_F(CircuitFileSave, AnotherUsersLinkInASharedFolderIsNotSavedThrough)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "giving a link another owner takes root";
+    WriteFileBytes(PathOf("private.cir"), "old");
+    std::filesystem::create_directory(PathOf("shared"));
+    ASSERT_EQ(::chmod(PathOf("shared").c_str(), 01777), 0);
+    std::filesystem::create_symlink(PathOf("private.cir"), PathOf("shared/c.cir"));
+    ASSERT_EQ(::lchown(PathOf("shared/c.cir").c_str(), 54321, 54321), 0);
+    record_->modified = 1;
+    EXPECT_EQ(WriteCircuitFile(record_, PathOf("shared/c.cir"), 0), kMsgAlreadyReported);
+    EXPECT_EQ(ReadFileBytes(PathOf("private.cir")), "old");
+    EXPECT_EQ(record_->modified, 1);
+    ASSERT_EQ(win::MessageBoxLog().size(), 1u);
+    EXPECT_NE(win::MessageBoxLog()[0].text.find(PathOf("shared/c.cir")), std::string::npos) << win::MessageBoxLog()[0].text;
+    EXPECT_NE(win::MessageBoxLog()[0].text.find("another user"), std::string::npos) << win::MessageBoxLog()[0].text;
+}
+
 TEST_F(CircuitFileSave, ReplacedFileKeepsItsPermissions)
 {
     const std::string path = PathOf("mode.cir");

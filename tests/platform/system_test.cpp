@@ -52,10 +52,17 @@ TEST_F(SystemTest, FileNamesConvertBetweenTheProgramAndTheFileSystem) {
     EXPECT_EQ(FileNameFromDisk(typed), typed);
     EXPECT_EQ(DiskFileName("plain/amp.cir"), "plain/amp.cir");
     EXPECT_EQ(FileNameFromDisk("plain/amp.cir"), "plain/amp.cir");
-    // A letter with no Windows-1252 form: the whole name stays as the file system has it.
+    // A letter with no Windows-1252 form stays as the file system has it; the rest of the name
+    // is the program's text, and the name goes back to the same bytes.
     const std::string greek = "/tmp/\xCE\xB1-\xC3\xA4.cir";
-    EXPECT_EQ(FileNameFromDisk(greek), greek);
+    EXPECT_EQ(FileNameFromDisk(greek), "/tmp/\xCE\xB1-\xE4.cir");
     EXPECT_EQ(DiskFileName(FileNameFromDisk(greek)), greek);
+    // A folder the program converted joined with a name it kept: the file's own bytes.
+    EXPECT_EQ(DiskFileName("/home/j\xFCrgen/\xE6\x97\xA5\xE6\x9C\xAC.cir"), "/home/j\xC3\xBCrgen/\xE6\x97\xA5\xE6\x9C\xAC.cir");
+    // Letters whose Windows-1252 bytes read as UTF-8 ("\xC3\xA9" of "Ã©") would go back as
+    // another name ("é"): they stay as the file system has them.
+    const std::string lookalike = "/tmp/\xC3\x83\xC2\xA9.cir";
+    EXPECT_EQ(DiskFileName(FileNameFromDisk(lookalike)), lookalike);
     // Not UTF-8 on disk (a name made elsewhere in Latin-1) comes in as it is.
     EXPECT_EQ(FileNameFromDisk("/tmp/\xE4.cir"), "/tmp/\xE4.cir");
     // An overlong form or a cut sequence is not UTF-8: it is the program's text.
