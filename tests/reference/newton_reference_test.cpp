@@ -1,6 +1,7 @@
 // Points that Newton's iteration must not accept early, against ngspice run at tight tolerances:
-// a DC sweep at a loose ABSTOL, whose device currents are all below it, and ring oscillators
-// whose period must converge as the largest step shrinks instead of drifting away.
+// a DC sweep at a loose ABSTOL, whose device currents are all below it; ring oscillators whose
+// period must converge as the largest step shrinks instead of drifting away; and a ring whose
+// operating point must be a solution of its equations.
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -116,6 +117,25 @@ double Period(const std::vector<double>& x, const std::vector<std::complex<doubl
     }
     if (times.size() < 5) return NAN;
     return (times.back() - times[2]) / static_cast<double>(times.size() - 3);
+}
+
+// 25 BSIM3 inverters in a ring, one node held low through the operating point. The pivot order
+// of the operating point's solves, chosen at the first iterate with every transistor half on,
+// left the later solves far from solving their equations once the inverters had switched; the
+// iteration settled with two inverters putting out what they were fed (a node fed a milliampere
+// with nowhere to go), and the ring ran in its third mode, at a third of ngspice's period.
+TEST_F(NewtonReferenceTest, ARingHeldAtOneNodeStartsFromASolutionAndRunsInItsFundamentalMode)
+{
+    const ReferenceCircuit circuit = LoadReferenceCircuit("bsim3_ring25_held");
+    std::vector<OurCurve> curves;
+    ASSERT_EQ(RunOurs(circuit, curves), 0);
+    const NgspiceResult theirs = RunNgspice(circuit);
+    ASSERT_TRUE(theirs.error.empty()) << "ngspice failed:\n" << theirs.error;
+    const double ours = Period(curves[0].x, curves[0].y, 1.65);
+    const double reference = Period(theirs.scale, theirs.values[0], 1.65);
+    std::printf("[reference] held BSIM3 ring of 25: period %.4f ns, ngspice %.4f ns (%+.2f %%)\n", ours * 1e9,
+                reference * 1e9, 100.0 * (ours / reference - 1.0));
+    EXPECT_NEAR(ours, reference, 1e-2 * reference);
 }
 
 class RingPeriodTest : public NewtonReferenceTest, public ::testing::WithParamInterface<int> {};
