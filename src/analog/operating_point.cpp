@@ -201,10 +201,15 @@ int NewtonIterations(WindowRecord* window, int iterationLimit)
         // At a time point, a load that found every device settled lets the new solution be
         // judged now, even when the iterate it was made at was judged unsettled after its solve.
         const bool judgeNow = loadSettled && s.runPhase == kPhaseTimeSteps;
-        // The first solve of a sweep point is judged too (the next load may end the solve), against
-        // the solution it started from. Otherwise a load that finds every device within its
-        // current tolerance accepts a solution whose node voltages were never compared, and with
-        // a loose ABSTOL a high-impedance node stops anywhere.
+        // Every solve of an operating point (a sweep point, an AC bias point) is judged, whatever
+        // its load counted: the next load may end the solve, and one that finds every device
+        // within its current tolerance would then accept a solution whose node voltages were
+        // never compared (with a loose ABSTOL a node of picoamperes stops anywhere). The first
+        // solve of a sweep point is judged against the solution it started from. A time point
+        // leaves the solve of an unsettled load to the loads that follow (its first solve is
+        // judged against the prediction): judging every solve there costs chains of inverters
+        // up to two fifths more iterations.
+        const bool judged = s.runPhase != kPhaseTimeSteps || kept == 0 || judgeNow;
         const bool firstJudged = s.iterationCount == 1 && s.runKind == kRunKindDcSweep;
         if (fromPrediction && s.runPhase == kPhaseTimeSteps) {
             // The first solve of a time point is judged against the point the devices were
@@ -217,7 +222,7 @@ int NewtonIterations(WindowRecord* window, int iterationLimit)
                 const double predicted = scale * s.savedSolution[i] - ratio * s.olderSolution[i];
                 if (CheckValueConverged(x[i], predicted)) break;
             }
-        } else if ((kept == 0 || judgeNow) && (s.iterationCount > 1 || firstJudged)) {
+        } else if (judged && (s.iterationCount > 1 || firstJudged)) {
             for (int node = 1; node <= s.nodeCount; ++node) {
                 const auto i = static_cast<std::size_t>(node);
                 if (CheckValueConverged(x[i], s.previousSolution[i])) break;

@@ -1,7 +1,7 @@
 // Points that Newton's iteration must not accept early, against ngspice run at tight tolerances:
-// a DC sweep at a loose ABSTOL, whose device currents are all below it; ring oscillators whose
-// period must converge as the largest step shrinks instead of drifting away; and a ring whose
-// operating point must be a solution of its equations.
+// operating points, DC sweeps and AC bias points at a loose ABSTOL, whose device currents are all
+// below it; ring oscillators whose period must converge as the largest step shrinks instead of
+// drifting away; and a ring whose operating point must be a solution of its equations.
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -47,6 +47,39 @@ TEST_F(NewtonReferenceTest, ALooseAbstolDoesNotLetANodeStepThrough)
 TEST_F(NewtonReferenceTest, ATightReltolTightensTheNodeTestUnderALooseAbstol)
 {
     Compare(ParseReferenceCircuit("diode_load_abstol_reltol", DiodeLoadInverter("ABSTOL=1U RELTOL=1E-6")));
+}
+
+// A PMOS diode load over an NMOS, at picoamperes with the NMOS cut off (VIN = 0.3 V) or at
+// nanoamperes (0.62 V): at a loose ABSTOL every device current passes its test at once, and only
+// the node test, which RELTOL tightens, stops the output. Every solve used to be judged only when
+// the load before it had counted nothing unsettled: the operating point was printed 4.0698 V for
+// ngspice's 4.2951 V, the rows of a sweep jumped between 4.05 and 4.2 V, and at 0.62 V and
+// ABSTOL=1E-6 the AC gain was 2.14 for 5.15.
+std::string DiodeLoadPair(const std::string& options, const std::string& vin, const std::string& lambda,
+                          const std::string& analysis)
+{
+    return "* PMOS diode load over an NMOS at a loose ABSTOL\n" + analysis + ".OPTIONS " + options +
+           "\nVDD vdd 0 5\nVIN in 0 " + vin + "\nM1 out in 0 0 NM W=10U L=4U\nM2 out out vdd vdd PM W=2U L=10U\n" +
+           ".MODEL NM NMOS (LEVEL=1 VTO=0.6 KP=3U" + lambda + ")\n" +
+           ".MODEL PM PMOS (LEVEL=1 VTO=-0.7 KP=1.5U GAMMA=0.9 PHI=0.7" + lambda + ")\n.end\n";
+}
+
+TEST_F(NewtonReferenceTest, ALooseAbstolDoesNotStopAPicoampereNodeAtTheOperatingPoint)
+{
+    Compare(ParseReferenceCircuit("pa_load_op", DiodeLoadPair("ABSTOL=1U RELTOL=1E-6", "0.3", "", "*@ op\n.OP\n")));
+}
+
+TEST_F(NewtonReferenceTest, ALooseAbstolDoesNotStopAPicoampereNodeInADcSweep)
+{
+    Compare(ParseReferenceCircuit("pa_load_dc", DiodeLoadPair("ABSTOL=1U RELTOL=1E-6", "0.3", "",
+                                                              "*@ dc V(out)\n*KQ5 .DC VIN 0.3 0.5 0.1\n"
+                                                              "*NG .DC VIN 0.3 0.5 0.01\n")));
+}
+
+TEST_F(NewtonReferenceTest, ALooseAbstolDoesNotBiasANanoamperePairOffItsGain)
+{
+    Compare(ParseReferenceCircuit("na_load_ac", DiodeLoadPair("ABSTOL=1E-6", "0.62 AC 1", " LAMBDA=0.02",
+                                                              "*@ ac V(out)\n.AC DEC 2 1K 1MEG\n")));
 }
 
 // The library's 0.35 um BSIM3 cards (ngspice is told they are version 3.1 parameters).
