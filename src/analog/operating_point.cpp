@@ -72,11 +72,42 @@ int AbandonIterate(std::vector<double>& x)
     return s.runPhase == kPhaseOperatingPoint ? kMsgFailedToConverge : 0;
 }
 
+// Whether the loaded equations hold at x at every node, to what the node test grants: the
+// current a node's row leaves unbalanced is within RELTOL of the row's terms, plus what moving
+// each node of the row by VNTOL would make of it, plus ABSTOL.
+bool NodesBalanced(const std::vector<double>& x)
+{
+    AnalogSolverState& s = AnalogSolver();
+    static std::vector<MatrixRowProducts> rows;
+    rows.resize(static_cast<std::size_t>(s.nodeCount) + 1);
+    if (!MatrixLoadedRowProducts(s.matrix, x, rows)) return true;
+    for (int node = 1; node <= s.nodeCount; ++node) {
+        const auto i = static_cast<std::size_t>(node);
+        const MatrixRowProducts& row = rows[i];
+        const double b = s.rhs[i];
+        const double tolerance = s.reltol * (row.magnitude + std::fabs(b)) + s.vntol * row.entries + s.abstol;
+        if (std::fabs(row.sum - b) > tolerance) return false;
+    }
+    return true;
+}
+
+// Solves the loaded equations again in a pivot order chosen for their own values.
+int SolveInNewOrder(std::vector<double>& x)
+{
+    AnalogSolverState& s = AnalogSolver();
+    int rc = MatrixReorderReal(s.matrix);
+    if (rc == 0) rc = MatrixSolve(s.matrix, s.rhs, x);
+    x[0] = 0.0;
+    return rc;
+}
+
 // The Newton loop of one solve: load, test, solve, repeat.
 int NewtonIterations(WindowRecord* window, int iterationLimit)
 {
     AnalogSolverState& s = AnalogSolver();
     std::vector<double>& x = SolutionVector();
+    // Set where an iterate was refused for currents that do not balance.
+    bool freshOrder = false;
     for (;;) {
         if (EscapePressed(window)) return kMsgStopped;
         s.bypassAllowed = s.iterationMode != kModePredictor && s.iterationCount >= 2 ? 1 : 0;
@@ -109,8 +140,19 @@ int NewtonIterations(WindowRecord* window, int iterationLimit)
                 s.modeChangeLatch = 0;
             }
             if (s.nonConvergedCount == 0 && (s.iterationCount > 1 || !s.solveFirst) &&
-                (s.runPhase == kPhaseTimeSteps || s.runKind == kRunKindDcSweep || s.iterationCount > 2))
-                return 0;
+                (s.runPhase == kPhaseTimeSteps || s.runKind == kRunKindDcSweep || s.iterationCount > 2)) {
+                // An operating point is accepted only where its currents balance: the tests
+                // above judge moves between iterates, and solves in an order whose pivots have
+                // grown too large make those moves vanish as surely as solves that satisfy
+                // their equations. Solved in a fresh order, the iterates go on to where the
+                // currents balance. In a fresh order a solve satisfies its equations, and what
+                // is left of a balance is the devices' own linearisation, which their tests
+                // have judged.
+                if (s.runPhase != kPhaseOperatingPoint || !s.matrix || !s.matrix->pivotsUnchecked ||
+                    NodesBalanced(x))
+                    return 0;
+                freshOrder = true;
+            }
             break;
         case kModeInitJunctions:
             s.modeChangeLatch = 1;
@@ -129,12 +171,28 @@ int NewtonIterations(WindowRecord* window, int iterationLimit)
             s.notConverged = 1;
             return s.runPhase == kPhaseOperatingPoint ? kMsgFailedToConverge : 0;
         }
-        if (int rc = SolveLinearSystem(x)) {
+        int solved = freshOrder ? SolveInNewOrder(x) : SolveLinearSystem(x);
+        freshOrder = false;
+        // An operating point's solve in a pivot order kept from earlier iterates is checked
+        // against the equations it solved. The order is chosen at the first iterates (in a
+        // CMOS circuit every transistor half on); once the devices have switched far from
+        // there, a pivot can shrink to rounding (identical stages whose values cancel to the
+        // bit) until a solve satisfies none of its equations, and Newton's iteration then
+        // wanders, or settles where its steps vanish instead of where the currents balance (a
+        // node fed milliamperes with nowhere to go). Each check is a pass over the loaded
+        // values: the few solves of a point that settles at once are left to the test where it
+        // is accepted, and of a longer solve only the 4th, 8th, 16th ... are checked, which
+        // finds a wandering solve within twice its length.
+        const bool checkedSolve = s.iterationCount >= 4 && (s.iterationCount & (s.iterationCount - 1)) == 0;
+        if (solved == 0 && s.runPhase == kPhaseOperatingPoint && checkedSolve && s.matrix &&
+            s.matrix->pivotsUnchecked && UnknownsFinite(x, s.unknownCount) && !NodesBalanced(x))
+            solved = SolveInNewOrder(x);
+        if (solved) {
             // A matrix that factored at the iterates before is made singular by this one (devices
             // driven far out of range, whose conductances swamp the rest of the circuit): the
             // iterate is abandoned, not the circuit.
-            if (rc == kMatrixSingular && s.iterationCount > 1) return AbandonIterate(x);
-            return rc;
+            if (solved == kMatrixSingular && s.iterationCount > 1) return AbandonIterate(x);
+            return solved;
         }
         if (!UnknownsFinite(x, s.unknownCount)) return AbandonIterate(x);
 
@@ -143,10 +201,15 @@ int NewtonIterations(WindowRecord* window, int iterationLimit)
         // At a time point, a load that found every device settled lets the new solution be
         // judged now, even when the iterate it was made at was judged unsettled after its solve.
         const bool judgeNow = loadSettled && s.runPhase == kPhaseTimeSteps;
-        // The first solve of a sweep point is judged too (the next load may end the solve), against
-        // the solution it started from. Otherwise a load that finds every device within its
-        // current tolerance accepts a solution whose node voltages were never compared, and with
-        // a loose ABSTOL a high-impedance node stops anywhere.
+        // Every solve of an operating point (a sweep point, an AC bias point) is judged, whatever
+        // its load counted: the next load may end the solve, and one that finds every device
+        // within its current tolerance would then accept a solution whose node voltages were
+        // never compared (with a loose ABSTOL a node of picoamperes stops anywhere). The first
+        // solve of a sweep point is judged against the solution it started from. A time point
+        // leaves the solve of an unsettled load to the loads that follow (its first solve is
+        // judged against the prediction): judging every solve there costs chains of inverters
+        // up to two fifths more iterations.
+        const bool judged = s.runPhase != kPhaseTimeSteps || kept == 0 || judgeNow;
         const bool firstJudged = s.iterationCount == 1 && s.runKind == kRunKindDcSweep;
         if (fromPrediction && s.runPhase == kPhaseTimeSteps) {
             // The first solve of a time point is judged against the point the devices were
@@ -159,7 +222,7 @@ int NewtonIterations(WindowRecord* window, int iterationLimit)
                 const double predicted = scale * s.savedSolution[i] - ratio * s.olderSolution[i];
                 if (CheckValueConverged(x[i], predicted)) break;
             }
-        } else if ((kept == 0 || judgeNow) && (s.iterationCount > 1 || firstJudged)) {
+        } else if (judged && (s.iterationCount > 1 || firstJudged)) {
             for (int node = 1; node <= s.nodeCount; ++node) {
                 const auto i = static_cast<std::size_t>(node);
                 if (CheckValueConverged(x[i], s.previousSolution[i])) break;

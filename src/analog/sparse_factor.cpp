@@ -866,6 +866,7 @@ int MatrixOrderAndFactor(SparseMatrix* matrix, std::span<const double> rhs, doub
     if (!CreateOrderingVectors(m)) return m.error;
 
     m.plan.valid = false;
+    m.pivotsUnchecked = false;
     // The first ordering of a real matrix (no fill-ins yet, which a refactorisation would read
     // as zeros) keeps the values it starts from: the next Newton iteration of a linear circuit
     // loads them again.
@@ -967,6 +968,7 @@ int MatrixFactor(SparseMatrix* matrix)
         m.plan.keepLoaded.NotReused();
     }
     const int error = m.complex ? RefactorComplex(m) : RefactorReal(m);
+    m.pivotsUnchecked = !checkPivots;
     const bool pivotTooSmall = error == 0 && checkPivots && !FactorPivotsPassThreshold(m);
     if (error != kMatrixSingular && !pivotTooSmall) return error;
     // A zero pivot in the reused order does not make the matrix singular, and an order chosen
@@ -991,6 +993,18 @@ int MatrixFactorReal(SparseMatrix* matrix)
 {
     MatrixSetReal(matrix);
     return MatrixFactor(matrix);
+}
+
+int MatrixReorderReal(SparseMatrix* matrix)
+{
+    if (!matrix) return kMatrixNoMemory;
+    MatrixSetReal(matrix);
+    SparseMatrix& m = *matrix;
+    m.orderForOtherValues = false;
+    m.loadUnchanged = false;
+    m.singularRow = m.singularCol = 0;
+    const int rc = OrderAfresh(m, 0.0);
+    return rc == kMatrixSingular ? OrderWithStricterThresholds(m) : rc;
 }
 
 int MatrixFactorComplex(SparseMatrix* matrix)

@@ -33,6 +33,11 @@ int MatrixFactor(SparseMatrix* matrix);
 int MatrixFactorReal(SparseMatrix* matrix);
 int MatrixFactorComplex(SparseMatrix* matrix);
 
+// Chooses a new order from the loaded real values and factors in it, whatever order the matrix
+// had: for a refactorisation in an order chosen for values far from these, whose solve does
+// not satisfy the equations. The error word.
+int MatrixReorderReal(SparseMatrix* matrix);
+
 // True when the matrix can factor two complex loads together (MatrixFactorAndSolveComplexPair):
 // it is complex and ordered, and its next factorisation would keep the order.
 bool MatrixComplexPairReady(SparseMatrix* matrix);

@@ -430,6 +430,9 @@ struct SparseMatrix {
     // The order was chosen for other values of the same entries (another stamp set's): the
     // next factorisation keeps it only while every pivot still passes the relative threshold.
     bool orderForOtherValues = false;
+    // The present factors were computed in an order kept from earlier values without a look at
+    // their pivots: values far from those the order was chosen for can leave them inaccurate.
+    bool pivotsUnchecked = false;
     // Set by MatrixFactorAndSolveComplex for one factorisation: a complex refactorisation in
     // the present order runs the forward substitution of this right-hand side along with the
     // factors (each row as soon as its column is factored) and says so in forwardDone, which

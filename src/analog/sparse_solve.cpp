@@ -311,6 +311,27 @@ std::size_t MatrixVectorLength(const SparseMatrix* matrix)
     return matrix->complex ? 2 * entries : entries;
 }
 
+bool MatrixLoadedRowProducts(SparseMatrix* matrix, std::span<const double> x, std::span<MatrixRowProducts> rows)
+{
+    if (!matrix || matrix->complex || x.size() < MatrixVectorLength(matrix)) return false;
+    SparseMatrix& m = *matrix;
+    std::fill(rows.begin(), rows.end(), MatrixRowProducts{});
+    // The elements loads reach, in the order made: the fill-ins no load reaches, often the most
+    // of a factored matrix, hold nothing.
+    const auto add = [&](const ElementNode& e, const MatrixElement& value) {
+        const std::int32_t extRow = m.intToExtRow[Ix(e.row)];
+        if (extRow <= 0 || Ix(extRow) >= rows.size()) return;
+        MatrixRowProducts& row = rows[Ix(extRow)];
+        const double term = value.real * x[Ix(m.intToExtCol[Ix(e.col)])];
+        row.sum += term;
+        row.magnitude += std::fabs(term);
+        row.entries += std::fabs(value.real);
+    };
+    m.arena.ForEachWithValue(add);
+    for (const SparseMatrix::HandedOutFillin& fillin : m.handedOutFillins) add(*fillin.node, fillin.value);
+    return true;
+}
+
 int MatrixSolve(SparseMatrix* matrix, std::span<const double> rhs, std::span<double> solution)
 {
     if (!matrix) return kMatrixBadSize;

@@ -23,6 +23,20 @@ std::size_t MatrixVectorLength(const SparseMatrix* matrix);
 // a vector is shorter than MatrixVectorLength (nothing is written then).
 int MatrixSolve(SparseMatrix* matrix, std::span<const double> rhs, std::span<double> solution);
 
+// What the loaded values (not the factors) of one row make of a vector x: the sum of the
+// products a(row, col) x(col), the sum of their magnitudes, and the sum of the entries'
+// magnitudes.
+struct MatrixRowProducts {
+    double sum = 0.0;
+    double magnitude = 0.0;
+    double entries = 0.0;
+};
+
+// The row products of the real loaded values with x, indexed by external row number (rows
+// beyond the span are left out). False in complex mode or when x is shorter than
+// MatrixVectorLength.
+bool MatrixLoadedRowProducts(SparseMatrix* matrix, std::span<const double> x, std::span<MatrixRowProducts> rows);
+
 // MatrixFactorComplex and, when it returned 0, MatrixSolve of rhs into solution, with the same
 // results to the bit; a refactorisation in the present order runs the forward substitution
 // along with the factors, whose chain of pivots it overlaps. The error word of the factorisation.

@@ -1,6 +1,7 @@
 // Points that Newton's iteration must not accept early, against ngspice run at tight tolerances:
-// a DC sweep at a loose ABSTOL, whose device currents are all below it, and ring oscillators
-// whose period must converge as the largest step shrinks instead of drifting away.
+// operating points, DC sweeps and AC bias points at a loose ABSTOL, whose device currents are all
+// below it; ring oscillators whose period must converge as the largest step shrinks instead of
+// drifting away; and a ring whose operating point must be a solution of its equations.
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -46,6 +47,39 @@ TEST_F(NewtonReferenceTest, ALooseAbstolDoesNotLetANodeStepThrough)
 TEST_F(NewtonReferenceTest, ATightReltolTightensTheNodeTestUnderALooseAbstol)
 {
     Compare(ParseReferenceCircuit("diode_load_abstol_reltol", DiodeLoadInverter("ABSTOL=1U RELTOL=1E-6")));
+}
+
+// A PMOS diode load over an NMOS, at picoamperes with the NMOS cut off (VIN = 0.3 V) or at
+// nanoamperes (0.62 V): at a loose ABSTOL every device current passes its test at once, and only
+// the node test, which RELTOL tightens, stops the output. Every solve used to be judged only when
+// the load before it had counted nothing unsettled: the operating point was printed 4.0698 V for
+// ngspice's 4.2951 V, the rows of a sweep jumped between 4.05 and 4.2 V, and at 0.62 V and
+// ABSTOL=1E-6 the AC gain was 2.14 for 5.15.
+std::string DiodeLoadPair(const std::string& options, const std::string& vin, const std::string& lambda,
+                          const std::string& analysis)
+{
+    return "* PMOS diode load over an NMOS at a loose ABSTOL\n" + analysis + ".OPTIONS " + options +
+           "\nVDD vdd 0 5\nVIN in 0 " + vin + "\nM1 out in 0 0 NM W=10U L=4U\nM2 out out vdd vdd PM W=2U L=10U\n" +
+           ".MODEL NM NMOS (LEVEL=1 VTO=0.6 KP=3U" + lambda + ")\n" +
+           ".MODEL PM PMOS (LEVEL=1 VTO=-0.7 KP=1.5U GAMMA=0.9 PHI=0.7" + lambda + ")\n.end\n";
+}
+
+TEST_F(NewtonReferenceTest, ALooseAbstolDoesNotStopAPicoampereNodeAtTheOperatingPoint)
+{
+    Compare(ParseReferenceCircuit("pa_load_op", DiodeLoadPair("ABSTOL=1U RELTOL=1E-6", "0.3", "", "*@ op\n.OP\n")));
+}
+
+TEST_F(NewtonReferenceTest, ALooseAbstolDoesNotStopAPicoampereNodeInADcSweep)
+{
+    Compare(ParseReferenceCircuit("pa_load_dc", DiodeLoadPair("ABSTOL=1U RELTOL=1E-6", "0.3", "",
+                                                              "*@ dc V(out)\n*KQ5 .DC VIN 0.3 0.5 0.1\n"
+                                                              "*NG .DC VIN 0.3 0.5 0.01\n")));
+}
+
+TEST_F(NewtonReferenceTest, ALooseAbstolDoesNotBiasANanoamperePairOffItsGain)
+{
+    Compare(ParseReferenceCircuit("na_load_ac", DiodeLoadPair("ABSTOL=1E-6", "0.62 AC 1", " LAMBDA=0.02",
+                                                              "*@ ac V(out)\n.AC DEC 2 1K 1MEG\n")));
 }
 
 // The library's 0.35 um BSIM3 cards (ngspice is told they are version 3.1 parameters).
@@ -116,6 +150,25 @@ double Period(const std::vector<double>& x, const std::vector<std::complex<doubl
     }
     if (times.size() < 5) return NAN;
     return (times.back() - times[2]) / static_cast<double>(times.size() - 3);
+}
+
+// 25 BSIM3 inverters in a ring, one node held low through the operating point. The pivot order
+// of the operating point's solves, chosen at the first iterate with every transistor half on,
+// left the later solves far from solving their equations once the inverters had switched; the
+// iteration settled with two inverters putting out what they were fed (a node fed a milliampere
+// with nowhere to go), and the ring ran in its third mode, at a third of ngspice's period.
+TEST_F(NewtonReferenceTest, ARingHeldAtOneNodeStartsFromASolutionAndRunsInItsFundamentalMode)
+{
+    const ReferenceCircuit circuit = LoadReferenceCircuit("bsim3_ring25_held");
+    std::vector<OurCurve> curves;
+    ASSERT_EQ(RunOurs(circuit, curves), 0);
+    const NgspiceResult theirs = RunNgspice(circuit);
+    ASSERT_TRUE(theirs.error.empty()) << "ngspice failed:\n" << theirs.error;
+    const double ours = Period(curves[0].x, curves[0].y, 1.65);
+    const double reference = Period(theirs.scale, theirs.values[0], 1.65);
+    std::printf("[reference] held BSIM3 ring of 25: period %.4f ns, ngspice %.4f ns (%+.2f %%)\n", ours * 1e9,
+                reference * 1e9, 100.0 * (ours / reference - 1.0));
+    EXPECT_NEAR(ours, reference, 1e-2 * reference);
 }
 
 class RingPeriodTest : public NewtonReferenceTest, public ::testing::WithParamInterface<int> {};
