@@ -59,6 +59,9 @@ struct SpiceExportRun {
     // The inductor currents of the main circuit's .IC lines, by part name (upper case).
     bool inductorHoldsMade = false;
     std::map<std::string, InductorHold> inductorHolds;
+    // The comment lines that follow a model's line: what of the model the dialect cannot
+    // write, by the model's index in the model table.
+    std::map<std::size_t, std::string> modelNotes;
 };
 
 SpiceExportRun& ExportRun();
