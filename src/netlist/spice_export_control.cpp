@@ -572,6 +572,20 @@ void KeepDialectAssignments(ModelStatement& model, const ModelTypeRow& row, cons
 
 }  // namespace
 
+std::string Spice2GResistorCoefficients(const std::string& modelText)
+{
+    for (const char* name : {"T_MEASURED", "T_ABS", "T_REL_GLOBAL", "T_REL_LOCAL", "TCE"})
+        if (ModelParamGiven(modelText, name)) return {};
+    std::string tc1, tc2;
+    GetModelParamValue(modelText, "TC1", 0.0, tc1);
+    GetModelParamValue(modelText, "TC2", 0.0, tc2);
+    const double first = ParseNumber(tc1);
+    if (ParseError()) return {};
+    const double second = ParseNumber(tc2);
+    if (ParseError() || (first == 0.0 && second == 0.0)) return {};
+    return "TC=" + tc1 + "," + tc2;
+}
+
 int PrepareModelsForDialect()
 {
     const SpiceDialect dialect = ExportRun().dialect;
@@ -922,7 +936,10 @@ int ExportModelStatements(int scope)
                          StrPrintf("* Warning: .MODEL %s %s (%s) is left out: SPICE 2G has no such model%s\n",
                                    model.name.c_str(), row->name, text.c_str(),
                                    !IsPassiveModelType(model.type) ? ""
-                                   : model.type == kModelRes       ? " (the values of its parts carry its R)"
+                                   : model.type == kModelRes
+                                       ? (Spice2GResistorCoefficients(model.paramText).empty()
+                                              ? " (the values of its parts carry its R)"
+                                              : " (the values of its parts carry its R, their TC= its TC1 and TC2)")
                                    : model.type == kModelCap       ? " (the values of its parts carry its C)"
                                                                    : " (the values of its parts carry its L)"),
                          false);

@@ -319,7 +319,8 @@ bool FoldValueMultiplier(const SchematicItem* component, const std::string& mode
 }
 
 // A resistor, capacitor or inductor with a model in SPICE 2G, which has no such models: the
-// value multiplier is folded into the part's value, and the model's comment tells the rest.
+// value multiplier is folded into the part's value, a resistor's line takes the model's
+// temperature coefficients where it gives none of its own, and the model's comment tells the rest.
 void ExportSpice2GPassive(std::string& line, SchematicItem* component, const std::string& name, int scope)
 {
     const ModelStatement* model = StatementOf(component);
@@ -328,6 +329,9 @@ void ExportSpice2GPassive(std::string& line, SchematicItem* component, const std
         AppendUnsupportedComment(line, component, name);
         return;
     }
+    static const std::regex kOwnTc(R"((^|\s)TC\s*=)", std::regex::icase);
+    if (model && ItemComponentType(component) == kComponentResistor && !std::regex_search(fields.rest, kOwnTc))
+        if (const std::string tc = Spice2GResistorCoefficients(model->paramText); !tc.empty()) fields.rest += " " + tc;
     WritePartNameAndNodes(line, component, name);
     line += " " + fields.first + fields.rest + "\n";
 }
