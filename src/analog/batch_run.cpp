@@ -31,6 +31,7 @@
 #include "netlist/spice_reader_state.h"
 #include "platform/disk_file_names.h"
 #include "platform/message.h"
+#include "results/plot_record_flags.h"
 #include "platform/win_messages.h"
 #include "analog/analysis_run_services.h"
 
@@ -211,6 +212,9 @@ bool NextAnalysisLine(BatchLine& parsed)
 bool AnalysisLineGiven(WindowRecord* circuit, int kind)
 {
     if (circuit->kind != kWindowTextCircuit || NetlistReader().analysisStatements[static_cast<std::size_t>(kind)].line >= 0)
+        return true;
+    // A netlist's .OP alone asks a transient for its operating point, which takes no limits.
+    if (kind == kAnalysisTransient && circuit->plot && (PlotFlagsOf(circuit->plot).flagWord & kPlotOperatingPointOnly))
         return true;
     static constexpr const char* kLines[] = {".TRAN", ".AC", ".DC"};
     const std::string name = CircuitName(circuit);

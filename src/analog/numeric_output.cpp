@@ -30,6 +30,7 @@
 #include "core/format.h"
 #include "core/message_reporter.h"
 #include "core/timers.h"
+#include "results/plot_record_flags.h"
 #include "ui/program_settings.h"
 #include "core/digital_logic_tables.h"
 #include "document/file_names.h"
@@ -559,9 +560,12 @@ void WriteOutputHeader(WindowRecord* window)
 void WriteRunOutput(WindowRecord* window, int withOperatingPoint)
 {
     int devices = 0;
-    if (withOperatingPoint)
+    if (withOperatingPoint) {
         for (const DeviceFamily& row : DeviceFamilies())
             if (row.inOperatingPointReport) devices += DeviceList(row.list).count;
+        // A netlist's .OP asks for the report, node voltages and all, whatever the circuit holds.
+        if (window && window->plot && (PlotFlagsOf(window->plot).flagWord & kPlotOperatingPointReport)) devices = std::max(devices, 1);
+    }
     const bool warnings = !Models().deferredWarnings.empty();
     if (!NumericOutput().pending && devices == 0 && !warnings) return;
     const int unit = NumericOutputUnit();

@@ -24,31 +24,56 @@ namespace kq5 {
 
 namespace {
 
+// The first assignment "NAME = value" of a parameter text (blank-separated, case-blind): where it
+// begins and where its value begins and ends; false when the text has none.
+bool FindPlainAssignment(const std::string& paramText, std::string_view name, std::size_t& at, std::size_t& value,
+                         std::size_t& valueEnd)
+{
+    for (at = 0; at + name.size() <= paramText.size(); ++at) {
+        if ((at > 0 && paramText[at - 1] != ' ') || !EqualsNoCase(std::string_view(paramText).substr(at, name.size()), name))
+            continue;
+        value = at + name.size();
+        while (value < paramText.size() && paramText[value] == ' ') ++value;
+        if (value >= paramText.size() || paramText[value] != '=') continue;
+        ++value;
+        while (value < paramText.size() && paramText[value] == ' ') ++value;
+        valueEnd = std::min(paramText.find(' ', value), paramText.size());
+        return true;
+    }
+    return false;
+}
+
 // The substrate switch of other simulators' bipolar cards: SUBS=-1 makes a PNP lateral, which is
 // this program's LPNP, SUBS=1 the vertical device that every other PNP is. The assignment is
 // taken out of the text; the type the card stands for is returned.
 int BipolarSubstrateType(int type, std::string& paramText)
 {
-    if (type != kModelPnp) return type;
-    for (std::size_t at = 0; at + 4 <= paramText.size(); ++at) {
-        if ((at > 0 && paramText[at - 1] != ' ') || !EqualsNoCase(std::string_view(paramText).substr(at, 4), "SUBS"))
-            continue;
-        std::size_t p = at + 4;
-        while (p < paramText.size() && paramText[p] == ' ') ++p;
-        if (p >= paramText.size() || paramText[p] != '=') continue;
-        ++p;
-        while (p < paramText.size() && paramText[p] == ' ') ++p;
-        const std::size_t valueEnd = std::min(paramText.find(' ', p), paramText.size());
-        const std::string value = paramText.substr(p, valueEnd - p);
-        char* end = nullptr;
-        const double number = std::strtod(value.c_str(), &end);
-        if (value.empty() || *end != '\0' || (number != 1.0 && number != -1.0)) return type;
-        std::size_t stop = valueEnd;
-        while (stop < paramText.size() && paramText[stop] == ' ') ++stop;
-        paramText.erase(at, stop - at);
-        return number < 0 ? kModelLpnp : type;
+    std::size_t at = 0, p = 0, valueEnd = 0;
+    if (type != kModelPnp || !FindPlainAssignment(paramText, "SUBS", at, p, valueEnd)) return type;
+    const std::string value = paramText.substr(p, valueEnd - p);
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || (number != 1.0 && number != -1.0)) return type;
+    std::size_t stop = valueEnd;
+    while (stop < paramText.size() && paramText[stop] == ' ') ++stop;
+    paramText.erase(at, stop - at);
+    return number < 0 ? kModelLpnp : type;
+}
+
+// Spice3's MESFET of LEVEL 1 (its default) is the Statz model, this program's GaAsFET of LEVEL 2;
+// false for its other levels, which this program has not.
+bool ReadSpice3MesfetLevel(std::string& paramText)
+{
+    std::size_t at = 0, p = 0, valueEnd = 0;
+    if (!FindPlainAssignment(paramText, "LEVEL", at, p, valueEnd)) {
+        paramText.insert(0, paramText.empty() ? "LEVEL=2" : "LEVEL=2 ");
+        return true;
     }
-    return type;
+    const std::string value = paramText.substr(p, valueEnd - p);
+    char* end = nullptr;
+    if (value.empty() || std::strtod(value.c_str(), &end) != 1.0 || *end != '\0') return false;
+    paramText.replace(p, valueEnd - p, "2");
+    return true;
 }
 
 constexpr std::string_view kModelKeyword = ".MODEL";
@@ -302,6 +327,8 @@ int ParseModelStatement(std::string_view text, int scope, int line, int sourceKi
         return ReportStatementError(index, statementText, id, MakeMessageArgs(")"));
     BlankTopLevelCommas(paramText);
 
+    if (typeName == "NMF" && !ReadSpice3MesfetLevel(paramText))
+        return ReportStatementError(index, statementText, 11855, MakeMessageArgs(typeName + " of a LEVEL other than 1"));
     const int cardType = BipolarSubstrateType(type, paramText);
     ModelStatement& statement = models.statements[index];
     statement.name = std::move(name);

@@ -25,6 +25,16 @@ constexpr std::array<ParamAlias, 13> kBipolarAliases = {{
     {"PC", 22}, {"MC", 23}, {"CCS", 25}, {"PS", 26}, {"MS", 27}, {"PT", 37},
 }};
 
+// Spice3 names the length and width terms of the BSIM1 and BSIM2 parameters VFB, PHI, K1 and K2
+// with a leading L or W (LVFB) where this program appends it (VFBL).
+int SpiceBsimTermIndex(int type, const std::string& upper)
+{
+    if (upper.size() < 3 || (upper[0] != 'L' && upper[0] != 'W')) return -1;
+    const std::string_view base = std::string_view(upper).substr(1);
+    if (base != "VFB" && base != "PHI" && base != "K1" && base != "K2") return -1;
+    return FindModelParamIndex(type, std::string(base) + upper[0]);
+}
+
 // Reads the integer after "LEVEL", its blanks and '='; false when no digit follows.
 bool ReadLevelAfter(std::string_view text, std::size_t pos, long& level)
 {
@@ -118,6 +128,12 @@ int FindModelType(std::string_view name)
 {
     for (int type = 0; type < kModelTypeCount; ++type)
         if (name == kModelTypeTable[type].name) return type;
+    // Spice3's names of the resistor, capacitor, inductor and GaAs MESFET models, so that its
+    // netlists read (a SPICE export of this program's among them).
+    if (name == "R") return kModelRes;
+    if (name == "C") return kModelCap;
+    if (name == "L") return kModelInd;
+    if (name == "NMF") return kModelGasfet;
     return -1;
 }
 
@@ -142,6 +158,21 @@ int FindModelParamIndex(int type, std::string_view name)
     case kModelPmos4:
         if (upper == "WDF") return 2;
         if (upper == "TEMP") return 29;
+        return SpiceBsimTermIndex(type, upper);
+    case kModelNmos5:
+    case kModelPmos5:
+        if (upper == "LETA0") return FindModelParamIndex(type, "LETA");
+        if (upper == "WETA0") return FindModelParamIndex(type, "WETA");
+        return SpiceBsimTermIndex(type, upper);
+    case kModelRes:
+    case kModelCap:
+    case kModelInd:
+        // Spice3 names the temperature the values were measured at TNOM.
+        if (upper == "TNOM") return row->temperatureIndex;
+        break;
+    case kModelGasfet:
+        // The gate junction potential as the MESFET models of Spice3 name it.
+        if (upper == "PB") return FindModelParamIndex(type, "VBI");
         break;
     default:
         break;

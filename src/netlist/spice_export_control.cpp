@@ -451,12 +451,148 @@ void RenameBsimTerms(std::string& text)
     text += renamed;
 }
 
+bool IsPassiveModelType(int type) { return type == kModelRes || type == kModelCap || type == kModelInd; }
+
+// The models whose parts SPICE 2G writes without them: its resistors, capacitors, inductors,
+// lines and couplings name no model, and its switches are not written at all.
+bool Spice2GLeavesModelUnused(int type)
+{
+    return IsPassiveModelType(type) || type == kModelCore || type == kModelTrn || type == kModelVswitch ||
+           type == kModelIswitch;
+}
+
+// One assignment of a model's parameter text: the name (upper case) and the assignment as
+// written ("DEV/GAUSS=5%").
+struct ModelAssignment {
+    std::string name;
+    std::string written;
+};
+
+bool IsToleranceName(std::string_view name) { return name.rfind("LOT", 0) == 0 || name.rfind("DEV", 0) == 0; }
+
+// The assignments of a parameter text in order; false when the text reads otherwise (a comment
+// line kept in it, a name without "="), and is then best left as it stands.
+bool ReadModelAssignments(std::string text, std::vector<ModelAssignment>& items)
+{
+    JoinContinuationLines(text);
+    auto blank = [&](std::size_t at) { return at < text.size() && std::isspace(static_cast<unsigned char>(text[at])); };
+    std::size_t i = 0;
+    while (true) {
+        while (blank(i)) ++i;
+        if (i >= text.size()) return true;
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != '=' && !blank(i)) ++i;
+        ModelAssignment item;
+        item.name = CopyUpperCase(std::string_view(text).substr(start, i - start));
+        while (blank(i)) ++i;
+        if (item.name.empty() || item.name.front() == '*' || i >= text.size() || text[i] != '=') return false;
+        ++i;
+        while (blank(i)) ++i;
+        const std::size_t value = i;
+        if (i < text.size() && text[i] == '"') {
+            i = text.find('"', i + 1);
+            if (i == std::string::npos) return false;
+            ++i;
+        } else if (i < text.size() && (text[i] == '{' || text[i] == '(')) {
+            const char open = text[i], close = open == '{' ? '}' : ')';
+            int depth = 0;
+            for (; i < text.size(); ++i) {
+                if (text[i] == open) ++depth;
+                if (text[i] == close && --depth == 0) break;
+            }
+            if (i == text.size()) return false;
+            ++i;
+        }
+        while (i < text.size() && !blank(i)) ++i;
+        if (i == value) return false;
+        item.written = text.substr(start, i - start);
+        items.push_back(std::move(item));
+    }
+}
+
+const char* DialectName(SpiceDialect dialect)
+{
+    return dialect == kSpiceDialect2G ? "SPICE 2G" : dialect == kSpiceDialectSpice3 ? "Spice3" : "PSpice";
+}
+
+// Keeps the assignments the dialect has a parameter for; a Monte Carlo tolerance goes with the
+// parameter before it, and only PSpice has tolerances. What is left out is said in a comment
+// before the model's line, so that the netlist still tells the whole model.
+void KeepDialectAssignments(ModelStatement& model, const ModelTypeRow& row, const std::vector<ModelAssignment>& items,
+                            std::size_t index)
+{
+    const SpiceDialect dialect = ExportRun().dialect;
+    std::string kept, lacking, untoleranced;
+    auto append = [](std::string& to, const std::string& text) { to += (to.empty() ? "" : " ") + text; };
+    int lackingCount = 0;
+    bool changed = false, ownerKept = true;
+    for (const ModelAssignment& item : items) {
+        if (row.domain == kModelDomainAnalog && IsToleranceName(item.name)) {
+            if (ownerKept && dialect == kSpiceDialectPspice) {
+                append(kept, item.written);
+            } else {
+                append(ownerKept ? untoleranced : lacking, item.written);
+                changed = true;
+            }
+            continue;
+        }
+        const ModelParamDesc* param = FindModelParamDesc(model.row, FindModelParamIndex(model.row, item.name));
+        ownerKept = !param || ParamExistsInDialect(param->flags, dialect);
+        if (!ownerKept) {
+            append(lacking, item.written);
+            ++lackingCount;
+            changed = true;
+            continue;
+        }
+        // Digital delays left unspecified (-1) are the simulator's business, not the netlist's.
+        if (row.unsetTiming && param && param->valueKind == kParamNumber) {
+            std::string value = item.written.substr(item.written.find('=') + 1);
+            while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+            const double number = ParseNumber(value);
+            if (!ParseError() && number == -1.0) {
+                ownerKept = false;
+                changed = true;
+                continue;
+            }
+        }
+        append(kept, item.written);
+    }
+    if (changed) model.paramText = kept;
+    std::string notes;
+    if (!lacking.empty())
+        notes += StrPrintf("* Warning: %s %s left out of model %s: %s has no such parameter%s\n", lacking.c_str(),
+                           lackingCount > 1 ? "are" : "is", model.name.c_str(), DialectName(dialect),
+                           lackingCount > 1 ? "s" : "");
+    if (!untoleranced.empty())
+        notes += StrPrintf("* Warning: %s %s left out of model %s: %s has no Monte Carlo tolerances\n",
+                           untoleranced.c_str(), untoleranced.find(' ') == std::string::npos ? "is" : "are",
+                           model.name.c_str(), DialectName(dialect));
+    if (!notes.empty()) ExportRun().modelNotes[index] = notes;
+}
+
 }  // namespace
+
+std::string Spice2GResistorCoefficients(const std::string& modelText)
+{
+    for (const char* name : {"T_MEASURED", "T_ABS", "T_REL_GLOBAL", "T_REL_LOCAL", "TCE"})
+        if (ModelParamGiven(modelText, name)) return {};
+    std::string tc1, tc2;
+    GetModelParamValue(modelText, "TC1", 0.0, tc1);
+    GetModelParamValue(modelText, "TC2", 0.0, tc2);
+    const double first = ParseNumber(tc1);
+    if (ParseError()) return {};
+    const double second = ParseNumber(tc2);
+    if (ParseError() || (first == 0.0 && second == 0.0)) return {};
+    return "TC=" + tc1 + "," + tc2;
+}
 
 int PrepareModelsForDialect()
 {
     const SpiceDialect dialect = ExportRun().dialect;
-    for (ModelStatement& model : Models().statements) {
+    ExportRun().modelNotes.clear();
+    std::vector<ModelStatement>& statements = Models().statements;
+    for (std::size_t index = 0; index < statements.size(); ++index) {
+        ModelStatement& model = statements[index];
         if (model.name.empty()) continue;
         std::string& text = model.paramText;
         std::string value;
@@ -508,6 +644,13 @@ int PrepareModelsForDialect()
         if (dialect == kSpiceDialectSpice3 && (model.type == kModelNmos || model.type == kModelPmos)) RenameBsimTerms(text);
         const ModelTypeRow* row = FindModelTypeRow(model.row);
         if (!row) continue;
+        // A model no SPICE 2G line names is written as a comment with its whole text (the parts of
+        // a resistor, capacitor or inductor model carry its value multiplier).
+        if (dialect == kSpiceDialect2G && Spice2GLeavesModelUnused(model.type)) continue;
+        if (std::vector<ModelAssignment> items; ReadModelAssignments(text, items)) {
+            KeepDialectAssignments(model, *row, items, index);
+            continue;
+        }
         for (const ModelParamDesc& param : row->Params()) {
             if (!ParamExistsInDialect(param.flags, dialect)) {
                 FindModelParam(text, param.name, true);
@@ -754,8 +897,10 @@ std::string WholeAkoParameters(const ModelStatement& model, int depth = 0)
 int ExportModelStatements(int scope)
 {
     std::vector<std::string> written;
-    for (const ModelStatement& statement : Models().statements) {
+    const std::vector<ModelStatement>& statements = Models().statements;
+    for (const ModelStatement& statement : statements) {
         if (statement.name.empty() || statement.scope != scope) continue;
+        const auto notes = ExportRun().modelNotes.find(static_cast<std::size_t>(&statement - statements.data()));
         ModelStatement whole;
         if (!statement.akoName.empty() && (Is2G() || IsSpice3())) {
             whole = statement;
@@ -774,11 +919,33 @@ int ExportModelStatements(int scope)
             continue;
         }
         if (model.type == kModelOpa || model.type == kModelPul || model.type == kModelSin) continue;
-        // Spice3's switches are written as behavioural sources that carry their model's values.
-        if (IsSpice3() && (model.type == kModelVswitch || model.type == kModelIswitch)) continue;
-        // Its lines carry their model's values.
-        if (IsSpice3() && model.type == kModelTrn) continue;
+        const bool hasNotes = notes != ExportRun().modelNotes.end();
+        // Spice3's switches are written as behavioural sources that carry their model's values,
+        // and its lines carry their model's values too.
+        if (IsSpice3() && (model.type == kModelVswitch || model.type == kModelIswitch || model.type == kModelTrn)) {
+            if (hasNotes) AddSpiceLine(scope, notes->second, false);
+            continue;
+        }
         if (!model.memo.empty()) AddSpiceLine(scope, StrPrintf("*** %s\n", model.memo.c_str()));
+        if (Is2G() && Spice2GLeavesModelUnused(model.type)) {
+            // The model as it stands, so that the netlist still tells it; a resistor's,
+            // capacitor's or inductor's value multiplier is in the values of its parts.
+            std::string text = model.paramText;
+            JoinContinuationLines(text);
+            AddSpiceLine(scope,
+                         StrPrintf("* Warning: .MODEL %s %s (%s) is left out: SPICE 2G has no such model%s\n",
+                                   model.name.c_str(), row->name, text.c_str(),
+                                   !IsPassiveModelType(model.type) ? ""
+                                   : model.type == kModelRes
+                                       ? (Spice2GResistorCoefficients(model.paramText).empty()
+                                              ? " (the values of its parts carry its R)"
+                                              : " (the values of its parts carry its R, their TC= its TC1 and TC2)")
+                                   : model.type == kModelCap       ? " (the values of its parts carry its C)"
+                                                                   : " (the values of its parts carry its L)"),
+                         false);
+            continue;
+        }
+        if (hasNotes) AddSpiceLine(scope, notes->second, false);
         if (IsSpice3() && model.type == kModelGasfet) {
             // A model without a Spice3 form: its parts say so.
             if (const std::string line = Spice3MesfetModelLine(model); !line.empty()) AddSpiceLine(scope, line);

@@ -297,6 +297,45 @@ void AppendInductorHold(std::string& line, const SchematicItem* component, int s
     hold->second.written = true;
 }
 
+// The model's value multiplier (R=, C= or L=) folded into the part's first value; false when
+// the value or the multiplier is no number and no expression in braces.
+bool FoldValueMultiplier(const SchematicItem* component, const std::string& modelText, PartValueFields& fields)
+{
+    const int type = ItemComponentType(component);
+    const char* multiplierName = type == kComponentResistor ? "R" : type == kComponentCapacitor ? "C" : "L";
+    std::string multiplierText;
+    GetModelParamValue(modelText, multiplierName, 1.0, multiplierText);
+    const double multiplier = ParseNumber(multiplierText);
+    if (ParseError()) return false;
+    if (multiplier == 1.0) return true;
+    const double value = ParseNumber(fields.first);
+    if (!ParseError())
+        fields.first = StrPrintf("%.12g", value * multiplier);
+    else if (fields.first.size() > 1 && fields.first.front() == '{' && fields.first.back() == '}')
+        fields.first = "{(" + fields.first.substr(1, fields.first.size() - 2) + ")*" + multiplierText + "}";
+    else
+        return false;
+    return true;
+}
+
+// A resistor, capacitor or inductor with a model in SPICE 2G, which has no such models: the
+// value multiplier is folded into the part's value, a resistor's line takes the model's
+// temperature coefficients where it gives none of its own, and the model's comment tells the rest.
+void ExportSpice2GPassive(std::string& line, SchematicItem* component, const std::string& name, int scope)
+{
+    const ModelStatement* model = StatementOf(component);
+    PartValueFields fields = SplitPartValue(component, scope, false);
+    if (model && !FoldValueMultiplier(component, model->paramText, fields)) {
+        AppendUnsupportedComment(line, component, name);
+        return;
+    }
+    static const std::regex kOwnTc(R"((^|\s)TC\s*=)", std::regex::icase);
+    if (model && ItemComponentType(component) == kComponentResistor && !std::regex_search(fields.rest, kOwnTc))
+        if (const std::string tc = Spice2GResistorCoefficients(model->paramText); !tc.empty()) fields.rest += " " + tc;
+    WritePartNameAndNodes(line, component, name);
+    line += " " + fields.first + fields.rest + "\n";
+}
+
 // A resistor, capacitor or inductor with a model in Spice3: the model name before the value (the
 // order ngspice keeps the model of a capacitor or inductor by). The R, C and L models know no
 // value multiplier (folded into the part's value here), no voltage or current coefficients and
@@ -317,20 +356,7 @@ void ExportSpice3Passive(std::string& line, SchematicItem* component, const std:
     for (const char* coefficient : {"VC1", "VC2", "IL1", "IL2"})
         if (given(coefficient) && ParseNumber(valueOf(coefficient, 0.0)) != 0.0) expressible = false;
     PartValueFields fields = SplitPartValue(component, scope, false);
-    const char* multiplierName = type == kComponentResistor ? "R" : type == kComponentCapacitor ? "C" : "L";
-    const std::string multiplierText = valueOf(multiplierName, 1.0);
-    const double multiplier = ParseNumber(multiplierText);
-    if (ParseError()) {
-        expressible = false;
-    } else if (multiplier != 1.0) {
-        const double value = ParseNumber(fields.first);
-        if (!ParseError())
-            fields.first = StrPrintf("%.12g", value * multiplier);
-        else if (fields.first.size() > 1 && fields.first.front() == '{' && fields.first.back() == '}')
-            fields.first = "{(" + fields.first.substr(1, fields.first.size() - 2) + ")*" + multiplierText + "}";
-        else
-            expressible = false;
-    }
+    if (!FoldValueMultiplier(component, text, fields)) expressible = false;
     if (!expressible) {
         AppendUnsupportedComment(line, component, name);
         return;
@@ -376,7 +402,10 @@ void ExportSpice3Switch(std::string& line, SchematicItem* component, const std::
     const std::string across = StrPrintf("V(%s,%s)", node[0].c_str(), node[1].c_str());
     std::string conductance;
     if (on == off) {
-        conductance = StrPrintf("(%s >= %.10g ? %.10g : %.10g)", control.c_str(), on, 1.0 / ron, 1.0 / roff);
+        // On from the threshold up; a step both this program's and ngspice's expressions know
+        // (neither reads the other's conditional).
+        conductance = StrPrintf("(%.10g+(%.10g)*MIN(MAX((%s-(%.10g))*1E30+1,0),1))", 1.0 / roff, 1.0 / ron - 1.0 / roff,
+                                control.c_str(), on);
     } else {
         const double lm = std::log(ron * roff) * 0.5;
         const double lr = std::log(ron / roff);
@@ -828,6 +857,8 @@ int ExportPartLines(int scope)
         case kComponentInductor:
             if (IsSpice3() && (hasModel || type == kComponentResistor)) {
                 ExportSpice3Passive(line, component, name, scope);
+            } else if (Is2G() && hasModel) {
+                ExportSpice2GPassive(line, component, name, scope);
             } else {
                 WritePartNameAndNodes(line, component, name);
                 if (!Is2G() && hasModel) AppendPartModelName(line, component, false);

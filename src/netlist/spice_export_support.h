@@ -59,6 +59,9 @@ struct SpiceExportRun {
     // The inductor currents of the main circuit's .IC lines, by part name (upper case).
     bool inductorHoldsMade = false;
     std::map<std::string, InductorHold> inductorHolds;
+    // The comment lines that follow a model's line: what of the model the dialect cannot
+    // write, by the model's index in the model table.
+    std::map<std::size_t, std::string> modelNotes;
 };
 
 SpiceExportRun& ExportRun();
@@ -98,6 +101,9 @@ bool NeedsSpiceNamePrefix(std::string_view name);
 std::string ModelNameText(std::string_view name);  // with the "_" prefix where needed
 void AppendModelParameters(std::string& line, const ModelStatement& model);
 int PrepareModelsForDialect();
+// A resistor model's temperature coefficients as SPICE 2G's resistor line takes them
+// ("TC=tc1,tc2", about TNOM); "" when they are zero or the model names a temperature of its own.
+std::string Spice2GResistorCoefficients(const std::string& modelText);
 // The Spice3 (ngspice MESFET) model line of a GaAsFET model, or "" when it has none.
 std::string Spice3MesfetModelLine(const ModelStatement& model);
 

@@ -174,6 +174,28 @@ void ResetNetlistReader()
     state.definitionsByType.clear();
 }
 
+namespace {
+
+// .OP without .TRAN makes the transient analysis the operating point alone, as the limits
+// dialog's "Operating Point Only" does; a .TRAN line added later gives the time steps back
+// (a choice the user made in the dialog stays). With .OP the operating point is reported.
+void NoteOperatingPointRequest(WindowRecord* record, bool requested, bool transientGiven)
+{
+    std::uint32_t& flags = PlotFlagsOf(record->plot).flagWord;
+    std::int32_t& options = PlotViewOf(record->plot).optionWord[kAnalysisTransient];
+    if (requested && !transientGiven) {
+        if (options == 0) options = static_cast<std::int32_t>(kDefaultTransientOptions);
+        options |= static_cast<std::int32_t>(kRunOptionOperatingPointOnly | kRunOptionOperatingPoint);
+        flags |= kPlotOperatingPointOnly;
+    } else if (flags & kPlotOperatingPointOnly) {
+        options &= ~static_cast<std::int32_t>(kRunOptionOperatingPointOnly);
+        flags &= ~kPlotOperatingPointOnly;
+    }
+    flags = requested ? flags | kPlotOperatingPointReport : flags & ~kPlotOperatingPointReport;
+}
+
+}  // namespace
+
 int ReadSpiceTextCircuit()
 {
     WindowRecord* record = CurrentRecord();
@@ -205,8 +227,7 @@ int ReadSpiceTextCircuit()
 
     const int kind = Analysis().analysisKind;
     if (kind >= 0 && kind < kAnalysisKindCount) {
-        if (state.operatingPointRequested && !state.transientGiven)
-            PlotFlagsOf(record->plot).flagWord |= kPlotOperatingPointOnly;
+        if (record->plot) NoteOperatingPointRequest(record, state.operatingPointRequested, state.transientGiven);
         // Without its .AC line the sweep takes the default limits, and the response is still
         // the one about the operating point, as with the line.
         if (kind == kAnalysisAc && state.analysisStatements[kAnalysisAc].line < 0 && record->plot)

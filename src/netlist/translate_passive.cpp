@@ -78,6 +78,23 @@ int ParseValueSuffix(SchematicItem* component, std::string_view text, std::size_
     return 0;
 }
 
+// The coefficients after a resistor's value: "TC=tc1[,tc2]", or "TC1=tc1 [TC2=tc2]" as Spice3
+// writes them.
+int ParseResistorCoefficients(SchematicItem* component, std::string_view text, std::size_t end, ResistorExtras& extras)
+{
+    std::size_t i = end;
+    SkipBlanks(text, i);
+    const bool spice3 = text.substr(i, 3) == "TC1" && (i + 3 == text.size() || !HasCharClass(text[i + 3], kCharIdent));
+    if (!spice3) return ParseValueSuffix(component, text, end, "TC", extras.tc1, extras.tc1Given, &extras.tc2, &extras.tc2Given);
+    std::size_t second = text.find(" TC2", i);
+    while (second != std::string_view::npos && second + 4 < text.size() && HasCharClass(text[second + 4], kCharIdent))
+        second = text.find(" TC2", second + 1);
+    if (int rc = ParseValueSuffix(component, text.substr(0, second), end, "TC1", extras.tc1, extras.tc1Given, nullptr, nullptr))
+        return rc;
+    if (second == std::string_view::npos) return 0;
+    return ParseValueSuffix(component, text, second, "TC2", extras.tc2, extras.tc2Given, nullptr, nullptr);
+}
+
 // The value expression of the main text; the position after it.
 int TakeValue(SchematicItem* component, std::string_view text, DeviceExpression& value, DeviceExpression& ac,
               std::size_t& end)
@@ -111,9 +128,7 @@ int TranslatePassive(SchematicItem* component, int typeCode)
         if (hasModel && !(extras.model = PartModel(component))) return kMsgAlreadyReported;
         if (RegisterPartInstance(r, typeCode, component)) return kMsgAlreadyReported;
         int rc = TakeValue(component, text, r->valueExpression, extras.acExpression, end);
-        if (rc == 0)
-            rc = ParseValueSuffix(component, text, end, "TC", extras.tc1, extras.tc1Given, &extras.tc2,
-                                  &extras.tc2Given);
+        if (rc == 0) rc = ParseResistorCoefficients(component, text, end, extras);
         if (extras.model || extras.tc1Given || extras.tc2Given || !extras.acExpression.Empty()) {
             try {
                 r->Extras() = std::move(extras);

@@ -20,7 +20,8 @@ namespace kq5 {
 namespace {
 
 constexpr int kMsgAreaNotPositive = 10840;
-constexpr const char* kAreaPattern = "<[%g][OFF%d][IC=%g]>";
+// A diode's area may be named, as Spice3 writes it (AREA=2).
+constexpr const char* kAreaPattern = "<[%g][AREA=%g][OFF%d][IC=%g]>";
 // Transistors take two initial voltages: VBE,VCE for the bipolar kinds, VDS,VGS for the FETs.
 constexpr const char* kTransistorPattern = "<[%g][OFF%d][IC=%g[,%g]]>";
 constexpr const char* kMosfetPattern =
@@ -93,7 +94,7 @@ DiodeDevice* BuildDiodeDevice(std::int32_t anode, std::int32_t cathode, std::str
     if (!(d->model = DeviceModel(component, modelType, model))) return nullptr;
     d->initialConditionGiven = PrepareInstanceText(instanceText);
     if (MatchFailed(component, MatchTokenPattern(component, instanceText, kAreaPattern,
-                                                 {&d->area, &d->off, &d->initialVoltage})))
+                                                 {&d->area, &d->area, &d->off, &d->initialVoltage})))
         return nullptr;
     d->ordinal = DeviceList(kDiodeDeviceList).count;
     if (modelType < 0 && RegisterPartInstance(d, kComponentDiode, component)) return nullptr;

@@ -21,6 +21,9 @@ inline constexpr std::uint32_t kPlotOperatingPointOnly = 0x0200;   // .OP withou
 // The user changed the limits in the Analysis Limits dialog since the netlist's analysis lines
 // gave them: a text circuit's lines are written again from the limits when its analysis ends.
 inline constexpr std::uint32_t kPlotLimitsEdited = 0x0400;
+// The netlist asked for the operating point (.OP): it is reported, also for a circuit of linear
+// parts alone.
+inline constexpr std::uint32_t kPlotOperatingPointReport = 0x0800;
 
 struct PlotRecordFlags {
     std::uint8_t flagByte = kPlotOperatingPointFirst | kPlotOperatingPointFirstToo;

@@ -203,10 +203,6 @@ TEST_F(SpiceExportRoundTrip, EveryCorpusNetlistReadsBackInEveryDialect)
             // A Spice3 lossy line is the LTRA model, which is not this program's (its O element is
             // the digital output interface).
             if (written.find(" LTRA (") != std::string::npos) continue;
-            // Nor are the Spice3 model types R, C and L (this program's are RES, CAP and IND) and
-            // NMF (its GASFET).
-            static const std::regex kSpice3Passive(R"((^|\n)\.MODEL \S+ ([RCL]|NMF) \()");
-            if (dialect == kSpiceDialectSpice3 && std::regex_search(written, kSpice3Passive)) continue;
             // Read back as a netlist of its own.
             record_->kind = kWindowTextCircuit;
             record_->textArea = written;

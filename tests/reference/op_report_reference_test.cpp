@@ -190,6 +190,94 @@ TEST_F(OperatingPointReportReference, DeviceTablesAgreeWithNgspice)
     }
 }
 
+// The node voltages and inductor currents of the report: each cell a name and a value, from
+// the line under a block's title to the blank line that ends it.
+std::map<std::string, double> ReportNodeCells(const std::string& text)
+{
+    std::map<std::string, double> cells;
+    std::istringstream lines(text);
+    int state = 0;  // 1: the heading line follows, 2: in a block
+    for (std::string line; std::getline(lines, line);) {
+        const std::vector<std::string> w = Words(line);
+        if (line.find("DC Operating Point Voltages") != std::string::npos ||
+            line.find("DC Operating Point Inductor Current") != std::string::npos)
+            state = 1;
+        else if (state == 1)
+            state = 2;
+        else if (state == 2 && w.empty())
+            state = 0;
+        else if (state == 2)
+            for (std::size_t i = 0; i + 1 < w.size(); i += 2) cells[w[i]] = ParseNumber(w[i + 1]);
+    }
+    return cells;
+}
+
+// A deck whose only analysis is .OP, run for a transient: its numeric output is the operating
+// point report, node voltages and inductor currents as ngspice prints them, though the circuit
+// holds no semiconductor, with or without a .PRINT line; and no time step is run. (The run wrote
+// nothing at all and went on through the default time range.)
+TEST_F(OperatingPointReportReference, AnOperatingPointDeckReportsItsNodesAsNgspice)
+{
+    ASSERT_TRUE(NgspiceInstalled()) << "ngspice is needed for the reference comparisons";
+    ASSERT_FALSE(kq5::test::ProgramPath().empty()) << "the kq5 program must be built beside the tests";
+    const std::string circuit = "V1 1 0 10\nR1 1 2 1K\nR2 2 0 3K\nI1 0 3 2M\nR3 3 0 1K\nL1 2 4 1M\nR4 4 0 4K\n"
+                                "E1 5 0 2 3 0.5\nR5 5 0 2K\n";
+    const char* const decks[][2] = {
+        {"alone", ""},
+        {"printed", ".PRINT TRAN V(2) V(3)\n"},
+        {"printed_dc", ".PRINT DC V(2)\n"},
+        {"diode", "D1 5 6 DX\nR6 6 0 1K\n.MODEL DX D (IS=1E-14)\n"},
+    };
+    std::string jobs;
+    for (const auto& deck : decks) {
+        WriteFile(std::string(deck[0]) + ".cir", "OPERATING POINT ONLY\n" + circuit + deck[1] + ".OP\n.END\n");
+        jobs += std::string(deck[0]) + ".cir /T\n";
+    }
+    WriteFile("jobs.txt", jobs);
+    ASSERT_EQ(kq5::test::RunProgramOnCommandFile(PathOf(""), "jobs.txt"), 0) << ReadText("run.log") << ReadText("jobs.DOC");
+
+    for (const auto& deck : decks) {
+        SCOPED_TRACE(deck[0]);
+        const std::string report = ReadText(std::string(deck[0]) + ".TNO");
+        EXPECT_NE(report.find("DC Operating Point Values"), std::string::npos) << report;
+        const std::map<std::string, double> ours = ReportNodeCells(report);
+
+        WriteFile("ng.cir", "operating point only\n" + circuit + deck[1] + ".OP\n.END\n");
+        const std::string command = "cd '" + PathOf("") + "' && ngspice -b ng.cir > ng.log 2>&1";
+        [[maybe_unused]] const int status = std::system(command.c_str());
+        const std::string log = ReadText("ng.log");
+        std::map<std::string, double> theirs;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            const std::vector<std::string> w = Words(line);
+            if (w.size() != 2) continue;
+            std::string name = w[0];
+            for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (name.rfind("V(", 0) == 0 && name.back() == ')') theirs[name.substr(2, name.size() - 3)] = std::stod(w[1]);
+            if (name.size() > 7 && name.substr(name.size() - 7) == "#BRANCH" && name[0] == 'L')
+                theirs[name.substr(0, name.size() - 7)] = std::stod(w[1]);
+        }
+        ASSERT_GE(theirs.size(), 6u) << log;
+        for (const auto& [name, value] : theirs) {
+            const auto found = ours.find(name);
+            ASSERT_NE(found, ours.end()) << name << "\n" << report;
+            // Linear circuits agree to the seven digits ngspice prints, a diode to the tolerances of
+            // the two solvers.
+            const double relative = std::string(deck[0]) == "diode" ? 1e-4 : 1e-6;
+            EXPECT_NEAR(found->second, value, 1e-12 + relative * std::abs(value)) << name << "\n" << report;
+        }
+        // The operating point alone: the statistics count no time point.
+        const std::string stats = ReadText("jobs.DOC");
+        const std::size_t row = stats.find("\n" + std::string(deck[0]) + ".cir");
+        ASSERT_NE(row, std::string::npos) << stats;
+        std::istringstream fields(stats.substr(row + 16));
+        std::string letter;
+        unsigned long iterations = 0, rejected = 0, solutions = 0;
+        fields >> letter >> iterations >> rejected >> solutions;
+        EXPECT_EQ(solutions, 0u) << stats;
+    }
+}
+
 // The BSIM loads evaluate their capacitances only in the small-signal pass at the operating point:
 // the BSIM1 and BSIM2 junction capacitances by the depletion law at the printed bias, and for all
 // three levels intrinsic gate capacitances of a device in saturation.

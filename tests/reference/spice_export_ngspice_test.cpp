@@ -12,6 +12,7 @@
 
 #include "../analog/program_output_support.h"
 #include "../netlist/spice_export_test_support.h"
+#include "drawn_circuit_support.h"
 #include "core/format.h"
 #include "netlist/spice_export.h"
 #include "reference_support.h"
@@ -68,13 +69,6 @@ const std::map<std::pair<std::string, int>, std::string> kLeftOutDialect = {
     {{"line_lossy_ac", kSpiceDialectPspice}, "the PSpice lossy line (T with LEN=, R, L, G, C) is unknown to "
                                              "ngspice's PSpice mode; its Spice3 form (LTRA) is compared"},
 };
-
-// Netlists whose Spice3 export uses forms of Spice3 that this program's reader does not take:
-// the model types R, C, L (RES, CAP, IND here) and NMF (GASFET), a diode's AREA=, a switch as a
-// behavioural current source (B is the GaAsFET here) and BSIM1 terms named LVFB (VFBL here).
-const std::set<std::string> kSpice3FormsNotOurs = {"ac_temperature_coefficients", "dc_sweep_temperature",
-                                                   "dev_diode_op",   "tran_switch_ramp",
-                                                   "dev_gaasfet_ac", "bsim1_op"};
 
 std::string WithoutCarriageReturns(std::string text)
 {
@@ -232,7 +226,6 @@ TEST_F(SpiceExportNgspice, OurReaderRunsTheExportsAsTheOriginals)
             // The LTRA line model of the Spice3 form is not this program's (its O is the digital
             // output interface).
             if (name == "line_lossy_ac" && dialect == kSpiceDialectSpice3) continue;
-            if (dialect == kSpiceDialectSpice3 && kSpice3FormsNotOurs.count(name)) continue;
             SCOPED_TRACE(name + " " + std::to_string(dialect));
             TearDown();
             SetUp();
@@ -741,33 +734,8 @@ TEST_F(SpiceExportNgspice, GlobalNetsOfTextSubcircuitsRunInNgspiceAsHere)
     }
 }
 
-// The pieces of a drawn circuit's file: a component with its part name and value, a node label,
-// and the file around them with its text area (and a transient of v(A), v(B), v(C)).
-std::string DrawnComponent(const char* name, int x, int y, const char* part = nullptr, const char* value = nullptr)
-{
-    std::string text = StrPrintf("[Comp]\nName=%s\nGrid=%d,%d\n\n", name, x, y);
-    if (part) text += StrPrintf("[Attr]\nONV=8,8,PART,%s\nStyle=8192\n\n", part);
-    if (value) text += StrPrintf("[Attr]\nONV=8,8,VALUE,%s\nStyle=8192\n\n", value);
-    return text;
-}
-
-std::string DrawnLabel(const char* text, int x, int y)
-{
-    return StrPrintf("[Grid Text]\nText=%s\nGrid=%d,%d\n\n", text, x, y);
-}
-
-std::string DrawnFile(const std::string& body, const std::string& textArea, bool transient)
-{
-    std::string text = "[Main]\nFileType=CIR\nVersion=5.20\nProgram=Kestrion V\nScreen=1264,976\nKQ5Version=2.1.2\n\n";
-    text += body + "[Schematic]\nPage 0=0\nTabSize 0=320\n\n[Page]\nIndex=0\nName=Page 1\nGrid=0,0\n\n";
-    text += StrPrintf("[Text Area]\nLen=%zu\n%s\n", textArea.size(), textArea.c_str());
-    if (!transient) return text;
-    text += "[Limits]\nAnalysis=Transient\nTRange=1m\nTStep=0\nNPts=3\nTemp=27\nOPT=120\n\n";
-    for (const char* y : {"v(A)", "v(B)", "v(C)"})
-        text += StrPrintf("[WaveForm]\nAnalysis=Transient\nOptions=OUTPUT,LINEARX,LINEARY\nPlt=1\nXExp=T\nYExp=%s\n"
-                          "XRng=Auto\nYRng=Auto\n\n", y);
-    return text;
-}
+// The drawn top circuit's transient: v(A), v(B) and v(C) printed.
+std::string DrawnTopLimits() { return DrawnTransient("1m", 3, "27", {"v(A)", "v(B)", "v(C)"}); }
 
 // A drawn circuit of two calls of the macro DIV (A to B, B to C), exported as the window exports
 // it: ngspice's operating point of the export gives v(B) and v(C) as this program's batch run of
@@ -786,7 +754,7 @@ TEST_F(SpiceExportNgspice, DrawnMacroCallsRunInNgspiceAsInTheBatch)
         {"global node inside the macro",
          DrawnFile(DrawnComponent("Resistor", 10, 10, "R1", "RA") + DrawnComponent("Resistor", 16, 10, "R2", "RB*2") +
                        DrawnLabel("IN", 10, 10) + DrawnLabel("OUT", 16, 10) + DrawnLabel("$G_REF", 22, 10),
-                   ".PARAMETERS(RA=1K, RB=1K)\n", false),
+                   ".PARAMETERS(RA=1K, RB=1K)\n", ""),
          DrawnFile(DrawnComponent("Battery", 10, 10, "V1", "10") + DrawnComponent("Ground", 10, 16) +
                        DrawnComponent("Battery", 60, 10, "V2", "2") + DrawnComponent("Ground", 60, 16) +
                        DrawnLabel("$G_REF", 60, 10) + DrawnComponent("Macro", 10, 10, "X1", "DIV(2K,3K)") +
@@ -794,7 +762,7 @@ TEST_F(SpiceExportNgspice, DrawnMacroCallsRunInNgspiceAsInTheBatch)
                        DrawnLabel("B", 16, 10) + DrawnLabel("C", 22, 10) +
                        DrawnComponent("Resistor", 50, 10, "R9", "RL*2") + DrawnComponent("Ground", 56, 10) +
                        DrawnLabel("C", 50, 10),
-                   ".DEFINE RL 2K\n", true),
+                   ".DEFINE RL 2K\n", DrawnTopLimits()),
          // PSpice keeps the name $G_REF; Spice3 (where ngspice read " $" as a comment) and SPICE
          // 2G (whose subcircuit nodes are local) pass the net to the subcircuit as a pin.
          {kSpiceDialectPspice, kSpiceDialectSpice3, kSpiceDialect2G}},
@@ -803,11 +771,11 @@ TEST_F(SpiceExportNgspice, DrawnMacroCallsRunInNgspiceAsInTheBatch)
         {"expressions of defines",
          DrawnFile(DrawnComponent("Resistor", 10, 10, "R1", "RX") + DrawnLabel("IN", 10, 10) + DrawnLabel("OUT", 16, 10) +
                        DrawnComponent("Resistor", 16, 10, "R2", "RB*2") + DrawnComponent("Ground", 22, 10),
-                   ".PARAMETERS(RA=1K, RB=1K)\n.DEFINE RX RA/2+RB\n", false),
+                   ".PARAMETERS(RA=1K, RB=1K)\n.DEFINE RX RA/2+RB\n", ""),
          DrawnFile(DrawnComponent("Battery", 10, 10, "V1", "VS*2") + DrawnComponent("Ground", 10, 16) +
                        DrawnComponent("Macro", 10, 10, "X1", "DIV(4K,KB)") + DrawnComponent("Macro", 16, 10, "X2", "DIV(1K,KB)") +
                        DrawnLabel("A", 10, 10) + DrawnLabel("B", 16, 10) + DrawnLabel("C", 22, 10),
-                   ".DEFINE VS 5\n.DEFINE KB 1.5K\n", true),
+                   ".DEFINE VS 5\n.DEFINE KB 1.5K\n", DrawnTopLimits()),
          {kSpiceDialectPspice, kSpiceDialectSpice3, kSpiceDialect2G}},
     };
     int index = 0;
