@@ -637,7 +637,7 @@ int AddCallMapping(SchematicItem* call, char kind, int& index, bool fromHeader)
         for (; !Token(index).empty(); ++index) {
             if (Token(index) == "{") ++depth;
             if (Token(index) == "}" && --depth == 0) break;
-            if (!(Token(index) == "{" && depth == 1)) value += Token(index);
+            if (!(Token(index) == "{" && depth == 1)) AppendBraceGroupToken(value, Token(index));
         }
         if (Token(index) != "}") return ReportAtCall(call, kMsgExpectingFollow, "}", name);
         ++index;

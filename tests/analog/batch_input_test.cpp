@@ -3,7 +3,10 @@
 // that name the file, the line and the text at fault.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,6 +33,25 @@ protected:
     {
         const std::vector<std::vector<double>> rows = test::TableRows(ReadText(file));
         return rows.empty() ? std::vector<double>() : rows.back();
+    }
+    // ngspice's operating point of a deck (given without its .END), run in the same folder: the
+    // voltage of each node asked (lower case); a node ngspice did not print is missing.
+    std::map<std::string, double> NgspiceVoltages(const std::string& deck, const std::vector<std::string>& nodes) const
+    {
+        std::string text = deck + ".control\nop\nprint";
+        for (const std::string& node : nodes) text += " v(" + node + ")";
+        WriteFile("ng.cir", text + "\n.endc\n.end\n");
+        std::string log;
+        if (FILE* pipe = ::popen(("cd '" + PathOf("") + "' && ngspice -b ng.cir 2>&1").c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe)) log += buffer;
+            ::pclose(pipe);
+        }
+        std::map<std::string, double> values;
+        static const std::regex kLine(R"(v\(([^)]+)\) = ([-+0-9.eE]+))");
+        for (std::sregex_iterator m(log.begin(), log.end(), kLine), end; m != end; ++m)
+            values[(*m)[1].str()] = std::stod((*m)[2].str());
+        return values;
     }
 };
 
@@ -77,6 +99,39 @@ TEST_F(BatchInputTest, NodeNamesWithSignsInPrintedValues)
     const std::string log = Log();
     EXPECT_NE(log.find("Expression not allowed in function 'V'"), std::string::npos) << log;
     EXPECT_NE(log.find("expr.cir"), std::string::npos) << log;
+}
+
+// MOD between blanks in a subcircuit's parameter (given by the call, by the header's default,
+// or by a .PARAM handed down) was glued to its operands and the run stopped with "Operator
+// expected 'V(A)*(7MOD4)'". ngspice, given the deck with '%', prints 3, 2 and 3 V.
+TEST_F(BatchInputTest, WordOperatorsInSubcircuitParameters)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    const std::string deck = "SUBCIRCUIT WORD OPERATORS\n.PARAM GAIN={7 MOD 4}\nV1 IN 0 DC 1\n"
+                             "X1 IN O1 AMP PARAMS: K={7 MOD 4}\nX2 IN O2 AMP\nX3 IN O3 AMP PARAMS: K={GAIN}\n"
+                             "R1 O1 0 1K\nR2 O2 0 1K\nR3 O3 0 1K\n"
+                             ".SUBCKT AMP A Y PARAMS: K={5 MOD 3}\nE1 Y 0 VALUE={V(A)*K}\n.ENDS\n";
+    ASSERT_EQ(Run("words.cir", deck + ".TRAN 1U 2U\n.PRINT TRAN V(O1) V(O2) V(O3)\n.END\n"), 0) << Log();
+    const std::vector<double> row = LastRow("words.TNO");
+    ASSERT_EQ(row.size(), 4u) << ReadText("words.TNO");
+    std::string ngDeck = deck;
+    for (std::size_t at = ngDeck.find(" MOD "); at != std::string::npos; at = ngDeck.find(" MOD ")) ngDeck.replace(at, 5, " % ");
+    std::map<std::string, double> theirs = NgspiceVoltages(ngDeck, {"o1", "o2", "o3"});
+    ASSERT_EQ(theirs.size(), 3u) << "ngspice did not run the deck";
+    EXPECT_NEAR(row[1], theirs["o1"], 1e-9);
+    EXPECT_NEAR(row[2], theirs["o2"], 1e-9);
+    EXPECT_NEAR(row[3], theirs["o3"], 1e-9);
+    EXPECT_NEAR(row[1], 3.0, 1e-9);
+
+    // A word that is no operator, handed down, is named with the part and the line that use it.
+    std::string bad = deck;
+    bad.replace(bad.find("7 MOD 4"), 7, "7 MUD 4");
+    bad.replace(bad.find("{7 MOD 4}"), 9, "1");
+    EXPECT_NE(Run("mud.cir", bad + ".TRAN 1U 2U\n.END\n"), 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Unknown identifier 'MUD' in 'V(A)*((7 MUD 4))'"), std::string::npos) << log;
+    EXPECT_NE(log.find("Part:\tX3.E1"), std::string::npos) << log;
+    EXPECT_NE(log.find("Line:\t11"), std::string::npos) << log;
 }
 
 // The X column had three decimals whatever the step: a sweep by 0.5 mV printed 0.000, 0.001,
