@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/char_classes.h"
+#include "core/expr_compiler.h"
 #include "core/message_reporter.h"
 #include "netlist/spice_reader_state.h"
 
@@ -23,8 +24,29 @@ const std::string& EmptyToken()
 
 void CaretsToPowers(std::string& value)
 {
-    for (std::size_t caret = value.find('^'); caret != std::string::npos; caret = value.find('^', caret + 2))
-        value.replace(caret, 1, "**");
+    if (value.find('^') == std::string::npos) return;
+    std::string out;
+    out.reserve(value.size() + 8);
+    // Per open parenthesis: whether it opens the names of V(...) or I(...), where a caret is
+    // part of a node name (N^F) rather than a power.
+    std::vector<bool> names;
+    for (const char c : value) {
+        if (c == '(') {
+            std::size_t end = out.size();
+            while (end > 0 && out[end - 1] == ' ') --end;
+            std::size_t start = end;
+            while (start > 0 && HasCharClass(out[start - 1], kCharIdent)) --start;
+            names.push_back(start < end && TakesNamesOnly(CopyUpperCase(std::string_view(out).substr(start, end - start))));
+        } else if (c == ')' && !names.empty()) {
+            names.pop_back();
+        }
+        if (c == '^' && (names.empty() || !names.back())) {
+            out += "**";
+            continue;
+        }
+        out += c;
+    }
+    value.swap(out);
 }
 
 int PrepareTokenArray()

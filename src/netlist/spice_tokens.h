@@ -35,7 +35,8 @@ void AppendBraceGroupToken(std::string& text, std::string_view token);
 inline bool IsTokenDelimiter(char c) { return c == '\t' || HasCharClass(c, kCharSeparator); }
 
 // Turns every '^' of a value written in SPICE text into "**": there it raises to a power,
-// where the program's own expressions read it as exclusive or.
+// where the program's own expressions read it as exclusive or. A caret inside the names of
+// V(...) or I(...) belongs to a node name and stays.
 void CaretsToPowers(std::string& value);
 
 }  // namespace kq5

@@ -134,6 +134,30 @@ TEST_F(BatchInputTest, WordOperatorsInSubcircuitParameters)
     EXPECT_NE(log.find("Line:\t11"), std::string::npos) << log;
 }
 
+// Schematic tools export labels as /OUT, and element lines take ! & < > ~ ^ in node names too;
+// such a node stopped the run in .PRINT and in B and E expressions ("Expression not allowed in
+// function 'V'"). The divider gives 7/15 V at /OUT and sevenths of it down the chain.
+TEST_F(BatchInputTest, NodeNamesOtherToolsWrite)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    ASSERT_EQ(Run("labels.cir", "LABELS\nV1 /in 0 DC 1\nR1 /in /out 1K\nR2 /out 0 1K\nR3 /out n!a 1K\n"
+                                "R4 n!a n&b 1K\nR5 n&b n<c 1K\nR6 n<c n>d 1K\nR7 n>d n~e 1K\nR8 n~e n^f 1K\n"
+                                "R9 n^f 0 1K\nB1 b1 0 V=V(/out)*2\nR10 b1 0 1K\n"
+                                "E1 e1 0 VALUE={V(n^f)+V(n!a,n&b)}\nR11 e1 0 1K\n"
+                                ".IC V(/out)=0.5\n.NODESET V(n<c)=0.1\n.TRAN 1U 2U\n"
+                                ".PRINT TRAN V(/out) V(n!a) V(n&b) V(n<c) V(n>d) V(n~e) V(n^f) V(b1) V(e1)\n.END\n"),
+              0)
+        << Log();
+    const std::vector<std::vector<double>> rows = test::PlainUnitRows(ReadText("labels.TNO"));
+    ASSERT_FALSE(rows.empty());
+    const std::vector<double>& row = rows.back();
+    ASSERT_EQ(row.size(), 10u) << ReadText("labels.TNO");
+    const double out = 7.0 / 15.0;
+    for (int k = 0; k < 7; ++k) EXPECT_NEAR(row[static_cast<std::size_t>(k) + 1], out * (7 - k) / 7.0, 5e-4) << "column " << k;
+    EXPECT_NEAR(row[8], 2.0 * out, 5e-4);
+    EXPECT_NEAR(row[9], 2.0 * out / 7.0, 5e-4);
+}
+
 // The X column had three decimals whatever the step: a sweep by 0.5 mV printed 0.000, 0.001,
 // 0.001, 0.002 and a run at 200 ns steps printed its times in ms as 0.000, 0.000, 0.000, 0.001.
 // The column now carries the decimals that tell its rows apart; the Y columns keep NUMDGT's.
