@@ -7,6 +7,7 @@
 #include "core/expr_compiler.h"
 #include "core/message_reporter.h"
 #include "netlist/spice_reader_state.h"
+#include "netlist/spice_sources.h"
 
 namespace kq5 {
 
@@ -68,9 +69,13 @@ int PrepareTokenArray()
 int TokenizeNetlistLine(std::string_view line)
 {
     if (int status = PrepareTokenArray()) return status;
-    std::vector<std::string>& tokens = NetlistReader().tokens;
+    NetlistReaderState& state = NetlistReader();
+    std::vector<std::string>& tokens = state.tokens;
+    std::vector<std::uint32_t>& starts = state.tokenStarts;
+    state.tokensAsWritten = FoldsTo(state.lineAsWritten, line);
     try {
         tokens.clear();
+        starts.clear();
         if (!line.empty() && line.front() == '*') {
             tokens.emplace_back("*");
             tokens.emplace_back();
@@ -81,8 +86,12 @@ int TokenizeNetlistLine(std::string_view line)
         std::size_t pendingStart = 0;
         std::size_t pendingLength = 0;
         bool afterColon = false;
+        auto add = [&](std::size_t start, std::size_t length) {
+            if (state.tokensAsWritten) starts.push_back(static_cast<std::uint32_t>(start));
+            tokens.emplace_back(line.substr(start, length));
+        };
         auto store = [&]() {
-            if (pendingLength != 0) tokens.emplace_back(line.substr(pendingStart, pendingLength));
+            if (pendingLength != 0) add(pendingStart, pendingLength);
             pendingLength = 0;
         };
         auto append = [&](std::size_t at) {
@@ -103,11 +112,11 @@ int TokenizeNetlistLine(std::string_view line)
             if (c == '"') {
                 std::size_t close = line.find('"', i + 1);
                 std::size_t end = close == std::string_view::npos ? line.size() : close + 1;
-                tokens.emplace_back(line.substr(i, end - i));
+                add(i, end - i);
                 i = end - 1;
             } else if (c == ' ' || c == '\t') {
             } else if (delimiter) {
-                tokens.emplace_back(1, c);
+                add(i, 1);
             } else {
                 append(i);
                 if (c == ':') afterColon = true;
@@ -144,6 +153,19 @@ int TokenCount()
 }
 
 std::vector<std::string>& TokenArray() { return NetlistReader().tokens; }
+
+std::string TokenAsWritten(int index)
+{
+    const NetlistReaderState& state = NetlistReader();
+    const std::string& token = Token(index);
+    if (!state.tokensAsWritten || index < 0 || static_cast<std::size_t>(index) >= state.tokenStarts.size()) return token;
+    const std::size_t start = state.tokenStarts[static_cast<std::size_t>(index)];
+    const std::string& written = state.lineAsWritten;
+    if (start > written.size() || written.size() - start < token.size()) return token;
+    // A parser that rewrote the array moved its tokens away from where they began.
+    const std::string_view here = std::string_view(written).substr(start, token.size());
+    return FoldsTo(here, token) ? std::string(here) : token;
+}
 
 void AppendBraceGroupToken(std::string& text, std::string_view token)
 {

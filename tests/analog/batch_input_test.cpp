@@ -158,6 +158,52 @@ TEST_F(BatchInputTest, NodeNamesOtherToolsWrite)
     EXPECT_NEAR(row[9], 2.0 * out / 7.0, 5e-4);
 }
 
+// The line was folded to upper case before its file was looked up: with p.inc and P.inc in one
+// folder, .INC p.inc read P.inc (0.5 V where ngspice gives 0.75 V), and the same befell .LIB
+// and the FILE of a stimulus. Messages named missing files in capitals ("NOSUCH.STM").
+TEST_F(BatchInputTest, FileNamesAsWritten)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    WriteFile("p.inc", "* three\nR2 OUT 0 3K\n");
+    WriteFile("P.inc", "* one\nR2 OUT 0 1K\n");
+    WriteFile("m.lib", "* three\n.SUBCKT LOAD A\nR1 A 0 3K\n.ENDS\n");
+    WriteFile("M.lib", "* one\n.SUBCKT LOAD A\nR1 A 0 1K\n.ENDS\n");
+    // The stimulus in capitals names a signal the part does not drive.
+    WriteFile("s.stm", "A\n\n0 1\n");
+    WriteFile("S.stm", "B\n\n0 1\n");
+    const std::string deck = "INCLUDED\nV1 IN 0 DC 1\nR1 IN OUT 1K\n.inc p.inc\n";
+    ASSERT_EQ(Run("inc.cir", deck + "R3 IN OUT2 1K\nX1 OUT2 LOAD\n.lib m.lib\n"
+                                    "U1 FSTIM(1) $G_DPWR $G_DGND A IO_STM FILE=s.stm SIGNAMES=A\nR4 A 0 1K\n"
+                                    ".MODEL IO_STM UIO (DRVH=50 DRVL=50)\n.TRAN 1U 2U\n.PRINT TRAN V(OUT) V(OUT2)\n.END\n"),
+              0)
+        << Log();
+    const std::vector<double> row = LastRow("inc.TNO");
+    ASSERT_EQ(row.size(), 3u) << ReadText("inc.TNO");
+    const std::map<std::string, double> theirs = NgspiceVoltages(deck, {"out"});
+    ASSERT_EQ(theirs.count("out"), 1u) << "ngspice did not run the deck";
+    EXPECT_NEAR(row[1], theirs.at("out"), 1e-9);
+    EXPECT_NEAR(row[1], 0.75, 1e-9);
+    EXPECT_NEAR(row[2], 0.75, 1e-9);
+
+    // Files that are not there are named as written, with the part or the line that names them.
+    EXPECT_NE(Run("stim.cir", "STIM\nU1 FSTIM(1) $G_DPWR $G_DGND A IO_STM FILE=nosuch.stm\nR4 A 0 1K\n"
+                              ".MODEL IO_STM UIO (DRVH=50 DRVL=50)\n.TRAN 1U 2U\n.END\n"),
+              0);
+    std::string log = Log();
+    EXPECT_NE(log.find("Source:\tnosuch.stm"), std::string::npos) << log;
+    EXPECT_NE(log.find("Part:\tU1"), std::string::npos) << log;
+    EXPECT_NE(Run("noinc.cir", "NOINC\nV1 IN 0 DC 1\n.inc nosuch.inc\n.TRAN 1U 2U\n.END\n"), 0);
+    log = Log();
+    EXPECT_NE(log.find("nosuch.inc"), std::string::npos) << log;
+    EXPECT_EQ(log.find("NOSUCH.INC"), std::string::npos) << log;
+    EXPECT_NE(log.find("Line:\t3"), std::string::npos) << log;
+    EXPECT_NE(Run("nolib.cir", "NOLIB\nV1 IN 0 DC 1\nX1 IN LOAD\n.lib nosuch.lib\n.TRAN 1U 2U\n.END\n"), 0);
+    log = Log();
+    const std::size_t named = log.find(PathOf("nosuch.lib"));
+    ASSERT_NE(named, std::string::npos) << log;
+    EXPECT_EQ(log.find("Line:\t4", named), log.find("Line:", named)) << log;
+}
+
 // The X column had three decimals whatever the step: a sweep by 0.5 mV printed 0.000, 0.001,
 // 0.001, 0.002 and a run at 200 ns steps printed its times in ms as 0.000, 0.000, 0.000, 0.001.
 // The column now carries the decimals that tell its rows apart; the Y columns keep NUMDGT's.
