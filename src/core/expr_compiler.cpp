@@ -1,5 +1,6 @@
 #include "core/expr_compiler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -61,12 +62,25 @@ bool IsNameChar(char c)
     return HasCharClass(c, kCharIdent) || c == '$' || c == '.';
 }
 
-// Node names run up to the next blank or delimiter of the expression language.
 // A character of a node or part name in an argument list that takes names only: no expression
-// can stand there, so a sign is part of the name (a netlist's node N-1 or N+).
+// can stand there, so every character that an element line keeps in a node name is part of the
+// name (N-1, OUT+, /OUT as schematic tools write labels, D[3], N&B).
 bool IsNameArgumentChar(char c)
 {
-    return c == '-' || c == '+' || (c != '\0' && !HasCharClass(c, kCharExprDelim | kCharSpace));
+    return c != '\0' && !HasCharClass(c, kCharSeparator | kCharSpace);
+}
+
+// An operator of the expression language inside a name argument: a name holding one that names
+// nothing was most likely written as an expression.
+bool IsOperatorInName(char c)
+{
+    return c != '-' && c != '+' && HasCharClass(c, kCharExprDelim);
+}
+
+bool TakesNameArguments(const ExpressionSymbol& s)
+{
+    return s.bindingClass == kClassFunction && (s.argumentKinds & kNameArgumentKinds) &&
+           !(s.argumentKinds & kNumberKinds) && s.opcode != kOpCase;
 }
 
 bool IsOperatorChar(char c)
@@ -242,6 +256,8 @@ private:
     // --- binding of node and device arguments --------------------------------------------
     int BindNameArguments(Frame& frame);
     int NodeNumber(const std::string& name, NodeDomain domain, int& node);
+    // Reports a name argument that names nothing.
+    int UnknownName(int id, const std::string& name, std::string_view second);
     void EmitNodeValue(int node, std::string_view text);
     void EmitNodeDifference(int plus, int minus, std::string_view text);
     int BindDevice(const Frame& frame, const DeviceRecordFields& device);
@@ -462,7 +478,7 @@ int Scanner::OpenFunction(int row, const std::string& token)
     f.deviceKinds = s.deviceKinds;
     f.parenDepth = depth_;
     f.workStart = workStart;
-    f.nameArgs = (s.argumentKinds & kNameArgumentKinds) && !(s.argumentKinds & kNumberKinds) && s.opcode != kOpCase;
+    f.nameArgs = TakesNameArguments(s);
     if (s.opcode == kOpCase) f.allowed = kCaseConditionKinds;
     frames_.push_back(std::move(f));
     if (frames_.back().nameArgs) return 0;
@@ -607,8 +623,14 @@ int Scanner::NodeNumber(const std::string& name, NodeDomain domain, int& node)
 {
     const NodeNameLookup& lookup = State().nodeLookup;
     node = name == "0" ? 0 : (lookup ? lookup(name, req_.subcircuitLevel, domain) : -1);
-    if (node < 0) return Error(kMsgIllegalNode, name, req_.text);
+    if (node < 0) return UnknownName(kMsgIllegalNode, name, req_.text);
     return 0;
+}
+
+int Scanner::UnknownName(int id, const std::string& name, std::string_view second)
+{
+    if (std::any_of(name.begin(), name.end(), IsOperatorInName)) return ErrorWithText(kMsgExpressionNotAllowed, Top().Name());
+    return Error(id, name, second);
 }
 
 void Scanner::EmitNodeValue(int node, std::string_view text)
@@ -646,7 +668,7 @@ int Scanner::FindDevice(const Frame& frame, const DeviceRecordFields*& device)
     if (frame.names.size() == 1) {
         const std::string& label = frame.names[0];
         device = IsReservedExpressionName(label, false) ? nullptr : FindDeviceByLabel(label, s.deviceKinds);
-        if (!device) return Error(kMsgLabelNotFound, label, s.name);
+        if (!device) return UnknownName(kMsgLabelNotFound, label, s.name);
         return 0;
     }
     int a = 0, b = 0;
@@ -749,7 +771,7 @@ int Scanner::BindNameArguments(Frame& frame)
         if (frame.names.size() == 1 && !firstIsNode) {
             const DeviceRecordFields* device =
                 IsReservedExpressionName(first, false) ? nullptr : FindDeviceByLabel(first, s.deviceKinds);
-            if (!device) return Error(kMsgIllegalNode, first, req_.text);
+            if (!device) return UnknownName(kMsgIllegalNode, first, req_.text);
             return BindDevice(frame, *device);
         }
         if (int rc = NodeNumber(first, kNodeAnalog, a)) return rc;
@@ -850,6 +872,13 @@ int CompileExpression(ExpressionRequest& request)
     } catch (const std::bad_alloc&) {
         return ReportExpressionError(request, kMsgInsufficientMemory);
     }
+}
+
+bool TakesNamesOnly(std::string_view functionName)
+{
+    for (int row = FindExpressionSymbol(functionName); row >= 0; row = FindExpressionSymbol(functionName, row + 1))
+        if (TakesNameArguments(kExpressionFunctionTable[row])) return true;
+    return false;
 }
 
 bool PlainNumeralValue(std::string_view text, double& value)

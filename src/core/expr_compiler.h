@@ -113,6 +113,10 @@ int CompileExpression(ExpressionRequest& request);
 // anything else, including a numeral the compile refuses.
 bool PlainNumeralValue(std::string_view text, double& value);
 
+// True when the function of that (upper-case) name takes node and part names only, as V and I
+// do: what stands between its parentheses is a name, whatever its characters.
+bool TakesNamesOnly(std::string_view functionName);
+
 // Empties a compiled expression (instructions, sub-expressions) and its words.
 void FreeCompiledExpression(CompiledExpression& expression);
 

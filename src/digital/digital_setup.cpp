@@ -138,7 +138,7 @@ int AddProgrammableLogic(SchematicItem& item, int type, std::vector<DigitalDevic
     const bool complement = type >= kComponentPland + 6;
     const int columns = complement ? 2 : 1;
     auto record = std::make_unique<ProgrammableLogicRecord>();
-    std::string file = ExpandAttributeDefines(&item, kAttrFile);
+    std::string file = ExpandFileNameAttribute(&item, kAttrFile);
     file.erase(std::remove(file.begin(), file.end(), '"'), file.end());
     if (!file.empty()) file = LocateDataFile(file);
     FuseError error;
@@ -334,7 +334,7 @@ int SetupDigitalDevices()
                         pinNames.push_back(FindNodeName(CircuitNodeTable(), pin(k), item.scope, kNodeDigital));
                     }
                     auto program = std::make_unique<StimulusProgram>();
-                    std::string file = ExpandAttributeDefines(&item, kAttrFile);
+                    std::string file = ExpandFileNameAttribute(&item, kAttrFile);
                     file.erase(std::remove(file.begin(), file.end(), '"'), file.end());
                     file = LocateDataFile(file);
                     std::vector<std::string> details;

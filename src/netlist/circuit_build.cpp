@@ -453,6 +453,7 @@ void FreeBuiltCircuit(unsigned parts)
         // The stored lines go; the table built from them stays for the run that follows.
         ParseInitialConditions({}, kInitialClear, 0);
         reader.libraries.clear();
+        reader.libraryStatements.clear();
         reader.lastLibrary.reset();
         ClearCurrentComponent();
     }

@@ -129,7 +129,7 @@ int RegisterTextModels(WindowRecord* record)
                 FlagCircuitBuildError();
         } else if (std::size_t length = MatchDotKeyword(text.text, kDotLibrary)) {
             std::string line;
-            if (SubstituteDefines(line, text.scope, text.text) != 0) {
+            if (SubstituteDefinesKeepingCase(line, text.scope, text.text) != 0) {
                 FlagCircuitBuildError();
                 continue;
             }

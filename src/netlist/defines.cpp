@@ -444,6 +444,15 @@ int SubstituteDefines(std::string& out, int scope, std::string_view text)
     return 0;
 }
 
+int SubstituteDefinesKeepingCase(std::string& out, int scope, std::string_view text)
+{
+    std::string written(text);
+    if (!NetlistReader().keepTextMode) CollapseLineBreaks(written);
+    if (int status = SubstituteDefines(out, scope, text)) return status;
+    if (FoldsTo(written, out)) out.swap(written);
+    return 0;
+}
+
 int SubstituteMappingValues(std::string& out, int scope, std::string_view text)
 {
     std::string result, part;
@@ -501,13 +510,28 @@ int FindDefine(int scope, std::string_view name)
     return -1;
 }
 
-std::string ExpandAttributeDefines(const SchematicItem* component, int attributeId)
+namespace {
+
+std::string ExpandAttribute(const SchematicItem* component, int attributeId,
+                            int (*substitute)(std::string&, int, std::string_view))
 {
     const std::string& text = GetAttributeText(component, attributeId);
     if (text.empty()) return {};
     std::string out;
-    if (SubstituteDefines(out, component->scope, text) != 0) return {};
+    if (substitute(out, component->scope, text) != 0) return {};
     return out;
+}
+
+}  // namespace
+
+std::string ExpandAttributeDefines(const SchematicItem* component, int attributeId)
+{
+    return ExpandAttribute(component, attributeId, SubstituteDefines);
+}
+
+std::string ExpandFileNameAttribute(const SchematicItem* component, int attributeId)
+{
+    return ExpandAttribute(component, attributeId, SubstituteDefinesKeepingCase);
 }
 
 std::string ExpandFormulaDefines(const SchematicItem* component, int attributeId)

@@ -45,6 +45,10 @@ int CheckDefineName(std::string_view name, int scope, const DefineOrigin& origin
 // The text upper-cased with every symbol of the scope substituted. 0, or 15055 after a report.
 int SubstituteDefines(std::string& out, int scope, std::string_view text);
 
+// The same for a file name: when no symbol was substituted the name keeps the user's spelling,
+// as a file system that tells case apart needs it.
+int SubstituteDefinesKeepingCase(std::string& out, int scope, std::string_view text);
+
 // The same for a list of "name=value" mappings, whose names stay as they are: a parameter
 // handed down under its own name (PARAMS: R={R}) names the called scope's parameter.
 int SubstituteMappingValues(std::string& out, int scope, std::string_view text);
@@ -58,6 +62,9 @@ int FindDefine(int scope, std::string_view name);
 // The component's attribute with its defines substituted in the component's scope; empty when
 // the attribute is missing or empty or the substitution failed.
 std::string ExpandAttributeDefines(const SchematicItem* component, int attributeId);
+// The same for an attribute that names a file, spelled as the user wrote it where no symbol
+// was substituted.
+std::string ExpandFileNameAttribute(const SchematicItem* component, int attributeId);
 // The same for a formula that a netlist wrote between braces (VALUE={...}), which its part
 // keeps without them: .PARAM values are substituted as in a brace group.
 std::string ExpandFormulaDefines(const SchematicItem* component, int attributeId);

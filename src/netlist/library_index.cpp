@@ -27,6 +27,8 @@
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
 #include "netlist/spice_dot_commands.h"
+#include "netlist/spice_messages.h"
+#include "netlist/spice_reader_state.h"
 #include "netlist/spice_sources.h"
 
 namespace kq5 {
@@ -195,12 +197,12 @@ int IndexTextLine(const std::string& path, std::string_view line, long position,
             return kMsgAlreadyReported;
         }
         int ignored = 0;
-        return RegisterLibraryFile(line.substr(length), kIndexWorkList, ignored, false, path);
+        return RegisterLibraryFile(LineAsWritten(line).substr(length), kIndexWorkList, ignored, false, path);
     }
     // A model kit often keeps its models in files that its library file includes: their
     // definitions are the library's own. An .INC inside a subcircuit belongs to that body.
     if (std::size_t length = MatchDotKeyword(line, kDotInclude)) {
-        const std::string included = depth == 0 ? IncludedFilePath(path, line.substr(length)) : std::string();
+        const std::string included = depth == 0 ? IncludedFilePath(path, LineAsWritten(line).substr(length)) : std::string();
         int ignored = 0;
         return included.empty() ? 0 : RegisterLibraryFile(included, kIndexWorkList, ignored, false, path);
     }
@@ -235,7 +237,17 @@ int IndexTextLibrary(const std::string& path, LibraryIndex& index)
     int unit = -1;
     bool fromWindow = false;
     if (int status = OpenLibraryText(path, unit, fromWindow)) {
-        ReportMessage("WtE", CurrentRecord(), path, status, path);
+        // A library of the circuit is shown with the .LIB line that names it.
+        NetlistReaderState& reader = NetlistReader();
+        const auto named = reader.libraryStatements.find(path);
+        if (named == reader.libraryStatements.end()) {
+            ReportMessage("WtE", CurrentRecord(), path, status, path);
+            return kMsgAlreadyReported;
+        }
+        const SourceLocation reading = reader.errorLocation;
+        SetErrorSourceLine(named->second.source, named->second.line);
+        ReportNetlistMessage("WtE", CurrentRecord(), path, status, path);
+        reader.errorLocation = reading;
         return kMsgAlreadyReported;
     }
     WindowRecord* window = fromWindow ? FindRecordByTitle(path) : nullptr;

@@ -282,6 +282,9 @@ int ParsePrimitiveKeywords(int type, int index)
                     if (!value.empty()) value += ' ';
                     value += Token(index++);
                 }
+            } else if (keyword->attribute == kAttrFile && Token(index) != "{") {
+                // A file is named as the user spelled it: another case may be another file.
+                value = TokenAsWritten(index++);
             } else {
                 value = KeywordValue(index);
             }

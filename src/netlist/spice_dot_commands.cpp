@@ -179,7 +179,15 @@ int HandleLibrary(std::string_view line)
             if (blank != std::string::npos) name.erase(blank);
         }
     }
-    return RegisterCircuitLibrary(name);
+    if (int status = RegisterCircuitLibrary(name)) return status;
+    NetlistReaderState& state = NetlistReader();
+    try {
+        if (state.lastLibrary)
+            state.libraryStatements.try_emplace(state.lastLibrary->path, SourceLocation{TopSourceName(), LogicalLineStart()});
+    } catch (const std::bad_alloc&) {
+        return ReportReaderOutOfMemory();
+    }
+    return 0;
 }
 
 int HandleOptions(std::string_view line)
@@ -247,8 +255,10 @@ int DispatchDotCommand(std::string_view line)
     return row->handler(line);
 }
 
-int ParseIncludeFileName(std::string& name, std::string_view line)
+int ParseIncludeFileName(std::string& name, std::string_view folded)
 {
+    // The file is named as the user spelled it: on Linux P.INC is another file than p.inc.
+    const std::string_view line = LineAsWritten(folded);
     std::size_t at = 0;
     while (at < line.size() && !HasCharClass(line[at], kCharSpace)) ++at;
     while (at < line.size() && HasCharClass(line[at], kCharSpace)) ++at;
@@ -364,8 +374,9 @@ int RegisterCircuitLibrary(std::string_view name)
             last = NetlistReaderState::ResolvedLibrary{std::string(name), source, ResolveLibraryPath(name, source)};
         const std::string& path = last->path;
         std::vector<std::string>& libraries = state.libraries;
+        // Both are spelled as on the disk: names that differ in case are two files.
         for (const std::string& known : libraries)
-            if (EqualsNoCase(known, path)) return 0;
+            if (known == path) return 0;
         libraries.push_back(path);
     } catch (const std::bad_alloc&) {
         return ReportReaderOutOfMemory();

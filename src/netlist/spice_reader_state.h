@@ -107,6 +107,8 @@ struct KeptStatement {
     std::string text;
     std::vector<std::string> tokens;
     int line = 0;
+    std::string asWritten;  // empty when it is the text itself
+    std::vector<std::uint32_t> tokenStarts;
 };
 
 // What the calls after the first of a definition read instead of its file: the .SUBCKT line and
@@ -209,6 +211,9 @@ struct NetlistReaderState {
     std::array<int, kMaxIncludeLevel + 1> includeUnits{};
     int logicalLineStart = 0;
     bool lineCleanupOff = false;  // the SPICE export copies text as it stands
+    // The last logical line before it was folded to upper case, character for character: file
+    // names are taken from it as the user spelled them.
+    std::string lineAsWritten;
     // The files the .INCLUDE lines of one build have read, with the scope that read them: a
     // file that two others include (a part kit and the circuit both naming one model file) is
     // read once in each scope, not taken for a second set of definitions.
@@ -217,6 +222,9 @@ struct NetlistReaderState {
     // Token array.
     std::vector<std::string> tokens;
     bool tokenArrayMade = false;
+    // Where each token begins in the line it was cut from, while that line is lineAsWritten.
+    std::vector<std::uint32_t> tokenStarts;
+    bool tokensAsWritten = false;
 
     // Text pass.
     bool operatingPointRequested = false;
@@ -270,6 +278,8 @@ struct NetlistReaderState {
 
     // Libraries named by .LIB lines of the circuit (full paths).
     std::vector<std::string> libraries;
+    // The .LIB statement that first named each of them, shown when the library cannot be read.
+    std::unordered_map<std::string, SourceLocation> libraryStatements;
     // The last library name resolved, beside which source, and the path it gave: the reading
     // asks for the program's own library again at its end, and the folders are not searched
     // twice for it within one reading.

@@ -266,10 +266,8 @@ void FinishLogicalLine(std::string& line, bool raw)
     if (!NetlistReader().lineCleanupOff) CleanJoinedText(line, raw);
     while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
     if (raw) return;
-    for (char& c : line) {
-        c = ToUpperChar(c);
+    for (char& c : line)
         if (HasCharClass(c, kCharSpace)) c = ' ';
-    }
     std::size_t first = line.find_first_not_of(' ');
     if (first == std::string::npos) {
         line.clear();
@@ -277,6 +275,8 @@ void FinishLogicalLine(std::string& line, bool raw)
     }
     line.erase(0, first);
     while (!line.empty() && line.back() == ' ') line.pop_back();
+    NetlistReader().lineAsWritten = line;
+    for (char& c : line) c = ToUpperChar(c);
 }
 
 // The directory part of a source name, empty when it has none.
@@ -493,6 +493,7 @@ int ReadLogicalLine(int unit, std::string& line, unsigned flags)
     NetlistReaderState& state = NetlistReader();
     FileUnit* slot = GetFileUnit(unit);
     line.clear();
+    state.lineAsWritten.clear();
     if (slot == nullptr) return 0;
     state.logicalLineStart = slot->lineNumber;
     const bool raw = (flags & kReadRaw) != 0;
@@ -551,6 +552,20 @@ int ReadLogicalLineShowingError(int unit, std::string& line)
 }
 
 int LogicalLineStart() { return NetlistReader().logicalLineStart; }
+
+bool FoldsTo(std::string_view written, std::string_view folded)
+{
+    if (written.size() != folded.size()) return false;
+    for (std::size_t i = 0; i < written.size(); ++i)
+        if (ToUpperChar(written[i]) != folded[i]) return false;
+    return true;
+}
+
+std::string_view LineAsWritten(std::string_view line)
+{
+    const std::string& written = NetlistReader().lineAsWritten;
+    return FoldsTo(written, line) ? std::string_view(written) : line;
+}
 
 void SetLineCleanup(bool on) { NetlistReader().lineCleanupOff = !on; }
 

@@ -65,6 +65,11 @@ int ReadLogicalLineShowingError(int unit, std::string& line);
 // The logical-line start (0-based line counter before the last logical line was read).
 int LogicalLineStart();
 
+// True when the text folded to upper case is the folded text.
+bool FoldsTo(std::string_view written, std::string_view folded);
+// The line as the user wrote it, when it is the last logical line read; else the line itself.
+std::string_view LineAsWritten(std::string_view line);
+
 // The line clean-up that removes comment lines, continuation marks and ';' comments (the SPICE
 // export switches it off while it copies text as written).
 void SetLineCleanup(bool on);

@@ -260,6 +260,7 @@ void FreeNetlistReaderBuild()
     ClearElementOrigins();
     state.originSources.clear();
     state.libraries.clear();
+    state.libraryStatements.clear();
     state.lastLibrary.reset();
     state.includedFiles.clear();
     state.libraryParamsLoaded = false;

@@ -4,8 +4,10 @@
 #include <new>
 
 #include "core/char_classes.h"
+#include "core/expr_compiler.h"
 #include "core/message_reporter.h"
 #include "netlist/spice_reader_state.h"
+#include "netlist/spice_sources.h"
 
 namespace kq5 {
 
@@ -23,8 +25,29 @@ const std::string& EmptyToken()
 
 void CaretsToPowers(std::string& value)
 {
-    for (std::size_t caret = value.find('^'); caret != std::string::npos; caret = value.find('^', caret + 2))
-        value.replace(caret, 1, "**");
+    if (value.find('^') == std::string::npos) return;
+    std::string out;
+    out.reserve(value.size() + 8);
+    // Per open parenthesis: whether it opens the names of V(...) or I(...), where a caret is
+    // part of a node name (N^F) rather than a power.
+    std::vector<bool> names;
+    for (const char c : value) {
+        if (c == '(') {
+            std::size_t end = out.size();
+            while (end > 0 && out[end - 1] == ' ') --end;
+            std::size_t start = end;
+            while (start > 0 && HasCharClass(out[start - 1], kCharIdent)) --start;
+            names.push_back(start < end && TakesNamesOnly(CopyUpperCase(std::string_view(out).substr(start, end - start))));
+        } else if (c == ')' && !names.empty()) {
+            names.pop_back();
+        }
+        if (c == '^' && (names.empty() || !names.back())) {
+            out += "**";
+            continue;
+        }
+        out += c;
+    }
+    value.swap(out);
 }
 
 int PrepareTokenArray()
@@ -46,9 +69,13 @@ int PrepareTokenArray()
 int TokenizeNetlistLine(std::string_view line)
 {
     if (int status = PrepareTokenArray()) return status;
-    std::vector<std::string>& tokens = NetlistReader().tokens;
+    NetlistReaderState& state = NetlistReader();
+    std::vector<std::string>& tokens = state.tokens;
+    std::vector<std::uint32_t>& starts = state.tokenStarts;
+    state.tokensAsWritten = FoldsTo(state.lineAsWritten, line);
     try {
         tokens.clear();
+        starts.clear();
         if (!line.empty() && line.front() == '*') {
             tokens.emplace_back("*");
             tokens.emplace_back();
@@ -59,8 +86,12 @@ int TokenizeNetlistLine(std::string_view line)
         std::size_t pendingStart = 0;
         std::size_t pendingLength = 0;
         bool afterColon = false;
+        auto add = [&](std::size_t start, std::size_t length) {
+            if (state.tokensAsWritten) starts.push_back(static_cast<std::uint32_t>(start));
+            tokens.emplace_back(line.substr(start, length));
+        };
         auto store = [&]() {
-            if (pendingLength != 0) tokens.emplace_back(line.substr(pendingStart, pendingLength));
+            if (pendingLength != 0) add(pendingStart, pendingLength);
             pendingLength = 0;
         };
         auto append = [&](std::size_t at) {
@@ -81,11 +112,11 @@ int TokenizeNetlistLine(std::string_view line)
             if (c == '"') {
                 std::size_t close = line.find('"', i + 1);
                 std::size_t end = close == std::string_view::npos ? line.size() : close + 1;
-                tokens.emplace_back(line.substr(i, end - i));
+                add(i, end - i);
                 i = end - 1;
             } else if (c == ' ' || c == '\t') {
             } else if (delimiter) {
-                tokens.emplace_back(1, c);
+                add(i, 1);
             } else {
                 append(i);
                 if (c == ':') afterColon = true;
@@ -122,6 +153,19 @@ int TokenCount()
 }
 
 std::vector<std::string>& TokenArray() { return NetlistReader().tokens; }
+
+std::string TokenAsWritten(int index)
+{
+    const NetlistReaderState& state = NetlistReader();
+    const std::string& token = Token(index);
+    if (!state.tokensAsWritten || index < 0 || static_cast<std::size_t>(index) >= state.tokenStarts.size()) return token;
+    const std::size_t start = state.tokenStarts[static_cast<std::size_t>(index)];
+    const std::string& written = state.lineAsWritten;
+    if (start > written.size() || written.size() - start < token.size()) return token;
+    // A parser that rewrote the array moved its tokens away from where they began.
+    const std::string_view here = std::string_view(written).substr(start, token.size());
+    return FoldsTo(here, token) ? std::string(here) : token;
+}
 
 void AppendBraceGroupToken(std::string& text, std::string_view token)
 {

@@ -21,6 +21,9 @@ void FreeTokenArray();
 const std::string& Token(int index);
 // The number of tokens before the empty end token.
 int TokenCount();
+// Token i as the user wrote it (a file name), when the array holds the last logical line read;
+// else the token as it stands.
+std::string TokenAsWritten(int index);
 // The whole array, for parsers that rewrite a line in place.
 std::vector<std::string>& TokenArray();
 // Makes each closed brace group one token ("{", "TS", "*2", "}" becomes "{TS*2}"), for lines whose
@@ -35,7 +38,8 @@ void AppendBraceGroupToken(std::string& text, std::string_view token);
 inline bool IsTokenDelimiter(char c) { return c == '\t' || HasCharClass(c, kCharSeparator); }
 
 // Turns every '^' of a value written in SPICE text into "**": there it raises to a power,
-// where the program's own expressions read it as exclusive or.
+// where the program's own expressions read it as exclusive or. A caret inside the names of
+// V(...) or I(...) belongs to a node name and stays.
 void CaretsToPowers(std::string& value);
 
 }  // namespace kq5

@@ -96,12 +96,19 @@ std::string StartKey(std::string_view file, long position)
     return key;
 }
 
+// Whether two names are one file: the same name, or names that differ in case only and lead to
+// the same file (p.inc and P.inc may be two files).
+bool SameFile(const std::string& a, const std::string& b)
+{
+    return a == b || (FileNamesEqual(a, b) && ResolveFilePath(a) == ResolveFilePath(b));
+}
+
 // Records the definitions of a file and of the files it includes; the file's own text after
 // .END is not read. Sources are opened on units of their own, outside the reader's stack.
 void ScanDefinitions(const std::string& path, SubcktFileIndex& index, std::vector<std::string>& visiting)
 {
     for (const std::string& open : visiting)
-        if (FileNamesEqual(open, path)) return;
+        if (SameFile(open, path)) return;
     if (static_cast<int>(visiting.size()) > kMaxIncludeLevel) return;
     const int unit = FindFreeUnit();
     if (unit < 0 || OpenUnit(path, unit) != 0) return;
@@ -110,7 +117,7 @@ void ScanDefinitions(const std::string& path, SubcktFileIndex& index, std::vecto
     std::string line;
     // The title line of the circuit's own text is no statement.
     const SubcktScope* top = FindScope(0);
-    const bool hasTitle = visiting.size() == 1 && top && FileNamesEqual(top->fileName, path);
+    const bool hasTitle = visiting.size() == 1 && top && SameFile(top->fileName, path);
     bool first = true;
     while (SourceHasMoreLines(unit)) {
         const long position = TellUnitPosition(unit);
@@ -146,13 +153,13 @@ void ScanDefinitions(const std::string& path, SubcktFileIndex& index, std::vecto
             break;
         } else if (open.empty() && IsIncludeLine(line)) {
             std::string name;
-            std::string_view rest = std::string_view(line).substr(line.find(' ') + 1);
+            const std::string_view written = LineAsWritten(line);
+            std::string_view rest = written.substr(written.find(' ') + 1);
             name.assign(rest);
             Trim(name);
             if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
             std::string included = DirectoryOf(path) + name;
             if (name.empty()) continue;
-            // The statement was folded to upper case: the file keeps the name it has on disk.
             if (CheckFileAccess(included) == 0)
                 included = ResolveFilePath(included);
             else
@@ -173,7 +180,7 @@ int IndexOfFile(const std::string& path)
     for (std::size_t i = 0; i < state.subcktIndexes.size(); ++i)
         if (state.subcktIndexes[i].path == path) return static_cast<int>(i);
     for (std::size_t i = 0; i < state.subcktIndexes.size(); ++i)
-        if (FileNamesEqual(state.subcktIndexes[i].path, path)) return static_cast<int>(i);
+        if (SameFile(state.subcktIndexes[i].path, path)) return static_cast<int>(i);
     SubcktFileIndex index;
     index.path = path;
     std::vector<std::string> visiting;
@@ -484,6 +491,16 @@ int MapCallValues(SchematicItem* call)
     return 0;
 }
 
+// The statement just read and tokenised, kept for the later calls of its definition.
+KeptStatement KeepStatement(const std::string& line)
+{
+    const NetlistReaderState& state = NetlistReader();
+    KeptStatement kept{line, state.tokens, LogicalLineStart(), {}, {}};
+    if (state.lineAsWritten != line) kept.asWritten = state.lineAsWritten;
+    if (state.tokensAsWritten) kept.tokenStarts = state.tokenStarts;
+    return kept;
+}
+
 // Puts back a statement kept from an earlier call as if it had just been read and tokenised.
 int RestoreStatement(const KeptStatement& statement, const std::string& file)
 {
@@ -492,6 +509,9 @@ int RestoreStatement(const KeptStatement& statement, const std::string& file)
     SetErrorSourceLine(file, statement.line);
     try {
         state.tokens = statement.tokens;
+        state.lineAsWritten = statement.asWritten.empty() ? statement.text : statement.asWritten;
+        state.tokenStarts = statement.tokenStarts;
+        state.tokensAsWritten = !statement.tokenStarts.empty();
     } catch (const std::bad_alloc&) {
         return kMsgInsufficientMemory;
     }
@@ -553,7 +573,7 @@ int ReadBody(SchematicItem* call, const std::string& name, const SubcktDefinitio
     if (Token(0) != ".SUBCKT" || Token(1) != name) return ReportAtCall(call, kMsgCantFindSubckt, name);
     auto kept = indexed ? std::make_shared<KeptBody>() : nullptr;
     if (kept) {
-        kept->header = {line, state.tokens, LogicalLineStart()};
+        kept->header = KeepStatement(line);
         kept->cleanupOff = state.lineCleanupOff;
     }
     if (int status = ProcessHeader(call, name)) return status;
@@ -594,7 +614,7 @@ int ReadBody(SchematicItem* call, const std::string& name, const SubcktDefinitio
             continue;
         }
         if (int status = TokenizeNetlistLine(line)) return status;
-        if (kept) kept->statements.push_back({line, state.tokens, LogicalLineStart()});
+        if (kept) kept->statements.push_back(KeepStatement(line));
         if (int status = DispatchNetlistLine(line)) return status;
         // A statement that opened another source (an include) makes the body more than its lines.
         if (IncludeLevel() != 0 || TopSourceUnit() != unit) kept.reset();
@@ -637,7 +657,7 @@ int AddCallMapping(SchematicItem* call, char kind, int& index, bool fromHeader)
         for (; !Token(index).empty(); ++index) {
             if (Token(index) == "{") ++depth;
             if (Token(index) == "}" && --depth == 0) break;
-            if (!(Token(index) == "{" && depth == 1)) value += Token(index);
+            if (!(Token(index) == "{" && depth == 1)) AppendBraceGroupToken(value, Token(index));
         }
         if (Token(index) != "}") return ReportAtCall(call, kMsgExpectingFollow, "}", name);
         ++index;
@@ -737,7 +757,7 @@ int ExpandSubcircuitCall(SchematicItem* call)
             status = kMsgAlreadyReported;
         Trim(name);
         // A drawn subcircuit names the file that defines it; it is searched like a library.
-        const std::string file = ExpandAttributeDefines(call, kAttrFile);
+        const std::string file = ExpandFileNameAttribute(call, kAttrFile);
         const SubcktScope* top = FindScope(0);
         if (status == 0 && !file.empty() && !(top && FileNamesEqual(top->fileName, file)))
             status = RegisterCircuitLibrary(file);

@@ -16,6 +16,7 @@
 #include "netlist/circuit_build.h"
 #include "document/component_types.h"
 #include "netlist/defines.h"
+#include "netlist/spice_sources.h"
 #include "core/part_instance.h"
 #include "netlist/translate_common.h"
 #include "netlist/translate_components.h"
@@ -228,7 +229,9 @@ int TranslateUserSource(SchematicItem* component)
     u->nodePlus = PinNode(component, 0);
     u->nodeMinus = PinNode(component, 1);
     try {
-        u->fileName = CurrentMainText();
+        // The file as the user spelled it, unless a symbol gave the name.
+        const std::string& written = GetAttributeText(component, kAttrFile);
+        u->fileName = FoldsTo(written, CurrentMainText()) ? written : CurrentMainText();
         u->expression = GetAttributeText(component, kAttrExpression);
     } catch (const std::bad_alloc&) {
         return FlagCircuitBuildOutOfMemory();

@@ -16,6 +16,8 @@
 #include "core/file_paths.h"
 #include "core/file_units.h"
 #include "core/format.h"
+#include "core/part_instance.h"
+#include "document/circuit_document.h"
 #include "core/message_reporter.h"
 #include "analog/source_stamps.h"
 #include "netlist/standalone_element_devices.h"
@@ -337,14 +339,17 @@ int LoadUserSourceData()
         const bool bare = name.find_first_of("/\\") == std::string::npos;
         if (bare && !directory.empty() && CheckFileAccess(directory + name) == 0) path = directory + name;
         else if (LocateFile(path, name, kLocateWorkingData, false) != 0) path = name;
+        // A file found nowhere is named where the circuit would have it.
+        if (bare && !directory.empty() && CheckFileAccess(path) != 0) path = directory + name;
         UserSourcePoints points;
         const int rc = ReadUserWaveformFile(path, device.expression, TransientRun().tmin, TransientRun().tmax, points);
         st.times = std::move(points.x);
         st.values = std::move(points.y);
         if (rc != 0) {
             if (rc != kMsgAlreadyReported) {
-                SetPendingErrorText(path);
-                ReportMessage("E", rc);
+                // The file as it was looked for, and the part that reads it.
+                const PartInstanceRecord* part = FindPartInstanceOfDevice(&device);
+                ReportMessage("WNME", CurrentRecord(), part ? part->component : nullptr, "Source:", path, rc);
             }
             RunControl().failureReported = 1;
             return kMsgAlreadyReported;

@@ -194,6 +194,34 @@ TEST_F(UserWaveformTest, AUserSourceReplaysTheSavedCurveInALaterRun)
     EXPECT_FALSE(win::MessageBoxLog().empty());
 }
 
+// A user source's file was looked up in capitals (uw_save as UW_SAVE.USR, another file on Linux),
+// and a missing one was only "No such file or directory": it is read as written, and a missing
+// one is named as written with the part that reads it.
+TEST_F(UserWaveformTest, AUserSourceReadsItsFileAsWrittenAndNamesItWhenMissing)
+{
+    Write("uw_save.USR", "Version=1\n2\n1\nV(1)\n0\n1\n1\n1\n");
+    Write("UW_SAVE.USR", "Version=1\n2\n1\nV(1)\n0\n5\n1\n5\n");
+    Fresh();
+    record_->kind = kWindowSchematic;
+    record_->title = Path("later.cir");
+    Part(kComponentUserSource, "U1", {1, 0}, {{kAttrFile, "uw_save"}});
+    Part(kComponentResistor, "R1", {1, 0}, {{kAttrValue, "1K"}});
+    ASSERT_TRUE(Translate()) << LastShownText();
+    ASSERT_GE(NumberDeviceRows(1), 2);
+    RunControl().circuitWindow = record_;
+    ASSERT_EQ(LoadUserSourceData(), 0) << Messages();
+    EXPECT_EQ(UserSourceEntries().at(0).values, (std::vector<double>{1.0, 1.0}));
+
+    std::filesystem::remove(Path("uw_save.USR"));
+    std::filesystem::remove(Path("UW_SAVE.USR"));
+    win::ClearMessageBoxLog();
+    EXPECT_EQ(LoadUserSourceData(), kMsgAlreadyReported);
+    const std::string shown = Messages();
+    EXPECT_NE(shown.find("No such file or directory"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(Path("uw_save.USR")), std::string::npos) << shown;
+    EXPECT_NE(shown.find("U1"), std::string::npos) << shown;
+}
+
 // On a full disk the user waveform file and the state variables file of the last run stay whole
 // (they were truncated in place and left cut off), and the message names the file.
 TEST_F(UserWaveformTest, AFullDiskKeepsTheLastWaveformAndStateFilesWhole)

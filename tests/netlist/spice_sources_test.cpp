@@ -133,7 +133,7 @@ TEST_F(SpiceTest, AFifteenthNestedIncludeIsRefusedWithItsLine)
 TEST_F(SpiceTest, MissingIncludeNamesTheFileAndLine)
 {
     EXPECT_EQ(Read("title\nR1 1 0 1\n.INCLUDE \"no such.lib\"\n"), kMsgAlreadyReported);
-    EXPECT_NE(LastMessage().find("Text:\tNO SUCH.LIB"), std::string::npos) << LastMessage();
+    EXPECT_NE(LastMessage().find("Text:\tno such.lib"), std::string::npos) << LastMessage();
     EXPECT_NE(LastMessage().find("Line:\t3"), std::string::npos) << LastMessage();
 }
 
