@@ -46,6 +46,8 @@ struct AnalysisWindowServicesState {
     // The plot objects of the window, which are not drawn while a run goes on, drawn once it
     // has ended.
     std::function<void(WindowRecord* window)> drawPlotObjects;
+    // The user waveform file of the run, written only when the run went to its end.
+    std::function<void(bool runComplete)> finishUserWaveformFile;
 };
 
 AnalysisWindowServicesState& AnalysisWindowServices();

@@ -212,9 +212,11 @@ int FinishAnalysisRun(win::HDC dc, int code)
         if (const auto& draw = AnalysisWindowServices().drawPlotObjects) draw(rc.analysisWindow);
     }
     if (const auto& recompute = AnalysisWindowServices().recomputeGraph3DWindows) recompute(0);
-    // A run given up, in probe mode too, keeps the file of the last whole run: a later probe run
-    // or Retrieve would replay the part it saved as if it were the whole run.
+    // A run given up, in probe mode too, keeps the files of the last whole run: a later probe run
+    // or Retrieve would replay the part it saved as if it were the whole run, and a user source
+    // would read the part of a user waveform as the whole waveform.
     CloseSimulationDataFile(code == 0);
+    if (const auto& finish = AnalysisWindowServices().finishUserWaveformFile) finish(!rc.runIncomplete);
     if (NumericOutputUnit() >= 0) {
         WriteTemperatureWarnings(NumericOutputUnit());
         if (rc.runIncomplete && NumericOutput().rowsWritten) {

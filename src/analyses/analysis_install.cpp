@@ -57,6 +57,7 @@ void InstallAnalysisKindHandlers()
         FreeGaussianPopulation();
         FreeReportWhenExpression();
     };
+    AnalysisWindowServices().finishUserWaveformFile = [](bool runComplete) { FinishUserWaveformFile(runComplete); };
     AnalysisRunServices& services = RunServices();
     services.writeOperatingPointReport = [] {
         WriteRunOutput(RunControl().analysisWindow, 1);
@@ -75,7 +76,7 @@ void InstallAnalysisKindHandlers()
         FlushPendingRunDataPoint();
         EndWaveformRun(window, false);
         ComputeDspCurves(window);
-        WriteUserWaveformFile(window);
+        KeepUserWaveformCase(window);
         FinishPlotCase(window);
         CheckMonteCarloFailure();
         // The performance, histogram and 3-D windows on screen grow run by run.

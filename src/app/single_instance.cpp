@@ -25,6 +25,8 @@ constexpr int kSocketNames = 8;
 // A later start writes its whole request at once and closes; one that says nothing for this long
 // is dropped. Meanwhile the frame goes on: a request is read as its bytes arrive.
 constexpr auto kRequestPatience = std::chrono::seconds(2);
+// How long a later start waits, in all, for room in a listener's queue that it found full.
+constexpr auto kFullQueuePatience = std::chrono::seconds(3);
 constexpr std::size_t kWaitingRequestsMax = 16;
 constexpr std::size_t kRequestBytesMax = 1u << 20;
 
@@ -81,37 +83,73 @@ bool WriteAll(int socket, const std::string& bytes)
     return true;
 }
 
+// Connects to one of the names; -1 with errno set when that fails. A listener whose queue is full
+// (a program that accepts slowly, or one flooded with connections by someone else) is waited for
+// until the deadline, when one is given: the kernel lets the connection in as room comes free.
+int ConnectToName(const sockaddr_un& address, socklen_t length, const std::chrono::steady_clock::time_point* deadline)
+{
+    const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (deadline ? 0 : SOCK_NONBLOCK), 0);
+    if (client < 0) return -1;
+    if (deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(*deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            close(client);
+            errno = EAGAIN;
+            return -1;
+        }
+        timeval wait{static_cast<time_t>(left.count() / 1000000), static_cast<suseconds_t>(left.count() % 1000000)};
+        setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    }
+    int result = 0;
+    while ((result = connect(client, reinterpret_cast<const sockaddr*>(&address), length)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) {
+        const int error = errno;
+        close(client);
+        errno = error;
+        return -1;
+    }
+    return client;
+}
+
 // The request: the raise line, then each file's name ended by a zero byte (a name may hold any
 // other character). Sent only to a listener of this user; when the names are held by others and
-// none by us, this start runs as a program of its own rather than hand them its files.
+// none by us, this start runs as a program of its own rather than hand them its files. A name
+// whose queue stays full is tried again for a while; a start that reaches no program of ours
+// answers OtherSilent, and then opens its files itself.
 InstanceClaim AskFirstToRaise(const std::string& dataPath, const std::vector<std::string>& files)
 {
     bool foreign = false;
-    for (int index = 0; index < kSocketNames; ++index) {
-        sockaddr_un address{};
-        const socklen_t length = SocketAddress(dataPath, index, address);
-        // Not blocking: a listener whose queue is full (one that never accepts) is no answer.
-        const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (client < 0) return InstanceClaim::OtherSilent;
-        if (connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    bool full[kSocketNames] = {};
+    bool anyFull = false;
+    const auto deadline = std::chrono::steady_clock::now() + kFullQueuePatience;
+    for (const bool waiting : {false, true}) {
+        if (waiting && !anyFull) break;
+        for (int index = 0; index < kSocketNames; ++index) {
+            if (waiting && !full[index]) continue;
+            sockaddr_un address{};
+            const socklen_t length = SocketAddress(dataPath, index, address);
+            const int client = ConnectToName(address, length, waiting ? &deadline : nullptr);
+            if (client < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK) full[index] = anyFull = true;
+                continue;
+            }
+            if (!SameUser(client)) {
+                foreign = true;
+                close(client);
+                continue;
+            }
+            // Ours: the request may wait while the first program is busy, but not for ever.
+            const int flags = fcntl(client, F_GETFL);
+            if (flags >= 0) fcntl(client, F_SETFL, flags & ~O_NONBLOCK);
+            timeval wait{5, 0};
+            setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+            std::string request = kRaiseRequest;
+            for (const std::string& file : files) request.append(file).push_back('\0');
+            const bool sent = WriteAll(client, request);
             close(client);
-            continue;
+            return sent ? InstanceClaim::OtherRaised : InstanceClaim::OtherSilent;
         }
-        if (!SameUser(client)) {
-            foreign = true;
-            close(client);
-            continue;
-        }
-        // Ours: the request may wait while the first program is busy, but not for ever.
-        const int flags = fcntl(client, F_GETFL);
-        if (flags >= 0) fcntl(client, F_SETFL, flags & ~O_NONBLOCK);
-        timeval wait{5, 0};
-        setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-        std::string request = kRaiseRequest;
-        for (const std::string& file : files) request.append(file).push_back('\0');
-        const bool sent = WriteAll(client, request);
-        close(client);
-        return sent ? InstanceClaim::OtherRaised : InstanceClaim::OtherSilent;
     }
     return foreign ? InstanceClaim::First : InstanceClaim::OtherSilent;
 }

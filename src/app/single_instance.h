@@ -11,12 +11,14 @@ namespace kq5 {
 enum class InstanceClaim {
     First,        // this process holds the lock
     OtherRaised,  // another program holds it and was asked to come to the front
-    OtherSilent,  // another program holds it but did not answer
+    OtherSilent,  // another program holds it but could not be reached, or took nothing
 };
 
 // Takes the lock of the data directory; when another program holds it, asks that one to raise
 // its frame and open the files (full paths; unless onlyTry) and says so. When only programs of
-// other users listen where ours would, this start is a first one of its own.
+// other users listen where ours would, this start is a first one of its own. A start that could
+// not hand its files over (OtherSilent) must open them itself: that program may never hear of
+// them.
 InstanceClaim ClaimSingleInstance(const std::string& dataPath, bool onlyTry = false,
                                   const std::vector<std::string>& files = {});
 

@@ -535,7 +535,9 @@ int WinMain(const std::vector<std::string>& args)
         std::vector<std::string> files;
         for (const std::string& file : line.files)
             files.push_back(std::filesystem::absolute(win::DiskFileName(file), error).string());
-        if (ClaimSingleInstance(SettingsFile().dataPath, false, files) != InstanceClaim::First) return 0;
+        // One that did not take them (not reached, or flooded by someone else) leaves this start
+        // to open them itself, beside it.
+        if (ClaimSingleInstance(SettingsFile().dataPath, false, files) == InstanceClaim::OtherRaised) return 0;
     }
     // The desktop's own signal handling of the window system is replaced by ours: both end in
     // WM_CLOSE to the frame.

@@ -128,6 +128,7 @@ void ResetUserWaveformCurves()
     UserWaveformState& state = UserWaveforms();
     state.curves.clear();
     state.capacity = 0;
+    state.pending = PendingUserWaveformFile{};
 }
 
 int AddUserWaveformCurve(WindowRecord* window, int rowIndex, int curveIndex)
@@ -203,22 +204,34 @@ int WriteUserWaveformText(const std::string& path, const std::vector<std::string
     return ReplaceFileBytes(path, text);
 }
 
-int WriteUserWaveformFile(WindowRecord* window)
+void KeepUserWaveformCase(WindowRecord* window)
 {
-    const UserWaveformState& state = UserWaveforms();
+    UserWaveformState& state = UserWaveforms();
+    PendingUserWaveformFile& pending = state.pending;
+    pending = PendingUserWaveformFile{};
     PlotRecord* plot = PlotOfWindow(window);
-    if (state.curves.empty() || !plot) return 0;
-    const int n = std::min(PlotRun().acceptedPoints + 1, state.capacity);
-    std::vector<std::string> names;
-    std::vector<const SavedUserCurve*> curves;
-    for (const SavedUserCurve& saved : state.curves) {
-        if (saved.curveIndex >= static_cast<int>(plot->curves.size())) continue;
-        names.push_back(plot->curves[static_cast<std::size_t>(saved.curveIndex)]->yExpressionText);
-        curves.push_back(&saved);
+    if (state.curves.empty() || !plot) return;
+    pending.points = std::max(std::min(PlotRun().acceptedPoints + 1, state.capacity), 0);
+    for (std::size_t s = 0; s < state.curves.size(); ++s) {
+        const int curve = state.curves[s].curveIndex;
+        if (curve >= static_cast<int>(plot->curves.size())) continue;
+        pending.names.push_back(plot->curves[static_cast<std::size_t>(curve)]->yExpressionText);
+        pending.saved.push_back(static_cast<int>(s));
     }
-    const std::string path = UserWaveformPath(RunControl().circuitWindow ? RunControl().circuitWindow : window);
-    const int rc = WriteUserWaveformText(path, names, curves, std::max(n, 0));
-    if (rc != 0) ReportFileWriteFailure(path, rc);
+    pending.path = UserWaveformPath(RunControl().circuitWindow ? RunControl().circuitWindow : window);
+    pending.due = true;
+}
+
+int FinishUserWaveformFile(bool runComplete)
+{
+    UserWaveformState& state = UserWaveforms();
+    const PendingUserWaveformFile pending = std::move(state.pending);
+    state.pending = PendingUserWaveformFile{};
+    if (!pending.due || !runComplete) return 0;
+    std::vector<const SavedUserCurve*> curves;
+    for (const int s : pending.saved) curves.push_back(&state.curves[static_cast<std::size_t>(s)]);
+    const int rc = WriteUserWaveformText(pending.path, pending.names, curves, pending.points);
+    if (rc != 0) ReportFileWriteFailure(pending.path, rc);
     return rc;
 }
 

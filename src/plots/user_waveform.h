@@ -21,9 +21,19 @@ struct SavedUserCurve {
     std::vector<double> y;
 };
 
+// The file a run's last case makes, written only once the whole run has come to its end.
+struct PendingUserWaveformFile {
+    bool due = false;
+    std::string path;
+    std::vector<std::string> names;  // the Y expressions, in the plot's order
+    std::vector<int> saved;          // the curves' places in UserWaveformState::curves
+    int points = 0;
+};
+
 struct UserWaveformState {
     int capacity = 0;  // points each history has room for, shared by all saved curves
     std::vector<SavedUserCurve> curves;
+    PendingUserWaveformFile pending;
 };
 UserWaveformState& UserWaveforms();
 void ResetUserWaveformsForTests();
@@ -39,9 +49,13 @@ int AddUserWaveformCurve(WindowRecord* window, int rowIndex, int curveIndex);
 // accepted point count, growing the histories as needed. 0, or 15055 after reporting 15002.
 int AppendUserWaveformPoints(WindowRecord* window);
 
-// At the end of a transient run: writes the circuit's user waveform file when a curve is saved.
-// 0, or the file error (reported).
-int WriteUserWaveformFile(WindowRecord* window);
+// At the end of each case of a transient run: takes the case's saved curves as the content of the
+// circuit's user waveform file (the last case's are written).
+void KeepUserWaveformCase(WindowRecord* window);
+// At the end of the analysis: writes the file kept by its last case when the run went to its end;
+// a run stopped or failed part-way leaves the file of the last whole run as it was, since a user
+// source would read the part as the whole waveform. 0, or the file error (reported).
+int FinishUserWaveformFile(bool runComplete);
 // The writer itself: the given expressions and histories, n points each.
 int WriteUserWaveformText(const std::string& path, const std::vector<std::string>& names,
                           const std::vector<const SavedUserCurve*>& curves, int n);

@@ -1,7 +1,7 @@
 // The kq5 program's batch outputs when a run does not complete: a write refused by the file-size
-// limit, the program killed in the middle of a run, an analysis that fails after its build. The
-// numeric output and the statistics file of the last good batch stay byte for byte, and no
-// temporary file is left in the folder.
+// limit, the program killed or told to end in the middle of a run, an analysis that fails after
+// its build. The numeric output, the statistics file, the run data and the user waveform of the
+// last good batch stay byte for byte, and no temporary file is left in the folder.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +14,8 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -237,6 +239,47 @@ TEST_F(BatchOutputsKept, ARunStoppedPartWaySaysWhereInItsOutputsAndKeepsTheWhole
     const std::string statistics = ReadText("jobs.DOC");
     EXPECT_NE(statistics.find("incomplete: stopped at T="), std::string::npos) << statistics;
     EXPECT_TRUE(ReadFile("rc.TSA") == saved) << ReadFile("rc.TSA").size() << " bytes instead of " << saved.size();
+    EXPECT_EQ(Strays(), "");
+}
+
+// The drawn example saving its v(2) as a user waveform, stopped part-way through a long run by a
+// full disk (its run data refused by the file-size limit) and by the signal to end: the waveform
+// file stays that of the last whole run. It held the part the run had reached, with nothing to
+// say so, and a user source read that part as the whole waveform.
+TEST_F(BatchOutputsKept, ARunStoppedPartWayKeepsTheUserWaveformOfTheLastWholeRun)
+{
+    std::ifstream example(std::filesystem::path(KQ5_SOURCE_DIR) / "examples" / "rc_step.cir", std::ios::binary);
+    std::string circuit((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    const auto change = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = circuit.find(from);
+        if (at != std::string::npos) circuit.replace(at, from.size(), to);
+        return at != std::string::npos;
+    };
+    ASSERT_TRUE(change("Options=OUTPUT,LINEARX,LINEARY\r\n", "Options=OUTPUT,LINEARX,LINEARY,USER\r\n"));
+    WriteFile("rc_step.cir", circuit);
+    WriteFile("jobs.txt", "rc_step.cir /T /S\n");
+    ASSERT_EQ(Run(), 0) << ReadText("run.log");
+    const std::string whole = ReadFile("rc_step.USR");
+    ASSERT_EQ(whole.rfind("Version=1\n", 0), 0u) << whole.substr(0, 200);
+    ASSERT_NE(whole.find("\nV(2)\n"), std::string::npos) << whole.substr(0, 200);
+
+    // Steps of 10 ns: the run data reaches a megabyte some tenth of the way in.
+    ASSERT_TRUE(change("TStep=0\r\n", "TStep=10n\r\n"));
+    WriteFile("rc_step.cir", circuit);
+    EXPECT_NE(Run(1024 * 1024), 0);
+    EXPECT_NE(ReadText("rc_step.TNO").find("*** Incomplete: the run stopped at T="), std::string::npos);
+    EXPECT_TRUE(ReadFile("rc_step.USR") == whole) << ReadFile("rc_step.USR").size() << " bytes instead of " << whole.size();
+
+    // Over a second: hours of work, told to end once it has saved some points.
+    ASSERT_TRUE(change("TRange=5m\r\n", "TRange=1\r\n"));
+    WriteFile("rc_step.cir", circuit);
+    const pid_t child = Start();
+    const bool running = WaitForGrowingTemporary(child, PathOf(""), 256 * 1024);
+    ::kill(child, SIGTERM);
+    Wait(child);
+    ASSERT_TRUE(running) << ReadText("run.log");
+    EXPECT_NE(ReadText("rc_step.TNO").find("*** Incomplete: the run stopped at T="), std::string::npos);
+    EXPECT_TRUE(ReadFile("rc_step.USR") == whole) << ReadFile("rc_step.USR").size() << " bytes instead of " << whole.size();
     EXPECT_EQ(Strays(), "");
 }
 

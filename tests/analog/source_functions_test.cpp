@@ -2,7 +2,6 @@
 // repeated sections, and the stamps of voltage and current sources.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 #include "netlist/standalone_element_devices.h"
@@ -189,9 +188,10 @@ TEST_F(SourceTest, DescendingTimesAreReported)
     EXPECT_NE(win::MessageBoxLog().back().text.find("ascending"), std::string::npos);
 }
 
-// A long list costs a run time in proportion to its points: each value is looked up from where
-// the last one was found, a step back after a rejected point included, and the order of the
-// points is not checked again at every step (still reported once the time passes it).
+// A long list is followed in order and back: each value is looked up from where the last one was
+// found, a step back after a rejected point included, and the order of the points is not checked
+// again at every step (still reported once the time passes it). The time this takes as the list
+// grows is measured by bench/sweep_source_bench.py.
 TEST_F(SourceTest, LongPiecewiseLinearListIsFollowedInOrderAndBack)
 {
     IndependentSourceDevice* v = Function(kSourcePwl, {});
@@ -199,15 +199,12 @@ TEST_F(SourceTest, LongPiecewiseLinearListIsFollowedInOrderAndBack)
     for (int k = 0; k < kPoints; ++k) Point(v, k, k % 2 ? "1" : "0");
     Point(v, kPoints - 2.0, "5");  // goes back in time
     Prepare(2.0 * kPoints);
-    const auto start = std::chrono::steady_clock::now();
     double sum = 0.0, expected = 0.0;
     for (int k = 0; k < kPoints - 1; ++k) {
         sum += At(k + 0.25);
         expected += k % 2 ? 0.75 : 0.25;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_DOUBLE_EQ(sum, expected);
-    EXPECT_LT(seconds, 2.0);
     EXPECT_DOUBLE_EQ(At(100.5), 0.5);  // back after a rejected step
     EXPECT_DOUBLE_EQ(At(3.75), 0.25);
     EXPECT_DOUBLE_EQ(At(3.0), 1.0);

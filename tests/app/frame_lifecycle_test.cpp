@@ -1,20 +1,15 @@
 // Start-up and shutdown of the frame: the command line, the files it names, the quit question,
 // children that refuse to close, and the one interactive program per data directory.
-#include <dirent.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
-#include <cstring>
 #include <fstream>
-#include <set>
-#include <sstream>
 
 #include "app/command_routing.h"
 #include "app/frame_window.h"
@@ -26,6 +21,7 @@
 #include "app/single_instance.h"
 #include "document/document_windows.h"
 #include "frame_test_support.h"
+#include "instance_socket_support.h"
 #include "ui/preference_values.h"
 #include "document/circuit_document.h"
 #include "platform/input.h"
@@ -351,56 +347,12 @@ TEST_F(FrameLifecycle, ASecondStartAsksTheFirstToComeForwardWithItsFiles)
     ReleaseSingleInstance();
 }
 
-// The name of the socket this process listens on, read as any user reads it: from /proc/net/unix,
-// matched against this process's own sockets.
-std::string OwnInstanceSocketName()
-{
-    std::set<std::string> inodes;
-    if (DIR* fds = opendir("/proc/self/fd")) {
-        while (const dirent* entry = readdir(fds)) {
-            char target[64] = {};
-            const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-            if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::strncmp(target, "socket:[", 8) == 0)
-                inodes.insert(std::string(target + 8, std::strlen(target) - 9));
-        }
-        closedir(fds);
-    }
-    std::ifstream table("/proc/net/unix");
-    std::string line;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, count, protocol, flags, type, state, inode, path;
-        fields >> slot >> count >> protocol >> flags >> type >> state >> inode >> path;
-        if (path.rfind("@kq5-instance-", 0) == 0 && inodes.count(inode)) return path.substr(1);
-    }
-    return {};
-}
+using test::AbstractAddress;
+using test::BecomeNobody;
+using test::ConnectTo;
 
-socklen_t AbstractAddress(const std::string& name, sockaddr_un& address)
-{
-    address = sockaddr_un{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-}
-
-int ConnectTo(const std::string& name)
-{
-    sockaddr_un address;
-    const socklen_t length = AbstractAddress(name, address);
-    const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    if (client >= 0 && connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-        close(client);
-        return -1;
-    }
-    return client;
-}
-
-// Another user on the same machine: the child of a root test gives its rights away.
-void BecomeNobody()
-{
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-}
+// The name of the socket this process listens on.
+std::string OwnInstanceSocketName() { return test::InstanceSocketName(getpid()); }
 
 // A second start of this user, as a new process.
 bool SecondStartRaised(const std::string& dataPath, const std::vector<std::string>& files)
@@ -412,6 +364,14 @@ bool SecondStartRaised(const std::string& dataPath, const std::vector<std::strin
     }
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// How often this thread has gone to sleep to wait (its voluntary context switches).
+long ThreadSleeps()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
 }
 
 // Children of a test that fails part way do not outlive it.
@@ -476,9 +436,13 @@ TEST_F(FrameLifecycle, ProgramsOfOtherUsersAreNeitherObeyedNorWaitedFor)
     ASSERT_FALSE(listening.empty()) << "the program does not listen";
     EXPECT_NE(listening, name);
 
-    // The other user's request and twenty idle connections; then idle ones of this user too.
+    // Idle connections of this user; then the other user's request and twenty idle connections
+    // (as many as the queue still takes).
     WriteCircuit("theirs.ckt");
     WriteCircuit("mine.ckt");
+    std::vector<int> idle;
+    for (int i = 0; i < 3; ++i) idle.push_back(ConnectTo(listening));
+    for (const int socket : idle) ASSERT_GE(socket, 0);
     const pid_t intruder = fork();
     ASSERT_GE(intruder, 0);
     if (intruder > 0) children.pids.push_back(intruder);
@@ -499,13 +463,12 @@ TEST_F(FrameLifecycle, ProgramsOfOtherUsersAreNeitherObeyedNorWaitedFor)
         _exit(0);
     }
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    std::vector<int> idle;
-    for (int i = 0; i < 3; ++i) idle.push_back(ConnectTo(listening));
 
-    const auto before = std::chrono::steady_clock::now();
+    // A wait on a peer puts the frame's thread to sleep: the sleeps are counted, not timed (one
+    // is allowed for a page of the program read back from the disk).
+    const long sleepsBefore = ThreadSleeps();
     CheckExternalRequests();
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-    EXPECT_LT(waited, 0.25) << "the frame waited on its peers";
+    EXPECT_LE(ThreadSleeps() - sleepsBefore, 1) << "the frame waited on its peers";
     PumpFrameMessages();
     EXPECT_EQ(FindRecordByTitle((dir_ / "theirs.ckt").string()), nullptr) << "another user's file was opened";
 

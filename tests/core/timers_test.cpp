@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "ui/app_state.h"
@@ -50,10 +51,16 @@ TEST(PaneGeometry, ParkedSplittersHidePanes)
 
 TEST(SecondsClock, IsMonotonicAndInSeconds)
 {
-    double a = GetTimeSeconds();
-    double b = GetTimeSeconds();
-    EXPECT_GE(b, a);
-    EXPECT_LT(b - a, 1.0);
+    // Read between two readings of the monotonic clock in seconds, it lies between them, however
+    // long the machine took in between.
+    const auto seconds = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+    const double before = seconds();
+    const double a = GetTimeSeconds();
+    const double b = GetTimeSeconds();
+    const double after = seconds();
+    EXPECT_LE(before, a);
+    EXPECT_LE(a, b);
+    EXPECT_LE(b, after);
     // Far beyond the 49.7 days of a 32-bit millisecond tick on a machine that has been up long.
     EXPECT_GT(a, 0.0);
 }

@@ -1,21 +1,28 @@
 // Files and the frame in a user's hands: a schematic opens where it was saved, a schematic file
 // written by hand without page sections opens with its page named, Select All takes a netlist's
-// whole text, a second start hands its file to the program already running, and a data folder
-// that is not there is told at start, not after the session's settings are lost.
+// whole text, a second start hands its file to the program already running (or, when that one
+// cannot be reached, opens it itself), and a data folder that is not there is told at start, not
+// after the session's settings are lost.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../app/instance_socket_support.h"
 #include "../app/screen_capture_support.h"
 #include "journey.h"
 
@@ -260,6 +267,167 @@ TEST(FrameFilesJourney, ASecondStartHandsItsFileToTheRunningProgram)
     EXPECT_TRUE(journey.Running());
 }
 
+// The whole screen of the journey's display, every program's windows on it, as the user sees it
+// (with a name, written as build/screens/journey_<name>.png); an empty shot when it could not be
+// taken.
+Shot WholeScreen(Journey& journey, const std::string& name = {})
+{
+    const std::filesystem::path dump = journey.Root() / "screen.xwd";
+    const std::string command = "DISPLAY=" + journey.Display() + " xwd -root -silent -out " + dump.string();
+    kq5::testing::XwdImage image;
+    Shot shot;
+    if (std::system(command.c_str()) != 0 || !kq5::testing::ReadXwd(dump.string(), image)) return shot;
+    shot.width = image.width;
+    shot.height = image.height;
+    shot.pixels = std::move(image.pixels);
+    if (!name.empty()) shot.Save(name);
+    return shot;
+}
+
+// Waits until two captures of the whole screen a moment apart are the same (at most 15 s).
+void SettleWholeScreen(Journey& journey)
+{
+    Shot last = WholeScreen(journey);
+    for (int i = 0; i < 50; ++i) {
+        usleep(300000);
+        Shot now = WholeScreen(journey);
+        if (now.width > 0 && now.SameAs(last)) return;
+        last = std::move(now);
+    }
+}
+
+// Another user's processes that connect to the socket without end, as fast as they can, until
+// the flood is ended (or the test with it).
+class Flood {
+public:
+    explicit Flood(const std::string& name)
+    {
+        // Not handed to the program the test starts: the flood ends when the test says so.
+        if (pipe2(stop_, O_CLOEXEC) != 0 || pipe2(full_, O_CLOEXEC) != 0) return;
+        for (int i = 0; i < 2; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) Connect(name);
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~Flood()
+    {
+        End();
+        for (const int end : {stop_[0], full_[0], full_[1]})
+            if (end >= 0) close(end);
+    }
+    // True once a connection found the program's queue full (at most 30 s).
+    bool Full()
+    {
+        pollfd wait = {full_[0], POLLIN, 0};
+        return full_[0] >= 0 && poll(&wait, 1, 30000) == 1;
+    }
+    void End()
+    {
+        if (stop_[1] >= 0) close(stop_[1]);
+        stop_[1] = -1;
+        for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+        pids_.clear();
+    }
+
+private:
+    [[noreturn]] void Connect(const std::string& name)
+    {
+        close(stop_[1]);
+        test::BecomeNobody();
+        sockaddr_un address;
+        const socklen_t length = test::AbstractAddress(name, address);
+        bool told = false;
+        for (long tries = 0;; ++tries) {
+            // The test's end of the pipe closes: the flood ends.
+            pollfd wait = {stop_[0], POLLIN, 0};
+            if (tries % 256 == 0 && poll(&wait, 1, 0) != 0) _exit(0);
+            const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (client < 0) continue;
+            if (connect(client, reinterpret_cast<sockaddr*>(&address), length) != 0 && errno == EAGAIN && !told)
+                told = write(full_[1], "f", 1) == 1;
+            close(client);
+        }
+    }
+
+    int stop_[2] = {-1, -1};
+    int full_[2] = {-1, -1};
+    std::vector<pid_t> pids_;
+};
+
+// The visible window of a process on the journey's display, as xdotool names it; empty when none.
+std::string VisibleWindowOf(Journey& journey, pid_t pid)
+{
+    const std::string command = "DISPLAY=" + journey.Display() + " xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
+    std::string out;
+    if (FILE* tool = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, tool)) out += buffer;
+        pclose(tool);
+    }
+    std::istringstream words(out);
+    std::string id;
+    words >> id;
+    return id;
+}
+
+// Another user on the machine floods the running program's socket with connections while a
+// second start names a file: the file opens all the same, in the running program when the start
+// gets through, else in a program of its own. The start took the full queue for no program at all
+// and ended with status 0, and the file never opened.
+TEST(FrameFilesJourney, ASecondStartOpensItsFileWhileAnotherUserFloodsTheRunningProgram)
+{
+    ASSERT_EQ(geteuid(), 0u) << "playing another user takes root";
+    Journey journey("second_start_flooded");
+    const std::filesystem::path elsewhere = journey.Root() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::ofstream(elsewhere / "rc.ckt", std::ios::binary) << kNetlist;
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    const Shot before = journey.Capture();
+    const std::string name = test::InstanceSocketName(journey.Pid());
+    ASSERT_FALSE(name.empty()) << "the program does not listen";
+
+    Flood flood(name);
+    ASSERT_TRUE(flood.Full()) << "the flood never filled the program's queue";
+
+    // The second start, as a user types it in another folder; it either ends having handed the
+    // file over, or shows a frame of its own.
+    const pid_t second = Launch(journey, elsewhere, {"/ROOT:" + journey.Root().string(), "rc.ckt"});
+    ASSERT_GT(second, 0);
+    int status = 0;
+    bool ended = false;
+    std::string window;
+    for (int waited = 0; waited < 600 && !ended && window.empty(); ++waited) {
+        ended = waitpid(second, &status, WNOHANG) == second;
+        if (!ended) window = VisibleWindowOf(journey, second);
+        if (!ended && window.empty()) usleep(100000);
+    }
+    flood.End();
+    ASSERT_TRUE(ended || !window.empty()) << "the second start neither ended nor showed a window";
+    if (ended) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        journey.WaitUntil([&] { return !journey.Capture().SameAs(before); }, 10);
+    } else {
+        // Its frame, once it has drawn the file, takes the keyboard, as a user's click would give it.
+        SettleWholeScreen(journey);
+        const std::string focus = "DISPLAY=" + journey.Display() + " xdotool windowfocus --sync " + window;
+        EXPECT_EQ(std::system(focus.c_str()), 0);
+    }
+    journey.Settle();
+    WholeScreen(journey, "second_start_flooded");
+    // The file is the one in front: what is typed goes into it.
+    journey.Key("ctrl+a");
+    journey.Type("* flooded");
+    journey.Key("ctrl+s");
+    journey.Settle();
+    EXPECT_EQ(WithoutCarriageReturns(ReadAll(elsewhere / "rc.ckt")), "* flooded") << "the file never opened";
+    if (!ended) {
+        kill(second, SIGKILL);
+        waitpid(second, nullptr, 0);
+    }
+    EXPECT_TRUE(journey.Running());
+}
+
 // A data folder that is not there (a /ROOT: on a disk not mounted) cannot keep the settings: the
 // user is told as the program starts, with the program's message, while there is still time to
 // start it right. It was said only on standard error and in the help bar at exit.
@@ -277,16 +445,8 @@ TEST(FrameFilesJourney, AMissingDataFolderIsToldAtStart)
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended at start";
     // The screen as the user sees it, with the message over the frame.
-    const std::filesystem::path dump = journey.Root() / "screen.xwd";
-    const std::string command = "DISPLAY=" + journey.Display() + " xwd -root -silent -out " + dump.string();
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    kq5::testing::XwdImage image;
-    ASSERT_TRUE(kq5::testing::ReadXwd(dump.string(), image));
-    Shot shot;
-    shot.width = image.width;
-    shot.height = image.height;
-    shot.pixels = std::move(image.pixels);
-    shot.Save("missing_data_folder");
+    const Shot shot = WholeScreen(journey, "missing_data_folder");
+    ASSERT_GT(shot.width, 0) << "xwd (Debian package x11-apps) could not take the screen";
     // The message box's caption bar in the middle of the screen.
     EXPECT_GT(shot.Count(shot.width / 4, shot.height / 4, shot.width * 3 / 4, shot.height * 3 / 4, kActiveCaption), 2000)
         << "no message box on the screen";

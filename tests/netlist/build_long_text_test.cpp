@@ -1,8 +1,6 @@
-// Netlists with very long statements build in time proportional to their length: a 1 MB
-// parameter expression, a 1 MB list of parameters and a .PRINT line of many thousand
-// variables are read, substituted, compiled and merged well within a second.
-#include <sys/resource.h>
-
+// Netlists with very long statements build: a 1 MB parameter expression, a 1 MB list of
+// parameters and a .PRINT line of many thousand variables are read, substituted, compiled and
+// merged. How their time grows with their length is measured in bench/, not here.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,57 +69,34 @@ TEST_F(LongTextTest, AMegabyteOfParametersBuilds)
     EXPECT_DOUBLE_EQ(ResistorValue(), expected + 1.0);
 }
 
-// CPU seconds of this process, or of its finished children: unlike the wall clock, they do not
-// grow when the machine is busy with other work.
-double CpuSeconds(int who)
-{
-    rusage usage{};
-    ::getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 // Many separate .PARAM lines (each name was checked against every earlier line: 100,000 lines
 // took over two minutes) and a deep chain of nested subcircuit definitions (each level read
 // again every definition nested in it and searched all definitions for its child: depth 4000
-// took 20 seconds) build in a time that grows with their length, not its square: four times the
-// length costs well under sixteen times the time.
+// took 20 seconds) build, and build right. How their time grows with their length is measured by
+// bench/long_netlist_bench.py.
 TEST_F(LongTextTest, ManyParamLinesAndADeepChainOfNestedDefinitionsBuild)
 {
-    const auto buildParams = [this](int lines) {
-        std::string params = "params\n";
-        for (int i = 0; i < lines; ++i) params += ".PARAM P" + std::to_string(i) + "=" + std::to_string(i % 7) + "\n";
-        const double start = CpuSeconds(RUSAGE_SELF);
-        EXPECT_EQ(BuildText(params + "R1 1 0 {P" + std::to_string(lines - 1) + "+1}\nV1 1 0 1\n.TRAN 1N 1U\n.END\n"), 0)
-            << LastShownText();
-        EXPECT_DOUBLE_EQ(ResistorValue(), (lines - 1) % 7 + 1.0);
-        return CpuSeconds(RUSAGE_SELF) - start;
-    };
-    const double shortParams = buildParams(25000);
-    const double longParams = buildParams(100000);
-    EXPECT_LT(longParams, 8.0 * shortParams + 0.5) << shortParams << " s for 25,000 lines";
+    constexpr int kLines = 100000;
+    std::string params = "params\n";
+    for (int i = 0; i < kLines; ++i) params += ".PARAM P" + std::to_string(i) + "=" + std::to_string(i % 7) + "\n";
+    EXPECT_EQ(BuildText(params + "R1 1 0 {P" + std::to_string(kLines - 1) + "+1}\nV1 1 0 1\n.TRAN 1N 1U\n.END\n"), 0)
+        << LastShownText();
+    EXPECT_DOUBLE_EQ(ResistorValue(), (kLines - 1) % 7 + 1.0);
 
-    // The chain is read from its file by the program, as a user runs it.
+    // The chain is read from its file by the program, as a user runs it. The scopes, the name
+    // tables, the node-name table and the part records keep each level's own name, and a call
+    // finds the definitions around it without walking out to the top.
     ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
-    const auto runChain = [this](int depth) {
-        std::string chain = "chain\nX1 1 0 S1\nV1 1 0 1\n";
-        for (int k = 1; k <= depth; ++k) {
-            chain += ".SUBCKT S" + std::to_string(k) + " A B\n";
-            chain += k < depth ? "X1 A B S" + std::to_string(k + 1) + "\n" : "R1 A B 5\n";
-        }
-        for (int k = depth; k >= 1; --k) chain += ".ENDS S" + std::to_string(k) + "\n";
-        std::ofstream(data_ / "chain.cir") << chain << ".DC V1 0 1 0.5\n.PRINT DC I(V1)\n.END\n";
-        std::ofstream(data_ / "jobs.txt") << "chain.cir /D\n";
-        const double start = CpuSeconds(RUSAGE_CHILDREN);
-        EXPECT_EQ(test::RunProgramOnCommandFile(data_, "jobs.txt"), 0);
-        return CpuSeconds(RUSAGE_CHILDREN) - start;
-    };
-    const double shortChain = runChain(1500);
-    const double longChain = runChain(6000);
-    // The scopes, the name tables, the node-name table and the part records keep each level's own
-    // name, and a call finds the definitions around it without walking out to the top: four
-    // times the depth costs about four times the time.
-    EXPECT_LT(longChain, 8.0 * shortChain + 0.5) << shortChain << " s at depth 1500";
+    constexpr int kDepth = 6000;
+    std::string chain = "chain\nX1 1 0 S1\nV1 1 0 1\n";
+    for (int k = 1; k <= kDepth; ++k) {
+        chain += ".SUBCKT S" + std::to_string(k) + " A B\n";
+        chain += k < kDepth ? "X1 A B S" + std::to_string(k + 1) + "\n" : "R1 A B 5\n";
+    }
+    for (int k = kDepth; k >= 1; --k) chain += ".ENDS S" + std::to_string(k) + "\n";
+    std::ofstream(data_ / "chain.cir") << chain << ".DC V1 0 1 0.5\n.PRINT DC I(V1)\n.END\n";
+    std::ofstream(data_ / "jobs.txt") << "chain.cir /D\n";
+    EXPECT_EQ(test::RunProgramOnCommandFile(data_, "jobs.txt"), 0);
     std::ifstream printed(data_ / "chain.DNO");
     const std::string text((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
     const std::vector<std::vector<double>> rows = test::TableRows(text);

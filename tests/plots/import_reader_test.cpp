@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "../analog/program_output_support.h"
 #include "../core/file_test_support.h"
+#include "counted_allocations.h"
 #include "core/analysis_state.h"
 #include "analog/numeric_output.h"
 #include "analog/run_control.h"
@@ -295,29 +295,26 @@ TEST_F(ImportTest, BlankCommentAndUnorderedLinesLoseNoPoints)
     EXPECT_DOUBLE_EQ((*r.points)[2].x, 2e-6);
 }
 
-// A long capture (a scope's deep memory) is read in about the time it takes to parse it; it used to
-// be copied again every thousand rows, so four times the rows took sixteen times as long. Timing
-// the two lengths against each other keeps the check sound on a loaded or instrumented machine.
+// A long capture (a scope's deep memory) is read in one pass over it; it used to be copied again
+// every thousand rows, so four times the rows cost sixteen times the work. The bytes the reading
+// asks of the allocator count that work, whatever else the machine is doing.
 TEST_F(ImportTest, ALongCaptureIsReadWithoutCopyingItOverAndOver)
 {
-    const auto readSeconds = [](int rows) {
+    const auto readBytes = [](int rows) {
         std::string table = "TIME V(OUT)\n";
         table.reserve(static_cast<std::size_t>(rows) * 12);
         for (int i = 0; i < rows; ++i) table += std::to_string(i) + " 1\n";
-        double best = 1e30;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            ImportRecord r;
-            r.name = "V(OUT)";
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(Read(table, r), kImportTableRead);
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            EXPECT_EQ(r.count, rows);
-        }
-        return best;
+        ImportRecord r;
+        r.name = "V(OUT)";
+        const std::size_t before = test::BytesAllocated();
+        EXPECT_EQ(Read(table, r), kImportTableRead);
+        const std::size_t bytes = test::BytesAllocated() - before;
+        EXPECT_EQ(r.count, rows);
+        return bytes;
     };
-    const double shortRead = readSeconds(500000);
-    const double longRead = readSeconds(2000000);
-    EXPECT_LT(longRead, 9.0 * shortRead) << shortRead << " s for 500,000 rows, " << longRead << " s for 2,000,000";
+    const std::size_t shortRead = readBytes(500000);
+    const std::size_t longRead = readBytes(2000000);
+    EXPECT_LT(longRead, 6 * shortRead) << shortRead << " bytes for 500,000 rows, " << longRead << " for 2,000,000";
 }
 
 // The DC output of a current sweep heads its X column I(source): a later run imports from it.
