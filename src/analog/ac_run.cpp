@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <new>
+#include <numbers>
 #include <span>
 #include <string>
 
@@ -53,6 +54,10 @@ constexpr std::uint32_t kUsageMask = 0xB7F7FFFF;
 constexpr int kMaxRejections = 20;
 // Unknowns smaller than this fraction of the largest do not steer the automatic step.
 constexpr double kVisibleFraction = 1e-6;
+// The view against which "Maximum Change %" measures a step: the magnitude of a Bode plot of
+// eight decades, its phase over a full turn.
+constexpr double kViewDecibels = 160.0;
+constexpr double kViewDegrees = 360.0;
 // The automatic step refines a step of the fixed sweep into at most this many.
 constexpr double kFinestDivision = 256.0;
 
@@ -558,18 +563,22 @@ double AcStepCeiling(double from)
 double AcSolutionChange(const std::vector<double>& x, const std::vector<double>& previous)
 {
     const std::size_t n = std::min(x.size(), previous.size()) / 2;
-    const auto magnitude = [](const std::vector<double>& v, std::size_t k) { return std::hypot(v[2 * k], v[2 * k + 1]); };
+    const auto value = [](const std::vector<double>& v, std::size_t k) { return std::complex<double>(v[2 * k], v[2 * k + 1]); };
     double largest = 0.0;
-    for (std::size_t k = 1; k < n; ++k) largest = std::max({largest, magnitude(x, k), magnitude(previous, k)});
+    for (std::size_t k = 1; k < n; ++k) largest = std::max({largest, std::abs(value(x, k)), std::abs(value(previous, k))});
     const double floor = largest * kVisibleFraction;
     double change = 0.0;
     for (std::size_t k = 1; k < n; ++k) {
-        const double size = std::max(magnitude(x, k), magnitude(previous, k));
-        if (!(size > floor)) continue;
-        const double moved = std::hypot(x[2 * k] - previous[2 * k], x[2 * k + 1] - previous[2 * k + 1]);
-        change = std::max(change, moved / size);
+        const std::complex<double> now = value(x, k), before = value(previous, k);
+        if (!(std::max(std::abs(now), std::abs(before)) > floor)) continue;
+        // Into or out of nothing: as far as a step can go.
+        if (std::abs(now) == 0.0 || std::abs(before) == 0.0) return 1.0;
+        const std::complex<double> ratio = now / before;
+        const double decibels = 20.0 * std::abs(std::log10(std::abs(ratio)));
+        const double degrees = std::abs(std::arg(ratio)) * 180.0 / std::numbers::pi;
+        change = std::max({change, decibels / kViewDecibels, degrees / kViewDegrees});
     }
-    return change;
+    return std::min(change, 1.0);
 }
 
 bool AcAutoStepAccepts(double change)

@@ -6,10 +6,10 @@
 //
 // The automatic step never leaves a gap wider than the fixed sweep of the asked Number of
 // Points would (logarithmic, or linear from a low limit of 0), and shrinks wherever the circuit's
-// response moves by more than "Maximum Change %" between two points: the relative change of
-// the complex solution, which bounds the change of every magnitude (in dB) and phase read from
-// it. What the plots show (their ranges, which curve is first, earlier cases) has no say, so a
-// stepped or Monte Carlo case is sampled as the same circuit run alone.
+// response moves by more than "Maximum Change %" between two points: the change of the
+// magnitude (in dB) or the phase of any unknown of the solution, measured against a fixed view
+// of 160 dB and 360 degrees. What the plots show (their ranges, which curve is first, earlier
+// cases) has no say, so a stepped or Monte Carlo case is sampled as the same circuit run alone.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -32,7 +32,7 @@ struct AcRunState {
     std::uint32_t sweepKind = kFrequencyStepAuto;
     int points = 1;
     double endTolerance = 0.0;
-    double maxChange = 1.0;    // F: the relative change of the solution a step may make
+    double maxChange = 1.0;    // F: the fraction of the view a step may move the solution
     double initialStep = 0.0;  // automatic step at the start of a case
     double step = 0.0;         // h, the present automatic step
     // The widest automatic step: from f at most to f x ceilingFactor (a low limit above 0), else
@@ -106,9 +106,10 @@ int AcRunCase(WindowRecord* window);
 
 // The widest automatic step from the frequency.
 double AcStepCeiling(double from);
-// The largest relative change of an unknown between two complex solutions ((real, imaginary)
-// pairs, ground first): |x - p| / max(|x|, |p|), over the unknowns whose magnitude reaches a
-// millionth of the largest (the others are too small to be seen beside it); 0 to 2.
+// How far an unknown moved between two complex solutions ((real, imaginary) pairs, ground
+// first), as a fraction of the view of a Bode plot: its change in dB over 160 dB, or its change
+// of phase over 360 degrees, the larger, of the unknown that moved most. Unknowns below a
+// millionth of the largest (120 dB under it) are not looked at; 0 to 1.
 double AcSolutionChange(const std::vector<double>& x, const std::vector<double>& previous);
 // The decision of the automatic step for the point just computed, whose solution moved by
 // `change` from the last accepted one: true to accept (the step then grows towards one that

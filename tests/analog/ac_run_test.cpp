@@ -171,11 +171,15 @@ TEST_F(AcRunTest, AutomaticStepDecision)
     EXPECT_TRUE(AcAutoStepAccepts(0.045));
     EXPECT_NEAR(a.step, 5.25, 1e-12);
 
-    // The change is relative to each unknown's size; unknowns a millionth of the largest or
-    // less are not looked at.
+    // A change is measured as on a Bode plot of 160 dB and 360 degrees: 10 % more magnitude is
+    // 0.83 dB, a turn of 36 degrees a tenth. Unknowns 120 dB or more below the largest are not
+    // looked at (the third here turns over without a say).
     const std::vector<double> before{0, 0, 1.0, 0.0, 0.0, 1e-3, 1e-7, 0.0};
-    const std::vector<double> after{0, 0, 1.0, 0.0, 0.0, 1.1e-3, -1e-7, 0.0};
-    EXPECT_NEAR(AcSolutionChange(after, before), 0.1e-3 / 1.1e-3, 1e-12);
+    const std::vector<double> louder{0, 0, 1.0, 0.0, 0.0, 1.1e-3, -1e-7, 0.0};
+    EXPECT_NEAR(AcSolutionChange(louder, before), 20.0 * std::log10(1.1) / 160.0, 1e-12);
+    const double turn = 36.0 * kTwoPi / 360.0;
+    const std::vector<double> turned{0, 0, std::cos(turn), std::sin(turn), 0.0, 1e-3, 1e-7, 0.0};
+    EXPECT_NEAR(AcSolutionChange(turned, before), 0.1, 1e-12);
 }
 
 // An automatic sweep whose runs sample the same circuit alike: never a step wider than the fixed
