@@ -5,10 +5,10 @@
 #include <cmath>
 #include <complex>
 #include <new>
+#include <numbers>
 #include <span>
 #include <string>
 
-#include "analog/ac_run_curve.h"
 #include "analog/expr_run_services.h"
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
@@ -52,6 +52,14 @@ constexpr double kBuildOmega = 1000.0;
 // Usage words of curve expressions that may share a plot with noise quantities.
 constexpr std::uint32_t kUsageMask = 0xB7F7FFFF;
 constexpr int kMaxRejections = 20;
+// Unknowns smaller than this fraction of the largest do not steer the automatic step.
+constexpr double kVisibleFraction = 1e-6;
+// The view against which "Maximum Change %" measures a step: the magnitude of a Bode plot of
+// eight decades, its phase over a full turn.
+constexpr double kViewDecibels = 160.0;
+constexpr double kViewDegrees = 360.0;
+// The automatic step refines a step of the fixed sweep into at most this many.
+constexpr double kFinestDivision = 256.0;
 
 std::uint32_t AcOptions()
 {
@@ -164,33 +172,19 @@ bool Retrieving() { return RunControl().runDataMode == kRunDataRetrieve; }
 int AcceptAcPoint(WindowRecord* window, bool& accepted)
 {
     AcRunState& a = AcRun();
-    AcPlotPosition p;
-    CurveRecord* curve = FirstPlotCurve(window);
-    if (curve) p = CurvePosition(*curve, a.f, a.fLow, a.fHigh, a.sweepKind != kFrequencyStepLinear);
-    accepted = true;
-    if (a.sweepKind != kFrequencyStepAuto || !a.firstAccepted || Retrieving()) {
-        a.prevX = 0.0;
-        const double dx = p.x != 0.0 ? p.x : 1.0;
-        double angle = std::atan((p.y - a.prevY) / dx) * 58.0;
-        a.prevAngle = std::abs(angle) < 0.01 ? 0.0 : std::abs(angle);
-    } else if (curve) {
-        accepted = AcAutoStepAccepts(p);
-    } else {
-        a.step *= 2.0;
-    }
+    const std::vector<double>& x = AnalogSolver().backupSolution;
+    const bool judged = a.sweepKind == kFrequencyStepAuto && !Retrieving();
+    accepted = !judged || !a.firstAccepted || AcAutoStepAccepts(AcSolutionChange(x, a.acceptedSolution));
     int saved = 0;
     if (accepted) {
         ++a.acceptedCount;
         ++AnalogSolver().acceptedPointCount;
-        if (RunControl().runDataMode == kRunDataSave) saved = SaveRunDataPoint(a.f, AnalogSolver().backupSolution);
+        if (RunControl().runDataMode == kRunDataSave) saved = SaveRunDataPoint(a.f, x);
         if (RunServices().plotPoint) RunServices().plotPoint(window);
-        if (p.outsideX) a.freeAcceptances = -2;
+        if (judged) a.acceptedSolution.assign(x.begin(), x.end());
         a.fBeforePrev = a.fPrev;
         a.fPrev = a.f;
         Analysis().variables.previousFrequency = a.f;
-        a.prevX = p.x;
-        a.prevY = p.y;
-        ++a.freeAcceptances;
         a.firstAccepted = true;
     }
     PollRunKeys(window, 6);
@@ -323,7 +317,6 @@ int PrepareAcSweep()
     int count = 0;
     if (ParseLimitsFieldValues(kLimitAMaxChng, change, unused, third, count) != 0) count = 0;
     a.maxChange = count >= 1 && change / 100.0 > 0.0 ? change / 100.0 : 1.0;
-    a.lowerBound = 0.4 * a.maxChange;
     switch (a.sweepKind) {
     case kFrequencyStepLinear:
         if (a.points <= 0) a.points = 51;
@@ -334,8 +327,11 @@ int PrepareAcSweep()
         a.logFactor = a.fLow == 0.0 || a.points < 2 ? 1.0 : std::pow(a.fHigh / a.fLow, 1.0 / (a.points - 1));
         break;
     default:
+        a.ceilingFactor = a.fLow > 0.0 && a.points > 1 ? std::pow(a.fHigh / a.fLow, 1.0 / (a.points - 1)) : 1.0;
+        a.ceilingStep = a.points > 1 ? range / (a.points - 1) : range;
         a.initialStep = range != 0.0 ? a.maxChange * range : a.maxChange * a.fHigh;
         if (a.fLow > 0.0) a.initialStep = std::min(a.initialStep, 0.1 * a.fLow);
+        a.initialStep = std::min(a.initialStep, AcStepCeiling(a.fLow));
         break;
     }
     st.noiseMode = a.noise;
@@ -360,7 +356,11 @@ void NextFrequency()
     switch (a.sweepKind) {
     case kFrequencyStepLinear: a.f = a.fPrev + a.linearStep; break;
     case kFrequencyStepLog: a.f = a.fPrev * a.logFactor; break;
-    default: a.f = a.fPrev + a.step; break;
+    default:
+        // Once the case has its first point, no step is wider than the fixed sweep's.
+        if (a.firstAccepted) a.step = std::min(a.step, AcStepCeiling(a.fPrev));
+        a.f = a.fPrev + a.step;
+        break;
     }
     if (a.f > a.fHigh) a.f = a.fHigh;
     AcStampState& st = AcStamps();
@@ -554,33 +554,52 @@ void AbortAcRun()
     AnalogSolver().stopFlag = 1;
 }
 
-bool AcAutoStepAccepts(const AcPlotPosition& p)
+double AcStepCeiling(double from)
+{
+    const AcRunState& a = AcRun();
+    return a.fLow > 0.0 ? from * (a.ceilingFactor - 1.0) : a.ceilingStep;
+}
+
+double AcSolutionChange(const std::vector<double>& x, const std::vector<double>& previous)
+{
+    const std::size_t n = std::min(x.size(), previous.size()) / 2;
+    const auto value = [](const std::vector<double>& v, std::size_t k) { return std::complex<double>(v[2 * k], v[2 * k + 1]); };
+    double largest = 0.0;
+    for (std::size_t k = 1; k < n; ++k) largest = std::max({largest, std::abs(value(x, k)), std::abs(value(previous, k))});
+    const double floor = largest * kVisibleFraction;
+    double change = 0.0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const std::complex<double> now = value(x, k), before = value(previous, k);
+        if (!(std::max(std::abs(now), std::abs(before)) > floor)) continue;
+        // Into or out of nothing: as far as a step can go.
+        if (std::abs(now) == 0.0 || std::abs(before) == 0.0) return 1.0;
+        const std::complex<double> ratio = now / before;
+        const double decibels = 20.0 * std::abs(std::log10(std::abs(ratio)));
+        const double degrees = std::abs(std::arg(ratio)) * 180.0 / std::numbers::pi;
+        change = std::max({change, decibels / kViewDecibels, degrees / kViewDegrees});
+    }
+    return std::min(change, 1.0);
+}
+
+bool AcAutoStepAccepts(double change)
 {
     AcRunState& a = AcRun();
-    const double dy = std::abs(p.y - a.prevY) / (p.height > 0.0 ? p.height : 1.0);
-    double dx = p.x - a.prevX;
-    if (dx == 0.0) dx = 1.0;
-    double angle = std::atan((p.y - a.prevY) / dx) * 58.0;
-    if (std::abs(angle) < 0.01) angle = 0.0;
-    const double angleChange = std::abs(std::abs(angle) - a.prevAngle) / 90.0;
-    bool accept = true;
-    if (dy < a.lowerBound || angleChange < a.lowerBound || a.freeAcceptances < 0) {
-        a.step *= 2.0;
-        a.rejections = 0;
-    } else if (dy > a.maxChange && angleChange > a.maxChange) {
-        if (++a.rejections > kMaxRejections) {
-            a.rejections = 0;
-        } else if (a.step / (a.f + 1e-6) > 1e-10) {
-            a.step /= 2.0;
-            a.f = a.fPrev;
-            accept = false;
-        }
-    } else {
-        a.rejections = 0;
+    const double finest = AcStepCeiling(a.fPrev) / kFinestDivision;
+    if (change > a.maxChange && a.step > finest && a.rejections < kMaxRejections && a.step / (a.f + 1e-6) > 1e-10) {
+        // The change grows about in proportion to the step: aim a little inside F at once
+        // rather than halving step by step.
+        ++a.rejections;
+        a.step = std::max(a.step * std::clamp(0.8 * a.maxChange / change, 0.125, 0.5), finest);
+        a.f = a.fPrev;
+        return false;
     }
-    a.pointRejected = !accept;
-    if (accept) a.prevAngle = std::abs(angle);
-    return accept;
+    a.rejections = 0;
+    // On a logarithmic sweep the step is kept as a fraction of the frequency: a step kept in
+    // hertz would crowd the points of each later decade more than those of the one before.
+    if (a.fLow > 0.0 && a.fPrev > 0.0 && a.f > a.fPrev) a.step *= a.f / a.fPrev;
+    // The step grows towards the one that would move the solution by 0.8 F, at most twofold.
+    a.step *= change > 0.0 ? std::clamp(0.8 * a.maxChange / change, 1.0, 2.0) : 2.0;
+    return true;
 }
 
 std::uint32_t FrequencyStepKind()
@@ -639,8 +658,6 @@ int AcRunCase(WindowRecord* window)
     AcStampState& st = AcStamps();
     AnalysisRunServices& services = RunServices();
     a.step = a.initialStep;
-    a.prevX = 0.0;
-    a.freeAcceptances = -2;
     a.rejections = 0;
     a.fPrev = 0.0;
     a.f = 1e-6;
@@ -678,6 +695,7 @@ int AcRunCase(WindowRecord* window)
     default: a.fPrev = a.fLow - a.step; break;
     }
     a.firstAccepted = false;
+    a.acceptedSolution.clear();
     SetHelpBarMessageId(nullptr, kTextRunningAc);
 
     bool stop = false;

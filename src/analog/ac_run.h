@@ -2,8 +2,14 @@
 // The AC run: the small-signal frequency response of the circuit linearised at its DC
 // operating point, and its noise. A Run reads the AC Analysis Limits, computes (or reuses) the
 // operating point, builds the complex system once, and sweeps the frequency from the low to
-// the high limit, with a fixed linear or logarithmic step or a step chosen from how much the
-// first plotted curve changes on the screen ("Maximum Change %").
+// the high limit, with a fixed linear or logarithmic step or an automatic one.
+//
+// The automatic step never leaves a gap wider than the fixed sweep of the asked Number of
+// Points would (logarithmic, or linear from a low limit of 0), and shrinks wherever the circuit's
+// response moves by more than "Maximum Change %" between two points: the change of the
+// magnitude (in dB) or the phase of any unknown of the solution, measured against a fixed view
+// of 160 dB and 360 degrees. What the plots show (their ranges, which curve is first, earlier
+// cases) has no say, so a stepped or Monte Carlo case is sampled as the same circuit run alone.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -26,10 +32,13 @@ struct AcRunState {
     std::uint32_t sweepKind = kFrequencyStepAuto;
     int points = 1;
     double endTolerance = 0.0;
-    double maxChange = 1.0;    // F: the fraction of the plot a step may move the curve
-    double lowerBound = 0.4;   // 0.4 F
+    double maxChange = 1.0;    // F: the fraction of the view a step may move the solution
     double initialStep = 0.0;  // automatic step at the start of a case
     double step = 0.0;         // h, the present automatic step
+    // The widest automatic step: from f at most to f x ceilingFactor (a low limit above 0), else
+    // ceilingStep; the spacing of the fixed sweep of the asked number of points.
+    double ceilingFactor = 1.0;
+    double ceilingStep = 0.0;
     double linearStep = 0.0;
     double logFactor = 1.0;
     double f = 0.0;
@@ -37,12 +46,10 @@ struct AcRunState {
     double fBeforePrev = 0.0;
 
     // Automatic step control.
-    double prevX = 0.0, prevY = 0.0, prevAngle = 0.0;
     int rejections = 0;
-    int freeAcceptances = -2;
     bool firstAccepted = false;
-    bool pointRejected = false;
     int acceptedCount = 0;
+    std::vector<double> acceptedSolution;  // the solution at fPrev, (real, imaginary) pairs
 
     // Reuse of the operating point and complex system between Runs.
     bool operatingPointValid = false;
@@ -97,14 +104,16 @@ void AbortAcRun();
 // 0 or a message id (14190 for a failed bias).
 int AcRunCase(WindowRecord* window);
 
-// The decision of the automatic step for the point just computed, from the first curve's
-// position on the plot: true to accept, false to recompute at fPrev + the halved step.
-struct AcPlotPosition {
-    double x = 0.0;       // pixels
-    double y = 0.0;       // pixels
-    double height = 1.0;  // plot height in pixels
-    bool outsideX = false;
-};
-bool AcAutoStepAccepts(const AcPlotPosition& p);
+// The widest automatic step from the frequency.
+double AcStepCeiling(double from);
+// How far an unknown moved between two complex solutions ((real, imaginary) pairs, ground
+// first), as a fraction of the view of a Bode plot: its change in dB over 160 dB, or its change
+// of phase over 360 degrees, the larger, of the unknown that moved most. Unknowns below a
+// millionth of the largest (120 dB under it) are not looked at; 0 to 1.
+double AcSolutionChange(const std::vector<double>& x, const std::vector<double>& previous);
+// The decision of the automatic step for the point just computed, whose solution moved by
+// `change` from the last accepted one: true to accept (the step then grows towards one that
+// would change it by 0.8 F, at most twofold), false to recompute at fPrev + a shorter step.
+bool AcAutoStepAccepts(double change);
 
 }  // namespace kq5

@@ -131,30 +131,93 @@ TEST_F(AcRunTest, FrequencyRangeRules)
     EXPECT_DOUBLE_EQ(points[4].x, 500.0);
 }
 
-TEST_F(AcRunTest, AutomaticStepDoublesOnAFlatCurve)
+TEST_F(AcRunTest, AutomaticStepDecision)
 {
     AcRunState& a = AcRun();
+    a.fLow = 0.0;
+    a.fHigh = 1e5;
+    a.ceilingStep = 2.56;
     a.maxChange = 0.05;
-    a.lowerBound = 0.02;
+    a.fPrev = 100.0;
+    a.f = 101.0;
     a.step = 1.0;
-    a.freeAcceptances = 0;
-    a.prevX = 100.0;
-    a.prevY = 200.0;
-    AcPlotPosition flat{150.0, 200.0, 400.0, false};
-    EXPECT_TRUE(AcAutoStepAccepts(flat));
+    // An accepted point lets the step grow towards a change of 0.8 F, at most twofold.
+    EXPECT_TRUE(AcAutoStepAccepts(0.01));
     EXPECT_EQ(a.step, 2.0);
-    // A jump of half the plot at a steep angle change is rejected and the step halves.
-    a.f = 50.0;
-    a.fPrev = 40.0;
-    a.prevAngle = 0.0;
-    AcPlotPosition jump{151.0, 0.0, 400.0, false};
-    EXPECT_FALSE(AcAutoStepAccepts(jump));
-    EXPECT_EQ(a.step, 1.0);
-    EXPECT_EQ(a.f, 40.0);
-    // After 20 rejections in a row the point is taken anyway.
-    a.rejections = 20;
-    EXPECT_TRUE(AcAutoStepAccepts(jump));
-    EXPECT_EQ(a.rejections, 0);
+    EXPECT_TRUE(AcAutoStepAccepts(0.045));
+    EXPECT_EQ(a.step, 2.0);
+    EXPECT_TRUE(AcAutoStepAccepts(0.03));
+    EXPECT_NEAR(a.step, 2.0 * 0.04 / 0.03, 1e-12);
+    // Four times F: the point is computed again at a step a fifth as long (aimed at 0.8 F); a
+    // jump shrinks the step by 8 at most, and never below a 256th of the widest step.
+    a.step = 2.0;
+    a.f = 102.0;
+    EXPECT_FALSE(AcAutoStepAccepts(0.2));
+    EXPECT_EQ(a.f, 100.0);
+    EXPECT_NEAR(a.step, 0.4, 1e-12);
+    EXPECT_FALSE(AcAutoStepAccepts(2.0));
+    EXPECT_NEAR(a.step, 0.05, 1e-12);
+    a.step = 0.01;
+    EXPECT_TRUE(AcAutoStepAccepts(2.0));
+    EXPECT_EQ(AcStepCeiling(100.0), 2.56);
+
+    // From a low limit above 0 the widest step is that of a fixed logarithmic sweep from the
+    // point, and an accepted step keeps its fraction of the frequency.
+    a.fLow = 10.0;
+    a.ceilingFactor = 1.1;
+    EXPECT_NEAR(AcStepCeiling(100.0), 10.0, 1e-9);
+    a.step = 5.0;
+    a.f = 105.0;
+    EXPECT_TRUE(AcAutoStepAccepts(0.045));
+    EXPECT_NEAR(a.step, 5.25, 1e-12);
+
+    // A change is measured as on a Bode plot of 160 dB and 360 degrees: 10 % more magnitude is
+    // 0.83 dB, a turn of 36 degrees a tenth. Unknowns 120 dB or more below the largest are not
+    // looked at (the third here turns over without a say).
+    const std::vector<double> before{0, 0, 1.0, 0.0, 0.0, 1e-3, 1e-7, 0.0};
+    const std::vector<double> louder{0, 0, 1.0, 0.0, 0.0, 1.1e-3, -1e-7, 0.0};
+    EXPECT_NEAR(AcSolutionChange(louder, before), 20.0 * std::log10(1.1) / 160.0, 1e-12);
+    const double turn = 36.0 * kTwoPi / 360.0;
+    const std::vector<double> turned{0, 0, std::cos(turn), std::sin(turn), 0.0, 1e-3, 1e-7, 0.0};
+    EXPECT_NEAR(AcSolutionChange(turned, before), 0.1, 1e-12);
+}
+
+// An automatic sweep whose runs sample the same circuit alike: never a step wider than the fixed
+// logarithmic sweep of the asked points, and shorter steps where the response turns fast.
+TEST_F(AcRunTest, AutomaticStepKeepsTheAskedPointsAndRefinesAResonance)
+{
+    Nodes(3);
+    Vac(1, 0, 1.0);
+    R(1, 2, 10.0);
+    L(2, 3, 10e-3);
+    C(3, 0, 100e-9);
+    probe = [] { return std::abs(Node(3)); };
+    axis = [] { return AcRun().f; };
+    AcRunState& a = AcRun();
+    a.sweepKind = kFrequencyStepAuto;
+    a.fLow = 100.0;
+    a.fHigh = 1e5;
+    a.points = 31;
+    ASSERT_EQ(PrepareAcSweep(), 0);
+    a.maxChange = 0.05;
+    ASSERT_EQ(AcRunCase(nullptr), 0);
+    ASSERT_GE(points.size(), 31u);
+    EXPECT_DOUBLE_EQ(points.front().x, 100.0);
+    EXPECT_DOUBLE_EQ(points.back().x, 1e5);
+    const double factor = std::pow(1e3, 1.0 / 30.0);
+    double peak = 0.0;
+    int nearResonance = 0;
+    const double f0 = 1.0 / (kTwoPi * std::sqrt(10e-3 * 100e-9));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) {
+            EXPECT_LE(points[i].x, points[i - 1].x * factor * (1 + 1e-9)) << "after " << points[i - 1].x;
+        }
+        peak = std::max(peak, points[i].y);
+        nearResonance += std::abs(points[i].x / f0 - 1.0) < 0.02 ? 1 : 0;
+    }
+    // Q = sqrt(L/C)/R = 31.6, a peak 3 % of f0 wide, between two points of the fixed sweep.
+    EXPECT_NEAR(peak, std::sqrt(10e-3 / 100e-9) / 10.0, 0.01 * 31.6);
+    EXPECT_GE(nearResonance, 8);
 }
 
 TEST_F(AcRunTest, ResistorNoiseOfADivider)

@@ -320,7 +320,8 @@ void Journey::Key(const std::string& keys)
 
 void Journey::Type(const std::string& text)
 {
-    Xdotool({"type", "--delay", "40", text});
+    // "--" ends xdotool's options: a text such as "-3" is typed, not read as one.
+    Xdotool({"type", "--delay", "40", "--", text});
     Pause(60);
 }
 
