@@ -211,19 +211,20 @@ std::vector<Box> ValueBoxes(const Shot& shot, int x0, int y0, int x1, int y1)
     return boxes;
 }
 
-// Letters of a value just right of its box, on the box's lines: the end of a longer value drawn
-// before, which the shorter one's box did not cover ("1|.0m").
-int LettersRightOfBox(const Shot& shot, const Box& box, const std::vector<Box>& boxes)
+// A shorter value's box drawn over the box of a longer one before it leaves the older box's end
+// standing ("1|.0m"): the outlines then run together into one, crossed by a third upright edge.
+// The upright edges of a box: groups of neighbouring columns in the number colour over nearly
+// the box's whole height.
+int UprightEdges(const Shot& shot, const Box& box)
 {
-    int count = 0;
-    for (int y = box.top + 2; y < box.bottom - 2; ++y)
-        for (int x = box.right + 1; x < box.right + 8; ++x) {
-            const bool inOther = std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) {
-                return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
-            });
-            if (!inOther && shot.At(x, y) == kTextColour) ++count;
-        }
-    return count;
+    int edges = 0;
+    bool inEdge = false;
+    for (int x = box.left; x < box.right; ++x) {
+        const bool edge = shot.Count(x, box.top, x + 1, box.bottom, kBoxColour) >= box.bottom - box.top - 6;
+        if (edge && !inEdge) ++edges;
+        inEdge = edge;
+    }
+    return edges;
 }
 
 // The height of the first and of the last letter written in a box (letters told apart by the
@@ -290,9 +291,9 @@ TEST(NodeValuesJourney, AnimatedValuesAreWrittenWholeInThePlotsLetters)
             if (boxes.empty()) return false;
             ++captures;
             for (const Box& box : boxes) {
-                const int letters = LettersRightOfBox(shot, box, boxes);
-                if (letters > residue) {
-                    residue = letters;
+                const int over = UprightEdges(shot, box) - 2;
+                if (over > residue) {
+                    residue = over;
                     worst = shot;
                 }
                 const auto [first, last] = FirstAndLastLetterHeights(shot, box);
@@ -304,7 +305,7 @@ TEST(NodeValuesJourney, AnimatedValuesAreWrittenWholeInThePlotsLetters)
     journey.Capture("animate_values");
     if (residue > 0) worst.Save("animate_values_residue");
     EXPECT_GE(captures, 10) << "no node values on the schematic while the animated run waits";
-    EXPECT_EQ(residue, 0) << "the end of an older value stands beside a box (journey_animate_values_residue.png)";
+    EXPECT_EQ(residue, 0) << "a value is drawn over the box of an older one (journey_animate_values_residue.png)";
     EXPECT_GT(milliBoxes, 0) << "no value below 1 V ends in a lower-case m";
     EXPECT_TRUE(journey.Running());
 }
