@@ -97,6 +97,24 @@ std::vector<double> AxisTicks(const Graph3DAxes& axes, int axis)
     return ticks;
 }
 
+// The values an axis's scale is labelled at: its ticks, and on a log axis also its two ends
+// where no decade stands (a range within one or two decades would show one label or none).
+// The ends come first, so that a decade crowding one of them is the label left out.
+std::vector<double> LabelTicks(const Graph3DAxes& axes, int axis)
+{
+    std::vector<double> ticks = AxisTicks(axes, axis);
+    if (!Graph3DAxisIsLog(axes, axis)) return ticks;
+    const std::size_t a = static_cast<std::size_t>(axis);
+    const auto isTick = [&](double v) {
+        return std::any_of(ticks.begin(), ticks.end(), [&](double t) { return std::abs(t - v) <= std::abs(v) * 1e-6; });
+    };
+    std::vector<double> labels;
+    for (double end : {axes.min[a], axes.max[a]})
+        if (!isTick(end)) labels.push_back(end);
+    labels.insert(labels.end(), ticks.begin(), ticks.end());
+    return labels;
+}
+
 struct Point3 {
     double v[3];
 };
@@ -253,7 +271,7 @@ std::vector<ScaleText> LayOutScales(Graph3DPlot& plot, win::HDC dc, const Graph3
         if (std::hypot(p1.x - p0.x, p1.y - p0.y) < lineHeight) continue;
         AxisFormatter format(plot, axis);
         int widest = 0;
-        for (double t : AxisTicks(axes, axis)) {
+        for (double t : LabelTicks(axes, axis)) {
             Point3 p = best;
             p.v[axis] = t;
             const std::string text = format.Label(t);

@@ -612,8 +612,14 @@ void DrawMonteCarloWindow(WindowRecord* window, win::HDC dc, const win::RECT& re
                                                               (bars.intervals - 1) / bars.intervals));
         win::MoveToEx(dc, highX, bottom, nullptr);
         win::LineTo(dc, highX, bottom + px(4));
-        win::RECT highText{highX - px(60), bottom + px(4), highX + px(60), bottom + px(4) + lineHeight};
-        win::DrawText(dc, record->highText, &highText, win::DT_CENTER | win::DT_SINGLELINE);
+        // Centred under its tick, unless that would run past the window's edge: then it ends
+        // at the edge, read whole.
+        win::RECT measure{0, 0, 0, 0};
+        win::DrawText(dc, record->highText, &measure, win::DT_SINGLELINE | win::DT_CALCRECT);
+        const int width = measure.right - measure.left;
+        const int textLeft = std::min(highX - width / 2, static_cast<int>(rect.right) - px(2) - width);
+        win::RECT highText{textLeft, bottom + px(4), textLeft + width, bottom + px(4) + lineHeight};
+        win::DrawText(dc, record->highText, &highText, win::DT_LEFT | win::DT_SINGLELINE);
     } else {
         win::RECT highText{right - px(80), bottom + px(4), right + px(20), bottom + px(4) + lineHeight};
         win::DrawText(dc, record->highText, &highText, win::DT_RIGHT | win::DT_SINGLELINE);

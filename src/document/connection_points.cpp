@@ -2,13 +2,14 @@
 
 namespace kq5 {
 
-void ConnectionPointTable::AddConnectionPoint(std::int32_t key, std::int32_t label, std::int16_t page)
+void ConnectionPointTable::AddConnectionPoint(std::int32_t key, std::int32_t label, std::int16_t page,
+                                              std::int32_t ends)
 {
     const int index = static_cast<int>(entries_.size());
     std::vector<int>& members = byLabel_[label];
     members.reserve(members.size() + 1);
     firstEntry_.try_emplace(PagedPointKey(key, page), index);
-    entries_.push_back({key, page, label, 0});
+    entries_.push_back({key, page, label, ends});
     members.push_back(index);
 }
 
@@ -48,19 +49,28 @@ void ConnectionPointTable::ReplaceNodeLabel(std::int32_t from, std::int32_t to)
     }
 }
 
-void ConnectionPointTable::JoinPoints(std::int32_t keyA, std::int32_t keyB, std::int32_t& temporaryCounter,
-                                      std::int16_t pageA, std::int16_t pageB)
+bool ConnectionPointTable::CountEnd(std::int32_t key, std::int16_t page)
 {
-    const std::int32_t labelA = FindPointNodeAndCount(keyA, pageA);
-    const std::int32_t labelB = FindPointNodeAndCount(keyB, pageB);
+    return FindPointNodeAndCount(key, page) != kNoLabel;
+}
+
+void ConnectionPointTable::JoinPoints(std::int32_t keyA, std::int32_t keyB, std::int32_t& temporaryCounter,
+                                      std::int16_t pageA, std::int16_t pageB, bool countEnds)
+{
+    const std::int32_t ends = countEnds ? 1 : 0;
+    const std::int32_t labelA = countEnds ? FindPointNodeAndCount(keyA, pageA) : FindPointNode(keyA, pageA);
+    const bool samePoint = keyB == keyA && pageB == pageA;
+    // A wire of no length puts both its ends on the one point.
+    const std::int32_t labelB = countEnds && !(samePoint && labelA == kNoLabel) ? FindPointNodeAndCount(keyB, pageB)
+                                                                                : FindPointNode(keyB, pageB);
     if (labelA == kNoLabel && labelB == kNoLabel) {
         --temporaryCounter;
-        AddConnectionPoint(keyA, temporaryCounter, pageA);
-        if (keyB != keyA || pageB != pageA) AddConnectionPoint(keyB, temporaryCounter, pageB);
+        AddConnectionPoint(keyA, temporaryCounter, pageA, samePoint ? 2 * ends : ends);
+        if (!samePoint) AddConnectionPoint(keyB, temporaryCounter, pageB, ends);
     } else if (labelA == kNoLabel) {
-        AddConnectionPoint(keyA, labelB, pageA);
+        AddConnectionPoint(keyA, labelB, pageA, ends);
     } else if (labelB == kNoLabel) {
-        AddConnectionPoint(keyB, labelA, pageB);
+        AddConnectionPoint(keyB, labelA, pageB, ends);
     } else if (labelA == 0) {
         ReplaceNodeLabel(labelB, 0);
     } else {

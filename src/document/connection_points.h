@@ -1,7 +1,7 @@
 #pragma once
 // The work table of one connectivity rebuild: every connection point met so far (a wire end,
-// a pin, a ground, a label point) with the node label it belongs to and how often a counting
-// lookup found it. Labels: 0 ground, positive final labels, -2, -3, ... temporary labels of
+// a pin, a ground, a label point) with the node label it belongs to and how many wire ends and
+// pins lie on it. Labels: 0 ground, positive final labels, -2, -3, ... temporary labels of
 // wire nets; -1 means "no label" in lookup results.
 #include <cstdint>
 #include <unordered_map>
@@ -30,13 +30,16 @@ struct ConnectionPoint {
     std::int32_t key = 0;
     std::int16_t page = 0;
     std::int32_t label = 0;
-    std::int32_t useCount = 0;  // raised by each counting lookup that finds the entry
+    // Wire ends and pins on the point: 1 when an end adds it, raised by each counting lookup
+    // that finds it. Name labels and ties join points without counting, so that a dot stands
+    // only where three ends meet, not where a name was looked up again.
+    std::int32_t useCount = 0;
 };
 
 class ConnectionPointTable {
 public:
-    // Appends an entry; may throw std::bad_alloc.
-    void AddConnectionPoint(std::int32_t key, std::int32_t label, std::int16_t page);
+    // Appends an entry with that many ends on it; may throw std::bad_alloc.
+    void AddConnectionPoint(std::int32_t key, std::int32_t label, std::int16_t page, std::int32_t ends = 1);
     // The label of the first entry with that key and page; kNoLabel when none.
     std::int32_t FindPointNode(std::int32_t key, std::int16_t page) const;
     // The same, raising the entry's use count.
@@ -44,9 +47,13 @@ public:
     // Every entry labelled `from` gets `to`.
     void ReplaceNodeLabel(std::int32_t from, std::int32_t to);
     // Puts two points into one net. Ground (label 0) always survives the merge; points not
-    // seen before take a new temporary label from the counter (decremented before use).
+    // seen before take a new temporary label from the counter (decremented before use). With
+    // countEnds (a wire or a jumper) each point gains an end; a join by name (labels, ties,
+    // .TIE lines) adds none.
     void JoinPoints(std::int32_t keyA, std::int32_t keyB, std::int32_t& temporaryCounter, std::int16_t pageA,
-                    std::int16_t pageB);
+                    std::int16_t pageB, bool countEnds = true);
+    // Raises the ends of a point already in the table (a tie's own point); false when absent.
+    bool CountEnd(std::int32_t key, std::int16_t page);
 
     const std::vector<ConnectionPoint>& Entries() const { return entries_; }
     void Clear();

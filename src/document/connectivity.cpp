@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kWaitProcessingNodes = 17895;  // "Wait while processing nodes."
 constexpr std::size_t kSpareNodeRows = 10;
+constexpr std::int32_t kDotEnds = 3;  // wire ends and pins on one point that make a junction
 
 ConnectivityState& State()
 {
@@ -90,7 +91,9 @@ struct Rebuild {
             for (std::size_t j = i + 1; j < ties.size(); ++j)
                 if (IsSameTie(*ties[i], *ties[j]))
                     tables.points.JoinPoints(PointKey(TiePoint(*ties[i])), PointKey(TiePoint(*ties[j])),
-                                             tables.temporaryCounter, ties[i]->page, ties[j]->page);
+                                             tables.temporaryCounter, ties[i]->page, ties[j]->page, false);
+        // A tie is one end on its point, however many ties of its name it joins.
+        for (const SchematicItem* tie : ties) tables.points.CountEnd(PointKey(TiePoint(*tie)), tie->page);
     }
 
     // The label of a global pin: that of the first node label carrying the pin's node name.
@@ -207,15 +210,15 @@ struct Rebuild {
         document.nodeCount2 = 0;
     }
 
-    // One dot entry per connection point (flag 1 where three or more ends meet), then the node
-    // labels of grid texts.
+    // One dot entry per connection point (flag 1 where three or more wire ends and pins meet),
+    // then the node labels of grid texts.
     void BuildConnectionDots(CircuitDocument& document)
     {
         std::vector<ConnectionDot>& dots = document.connectionDots;
         dots.clear();
         dots.reserve(tables.points.Entries().size() + static_cast<std::size_t>(document.gridTextList.count));
         for (const ConnectionPoint& point : tables.points.Entries())
-            dots.push_back({point.key, static_cast<std::uint16_t>(point.useCount > 1 ? kDotJunction : 0), point.page});
+            dots.push_back({point.key, static_cast<std::uint16_t>(point.useCount >= kDotEnds ? kDotJunction : 0), point.page});
         for (GridText& text : ListRecords<GridText>(document.gridTextList)) {
             const std::int32_t key = ConnectionKey(text.x, text.y);
             text.number = IsNodeLabel(text) ? tables.points.FindPointNode(key, text.page) : kNoLabel;

@@ -77,7 +77,7 @@ void ApplyTieLine(CircuitDocument& document, ConnectivityTables& tables, std::st
             firstKey = key;
             firstPage = item.page;
         } else {
-            tables.points.JoinPoints(firstKey, key, tables.temporaryCounter, firstPage, item.page);
+            tables.points.JoinPoints(firstKey, key, tables.temporaryCounter, firstPage, item.page, false);
         }
     }
 }
@@ -122,7 +122,7 @@ void ApplyTieStatements(CircuitDocument& document, ConnectivityTables& tables)
     for (const GridText* text : marked) {
         const GridText* first = firstOfName.try_emplace(CopyUpperCase(text->text), text).first->second;
         tables.points.JoinPoints(ConnectionKey(first->x, first->y), ConnectionKey(text->x, text->y),
-                                 tables.temporaryCounter, first->page, text->page);
+                                 tables.temporaryCounter, first->page, text->page, false);
     }
 }
 

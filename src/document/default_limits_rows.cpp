@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <set>
 #include <span>
 
 #include "core/analysis_state.h"
@@ -63,6 +64,10 @@ public:
         for (const NodeNameRow& row : CircuitNodeTable().rows)
             if (row.domain == 0 || row.domain == 1) counts_[static_cast<std::size_t>(row.domain)] =
                 std::max(counts_[static_cast<std::size_t>(row.domain)], row.number);
+        // The digital side of an analog node that digital inputs or outputs sit on is numbered
+        // on the schematic too, but it is the interface's node, not a net the user drew.
+        for (const SchematicNodeRow& row : document.schematicNodeTable)
+            if (row.direction != kInterfaceNone && row.nodeNumber > 0) interfaceNumbers_.insert(std::to_string(row.nodeNumber));
     }
 
     // The next default expression, or "" when the nodes are exhausted.
@@ -88,14 +93,18 @@ public:
 
 private:
     // From the end of the node table: a name that does not begin with a digit is preferred.
-    static std::string NodeName(int number, int domain)
+    // Names with a "$" are the program's own (the interfaces it inserts between analog and
+    // digital parts, their supply and its global nodes), as are the schematic numbers of the
+    // interfaces' digital sides: a node known only by such names is none of the circuit's, and
+    // a node of the circuit is not called by one.
+    std::string NodeName(int number, int domain) const
     {
         const auto& rows = CircuitNodeTable().rows;
         std::string found;
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
             if (it->number != number || it->domain != domain) continue;
             std::string name = it->WholeName();
-            if (name.empty()) continue;
+            if (name.empty() || name.find('$') != std::string::npos || interfaceNumbers_.count(name) != 0) continue;
             if (!IsDigit(name[0])) return name;
             if (found.empty()) found = std::move(name);
         }
@@ -107,6 +116,7 @@ private:
     std::array<std::int32_t, 2> counts_;
     int domain_ = 0;
     int counter_ = 0;
+    std::set<std::string> interfaceNumbers_;
 };
 
 }  // namespace

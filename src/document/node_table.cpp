@@ -147,7 +147,9 @@ std::string FormatNodeLabel(const SchematicNodeRow& row, unsigned flags)
     double voltage = row.voltage;
     if (analysis.analysisKind != kAnalysisNone && row.nodeNumber >= 0 && index < analysis.solution.real.size())
         voltage = analysis.solution.real[index];
-    text += FormatNumber(voltage, PreferenceSettings().nodeVoltageFormat, 0);
+    // In the plots' letters: "m" milli and "M" mega, so that a value near 1 V is not read as
+    // a megavolt.
+    text += FormatNumber(voltage, PreferenceSettings().nodeVoltageFormat, kNumberLowerCaseSuffix);
     return text;
 }
 

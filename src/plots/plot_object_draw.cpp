@@ -170,15 +170,22 @@ win::RECT DrawPointTag(WindowRecord* window, win::HDC dc, const PlotObject& obje
     win::RECT bounds = Normalized(r);
     Grow(bounds, win::RECT{r.left - kTagMarkerHalf, r.top - kTagMarkerHalf, r.left + kTagMarkerHalf, r.top + kTagMarkerHalf});
     // A label that would run past the right end of the graph's area turns to the left of its
-    // leader's end, so that the values are read whole near the last time of a plot.
-    int x = r.right + 2;
+    // leader's end, so that the values are read whole near the last time of a plot. One whose
+    // leader ends outside the graph (a tag near its first time, or near its lowest value) is
+    // moved into it, where the clip to the graph would cut its first letters or all of it.
+    int x = r.right + 2, y = r.bottom - 2;
     if (curve && curve->labelRect.right > curve->labelRect.left) {
         win::RECT measure{0, 0, 0, 0};
         win::DrawText(dc, text, &measure, kTextFlags | win::DT_CALCRECT);
-        const int width = measure.right - measure.left;
+        const int width = measure.right - measure.left, height = measure.bottom - measure.top;
         if (x + width > curve->labelRect.right) x = std::max(curve->labelRect.left, r.right - 2 - width);
+        const win::RECT& graph = curve->plotRect;
+        if (graph.right > graph.left && graph.bottom > graph.top) {
+            x = std::max(x, graph.left + 2);
+            y = std::max(std::min(y, graph.bottom - 1 - height), graph.top + 1);
+        }
     }
-    Grow(bounds, PlaceText(dc, text, x, r.bottom - 2, draw));
+    Grow(bounds, PlaceText(dc, text, x, y, draw));
     return bounds;
 }
 

@@ -253,19 +253,25 @@ void DrawNodeLabelBoxes(const DrawContext& context)
     RestoreFont(dc, previous);
 }
 
+void EraseNodeLabelBoxes(const DrawContext& context)
+{
+    if (context.record == nullptr || !context.record->document || context.pane < 0 || context.pane >= kPaneCount) return;
+    CircuitDocument& document = *context.record->document;
+    std::vector<win::RECT>& drawn = document.nodeLabelRects[static_cast<std::size_t>(context.pane)];
+    const win::HBRUSH background = RenderBrush(ColorsOf(document).background);
+    for (win::RECT r : drawn) {
+        win::InflateRect(&r, 2, 2);
+        win::FillRect(context.dc, &r, background);
+    }
+    drawn.clear();
+}
+
 void DrawNodeLabels(const DrawContext& context)
 {
     if (context.record == nullptr || !context.record->document) return;
-    CircuitDocument& document = *context.record->document;
     if (RenderPass() == kPassSingle) {
         if (context.pane < 0 || context.pane >= kPaneCount) return;
-        std::vector<win::RECT>& drawn = document.nodeLabelRects[static_cast<std::size_t>(context.pane)];
-        const win::HBRUSH background = RenderBrush(ColorsOf(document).background);
-        for (win::RECT r : drawn) {
-            win::InflateRect(&r, 2, 2);
-            win::FillRect(context.dc, &r, background);
-        }
-        drawn.clear();
+        EraseNodeLabelBoxes(context);
         if (SchematicDrawing().nodeLabelToggle) return;
     } else if (RenderPass() != kPassNormal) {
         return;

@@ -23,6 +23,9 @@ bool NodeLabelKindShown(std::uint16_t kind, std::uint32_t displayFlags);
 // their boxes as the pane's labels.
 void DrawNodeLabelBoxes(const DrawContext& context);
 
+// Fills the boxes last drawn in the context's pane with the background and forgets them.
+void EraseNodeLabelBoxes(const DrawContext& context);
+
 // Draws the labels of the context's pane. In the normal pass each is drawn and its rectangle
 // recorded; in the single-element pass the recorded rectangles are erased first and the labels
 // drawn again unless the node-label toggle is set.

@@ -890,7 +890,11 @@ void RenderSchematicPane(const DrawContext& pane)
     DrawSchematicView(context);
 }
 
-void RedrawOtherPanes(WindowRecord* record)
+namespace {
+
+// The node labels of the record's panes, drawn at once outside a paint: in every pane but the
+// current one (which its paint draws), or only the boxes of the current one erased.
+void DrawPaneLabelsNow(WindowRecord* record, bool currentOnly)
 {
     if (record == nullptr || record->window == nullptr || !record->document) return;
     RenderState& state = Render();
@@ -899,13 +903,18 @@ void RedrawOtherPanes(WindowRecord* record)
     state.overrideOn = false;
     win::HDC dc = win::GetDC(record->window);
     for (int pane = 0; pane < kPaneCount; ++pane) {
-        if (pane == record->document->currentPane || pane == TextPaneOf(record) || !IsPaneVisible(record, pane)) continue;
+        if ((pane == record->document->currentPane) != currentOnly || pane == TextPaneOf(record) ||
+            !IsPaneVisible(record, pane))
+            continue;
         DrawContext context;
         InitDrawContext(dc, context, record, pane);
         if (context.paneRect.right <= context.paneRect.left || context.paneRect.bottom <= context.paneRect.top) continue;
         SetShapeMapping(context, kMappingSet | kMappingClip);
         SelectWindowDrawTools(dc, record);
-        DrawNodeLabels(context);
+        if (currentOnly)
+            EraseNodeLabelBoxes(context);
+        else
+            DrawNodeLabels(context);
         SelectWindowDrawTools(dc, nullptr);
         SetShapeMapping(context, kMappingClip);
     }
@@ -914,18 +923,26 @@ void RedrawOtherPanes(WindowRecord* record)
     state.pass = oldPass;
 }
 
+}  // namespace
+
+void RedrawOtherPanes(WindowRecord* record) { DrawPaneLabelsNow(record, false); }
+
 void RedrawNodeValues(WindowRecord* record)
 {
     if (record == nullptr || record->window == nullptr || !record->document) return;
     const CircuitDocument& document = *record->document;
-    // Digital wires change colour in every pane: those panes are painted again in full.
+    // Digital wires change colour in every pane: those panes are painted again in full, on a
+    // cleared background so that no value is drawn over the end of an older one.
     for (const SchematicItem& item : ListRecords<SchematicItem>(document.itemList)) {
         if (item.itemKind == kItemWire && (item.style & kStyleWireDigital) != 0) {
-            win::InvalidateRect(record->window, nullptr, 0);
+            win::InvalidateRect(record->window, nullptr, 1);
             return;
         }
     }
     if ((document.viewOptions & (kViewNodeNumbers | kViewNodeVoltages)) == 0) return;
+    // The paint leaves the background as it is: a shorter value would be drawn over the box of
+    // the longer one before it, whose end would still show ("1|.0m").
+    DrawPaneLabelsNow(record, true);
     win::RECT active{};
     GetPaneRect(record, document.currentPane, active);
     if (active.right > active.left && active.bottom > active.top) win::InvalidateRect(record->window, &active, 0);

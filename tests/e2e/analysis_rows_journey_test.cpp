@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -47,6 +48,37 @@ TEST(AnalysisRowsJourney, ALineAddedAndLeftEmptyDoesNotStopTheRun)
     EXPECT_GT(shot.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 100) << "no curve of the filled row";
     journey.Key("Return F3");
     journey.Settle();
+}
+
+// The mixed circuit tests/circuits/inverter_pulse.cir with its two rows left without an
+// expression: Run fills them with the circuit's own nodes, the source's node 1 and the
+// inverter's output DOUT, as the numeric output's columns show. They used to take the names of
+// the interface the run puts between the source and the inverter and of its supply,
+// v(X$U1$ATOD0.A) and v(X$DIGIFPWR.GND).
+TEST(AnalysisRowsJourney, EmptyRowsOfAMixedCircuitTakeItsOwnNodes)
+{
+    Journey journey("rows_mixed_defaults");
+    std::string circuit = ReadAll(std::filesystem::path(KQ5_SOURCE_DIR) / "tests/circuits/inverter_pulse.cir");
+    for (const std::string expression : {"YExp=d(DOUT)", "YExp=v(1)"}) {
+        const std::size_t at = circuit.find(expression);
+        ASSERT_NE(at, std::string::npos) << expression;
+        circuit.replace(at, expression.size(), "YExp=");
+    }
+    std::ofstream(journey.Root() / "inv.cir", std::ios::binary) << circuit;
+    ASSERT_TRUE(journey.Start({"inv.cir"})) << journey.Output();
+    journey.Settle();
+    journey.Press("alt+1");
+    journey.Key("F2");
+    const std::filesystem::path output = journey.Root() / "inv.TNO";
+    journey.WaitUntil([&] { return ReadAll(output).find("    12.000 ") != std::string::npos; }, 30);
+    journey.Settle();
+    journey.Capture("rows_mixed_defaults");
+    const std::string table = ReadAll(output);
+    EXPECT_NE(table.find(" V(1)"), std::string::npos) << table.substr(0, 2000);
+    EXPECT_NE(table.find(" D(DOUT)"), std::string::npos) << table.substr(0, 2000);
+    EXPECT_EQ(table.find("X$"), std::string::npos) << table.substr(0, 2000);
+    EXPECT_EQ(table.find("D(2)"), std::string::npos) << "a row names the interface's digital side\n" << table.substr(0, 2000);
+    EXPECT_TRUE(journey.Running());
 }
 
 }  // namespace

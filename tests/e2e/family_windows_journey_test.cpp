@@ -22,9 +22,12 @@ namespace {
 // label.
 constexpr int kMenuBarY = 28, kMonteCarloMenuX = 491;
 constexpr int kStatisticsLeft = 500, kStatisticsTop = 126, kStatisticsRight = 600, kStatisticsBottom = 140;
+constexpr int kScopeMenuX = 337;
 constexpr int kModeMenuX = 201, kPointTagX = 227, kPointTagY = 464;
 constexpr int kFirstCaseX = 279, kFirstCaseY = 393, kLabelX = 492, kLabelY = 575;
 constexpr std::uint32_t kEnabledText = 0x000000, kGreyedText = 0x808080, kTagColour = 0x0000FF;
+// Pixels of a point tag's marker, leader and whole label of two values.
+constexpr int kWholeTagLabel = 200;
 
 // The drawn example with the sections changed, opened by File > Open and run by Transient
 // Analysis and Run, its Limits dialog closed; false when any of that failed.
@@ -93,6 +96,29 @@ TEST(FamilyWindowsJourney, APointTagMarksTheCaseItWasPutOn)
         << "no label left of the leader's end";
     EXPECT_EQ(late.Count(kLateLabelX + 10, kLateLabelY - 20, late.width, kLateLabelY + 5, kTagColour), 0)
         << "the label runs into the window's right edge";
+    EXPECT_TRUE(journey.Running());
+}
+
+// Cursor mode (F8) puts the left cursor on the first point, T = 0; Scope > Tag Left Cursor tags
+// it. The tag's label, which would stand left of the graph, starts at the graph's left edge and
+// is read whole ("0.000, 0.000"), where it used to be cut there ("m, 0.500").
+TEST(FamilyWindowsJourney, ATagOfTheLeftCursorAtTheStartIsReadWhole)
+{
+    Journey journey("point_tag_left_edge");
+    ASSERT_TRUE(StartAndRunExample(journey, "* tagged at the start", {})) << journey.Output();
+    journey.Press("F8");
+    const Shot before = journey.Capture();
+    journey.Tap(kScopeMenuX, kMenuBarY);
+    journey.Capture("point_tag_left_edge_menu");
+    journey.Press("l");
+    const Shot tagged = journey.Capture("point_tag_left_edge");
+    // The label's letters: what the tag added in its colour in the band below the first point.
+    constexpr int kBandLeft = 0, kBandTop = 100, kBandRight = 400, kBandBottom = 940;
+    int added = 0;
+    for (int y = kBandTop; y < kBandBottom; ++y)
+        for (int x = kBandLeft; x < kBandRight; ++x)
+            if (tagged.At(x, y) == kTagColour && before.At(x, y) != kTagColour) ++added;
+    EXPECT_GT(added, kWholeTagLabel) << "the tag's label is cut (journey_point_tag_left_edge.png)";
     EXPECT_TRUE(journey.Running());
 }
 

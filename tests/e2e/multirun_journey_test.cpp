@@ -58,6 +58,28 @@ constexpr int k3DPerformanceX = 408, k3DPerformanceY = 363;
 constexpr int k3DMiddleX = 632, k3DMiddleY = 518;
 constexpr std::uint32_t kTitleColour = 0x0000FF;
 
+// Lines of text in a strip of columns: runs of rows holding that colour, apart by empty rows.
+int TextLinesInColumns(const Shot& shot, int x0, int x1, int y0, int y1, std::uint32_t colour)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = y0; y < y1; ++y) {
+        const bool ink = shot.Count(x0, y, x1, y + 1, colour) > 0;
+        if (ink && !inLine) ++lines;
+        inLine = ink;
+    }
+    return lines;
+}
+
+// A maximised histogram window: its Intervals edit, the row of the range's labels under the
+// chart and the right end of its client area, and a strip left of that end.
+constexpr int kIntervalsX = 110, kIntervalsY = 900;
+constexpr int kLabelRowTop = 915, kLabelRowBottom = 940, kWindowRight = 1264, kHighLabelLeft = 1150;
+
+// Where the contour view writes R1's scale: a strip of columns right of the map, left of R1's
+// name, which T's last label (5.00m) below the map reaches too.
+constexpr int kR1ScaleLeft = 1120, kR1ScaleRight = 1175;
+
 // Whether the word stands exactly once in the text.
 bool Once(const std::string& text, const std::string& word)
 {
@@ -283,6 +305,54 @@ TEST(MultiRunJourney, ATurned3DWindowPrintsBesideTheCircuit)
     EXPECT_EQ(std::stoi(info.substr(info.find("Pages:") + 6)), 1) << info;
     // The job is titled by the window's caption as it stands, not as the window was made.
     EXPECT_NE(info.find("Graph3D:V(1) vs T vs R1"), std::string::npos) << info;
+    EXPECT_TRUE(journey.Running());
+}
+
+// A histogram of twenty rise times with 200 intervals: High's tick stands some 25 pixels from
+// the window's right edge, closer than half its label ("2.390m") is wide. The label ends before
+// the edge, read whole, where it used to run into it and lose its last letter.
+TEST(MultiRunJourney, TheHistogramsHighLabelStaysInsideItsWindow)
+{
+    Journey journey("histogram_high_label");
+    std::ofstream(journey.Root() / "mc.cir", std::ios::binary) << MonteCarloExample("20");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    OpenAndRun(journey, "mc.cir");
+    journey.Tap(kMonteCarloMenuX, kMenuBarY);
+    journey.Tap(kAddHistogramX, kAddHistogramY);
+    MeasureRiseOfV2(journey, kExpressionX, kExpressionY, kFirstArgumentX, kArgumentY);
+    Confirm(journey, "histogram_high_label_dialog", kFunctionOkX, kFunctionOkY, "histogram_high_label_11");
+    journey.Retype(kIntervalsX, kIntervalsY, "200");
+    journey.Press("Tab");
+    const Shot histogram = journey.Capture("histogram_high_label");
+    EXPECT_GT(histogram.Count(kHighLabelLeft, kLabelRowTop, kWindowRight - 2, kLabelRowBottom, kScaleTextColour), 40)
+        << "no High label under the chart's right end";
+    EXPECT_EQ(histogram.Count(kWindowRight - 2, kLabelRowTop, kWindowRight, kLabelRowBottom, kScaleTextColour), 0)
+        << "High's label runs into the window's edge (journey_histogram_high_label.png)";
+    EXPECT_TRUE(journey.Running());
+}
+
+// R1 stepped by a factor of 2 from 1k to 4k, and the 3D window's contour view (C): R1's scale
+// is logarithmic and within one decade, and shows its two ends, 1K and 4K, where it used to show
+// only the one decade 1K.
+TEST(MultiRunJourney, TheContourOfALogSteppedResistorShowsBothEndsOfItsScale)
+{
+    Journey journey("threed_contour_log");
+    const std::string stepped = DrawnExampleWith(
+        "* R1 stepped from 1k to 4k by a factor of 2",
+        {{"Index=1\r\nStatus=Off\r\nMethod=Linear\r\nParameter Type=Component\r\n",
+          "Index=1\r\nStatus=On\r\nMethod=Log\r\nParameter Type=Component\r\nName=R1\r\nFrom=1K\r\nTo=4K\r\nValue=2\r\n"}});
+    ASSERT_FALSE(stepped.empty());
+    std::ofstream(journey.Root() / "logstep.cir", std::ios::binary) << stepped;
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    OpenAndRun(journey, "logstep.cir");
+    ASSERT_TRUE(AddItemLit(journey, k3DItemY, "threed_contour_log_menu"));
+    journey.Tap(kAddItemX, k3DItemY);
+    journey.Tap(k3DOkX, k3DOkY);
+    journey.Press("c");
+    const Shot contour = journey.Capture("threed_contour_log");
+    // 1.00K and 4.00K, and 5.00m of T.
+    EXPECT_GE(TextLinesInColumns(contour, kR1ScaleLeft, kR1ScaleRight, 100, 900, kTitleColour), 3)
+        << "R1's scale shows fewer than its two ends (journey_threed_contour_log.png)";
     EXPECT_TRUE(journey.Running());
 }
 

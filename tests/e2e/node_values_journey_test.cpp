@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "journey.h"
@@ -172,6 +173,140 @@ TEST(NodeValuesJourney, AnAnimatedRunShowsItsValuesOnTheTiledSchematic)
     const bool shown = journey.WaitUntil([&] { return journey.Capture().Count(640, 100, 1264, 900, kBoxColour) > 20; }, 5);
     journey.Capture("animate_tiled");
     EXPECT_TRUE(shown) << "no node values on the schematic while the animated run waits";
+    EXPECT_TRUE(journey.Running());
+}
+
+struct Box {
+    int left, top, right, bottom;
+};
+
+// The value boxes of a region: each box's outline in the number colour, found as the bounding
+// rectangle of one connected run of that colour.
+std::vector<Box> ValueBoxes(const Shot& shot, int x0, int y0, int x1, int y1)
+{
+    std::vector<Box> boxes;
+    std::vector<char> seen(static_cast<std::size_t>(shot.width) * shot.height, 0);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (shot.At(x, y) != kBoxColour || seen[static_cast<std::size_t>(y) * shot.width + x]) continue;
+            Box box{x, y, x + 1, y + 1};
+            std::vector<std::pair<int, int>> stack{{x, y}};
+            seen[static_cast<std::size_t>(y) * shot.width + x] = 1;
+            while (!stack.empty()) {
+                const auto [px, py] = stack.back();
+                stack.pop_back();
+                box = Box{std::min(box.left, px), std::min(box.top, py), std::max(box.right, px + 1), std::max(box.bottom, py + 1)};
+                for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                    const int nx = px + dx, ny = py + dy;
+                    if (nx < x0 || ny < y0 || nx >= x1 || ny >= y1 || shot.At(nx, ny) != kBoxColour) continue;
+                    char& mark = seen[static_cast<std::size_t>(ny) * shot.width + nx];
+                    if (!mark) {
+                        mark = 1;
+                        stack.emplace_back(nx, ny);
+                    }
+                }
+            }
+            if (box.right - box.left > 8 && box.bottom - box.top > 8) boxes.push_back(box);
+        }
+    return boxes;
+}
+
+// A shorter value's box drawn over the box of a longer one before it leaves the older box's end
+// standing ("1|.0m"): the outlines then run together into one, crossed by a third upright edge.
+// The upright edges of a box: groups of neighbouring columns in the number colour over nearly
+// the box's whole height.
+int UprightEdges(const Shot& shot, const Box& box)
+{
+    int edges = 0;
+    bool inEdge = false;
+    for (int x = box.left; x < box.right; ++x) {
+        const bool edge = shot.Count(x, box.top, x + 1, box.bottom, kBoxColour) >= box.bottom - box.top - 6;
+        if (edge && !inEdge) ++edges;
+        inEdge = edge;
+    }
+    return edges;
+}
+
+// The height of the first and of the last letter written in a box (letters told apart by the
+// empty columns between them): a value ending in "m" has a last letter lower than its digits,
+// one ending in "M" as high.
+std::pair<int, int> FirstAndLastLetterHeights(const Shot& shot, const Box& box)
+{
+    std::vector<std::pair<int, int>> letters;  // top and bottom of each letter
+    bool inLetter = false;
+    for (int x = box.left + 2; x < box.right - 2; ++x) {
+        int top = -1, bottom = -1;
+        for (int y = box.top + 2; y < box.bottom - 2; ++y)
+            if (shot.At(x, y) == kTextColour) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        if (top < 0) {
+            inLetter = false;
+            continue;
+        }
+        if (!inLetter) letters.emplace_back(top, bottom);
+        letters.back() = {std::min(letters.back().first, top), std::max(letters.back().second, bottom)};
+        inLetter = true;
+    }
+    if (letters.size() < 2) return {0, 0};
+    return {letters.front().second - letters.front().first + 1, letters.back().second - letters.back().first + 1};
+}
+
+// The RC example animated beside its analysis: while the run waits after each point, the values
+// on the schematic are each read whole in their boxes, with nothing of an older, longer value
+// beside a box (the active pane was painted over its old boxes: "1|.0M" at the 1 V node), and the
+// capacitor's voltage below 1 V ends in the plots' "m", lower than its digits, not in "M" (mega
+// to anyone who reads the plots).
+TEST(NodeValuesJourney, AnimatedValuesAreWrittenWholeInThePlotsLetters)
+{
+    Journey journey("animate_values");
+    const std::string circuit =
+        DrawnExampleWith("* animated", {{"AnimateWait=0", "AnimateWait=2"}, {"AnimateWaitTime=500", "AnimateWaitTime=100"}});
+    ASSERT_FALSE(circuit.empty());
+    std::ofstream(journey.Root() / "anim.cir", std::ios::binary) << circuit;
+    ASSERT_TRUE(journey.Start({"anim.cir"})) << journey.Output();
+    journey.Settle();
+    journey.Press("alt+1");
+    journey.Press("shift+F4");
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
+    journey.Tap(1000, 700);
+    // View > Node Voltages / States and Pin Connections, the fifth and sixth items of the View
+    // menu (the example's nodes are points of two ends, labelled with Pin Connections).
+    journey.Press("alt+v");
+    journey.Press("Down Down Down Down");
+    journey.Capture("animate_values_view_menu");
+    journey.Press("Return");
+    journey.Press("alt+v");
+    journey.Press("Down Down Down Down Down");
+    journey.Press("Return");
+    journey.Key("F2");
+    constexpr int kLeft = 640, kTop = 100, kRight = 1264, kBottom = 900;
+    int residue = 0, milliBoxes = 0, captures = 0;
+    Shot worst;
+    journey.WaitUntil(
+        [&] {
+            const Shot shot = journey.Capture();
+            const std::vector<Box> boxes = ValueBoxes(shot, kLeft, kTop, kRight, kBottom);
+            if (boxes.empty()) return false;
+            ++captures;
+            for (const Box& box : boxes) {
+                const int over = UprightEdges(shot, box) - 2;
+                if (over > residue) {
+                    residue = over;
+                    worst = shot;
+                }
+                const auto [first, last] = FirstAndLastLetterHeights(shot, box);
+                if (first > 0 && last > 0 && last + 1 < first) ++milliBoxes;
+            }
+            return captures >= 25;
+        },
+        20);
+    journey.Capture("animate_values");
+    if (residue > 0) worst.Save("animate_values_residue");
+    EXPECT_GE(captures, 10) << "no node values on the schematic while the animated run waits";
+    EXPECT_EQ(residue, 0) << "a value is drawn over the box of an older one (journey_animate_values_residue.png)";
+    EXPECT_GT(milliBoxes, 0) << "no value below 1 V ends in a lower-case m";
     EXPECT_TRUE(journey.Running());
 }
 

@@ -4,10 +4,16 @@
 // of a turned part kept where they are when its dialog is closed with OK.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "../platform/external_tool_support.h"
 #include "journey.h"
 
 namespace kq5::journey {
@@ -165,6 +171,71 @@ TEST(SchematicLookJourney, TheDrawingKeepsItsLabelsAndShowsItsJunctions)
     const std::string saved = Save(journey, "drawing.cir");
     journey.Capture("drawing_look_turned_edited");
     EXPECT_EQ(R2Lines(saved), turned);
+}
+
+// Places in a shot where a filled disc stands: points whose 5 x 5 square around them is all of
+// one colour, neither the background's nor that of the names (thick letters on paper). A
+// junction dot holds such squares; lines and the parts' outlines do not. Neighbouring points
+// count as one disc.
+std::vector<std::pair<int, int>> FilledDiscs(const Shot& shot, int x0, int y0, int x1, int y1, std::uint32_t background)
+{
+    constexpr std::uint32_t kNameColour = 0xFF0000;
+    std::vector<std::pair<int, int>> centres;
+    for (int y = y0 + 2; y < y1 - 2; ++y)
+        for (int x = x0 + 2; x < x1 - 2; ++x) {
+            const std::uint32_t colour = shot.At(x, y);
+            if (colour == background || colour == kNameColour) continue;
+            bool solid = true;
+            for (int dy = -2; dy <= 2 && solid; ++dy)
+                for (int dx = -2; dx <= 2 && solid; ++dx) solid = shot.At(x + dx, y + dy) == colour;
+            if (!solid) continue;
+            const bool near = std::any_of(centres.begin(), centres.end(), [&](const std::pair<int, int>& c) {
+                return std::abs(c.first - x) <= 12 && std::abs(c.second - y) <= 12;
+            });
+            if (!near) centres.emplace_back(x, y);
+        }
+    return centres;
+}
+
+std::string Places(const std::vector<std::pair<int, int>>& centres)
+{
+    std::string text;
+    for (const auto& [x, y] : centres) text += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+    return text;
+}
+
+// tests/circuits/ce_amplifier.cir joins its nodes by name labels alone, without a wire: no point
+// of it has three wire ends or pins, so no junction dot stands anywhere, on the screen or on the
+// printed sheet. Before, the dot list counted each look-up of a label's name, and five of the
+// pins whose name is used three or four times got a dot while the others did not.
+TEST(SchematicLookJourney, NameLabelsAloneMakeNoJunctionDots)
+{
+    ASSERT_TRUE(win::testing::ToolInstalled("pdftoppm")) << win::testing::kPopplerMissing;
+    Journey journey("label_dots");
+    fs::copy_file(fs::path(KQ5_SOURCE_DIR) / "tests/circuits/ce_amplifier.cir", journey.Root() / "ce.cir");
+    ASSERT_TRUE(journey.Start({"ce.cir"})) << journey.Output();
+    journey.Settle();
+    const Shot shown = journey.Capture("label_dots");
+    // The circuit's window as it opens, beside the frame's empty area.
+    constexpr int kWindowPaneLeft = 5, kWindowPaneTop = 110, kWindowPaneRight = 920, kWindowPaneBottom = 710;
+    const auto shownDiscs = FilledDiscs(shown, kWindowPaneLeft, kWindowPaneTop, kWindowPaneRight, kWindowPaneBottom, 0xFFFFFF);
+    EXPECT_TRUE(shownDiscs.empty()) << "junction dots where no wires meet (journey_label_dots.png):" << Places(shownDiscs);
+
+    // File > Print, the print dialog's OK and the file name proposed beside the circuit.
+    journey.Press("ctrl+p");
+    journey.Press("Return");
+    journey.Key("Return");
+    const fs::path pdf = journey.Root() / "ce.pdf";
+    ASSERT_TRUE(journey.WaitUntil([&] { return fs::exists(pdf); }, 20)) << "nothing was printed";
+    journey.Settle();
+    const Shot printed = PrintedPage(pdf, 2526, 1785);
+    ASSERT_EQ(printed.width, 2526) << "the PDF could not be drawn";
+    printed.Save("label_dots_printed");
+    const auto printedDiscs = FilledDiscs(printed, 0, 0, printed.width, printed.height, 0xFFFFFF);
+    // The one filled shape on the sheet is the transistor's arrow.
+    EXPECT_LE(printedDiscs.size(), 1u) << "junction dots on the printed sheet (journey_label_dots_printed.png):"
+                                       << Places(printedDiscs);
+    EXPECT_TRUE(journey.Running());
 }
 
 }  // namespace

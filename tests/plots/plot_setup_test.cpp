@@ -305,5 +305,37 @@ TEST_F(PlotSetupTest, EmptyAcRowsTakeMagnitudeAndPhaseOfEachNodeInTurn)
     CircuitNodeTable() = saved;
 }
 
+// A mixed circuit: the interface the build puts on node 1 (its digital side included), its
+// supply and the supply's global nodes are the program's; the rows take the circuit's node 1
+// and its digital net DOUT.
+TEST_F(PlotSetupTest, EmptyRowsOfAMixedCircuitTakeTheCircuitsOwnNodes)
+{
+    Analysis().analysisKind = kAnalysisTransient;
+    NodeTable saved = CircuitNodeTable();
+    CircuitNodeTable().rows = {{"0", 0, 0, 0},
+                               {"1", 1, 0, 0},
+                               {"$G_DPWR", 2, 0, 0},
+                               {"$G_DGND", 3, 0, 0},
+                               {"X$U1$ATOD0.A", 1, 1, 0},
+                               {"X$DIGIFPWR.GND", 3, 2, 0},
+                               {"2", 1, 0, 1},
+                               {"3", 2, 0, 1},
+                               {"DOUT", 2, 0, 1},
+                               {"X$U1$ATOD0.D", 1, 1, 1}};
+    // The schematic numbers the digital side of node 1 as node 2, an interface row.
+    SchematicNodeRow side;
+    side.nodeNumber = 2;
+    side.kind = kNodeDigital;
+    side.direction = kInterfaceAtoD;
+    circuit_->document->schematicNodeTable.push_back(side);
+    for (int i = 0; i < 3; ++i) AddRow('1', "", "", 0);
+    FillDefaultLimitsRows(circuit_, false, false, false);
+    const auto& rows = circuit_->document->limitsRows[kAnalysisTransient];
+    EXPECT_EQ(rows[0].yExpression, "v(1)");
+    EXPECT_EQ(rows[1].yExpression, "d(DOUT)");
+    EXPECT_EQ(rows[2].yExpression, "");
+    CircuitNodeTable() = saved;
+}
+
 }  // namespace
 }  // namespace kq5
