@@ -53,6 +53,9 @@ const std::map<std::string, std::string> kLeftOut = {
                          "number and by its label, twice the names of the export read back"},
     {"optional_pins.cir", "its timing models D_7400 and D_7404 are defined nowhere: the export's model resolution "
                           "refuses it with that error (a run does not look them up while digital parts are not simulated)"},
+    {"sallen_key.cir", "its nets are named by labels, as ce_amplifier.cir's are: the drawn circuit's node table "
+                       "names each net twice, and its models' parts are read back against the drawing's MODEL "
+                       "attributes"},
     {"mixed_sigma_delta.cir", "its flip-flop is a digital primitive, which no dialect writes: the node Q it drives is "
                               "left with EFB's controlling input alone, \"Node Q has no DC path to ground.\""},
 };
