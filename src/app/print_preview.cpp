@@ -213,10 +213,22 @@ void ShowSchematicPage(win::HWND dialog, SchematicPreview& d)
     RedrawPageControl(dialog);
 }
 
+// With "Auto" the field shows the scale the fit chose, as the miniature is drawn at it (and
+// "User" then starts from it), not the last scale typed.
+void ShowFittedScale(win::HWND dialog, SchematicPreview& d)
+{
+    if (d.record->document->printerScale >= 0.0) return;
+    const double fitted = ComputePrintScale(d.record);
+    if (!(fitted > 0.0)) return;
+    const long percent = std::clamp(std::lround(100.0 / fitted), static_cast<long>(kMinPreviewScale), static_cast<long>(kMaxPreviewScale));
+    win::SetDlgItemInt(dialog, kPreviewScaleField, static_cast<win::UINT>(percent), win::FALSE);
+}
+
 void ApplyPreviewScale(win::HWND dialog, SchematicPreview& d)
 {
     double scale = d.record->document->printerScale;
     if (ReadPreviewScale(dialog, scale) == 0) d.record->document->printerScale = scale;
+    ShowFittedScale(dialog, d);
     RedrawPageControl(dialog);
 }
 
@@ -231,6 +243,7 @@ win::INT_PTR SchematicPreviewProc(win::HWND dialog, win::UINT message, win::WPAR
         const double magnitude = std::fabs(scale);
         win::SetDlgItemInt(dialog, kPreviewScaleField,
                            static_cast<win::UINT>(magnitude > 0.0 ? std::lround(100.0 / magnitude) : 100), win::FALSE);
+        ShowFittedScale(dialog, *d);
         ShowSchematicPage(dialog, *d);
         return win::TRUE;
     }

@@ -48,7 +48,6 @@ ToolWindowsState& State()
     return state;
 }
 
-constexpr int kCaptionHeight = 14;
 constexpr win::COLORREF kPressedInk = win::RGB(0, 128, 0);
 
 int SlotOf(win::HWND window)
@@ -182,12 +181,14 @@ void LayoutChildren(win::HWND hwnd, int slot)
     win::RECT client;
     win::GetClientRect(hwnd, &client);
     const bool floating = bar.pos == kBarFloating || slot > 0;
+    const int caption = ToolCaptionHeight();
     if (bar.title) {
-        win::MoveWindow(bar.title, 0, 0, client.right - kCaptionHeight, kCaptionHeight, win::TRUE);
+        win::MoveWindow(bar.title, 0, 0, client.right - kToolCloseBoxSize, caption, win::TRUE);
         win::ShowWindow(bar.title, floating ? win::SW_SHOW : win::SW_HIDE);
     }
     if (bar.closeBox) {
-        win::MoveWindow(bar.closeBox, client.right - kCaptionHeight, 0, kCaptionHeight, kCaptionHeight, win::TRUE);
+        win::MoveWindow(bar.closeBox, client.right - kToolCloseBoxSize, (caption - kToolCloseBoxSize) / 2, kToolCloseBoxSize,
+                        kToolCloseBoxSize, win::TRUE);
         win::ShowWindow(bar.closeBox, floating ? win::SW_SHOW : win::SW_HIDE);
     }
     const int screenHeight = win::GetSystemMetrics(win::SM_CYSCREEN);
@@ -517,9 +518,9 @@ void ShowToolWindow(win::HWND frame, int slot)
     if (!window) return;
     bar.window = window;
     const std::string title = ToolWindowTitle(slot);
-    bar.title = win::CreateWindowEx(0, "STATIC", title.c_str(), win::WS_CHILD | win::SS_LEFT, 0, 0, 10, kCaptionHeight, window,
+    bar.title = win::CreateWindowEx(0, "STATIC", title.c_str(), win::WS_CHILD | win::SS_LEFT, 0, 0, 10, ToolCaptionHeight(), window,
                                     reinterpret_cast<win::HMENU>(static_cast<win::INT_PTR>(kToolTitleId)), nullptr, nullptr);
-    bar.closeBox = win::CreateWindowEx(0, "ToolClose", "", win::WS_CHILD, 0, 0, kCaptionHeight, kCaptionHeight, window,
+    bar.closeBox = win::CreateWindowEx(0, "ToolClose", "", win::WS_CHILD, 0, 0, kToolCloseBoxSize, kToolCloseBoxSize, window,
                                        reinterpret_cast<win::HMENU>(static_cast<win::INT_PTR>(kToolCloseBoxId)), nullptr, nullptr);
     if (slot == 0) {
         for (int i = 0; i < kToolListRow; ++i) {

@@ -7,11 +7,13 @@
 #include "ui/color_table.h"
 #include "ui/edit_mode.h"
 #include "ui/frame_state.h"
+#include "ui/status_text.h"
 #include "document/text_editor.h"
 #include "document/text_editor_internal.h"
 #include "ui/wait_cursor.h"
 #include "ui/window_record.h"
 #include "core/char_classes.h"
+#include "core/message_reporter.h"
 #include "core/timers.h"
 #include "document/hover_timer.h"
 #include "document/circuit_document.h"
@@ -34,11 +36,22 @@ namespace {
 
 constexpr int kHelpModeCommand = 17565;
 constexpr int kInfoModeCommand = 17578;
+constexpr int kMsgTextHeldByAnalysis = 13597;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsWordChar(char c) { return HasCharClass(c, kCharIdent); }
 
 bool ReadOnly(const TxtEditRecord& r) { return (r.flags & kEditorReadOnly) != 0; }
+
+// A circuit's text is read-only while an analysis holds the circuit (its runs use the circuit as
+// it was built). A key that would change it says so in the status bar, instead of being lost
+// without a word.
+bool RefusesEdit(const TxtEditRecord& r)
+{
+    if (!ReadOnly(r)) return false;
+    SetStatusText(LoadResString(kMsgTextHeldByAnalysis));
+    return true;
+}
 
 // A character typed as text: the printable ASCII ones and the letters and signs above them
 // that the keyboard gives in the program's code page, such as the micro sign of a "10 uF" remark.
@@ -222,7 +235,7 @@ bool NavigationKey(TxtEditRecord& r, int key)
 
 void CharHandler(TxtEditRecord& r, int code)
 {
-    if (code == 27 || ReadOnly(r)) return;
+    if (code == 27 || RefusesEdit(r)) return;
     SyncEditorWithText(r);
     win::SetCursor(nullptr);
     if (r.selectionShown) {
@@ -285,7 +298,7 @@ void CopySelection(TxtEditRecord& r)
 
 void Paste(TxtEditRecord& r)
 {
-    if (ReadOnly(r)) return;
+    if (RefusesEdit(r)) return;
     if (!win::OpenClipboard(r.window)) return;
     std::string text;
     win::ClipboardHandle data = win::GetClipboardData(win::CF_TEXT);
@@ -307,7 +320,7 @@ void Cut(TxtEditRecord& r)
 
 void ChangeCase(TxtEditRecord& r, bool upper)
 {
-    if (ReadOnly(r) || !r.selectionShown) return;
+    if (!r.selectionShown || RefusesEdit(r)) return;
     SyncEditorWithText(r);
     const std::int32_t caret = EditorCaret(r);
     const std::int32_t anchor = r.anchor;
@@ -336,7 +349,7 @@ void ChangeCase(TxtEditRecord& r, bool upper)
 
 void DeleteLine(TxtEditRecord& r)
 {
-    if (ReadOnly(r)) return;
+    if (RefusesEdit(r)) return;
     SyncEditorWithText(r);
     if (r.selectionShown && EditorCaret(r) != r.anchor) {
         Cut(r);
@@ -359,7 +372,7 @@ void DeleteLine(TxtEditRecord& r)
 
 void DeleteToLineEnd(TxtEditRecord& r)
 {
-    if (ReadOnly(r)) return;
+    if (RefusesEdit(r)) return;
     SyncEditorWithText(r);
     HideHighlight(r);
     const std::int32_t caret = EditorCaret(r);
@@ -565,6 +578,8 @@ win::LRESULT TxtEditWndProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, w
         ShowEditorCaret(*r);
         win::ShowCaret(hwnd);
         TextEditors().caretHiddenByDrag = false;
+        // Shown on the Text tab during an analysis: why it will not take typing.
+        if (ReadOnly(*r)) RefusesEdit(*r);
         return win::DefWindowProc(hwnd, msg, wParam, lParam);
     case win::WM_KILLFOCUS:
         win::DestroyCaret();
@@ -654,7 +669,7 @@ win::LRESULT TxtEditWndProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, w
     case win::WM_LBUTTONDBLCLK: DoubleClick(*r, lParam); return 1;
     case win::WM_RBUTTONDOWN: win::SetFocus(hwnd); return 0;
     case win::WM_CUT:
-        if (!ReadOnly(*r)) win::SendMessage(hwnd, win::WM_COMMAND, kTxtEditCutCommand, 0);
+        if (!RefusesEdit(*r)) win::SendMessage(hwnd, win::WM_COMMAND, kTxtEditCutCommand, 0);
         return 1;
     case win::WM_COPY: CopySelection(*r); return 1;
     case win::WM_PASTE: Paste(*r); return 1;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "plots/dsp_pass.h"
 #include "plots/plot_setup.h"
@@ -51,6 +52,7 @@ constexpr int kDelayEdit = 10;
 constexpr int kMsgHitAnyKey = 17897;
 constexpr int kMsgWait = 17888;
 constexpr int kEscape = 27;
+constexpr int kMsgNumericOutputEmpty = 13598;
 
 constexpr std::array<const char*, 21> kChoices = {"1st",  "2nd",  "3rd",  "4th",   "5th",   "6th",   "7th",
                                                   "8th",  "9th",  "10th", "15th",  "20th",  "30th",  "40th",
@@ -155,6 +157,13 @@ WindowRecord* ShowNumericOutputWindow()
         if (!open->modified && OpenFileRead(name)) ReloadTextWindowFromFile(open);
         ActivateWindowRecord(open, true);
         return open;
+    }
+    // A run that lists nothing (no row has its numeric output button down, and an AC or DC run
+    // has no operating point to report) leaves the file empty: an empty window would not say why.
+    std::error_code error;
+    if (std::filesystem::exists(name, error) && std::filesystem::file_size(name, error) == 0 && !error) {
+        ReportMessage("WEs", circuit, kMsgNumericOutputEmpty, StripDirectory(name));
+        return nullptr;
     }
     WindowRecord* record = NewDocumentWindow(kWindowTextCircuit, name);
     if (!record) return nullptr;

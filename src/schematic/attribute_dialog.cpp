@@ -289,6 +289,8 @@ void NameChanged(win::HWND dialog, AttributeDialogState& state)
     RefreshLine(dialog, state);
 }
 
+void MarkCurrentModel(win::HWND dialog, AttributeDialogState& state);
+
 void ValueChanged(win::HWND dialog, AttributeDialogState& state, bool fromList)
 {
     ComponentAttribute* attribute = AttributeAt(state, state.selected);
@@ -309,6 +311,7 @@ void ValueChanged(win::HWND dialog, AttributeDialogState& state, bool fromList)
     if (value == attribute->value) return;
     SetAttributeValue(*attribute, value);
     RefreshLine(dialog, state);
+    if (attribute->keyId == state.modelAttribute) MarkCurrentModel(dialog, state);
     // A macro's VALUE names the circuit file and its parameters: keep its pattern in view.
     if (state.type == kComponentMacro && attribute->keyId == kAttrValue) ShowHint(state, *attribute);
 }
@@ -380,6 +383,20 @@ void ShowModelSource(win::HWND dialog, const std::string& name, int modelType)
         break;
     }
     win::SetDlgItemText(dialog, kSourceLine, source.empty() ? "" : ("Source:" + source).c_str());
+}
+
+// The model list marks the model the part names, so the user sees which one it has (none when
+// the name is not in the list).
+void MarkCurrentModel(win::HWND dialog, AttributeDialogState& state)
+{
+    if (state.modelType < 0) return;
+    win::HWND list = win::GetDlgItem(dialog, kModelList);
+    const ComponentAttribute* model = FindAttribute(&state.working, state.modelAttribute);
+    const win::LRESULT index = model && !model->value.empty()
+                                   ? win::SendMessage(list, win::LB_FINDSTRINGEXACT, static_cast<win::WPARAM>(-1),
+                                                      reinterpret_cast<win::LPARAM>(model->value.c_str()))
+                                   : win::LB_ERR;
+    win::SendMessage(list, win::LB_SETCURSEL, static_cast<win::WPARAM>(index), 0);
 }
 
 void ModelChosen(win::HWND dialog, AttributeDialogState& state)
@@ -787,6 +804,7 @@ win::INT_PTR AttributeDialogProc(win::HWND dialog, win::UINT message, win::WPARA
         else NarrowToLeftColumn(dialog);
         FillAttributeList(dialog, *state);
         SelectAttribute(dialog, *state, FirstEditedLine(*state));
+        MarkCurrentModel(dialog, *state);
         if (ComponentAttribute* model = FindAttribute(&state->working, state->modelAttribute))
             ShowModelSource(dialog, model->value, state->modelType);
         for (int k = 0; k < kPanelFields; ++k)
@@ -795,7 +813,11 @@ win::INT_PTR AttributeDialogProc(win::HWND dialog, win::UINT message, win::WPARA
                     win::SetWindowLongPtr(edit, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(&ValueEditProc)));
                 if (!OriginalValueEditProc()) OriginalValueEditProc() = previous;
             }
-        return win::TRUE;
+        // What is typed next is the selected line's value (a part just placed is given its value
+        // at once): the value box takes the keyboard with its text selected. The first tab stop,
+        // the name edit, is greyed for every line but a user's own.
+        win::SendMessage(dialog, win::WM_NEXTDLGCTL, reinterpret_cast<win::WPARAM>(win::GetDlgItem(dialog, kValueCombo)), win::TRUE);
+        return win::FALSE;
     }
     case kPanelKeyMessage:
         PanelKey(dialog, *state, static_cast<int>(wParam), static_cast<int>(lParam));

@@ -172,8 +172,6 @@ void ResetDockedBarsForTests() { DockedBars() = {}; }
 
 namespace {
 
-constexpr int kCaptionHeight = 14;  // the close-box picture's height
-
 // The palette's list is measured in the font its list box shows: the widest entry and the line.
 win::SIZE PaletteListSize(const std::vector<std::string>& entries)
 {
@@ -190,11 +188,22 @@ win::SIZE PaletteListSize(const std::vector<std::string>& entries)
 
 }  // namespace
 
+int ToolCaptionHeight()
+{
+    win::HDC dc = win::GetDC(nullptr);
+    win::HGDIOBJ old = win::SelectObject(dc, win::GetStockObject(win::SYSTEM_FONT));
+    win::TEXTMETRIC tm{};
+    win::GetTextMetrics(dc, &tm);
+    win::SelectObject(dc, old);
+    win::ReleaseDC(nullptr, dc);
+    return std::max(kToolCloseBoxSize, static_cast<int>(tm.tmHeight));
+}
+
 ToolLayout LayoutToolButtons(int slot, int barWidth, const ToolButtonSituation& s, int screenHeight)
 {
     ToolLayout layout;
     const DockedBar& bar = DockedBars()[static_cast<std::size_t>(slot)];
-    const int top = bar.pos == kBarFloating ? kCaptionHeight + 1 : 1;
+    const int top = bar.pos == kBarFloating ? ToolCaptionHeight() + 1 : 1;
     if (slot > 0) {
         const win::SIZE list = PaletteListSize(bar.entries);
         int width = list.cx;

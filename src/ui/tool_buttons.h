@@ -91,6 +91,10 @@ struct ToolLayout {
     int height = 0;
 };
 ToolLayout LayoutToolButtons(int slot, int barWidth, const ToolButtonSituation& situation, int screenHeight);
+// The caption row of a floating bar or palette: the close box's height, or the caption font's
+// line when that is taller, so that its title is not cut at the baseline.
+int ToolCaptionHeight();
+constexpr int kToolCloseBoxSize = 14;  // the close-box picture's height
 
 // The rectangle of a bar in the frame's client area by its position.
 win::RECT ComputeBarRect(int slot, int clientWidth, int clientHeight, int statusHeight,

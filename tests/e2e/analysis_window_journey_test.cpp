@@ -192,5 +192,27 @@ TEST(AnalysisWindowJourney, ALineOnThePlotIsDrawnMovedSavedAndShownAfterTheNextR
     EXPECT_TRUE(journey.Running());
 }
 
+// F5 after an AC run whose rows list nothing in the numeric output: a message says why there is
+// nothing to show and how to list a row; once it is answered the analysis is as it was. Before,
+// F5 opened an empty text window over the plot and said nothing.
+TEST(AnalysisWindowJourney, AnEmptyNumericOutputSaysWhy)
+{
+    Journey journey("numeric_output_empty");
+    std::filesystem::copy_file(kExamples / "rc_step.cir", journey.Root() / "rc_step.cir");
+    ASSERT_TRUE(journey.Start({"rc_step.cir"})) << journey.Output();
+    journey.Press("alt+2");
+    journey.Key("F2");
+    journey.Settle(10);
+    const Shot ran = journey.Capture("numeric_output_ran");
+    journey.Press("F5");
+    const Shot told = journey.Capture("numeric_output_empty");
+    EXPECT_FALSE(told.SameAs(ran)) << "F5 showed nothing";
+    journey.Press("Escape");
+    // The plot and the limits below the captions (the keyboard goes back to the frame).
+    EXPECT_TRUE(journey.Capture("numeric_output_answered").SameAs(ran, 0, 140, ran.width, ran.height))
+        << "an empty numeric output window was opened";
+    EXPECT_TRUE(journey.Running());
+}
+
 }  // namespace
 }  // namespace kq5::journey

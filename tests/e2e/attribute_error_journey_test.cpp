@@ -32,6 +32,12 @@ constexpr int kExpandOkX = 768, kExpandOkY = 446;
 constexpr int kAddX = 720, kAddY = 454;
 constexpr int kNameEditX = 520, kNameEditY = 374;
 constexpr int kValueBoxX = 500, kValueBoxY = 400;
+// The Models list inside its frame, and the colour of a marked line.
+constexpr int kModelListLeft = 770, kModelListTop = 392, kModelListRight = 864, kModelListBottom = 588;
+constexpr std::uint32_t kSelectionBlue = 0x000080;
+// The resistor button of the tool bar; a second part's place beside the first.
+constexpr int kResistorButtonX = 582;
+constexpr int kSecondPartX = 560;
 
 // NPN.CIR: an NPN whose model QX the text area defines, a .PARAM line after it; CR LF line ends
 // as the program writes them.
@@ -202,6 +208,56 @@ TEST(AttributeErrorJourney, AUserAttributeNamedPastAStandardNameKeepsItsName)
     const std::string text = SaveNamed(journey, "NPN.CIR");
     EXPECT_NE(text.find(",VALUE_MAX,3\r\n"), std::string::npos) << text;
     EXPECT_EQ(text.find(",VALUE,3\r\n"), std::string::npos) << text;
+}
+
+// A part placed and its value typed at once, as a user does: the dialog opens with the value box
+// holding the keyboard and its text selected, so the letters go there and Enter places the part
+// with them. Before, the keyboard sat on the greyed name edit's neighbour: "2K" and Enter placed
+// R1 without a value, and the letters of "DC 0 AC 1" pressed &Delete and &Cancel, which dropped
+// the source without a word.
+TEST(AttributeErrorJourney, AValueTypedRightAfterPlacingAPartIsItsValue)
+{
+    Journey journey("attribute_typed_value");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+
+    journey.Click(kResistorButtonX, kButtonY);
+    journey.Click(kPartX, kPartY);
+    journey.Settle();
+    journey.Type("2K");
+    journey.Settle();
+    journey.Capture("attribute_typed_value");
+    journey.Key("Return");
+    journey.Settle();
+
+    // The SPICE voltage source V from the Component menu: Analog > Sources > V.
+    journey.Key("alt+c");
+    journey.Key("Down Down Right");
+    journey.Key("Down Down Right");
+    journey.Key("Down Down Down Down Return");
+    journey.Click(kSecondPartX, kPartY);
+    journey.Settle();
+    journey.Type("DC 0 AC 1");
+    journey.Settle();
+    journey.Capture("attribute_typed_source");
+    journey.Key("Return");
+    journey.Settle();
+    journey.Capture("attribute_typed_placed");
+
+    const std::string text = SaveUntitled(journey, "typed.cir");
+    ASSERT_FALSE(text.empty()) << "the drawing could not be saved";
+    EXPECT_NE(text.find(",VALUE,2K\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Name=V\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(",VALUE,DC 0 AC 1\r\n"), std::string::npos) << text;
+}
+
+// The Models list marks the model the part has: QX for the NPN of NPN.CIR. Before, no line of the
+// list was marked.
+TEST(AttributeErrorJourney, TheModelsListMarksThePartsModel)
+{
+    Journey journey("attribute_model_marked");
+    ASSERT_TRUE(OpenNpnAttributes(journey)) << journey.Output();
+    const Shot shot = journey.Capture("attribute_model_marked");
+    EXPECT_GT(shot.Count(kModelListLeft, kModelListTop, kModelListRight, kModelListBottom, kSelectionBlue), 300);
 }
 
 }  // namespace

@@ -161,6 +161,9 @@ TEST(FrameJourney, AComponentPickedFromAPaletteIsPlacedWithTheNextClick)
     journey.Key("ctrl+1");
     journey.Settle();
     const Shot palette = journey.Capture("palette_shown");
+    // Its caption "1:Analog" holds the whole line of its font, the g's tail included: the caption's
+    // blue goes on below the baseline. It was 14 pixels high and cut the g at the baseline.
+    EXPECT_GT(palette.Count(101, 153, 150, 155, 0x000080), 50) << "the palette's caption is cut at the baseline";
     journey.Click(137, 178);  // "Capacitor", the second name of the analog palette
     journey.Settle();
     journey.Click(592, 476);

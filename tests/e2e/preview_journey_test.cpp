@@ -485,12 +485,14 @@ TEST(PreviewJourney, TheTextPreviewKeepsTheKeyboardAfterAFontIsChosen)
     EXPECT_TRUE(journey.Running());
 }
 
-// With "Auto" chosen in the preview, the sheet borders on the drawing follow the scale that fits
-// the page on one sheet, as it prints. They used to stay where sheets of the full-size scale
-// would break, a sheet's width from the left, though the print has one sheet only.
+// With "Auto" chosen in the preview, the scale field shows the scale that fits the page on one
+// sheet (it kept showing 100), and the sheet borders on the drawing follow that scale, as it
+// prints. They used to stay where sheets of the full-size scale would break, a sheet's width from
+// the left, though the print has one sheet only.
 TEST(PreviewJourney, SheetBordersFollowTheFittedScale)
 {
     constexpr int kAutoX = 742, kAutoY = 501, kOkX = 787, kOkY = 346;
+    constexpr int kFieldLeft = 737, kFieldTop = 540, kFieldRight = 787, kFieldBottom = 559;
     // Where the border of a full-size A4 sheet stands on the screen, below the drawing's wires.
     constexpr int kBorderLeft = 740, kBorderRight = 758, kTop = 450, kBottom = 650;
     Journey journey("preview_fitted_borders");
@@ -509,8 +511,12 @@ TEST(PreviewJourney, SheetBordersFollowTheFittedScale)
     const Shot fullSize = journey.Capture("preview_fitted_borders_full_size");
     ASSERT_GT(Ink(fullSize, kBorderLeft, kTop, kBorderRight, kBottom), 150) << "no border of the full-size sheet";
     OpenPreview(journey);
+    const Shot typed = journey.Capture();
     journey.Click(kAutoX, kAutoY);
     journey.Settle();
+    // The scale field shows the scale the fit chose, not the 100 it showed before.
+    const Shot chosen = journey.Capture("preview_fitted_scale");
+    EXPECT_FALSE(chosen.SameAs(typed, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom)) << "the field still shows the scale typed";
     journey.Click(kOkX, kOkY);
     journey.Settle();
     const Shot fitted = journey.Capture("preview_fitted_borders");

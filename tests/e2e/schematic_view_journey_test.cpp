@@ -57,6 +57,28 @@ TEST(SchematicViewJourney, ZoomedThumbReadsAsAfterReopening)
         << "the thumb of the reopened view is not where the zoom left it";
 }
 
+// The Options menu offers Zoom-In as Ctrl++ and Zoom-Out as Ctrl+-: the main keyboard's + (with
+// Shift, or the = key alone) and - do what the menu says, as the keypad's keys do. Before, only
+// the keypad zoomed.
+TEST(SchematicViewJourney, CtrlAndTheMainKeyboardsPlusAndMinusZoom)
+{
+    Journey journey("zoom_keys");
+    std::filesystem::copy_file(kExamples / "rc_step.cir", journey.Root() / "rc_step.cir");
+    ASSERT_TRUE(journey.Start({"rc_step.cir"})) << journey.Output();
+    journey.Click(kEmptyX, kEmptyY);
+    journey.Settle();
+    const Shot before = journey.Capture();
+    Do(journey, "ctrl+plus");
+    const Shot zoomed = journey.Capture("zoom_keys_in");
+    EXPECT_FALSE(zoomed.SameAs(before, kDrawLeft, kDrawTop, kDrawRight, kDrawBottom)) << "Ctrl and + did not zoom in";
+    Do(journey, "ctrl+minus");
+    const Shot out = journey.Capture();
+    EXPECT_FALSE(out.SameAs(zoomed, kDrawLeft, kDrawTop, kDrawRight, kDrawBottom)) << "Ctrl and - did not zoom out";
+    Do(journey, "ctrl+equal");
+    EXPECT_FALSE(journey.Capture().SameAs(out, kDrawLeft, kDrawTop, kDrawRight, kDrawBottom))
+        << "Ctrl and the = key (+ without Shift) did not zoom in";
+}
+
 TEST(SchematicViewJourney, FlipXAndRotateTurnWhatSelectAllTook)
 {
     Journey journey("flip_all");

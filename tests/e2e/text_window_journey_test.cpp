@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -339,6 +340,33 @@ TEST(TextWindowJourney, ANetlistWithCarriageReturnLineEndsKeepsItsLines)
     journey.Settle();
     EXPECT_EQ(WithoutCarriageReturns(ReadAll(journey.Root() / "rc.ckt")), std::string("* checked\n") + kNetlist)
         << "the netlist's lines were not kept";
+    EXPECT_TRUE(journey.Running());
+}
+
+// The Text tab of a drawing while its analysis is open: the runs use the circuit as it was
+// built, so the text takes no typing, and the status bar says why when the user types there.
+// Before, the letters were lost without a word.
+TEST(TextWindowJourney, TypingOnTheTextTabDuringAnAnalysisSaysWhyItIsNotTaken)
+{
+    // The drawing maximised behind the analysis (Ctrl+F6 brings it up): its Text tab, the text,
+    // and the status bar.
+    constexpr int kTextTabX = 84, kTabY = 946;
+    constexpr int kTextX = 300, kTextY = 400;
+    constexpr int kStatusLeft = 0, kStatusTop = 955, kStatusRight = 940, kStatusBottom = 972;
+    Journey journey("text_tab_analysis");
+    std::filesystem::copy_file(std::filesystem::path(KQ5_SOURCE_DIR) / "examples" / "rc_step.cir",
+                               journey.Root() / "rc_step.cir");
+    ASSERT_TRUE(journey.Start({"rc_step.cir"})) << journey.Output();
+    journey.Press("alt+1");
+    journey.Press("ctrl+F6");
+    journey.Tap(kTextTabX, kTabY);
+    journey.Tap(kTextX, kTextY);
+    const Shot before = journey.Capture("text_tab_analysis_before");
+    journey.Type("* note");
+    journey.Settle();
+    const Shot after = journey.Capture("text_tab_analysis");
+    EXPECT_FALSE(after.SameAs(before, kStatusLeft, kStatusTop, kStatusRight, kStatusBottom))
+        << "the status bar did not say why the typing was not taken";
     EXPECT_TRUE(journey.Running());
 }
 
