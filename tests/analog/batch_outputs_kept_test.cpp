@@ -202,10 +202,14 @@ int OpenTemporaries(pid_t child, const std::string& folder)
 TEST_F(BatchOutputsKept, AJobStoppedBeforeItsFirstPointIsMarkedAtItsStart)
 {
     WriteFile("first.cir", "FIRST\nV1 1 0 SIN(0 1 1K)\nR1 1 2 1K\nC1 2 0 1U\n.TRAN 10U 5M\n.PRINT TRAN V(2)\n.END\n");
+    // The job's own row, which begins with its name: an error reported for the job, above its
+    // row, names it too, with its folder.
     const auto secondRow = [this](const std::string& name) {
         const std::string statistics = ReadText("jobs.DOC");
-        const std::size_t row = statistics.find(name);
-        return row == std::string::npos ? statistics : statistics.substr(row, statistics.find('\n', row) - row);
+        std::size_t row = statistics.find("\n" + name);
+        if (row == std::string::npos) return statistics;
+        ++row;
+        return statistics.substr(row, statistics.find('\n', row) - row);
     };
     WriteLongRun("10M");
     std::string circuit = ReadText("rc.cir");

@@ -11,6 +11,7 @@
 
 #include "../core/file_test_support.h"
 #include "core/analysis_state.h"
+#include "core/engineering_numbers.h"
 #include "analog/run_control.h"
 #include "analog/run_point_limits.h"
 #include "ui/app_state.h"
@@ -187,7 +188,9 @@ TEST_F(RunPointLimitsTest, APulseDelayedBeyondCountingRunsWithItsPhase)
 {
     RunDeck("pulse\nV1 1 0 PULSE(0 1 -1E300 1N 1N 5U 10U)\nR1 1 0 1K\n.TRAN 10N 20U\n.PRINT TRAN V(1)\n.END\n", "/T", 60);
     EXPECT_EQ(exitStatus, 0) << ReadText("run.log") << ReadText("jobs.DOC");
-    const double period = 10e-6, delay = std::fmod(-1e300, period);
+    // At 1E295 periods from the start the phase rests on the last bit of the period: the one the
+    // program reads from "10U" (10 times 1E-6, one bit below the double nearest to 1E-5).
+    const double period = ParseNumber("10U"), delay = std::fmod(-1e300, period);
     std::istringstream lines(ReadText("rc.TNO"));
     std::string line;
     int checked = 0, high = 0;

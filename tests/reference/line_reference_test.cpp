@@ -62,6 +62,9 @@ TEST_F(LineReferenceTest, IdealLinesFarShorterThanTheStep)
 {
     for (const char* name : {"line_ideal_short_matched", "line_ideal_short_open"}) {
         SCOPED_TRACE(name);
+        // Each circuit from a fresh start, as each test has it.
+        TearDown();
+        SetUp();
         Check(name);
         EXPECT_LT(AnalogSolver().acceptedPointCount, 5000);
     }
