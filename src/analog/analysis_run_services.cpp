@@ -7,6 +7,7 @@
 #include "analog/analog_state.h"
 #include "analog/analysis_window_services.h"
 #include "analog/batch_run.h"
+#include "core/batch_log.h"
 #include "analog/digital_run_services.h"
 #include "core/analysis_state.h"
 #include "netlist/numeric_helpers.h"

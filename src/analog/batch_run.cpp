@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <string_view>
 
@@ -14,6 +13,7 @@
 #include "analog/numeric_output.h"
 #include "analog/statistics.h"
 #include "analog/transient_run.h"
+#include "core/batch_log.h"
 #include "core/error_context.h"
 #include "ui/program_settings.h"
 #include "ui/window_record.h"
@@ -38,9 +38,6 @@
 namespace kq5 {
 
 namespace {
-
-// Set by a termination signal (Ctrl-C in the terminal that started the batch).
-volatile std::sig_atomic_t g_stopRequested = 0;
 
 std::string Upper(std::string_view text)
 {
@@ -281,12 +278,8 @@ BatchRunState& BatchRun()
 void ResetBatchRunForTests()
 {
     BatchRun() = BatchRunState{};
-    g_stopRequested = 0;
+    ClearBatchStopRequest();
 }
-
-void RequestBatchStop() { g_stopRequested = 1; }
-
-bool BatchStopRequested() { return g_stopRequested != 0; }
 
 int StartBatchRun()
 {

@@ -81,9 +81,4 @@ bool ParseBatchLine(BatchLine& parsed, const std::string& line);
 // Writes the total, closes both files and ends the program's frame.
 void EndBatchRun();
 
-// Asks the batch to stop as Esc does: the running analysis stops, the statistics file is written
-// with what was done and says that the batch was stopped. Safe to call from a signal handler.
-void RequestBatchStop();
-bool BatchStopRequested();
-
 }  // namespace kq5

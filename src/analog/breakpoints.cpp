@@ -9,6 +9,7 @@
 #include "analog/analog_state.h"
 #include "analog/device_family.h"
 #include "core/analysis_state.h"
+#include "core/batch_log.h"
 #include "core/device_lists.h"
 #include "core/message_reporter.h"
 
@@ -22,6 +23,8 @@ constexpr int kAnswerNo = 7;
 constexpr double kPulsePeriodsWithoutQuestion = 1000.0;
 // The key poll runs once per this many scheduled periods.
 constexpr int kPeriodsPerKeyPoll = 256;
+// From here on a period count plus one is the same count.
+constexpr double kCountablePeriods = 0x1p52;
 
 std::uint32_t TickDistance(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : b - a; }
 
@@ -69,7 +72,8 @@ int SchedulePeriodic(ScheduleCursor& cursor, std::span<const double> corners, do
 {
     double first = 0.0;
     if (period > 0.0 && corners.back() < tstart) first = std::floor((tstart - corners.back()) / period);
-    if (!std::isfinite(first)) return 0;
+    // Periods beyond counting (corners given far before the start) would never move the time.
+    if (!std::isfinite(first) || std::abs(first) >= kCountablePeriods) return 0;
     for (long long n = 0;; ++n) {
         const double offset = (first + static_cast<double>(n)) * period;
         if (n > 0 && corners[0] + offset > tend) break;
@@ -82,10 +86,22 @@ int SchedulePeriodic(ScheduleCursor& cursor, std::span<const double> corners, do
     return 0;
 }
 
+double DelayNearStart(double delay, double period, double tstart)
+{
+    if (!(delay < tstart) || !(period > 0.0) || !std::isfinite(period) || !std::isfinite(delay)) return delay;
+    // x modulo the period, 0 to the period: fmod is exact, whatever the size of x.
+    const auto reduced = [period](double x) {
+        const double r = std::fmod(x, period);
+        return r < 0.0 ? r + period : r;
+    };
+    const double sinceStart = reduced(reduced(tstart) - reduced(delay));
+    return tstart - (sinceStart < period ? sinceStart : 0.0);
+}
+
 int AskAboutLongPulse(WindowRecord* window, const SourceScheduleValues& run, double period)
 {
     BreakpointState& bp = Breakpoints();
-    if (run.steppedRun || bp.pulseQuestionAsked || !(period > 0.0) ||
+    if (run.steppedRun || BatchErrorLogOpen() || bp.pulseQuestionAsked || !(period > 0.0) ||
         !(run.tmax / period > kPulsePeriodsWithoutQuestion))
         return 0;
     bp.pulseQuestionAsked = true;

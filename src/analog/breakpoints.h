@@ -51,6 +51,9 @@ struct SourceScheduleValues {
     double tmax = 0.0;
     double printInterval = 0.0;
     bool steppedRun = false;  // stepped and Monte Carlo cases never ask the long-pulse question
+    // False for an operating point only: no step lands on a pulse's corners, which are neither
+    // scheduled nor asked about (a pulse of a femtosecond period would take days to schedule).
+    bool timePoints = true;
 };
 
 // Fills the queue at the start of a case: the run's start and end, the corners of every
@@ -86,8 +89,16 @@ int PollRunKeys();
 int SchedulePeriodic(ScheduleCursor& cursor, std::span<const double> corners, double period, double tstart,
                      double tend);
 
+// A waveform's delay moved by whole periods to the last period start at or before `tstart`
+// when it lies before it (else as it is). Delay and start are reduced modulo the period before
+// they meet, so a delay far in the past (-1E300) keeps the precision of one period, and the
+// corners added to it keep theirs.
+double DelayNearStart(double delay, double period, double tstart);
+
 // Once per run, outside stepped runs: a pulse of more than 1000 periods in the run asks
-// whether so many are meant (each period adds four breakpoints). 0, or 15056 for No.
+// whether so many are meant (each period adds four breakpoints). 0, or 15056 for No. A batch
+// run has no one to ask: the transient run has refused a pulse whose corners are more work than
+// a batch run takes on before it comes here, and any other goes on without the question.
 int AskAboutLongPulse(WindowRecord* window, const SourceScheduleValues& run, double period);
 
 }  // namespace kq5

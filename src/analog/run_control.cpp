@@ -134,6 +134,9 @@ int BeginAnalysisRun()
     ResetRunDataMode();
     rc.analysisFrequency = 0.0;
     Analysis().variables.frequency = 0.0;
+    // Where a run stopped before its first point got to is its own start, not where the last one
+    // ended: the stop marks of a batch's jobs read it.
+    AnalogSolver().lastAcceptedTime = 0.0;
     AnalogSolver().stopFlag = 0;
     AnalogSolver().hooks.pollRunKeys = [] { return PollRunKeys(RunControl().analysisWindow, 6); };
     if (result == 0) result = OpenNumericOutputFile();

@@ -22,6 +22,7 @@
 #include "results/run_state.h"
 #include "ui/help_bar.h"
 #include "ui/window_record.h"
+#include "core/batch_log.h"
 #include "core/device_lists.h"
 #include "core/message_reporter.h"
 #include "analog/digital_run_services.h"
@@ -40,6 +41,7 @@ constexpr int kMsgReported = 15055;
 constexpr int kMsgStopped = 15056;
 constexpr int kMsgSingular = 15051;
 constexpr int kMsgElementStepTooSmall = 13589;
+constexpr int kMsgElementStepTooSmallInBatch = 13591;
 constexpr int kTextRunningTransient = 5362;
 constexpr double kConvolutionPointsOfStep = 65536.0;
 
@@ -117,6 +119,7 @@ int ReadTransientLimits()
     t.convolutionStep = 2.0 * t.tmax / t.convolutionPoints;
     t.hasLaplaceSources = AnyRecordsOf(&DeviceFamily::convolved);
     if (t.hasLaplaceSources && t.maxStep > t.convolutionStep) t.maxStep = t.convolutionStep;
+    t.limitsMaxStep = t.maxStep;
 
     if (!t.operatingPointOnly) {
         // Steps of at most the maximum step make points of their own.
@@ -129,9 +132,10 @@ int ReadTransientLimits()
     return CheckRunTemperatures(kLimitTTemp);
 }
 
-// A sine of a far too high frequency or a line of a far too short delay holds every step of the
-// run below a step that no run can take to the end: the run would go on for days without a
-// step ever failing. 0, or 15055 after naming the element.
+// A sine of a far too high frequency, a pulse of a far too short period or a line of a far too
+// short delay holds every step of the run below a step that no run can take to the end: the
+// run would go on for days without a step ever failing. A batch run also refuses one that
+// would take more points than it takes on unwatched. 0, or 15055 after naming the element.
 int CheckElementStepCap()
 {
     const DeviceRunServices& devices = DeviceServices();
@@ -143,6 +147,11 @@ int CheckElementStepCap()
     if (!(cap > 0.0) || !std::isfinite(points) || points > kMaxRunPoints) {
         ReportAnalysisFailure(kFocusNothing, 0, nullptr, kMsgElementStepTooSmall, element, cap, points,
                               static_cast<int>(kMaxRunPoints));
+        return kMsgReported;
+    }
+    if (BatchErrorLogOpen() && points > kElementPointsInBatch) {
+        ReportAnalysisFailure(kFocusNothing, 0, nullptr, kMsgElementStepTooSmallInBatch, element, cap, points,
+                              kElementPointsInBatch);
         return kMsgReported;
     }
     return 0;
@@ -292,6 +301,8 @@ int TransientAnalysisRun(WindowRecord* window)
 
     Analysis().variables.tmin = t.tmin;
     Analysis().variables.tmax = t.tmax;
+    // Until its first point the run has reached its start, whatever an earlier run reached.
+    s.lastAcceptedTime = t.tmin;
     t.firstRun = true;
     InitializeRunStates();
     int out1 = 0, out2 = 0;
@@ -329,7 +340,7 @@ int TransientRunCase(WindowRecord* window)
     const bool retrieving = RunControl().runDataMode == kRunDataRetrieve;
     if (!retrieving && !t.operatingPointOnly)
         if (int rc = CheckElementStepCap()) return rc;
-    SourceScheduleValues schedule{t.tmin, t.tmax, t.printInterval, t.steppedRun};
+    SourceScheduleValues schedule{t.tmin, t.tmax, t.printInterval, t.steppedRun, !t.operatingPointOnly};
     if (devices.expandAllPwlTables)
         if (int rc = devices.expandAllPwlTables()) return rc;
     // Retrieved points come from the run data file: nothing is solved, nothing lands.

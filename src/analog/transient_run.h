@@ -29,6 +29,7 @@ struct TransientRunState {
     double tmin = 0.0;
     double span = 0.0;
     double maxStep = 0.0;
+    double limitsMaxStep = 0.0;  // the largest step the limits allow, before any element lowers it
     int points = 51;
     double printInterval = 0.0;
     double initialStep = 0.0;  // h0 of the case

@@ -10,6 +10,7 @@
 #include "analog/analysis_start.h"
 #include "analyses/analysis_install.h"
 #include "app/dialog_settings_sections.h"
+#include "core/batch_log.h"
 #include "core/error_context.h"
 #include "ui/color_table.h"
 #include "app/demo_player.h"

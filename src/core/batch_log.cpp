@@ -1,8 +1,23 @@
 #include "core/batch_log.h"
 
+#include <csignal>
+
 #include "core/file_units.h"
 
 namespace kq5 {
+
+namespace {
+
+// Set by a termination signal (Ctrl-C in the terminal that started the batch).
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+}  // namespace
+
+void RequestBatchStop() { g_stopRequested = 1; }
+
+bool BatchStopRequested() { return g_stopRequested != 0; }
+
+void ClearBatchStopRequest() { g_stopRequested = 0; }
 
 AnalogState& Analog()
 {

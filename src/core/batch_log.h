@@ -33,4 +33,12 @@ int OutputPageWidth();
 // True while the batch error log unit is open.
 bool BatchErrorLogOpen();
 
+// Asks a batch run to stop as Esc does: the running analysis, and any long work before it (a
+// circuit build), stops; the statistics file is written with what was done and says that the
+// batch was stopped. Safe to call from a signal handler. Kept here, below every layer with a
+// loop that must answer it.
+void RequestBatchStop();
+bool BatchStopRequested();
+void ClearBatchStopRequest();
+
 }  // namespace kq5

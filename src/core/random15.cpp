@@ -1,11 +1,14 @@
 #include "core/random15.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <random>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace kq5 {
 
@@ -23,20 +26,34 @@ Random15State& State()
     return s;
 }
 
+// A seed written as a whole number from 0 to 4294967295, blanks around it allowed; none for any
+// other text (a sign, a fraction, an exponent, a number too large, nothing at all).
+std::optional<std::uint32_t> ParseSeed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
 std::optional<std::uint32_t> EnvironmentSeed()
 {
     const char* text = std::getenv("KQ5_MC_SEED");
-    if (!text || !*text) return std::nullopt;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 0);
-    if (end == text) {
+    if (!text) return std::nullopt;
+    const std::optional<std::uint32_t> seed = ParseSeed(text);
+    if (!seed) {
         // The user asked for repeatable runs and would not get them: say so, once.
         static bool told = false;
-        if (!told) std::fprintf(stderr, "kq5: KQ5_MC_SEED=%s is not a number; Monte Carlo runs are not repeated\n", text);
+        if (!told)
+            std::fprintf(stderr,
+                         "kq5: KQ5_MC_SEED=%s is not a number from 0 to %u; Monte Carlo runs are not repeated\n", text,
+                         static_cast<unsigned>(UINT32_MAX));
         told = true;
-        return std::nullopt;
     }
-    return static_cast<std::uint32_t>(value);
+    return seed;
 }
 
 void EnsureSeeded()

@@ -9,6 +9,7 @@
 namespace kq5 {
 
 class ScheduleCursor;
+struct ElementStepCap;
 class WorkingValues;
 struct SourceScheduleValues;
 struct WindowRecord;
@@ -62,6 +63,10 @@ int ScheduleUserSourceBreakpoints(WindowRecord* window, ScheduleCursor& cursor, 
 int SchedulePulseSourceBreakpoints(WindowRecord* window, ScheduleCursor& cursor, const SourceScheduleValues& run);
 int ScheduleIndependentSourceBreakpoints(WindowRecord* window, ScheduleCursor& cursor,
                                          const SourceScheduleValues& run);
+// The pulse whose corners come closest on average (its period over its distinct corners, with
+// the run's defaults for what it was not given): each corner is a breakpoint the run lands on,
+// so this is the mean step its pulses allow.
+ElementStepCap SmallestPulseCornerSpacing(double printInterval, double tmax);
 
 double* SweptIndependentSourceValue(std::size_t position);
 double* SweptPulseSourceValue(std::size_t position);

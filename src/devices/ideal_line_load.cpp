@@ -27,6 +27,11 @@ namespace {
 
 constexpr int kMsgNoMemory = 15002;
 constexpr double kMinimumImpedance = 0.001;
+// A line whose delay is under this share of the largest step the run's limits allow is short
+// for the run: holding every step to half its delay would multiply the run's points by two
+// hundred and more (a delay of 1E-16 over 100 ns asks for 2E9 points), for a delay the run's
+// points cannot show.
+constexpr double kShortDelayOfStep = 0.01;
 
 double Impedance(const IdealLineDevice& l)
 {
@@ -162,6 +167,12 @@ int ForEachLine(F&& f)
 
 }  // namespace
 
+bool IsShortLineDelay(double delay)
+{
+    const double step = TransientRun().limitsMaxStep;
+    return step > 0.0 && delay < kShortDelayOfStep * step;
+}
+
 int SetupIdealLines()
 {
     return ForEachLine([](IdealLineDevice& l, int b1) {
@@ -184,11 +195,21 @@ int LoadIdealLines()
     const double gmin = GlobalOptions().values.gmin;
     // During an operating point each source follows the other port at once: the line is a
     // wire pair with Z0 in series.
-    const double k = s.operatingPointFlag ? 1.0 : 0.0;
     const bool atStart = s.time <= TransientRun().tmin;
+    const double scale = s.operatingPointFlag ? 0.0 : s.sourceFactor;
     return ForEachLine([&](IdealLineDevice& l, int b1) {
         l.delay = Delay(l);
-        if (k == 0.0) {
+        double k = s.operatingPointFlag ? 1.0 : 0.0;
+        if (k == 0.0 && l.shortInRun) {
+            // The wave that left the other port one delay ago lies within the present step:
+            // between that port's wave at the last accepted point and its wave now, the latter
+            // weighing all but the delay's share of the step.
+            const double h = s.time - s.lastAcceptedTime;
+            const double back = h > l.delay ? l.delay / h : 1.0;
+            k = 1.0 - back;
+            l.delayed1 = back * l.wave2[0];
+            l.delayed2 = back * l.wave1[0];
+        } else if (k == 0.0) {
             if (atStart) {
                 l.delayed2 = Wave1(l);
                 l.delayed1 = Wave2(l);
@@ -202,7 +223,6 @@ int LoadIdealLines()
         StampConductance(c, g);
         StampConductance(c, gmin);
         StampConductance(c, gmin);
-        const double scale = k == 0.0 ? s.sourceFactor : 0.0;
         StampSourceRow(c, b1, k, scale * l.delayed1);
         StampSourceRow(c, b1 + 1, k, scale * l.delayed2);
         c.Finish();
@@ -214,6 +234,7 @@ ElementStepCap SmallestIdealLineStepCap()
 {
     ElementStepCap cap;
     for (IdealLineDevice& l : ListRecords<IdealLineDevice>(DeviceList(kIdealLineDeviceList))) {
+        if (IsShortLineDelay(Delay(l))) continue;
         const double step = 0.5 * Delay(l);
         if (step < cap.step) cap = {step, &l};
     }
@@ -226,8 +247,14 @@ int SetLineStepLimits(double& maxStep)
     if (int rc = StartLossyLineHistories(maxStep)) return rc;
     return ForEachLine([&](IdealLineDevice& l, int) {
         l.delay = Delay(l);
-        maxStep = std::min(maxStep, 0.5 * l.delay);
         l.history.clear();
+        l.shortInRun = IsShortLineDelay(l.delay);
+        if (l.shortInRun) {
+            l.wave1[0] = Wave1(l);
+            l.wave2[0] = Wave2(l);
+            return 0;
+        }
+        maxStep = std::min(maxStep, 0.5 * l.delay);
         // Until the first wave arrives, each port sees the other's operating-point wave.
         if (int rc = RecordLineHistory(start, l)) return rc;
         return RecordLineHistory(start + l.delay, l);
@@ -239,6 +266,11 @@ int PruneLineHistories()
     const double t = AnalogSolver().time;
     if (int rc = AcceptLossyLineTimePoint()) return rc;
     return ForEachLine([t](IdealLineDevice& l, int) {
+        if (l.shortInRun) {
+            l.wave1[0] = Wave1(l);
+            l.wave2[0] = Wave2(l);
+            return 0;
+        }
         // Keep the last point before t and the one before it; drop one older point per step.
         const auto after = std::find_if(l.history.begin(), l.history.end(),
                                         [t](const LineHistoryPoint& p) { return p.time >= t; });
@@ -253,6 +285,7 @@ void ClearLineHistories()
     for (IdealLineDevice& l : ListRecords<IdealLineDevice>(DeviceList(kIdealLineDeviceList))) {
         l.history.clear();
         l.history.shrink_to_fit();
+        l.shortInRun = false;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "analog/device_run_services.h"
 #include "analog/noise.h"
 #include "analog/stamp_ac.h"
+#include "analog/transient_run.h"
 #include "core/device_lists.h"
 #include "core/device_record_fields.h"
 #include "core/part_instance.h"
@@ -281,9 +282,12 @@ void RegisterDeviceRunServices()
     d.evaluateSourcesAtTime = EvaluateSourcesAtTime;
     d.maxSourceTimeStep = MaxSourceTimeStep;
     d.smallestElementStepCap = [](std::string& element) {
-        ElementStepCap cap = SmallestSourceStepCap();
-        const ElementStepCap line = SmallestIdealLineStepCap();
-        if (line.step < cap.step) cap = line;
+        // A line model no lossy line uses holds no step (an ideal line given its delay has its
+        // own rule).
+        ElementStepCap cap = SmallestSourceStepCap(true);
+        const TransientRunState& run = TransientRun();
+        for (const ElementStepCap& other : {SmallestIdealLineStepCap(), SmallestPulseCornerSpacing(run.printInterval, run.tmax)})
+            if (other.step < cap.step) cap = other;
         const PartInstanceRecord* part = FindPartInstanceOfDevice(cap.device);
         element = part ? PartInstanceName(*part) : std::string();
         return cap.step;

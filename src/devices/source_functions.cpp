@@ -16,6 +16,7 @@
 #include "netlist/model_types.h"
 #include "generated/model_positions.h"
 #include "devices/family_entries.h"
+#include "devices/ideal_line_load.h"
 
 namespace kq5 {
 
@@ -45,8 +46,12 @@ double GeneralSourceValue(const IndependentSourceDevice& src, const SourceStamps
     const double v1 = Param(src, 0);
     switch (src.function) {
     case kSourcePulse: {
-        const double td = Param(src, 2), tr = Param(src, 3), tf = Param(src, 4), pw = Param(src, 5);
-        return PulseWaveValue(t - td, v1, Param(src, 1), 0.0, tr, tr + pw, tr + pw + tf, Param(src, 6));
+        const double tr = Param(src, 3), tf = Param(src, 4), pw = Param(src, 5), per = Param(src, 6);
+        // A delay before time 0 counts by whole periods: far in the past (-1E300) the time
+        // since it would have lost every digit of the period.
+        double td = Param(src, 2);
+        if (td < 0.0 && per > 0.0) td = std::fmod(td, per);
+        return PulseWaveValue(t - td, v1, Param(src, 1), 0.0, tr, tr + pw, tr + pw + tf, per);
     }
     case kSourceSin: {
         const double theta = Param(src, 4);
@@ -314,7 +319,7 @@ int EvaluateSourcesAtTime()
     return result;
 }
 
-ElementStepCap SmallestSourceStepCap()
+ElementStepCap SmallestSourceStepCap(bool linesInUseOnly)
 {
     ElementStepCap cap;
     const auto take = [&cap](double step, const ListNode* device) {
@@ -346,6 +351,8 @@ ElementStepCap SmallestSourceStepCap()
                 break;
             }
         }
+        // The model of ideal lines only: a delay far below the run's steps holds none.
+        if (!line && (linesInUseOnly || IsShortLineDelay(td))) continue;
         take(td, line);
     }
     return cap;

@@ -44,8 +44,9 @@ struct ElementStepCap {
 };
 
 // 0.1 / the highest frequency of the sinusoidal sources, 1e30 when there is none; also the
-// delays of the lossy line models. With the source or line that sets it.
-ElementStepCap SmallestSourceStepCap();
+// delays of the lossy line models (only those a lossy line uses when asked). With the source or
+// line that sets it.
+ElementStepCap SmallestSourceStepCap(bool linesInUseOnly = false);
 double MaxSourceTimeStep();
 
 // User-file sources: the committed search index takes the tentative one (accepted step), or

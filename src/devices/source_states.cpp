@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "analog/analog_state.h"
@@ -12,6 +13,7 @@
 #include "core/message_reporter.h"
 #include "devices/family_entries.h"
 #include "devices/family_states.h"
+#include "devices/source_functions.h"
 #include "document/component_types.h"
 #include "generated/model_positions.h"
 #include "netlist/model_statements.h"
@@ -85,6 +87,36 @@ int AddPwlSourceBreakpoints(const IndependentSourceDevice& source, const SourceS
     return 0;
 }
 
+// The timing a PULSE source runs with: what it was given, and the run's defaults for the rest
+// (TD, TR and TF the print interval, PW and PER the end time); PER then covers TR + PW + TF.
+struct PulseTiming {
+    double td, tr, tf, pw, per;
+};
+
+PulseTiming PulseTimingOfRun(const IndependentSourceDevice& s, double printInterval, double tmax)
+{
+    // SPICE decks write a period of 0 for a single pulse: a period that is not above 0 counts
+    // as not given, so that it becomes the run's length.
+    const int given = s.lastParam > kPulsePer && !(s.params[kPulsePer] > 0.0) ? kPulsePer : s.lastParam;
+    const auto value = [&](int k, double fallback) { return given > k ? s.params[static_cast<std::size_t>(k)] : fallback; };
+    PulseTiming p{value(kPulseTd, printInterval), value(kPulseTr, printInterval), value(kPulseTf, printInterval),
+                  value(kPulsePw, tmax), value(kPulsePer, tmax)};
+    p.per = std::max(p.per, p.tr + p.tf + p.pw);
+    return p;
+}
+
+// A period over its distinct corners: the mean spacing of the breakpoints it adds, each of
+// which the run lands on.
+void TakeCornerSpacing(ElementStepCap& cap, double period, std::span<const double> corners, const ListNode* device)
+{
+    if (!(period > 0.0)) return;
+    std::vector<double> distinct(corners.begin(), corners.end());
+    std::sort(distinct.begin(), distinct.end());
+    const auto count = std::unique(distinct.begin(), distinct.end()) - distinct.begin();
+    const double spacing = period / static_cast<double>(std::max<std::ptrdiff_t>(count, 1));
+    if (spacing < cap.step) cap = {spacing, device};
+}
+
 template <class Table>
 double* SweptValueAt(Table& table, std::size_t position)
 {
@@ -119,6 +151,7 @@ int SchedulePulseSourceBreakpoints(WindowRecord* window, ScheduleCursor& cursor,
     for (const PulseSourceDevice& p : ListRecords<PulseSourceDevice>(DeviceList(kPulseSourceDeviceList))) {
         if (PollRunKeys() == kRunKeyEscape) return kMsgStoppedByUser;
         if (!p.model || p.model->params.size() <= static_cast<std::size_t>(pul_param::kP5)) continue;
+        if (!run.timePoints) continue;
         const double period = p.model->Param(pul_param::kP5);
         if (int rc = AskAboutLongPulse(window, run, period)) return rc;
         const double corners[4] = {p.model->Param(pul_param::kP1), p.model->Param(pul_param::kP2),
@@ -137,18 +170,17 @@ int ScheduleIndependentSourceBreakpoints(WindowRecord* window, ScheduleCursor& c
          ListRecords<IndependentSourceDevice>(DeviceList(kIndependentSourceDeviceList))) {
         switch (s.function) {
         case kSourcePulse: {
-            // SPICE decks write a period of 0 for a single pulse: a period that is not above 0
-            // counts as not given, so that it becomes the run's length.
+            const PulseTiming timing = PulseTimingOfRun(s, dt, tmax);
             if (s.lastParam > kPulsePer && !(s.params[kPulsePer] > 0.0)) s.lastParam = kPulsePer;
-            SetSourceCornerTime(s, kPulseTd, dt);
-            SetSourceCornerTime(s, kPulseTr, dt);
-            SetSourceCornerTime(s, kPulseTf, dt);
-            SetSourceCornerTime(s, kPulsePw, tmax);
-            SetSourceCornerTime(s, kPulsePer, tmax);
+            SetSourceCornerTime(s, kPulseTd, timing.td);
+            SetSourceCornerTime(s, kPulseTr, timing.tr);
+            SetSourceCornerTime(s, kPulseTf, timing.tf);
+            SetSourceCornerTime(s, kPulsePw, timing.pw);
             auto& p = s.params;
-            p[kPulsePer] = std::max(p[kPulsePer], p[kPulseTr] + p[kPulseTf] + p[kPulsePw]);
+            p[kPulsePer] = timing.per;
+            if (!run.timePoints) break;
             if (int rc = AskAboutLongPulse(window, run, p[kPulsePer])) return rc;
-            const double td = p[kPulseTd];
+            const double td = DelayNearStart(p[kPulseTd], p[kPulsePer], run.tmin);
             const double corners[4] = {td, td + p[kPulseTr], td + p[kPulseTr] + p[kPulsePw],
                                        td + p[kPulseTr] + p[kPulsePw] + p[kPulseTf]};
             if (int rc = SchedulePeriodic(cursor, corners, p[kPulsePer], run.tmin, tmax)) return rc;
@@ -182,6 +214,25 @@ int ScheduleIndependentSourceBreakpoints(WindowRecord* window, ScheduleCursor& c
         }
     }
     return 0;
+}
+
+ElementStepCap SmallestPulseCornerSpacing(double printInterval, double tmax)
+{
+    ElementStepCap cap;
+    for (const PulseSourceDevice& p : ListRecords<PulseSourceDevice>(DeviceList(kPulseSourceDeviceList))) {
+        if (!p.model || p.model->params.size() <= static_cast<std::size_t>(pul_param::kP5)) continue;
+        const double corners[4] = {p.model->Param(pul_param::kP1), p.model->Param(pul_param::kP2),
+                                   p.model->Param(pul_param::kP3), p.model->Param(pul_param::kP4)};
+        TakeCornerSpacing(cap, p.model->Param(pul_param::kP5), corners, &p);
+    }
+    for (const IndependentSourceDevice& s :
+         ListRecords<IndependentSourceDevice>(DeviceList(kIndependentSourceDeviceList))) {
+        if (s.function != kSourcePulse) continue;
+        const PulseTiming t = PulseTimingOfRun(s, printInterval, tmax);
+        const double corners[4] = {0.0, t.tr, t.tr + t.pw, t.tr + t.pw + t.tf};
+        TakeCornerSpacing(cap, t.per, corners, &s);
+    }
+    return cap;
 }
 
 double* SweptIndependentSourceValue(std::size_t position)

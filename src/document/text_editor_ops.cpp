@@ -204,18 +204,31 @@ void SelectEditorStatementAtLine(WindowRecord* owner, std::int32_t line)
     const std::int32_t last = EditorLineIndex(*r, EditorLength(*r));
     line = std::clamp(line, 0, last);
     // A statement begins at the first line of its "+" continuations and runs through the last.
-    std::int32_t first = line;
-    auto isContinuation = [&](std::int32_t l) {
-        const std::string& text = EditorText(*r);
-        std::int32_t at = EditorLineOffset(*r, l);
-        while (at >= 0 && at < static_cast<std::int32_t>(text.size()) && (text[static_cast<std::size_t>(at)] == ' ' || text[static_cast<std::size_t>(at)] == '\t')) ++at;
-        return at >= 0 && at < static_cast<std::int32_t>(text.size()) && text[static_cast<std::size_t>(at)] == '+';
+    // The lines are walked from the statement's line by their line feeds: a statement of many
+    // thousand lines is one pass over its text, not a count from the top for each of them.
+    const std::string& text = EditorText(*r);
+    const auto isContinuation = [&text](std::size_t at) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+        return at < text.size() && text[at] == '+';
     };
-    while (first > 0 && isContinuation(first)) --first;
+    const std::size_t lineStart = static_cast<std::size_t>(std::max(EditorLineOffset(*r, line), 0));
+    std::int32_t first = line;
+    std::size_t firstStart = lineStart;
+    while (first > 0 && firstStart > 0 && isContinuation(firstStart)) {
+        const std::size_t feed = firstStart >= 2 ? text.rfind('\n', firstStart - 2) : std::string::npos;
+        firstStart = feed == std::string::npos ? 0 : feed + 1;
+        --first;
+    }
     std::int32_t lastLine = line;
-    while (lastLine < last && isContinuation(lastLine + 1)) ++lastLine;
-    const std::int32_t start = EditorLineOffset(*r, first);
-    const std::int32_t end = EditorLineEnd(*r, EditorLineOffset(*r, lastLine));
+    std::size_t lastStart = lineStart;
+    while (lastLine < last) {
+        const std::size_t feed = text.find('\n', lastStart);
+        if (feed == std::string::npos || !isContinuation(feed + 1)) break;
+        lastStart = feed + 1;
+        ++lastLine;
+    }
+    const std::int32_t start = static_cast<std::int32_t>(firstStart);
+    const std::int32_t end = EditorLineEnd(*r, static_cast<std::int32_t>(lastStart));
     ScrollEditorToLine(r->window, std::max(0, first - r->rows / 2));
     SetEditorSelection(r->window, start, end);
 }

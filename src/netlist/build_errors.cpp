@@ -1,6 +1,7 @@
 #include "netlist/build_errors.h"
 
 #include "core/analysis_state.h"
+#include "core/batch_log.h"
 #include "ui/window_record.h"
 #include "document/circuit_document.h"
 #include "document/document_windows.h"
@@ -96,6 +97,12 @@ void FlagCircuitBuildError() { Netlist().buildFailed = true; }
 
 void ClearCircuitBuildError() { Netlist().buildFailed = false; }
 
-bool CircuitBuildFailed() { return Netlist().buildFailed; }
+bool CircuitBuildFailed()
+{
+    // A batch run told to stop (a termination signal) gives up the build at its next step: the
+    // steps of a circuit of millions of parts take seconds each.
+    if (BatchStopRequested()) Netlist().buildFailed = true;
+    return Netlist().buildFailed;
+}
 
 }  // namespace kq5

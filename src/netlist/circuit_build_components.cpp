@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/analysis_state.h"
+#include "core/batch_log.h"
 #include "ui/status_text.h"
 #include "core/format.h"
 #include "platform/string_table.h"
@@ -30,6 +31,8 @@ namespace {
 
 constexpr int kProgressTextId = 17893;  // "Processing Component %d of %d %d%%"
 constexpr int kProgressItemThreshold = 1000;
+// A stop asked for is looked at every so many components.
+constexpr int kItemsPerStopLook = 4096;
 
 bool SteppingOrMonteCarloRunning()
 {
@@ -143,6 +146,10 @@ void RunComponentPass()
     int counter = 0;
     for (SchematicItem& item : ListRecords<SchematicItem>(document->itemList)) {
         ++counter;
+        if (counter % kItemsPerStopLook == 0 && BatchStopRequested()) {
+            FlagCircuitBuildError();
+            break;
+        }
         if (!item.IsComponent()) continue;
         ShowProgress(counter, count);
         const int type = ItemComponentType(&item);

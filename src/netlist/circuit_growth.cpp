@@ -5,6 +5,7 @@
 
 #include "ui/status_text.h"
 #include "ui/window_record.h"
+#include "core/batch_log.h"
 #include "core/format.h"
 #include "core/message_reporter.h"
 #include "platform/string_table.h"
@@ -31,10 +32,11 @@ int& LimitSetting()
     return limit;
 }
 
-// Esc typed since the last look. Only key presses are taken from the queue: the circuit is
-// half made, so nothing else may run meanwhile.
+// Esc typed since the last look, or a batch run asked to stop (a termination signal). Only key
+// presses are taken from the queue: the circuit is half made, so nothing else may run meanwhile.
 bool EscapePressed()
 {
+    if (BatchStopRequested()) return true;
     bool escape = false;
     win::MSG message{};
     while (win::PeekMessage(&message, nullptr, win::WM_KEYDOWN, win::WM_KEYDOWN, win::PM_REMOVE))

@@ -42,6 +42,7 @@ struct IdealLineDevice : PooledListNode {
     double delayed1 = 0.0;        // w2 of TD ago: drives the port-1 source
     double delayed2 = 0.0;        // w1 of TD ago: drives the port-2 source
     std::deque<LineHistoryPoint> history;
+    bool shortInRun = false;      // its delay far below the transient run's steps: no history, no step limit
 };
 
 // Slope changes of a lossy line's port values (V1, V2, I1, I2) at neighbouring samples, as

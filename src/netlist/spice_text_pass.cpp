@@ -5,12 +5,14 @@
 #include <string>
 
 #include "core/analysis_state.h"
+#include "core/batch_log.h"
 #include "ui/status_text.h"
 #include "ui/window_record.h"
 #include "core/file_units.h"
 #include "core/format.h"
 #include "core/message_reporter.h"
 #include "document/circuit_document.h"
+#include "netlist/build_errors.h"
 #include "netlist/circuit_growth.h"
 #include "netlist/defines.h"
 #include "document/scope_table.h"
@@ -39,6 +41,7 @@ namespace {
 constexpr int kMsgMissingEnds = 10918;
 constexpr char kProgressFormat[] = "Processing Spice Line %d of %d (%d%%)";
 constexpr int kProgressThreshold = 1000;
+constexpr int kStatementsPerStopLook = 4096;
 
 bool BeginsSubckt(std::string_view line) { return line.starts_with(".SUBCKT "); }
 bool EndsSubckt(std::string_view line) { return line.starts_with(".ENDS ") || line == ".ENDS"; }
@@ -99,7 +102,12 @@ int ReadLines(WindowRecord* record, CircuitDocument& document)
     // The outermost .SUBCKT still open: a netlist that ends inside it lost its .ENDS.
     SourceLocation open;
     std::string openName;
-    while (NextSourceWithLines(TopSourceUnit())) {
+    for (int statements = 1; NextSourceWithLines(TopSourceUnit()); ++statements) {
+        // A batch run told to stop gives up a long netlist part way.
+        if (statements % kStatementsPerStopLook == 0 && BatchStopRequested()) {
+            FlagCircuitBuildError();
+            return kMsgAlreadyReported;
+        }
         unit = TopSourceUnit();
         if (const FileUnit* top = GetFileUnit(unit)) progress.Show(top->lineNumber);
         if (int status = ReadLogicalLineShowingError(unit, line)) return status;

@@ -56,6 +56,20 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // The exit status once the program has ended within the seconds given; -2 when it has not
+    // (it is then killed).
+    static int WaitAtMost(pid_t child, int seconds)
+    {
+        for (int i = 0; i < seconds * 100; ++i) {
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(child, SIGKILL);
+        Wait(child);
+        return -2;
+    }
+
     // Runs the batch to its end; its exit status.
     int Run(rlim_t fileSizeLimit = RLIM_INFINITY) { return Wait(Start(fileSizeLimit)); }
 
@@ -135,6 +149,96 @@ TEST_F(BatchOutputsKept, CtrlCStopsTheBatchAndItsStatisticsSayWhatRan)
     EXPECT_EQ(statistics.find("after.cir"), std::string::npos) << statistics;
     EXPECT_FALSE(std::filesystem::exists(PathOf("after.DNO")));
     EXPECT_EQ(Strays(), "");
+}
+
+// The resident size of a running process in megabytes (0 once it has gone).
+long ResidentMegabytes(pid_t child)
+{
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+    return 0;
+}
+
+// A termination signal in the middle of a long circuit build, subcircuits that call each other
+// into 2^25 parts, stops it, and the batch with it. The build went on until the circuit reached
+// its limit of parts, minutes later, before the signal was seen.
+TEST_F(BatchOutputsKept, ASignalStopsALongCircuitBuild)
+{
+    std::string deck = "FAN-OUT\nV1 1 0 1\n.SUBCKT S0 A\nR1 A 0 1MEG\n.ENDS\n";
+    for (int k = 1; k <= 25; ++k) {
+        const std::string inner = "S" + std::to_string(k - 1);
+        deck += ".SUBCKT S" + std::to_string(k) + " A\nX1 A " + inner + "\nX2 A " + inner + "\n.ENDS\n";
+    }
+    WriteFile("fan.cir", deck + "X1 1 S25\n.TRAN 1U 10U\n.PRINT TRAN V(1)\n.END\n");
+    WriteFile("jobs.txt", "fan.cir /T\n");
+    const pid_t child = Start();
+    // The expansion is well under way once the program has grown by some tens of megabytes.
+    for (int i = 0; i < 6000 && ResidentMegabytes(child) < 120; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(ResidentMegabytes(child), 120) << ReadText("run.log");
+    ::kill(child, SIGTERM);
+    EXPECT_EQ(WaitAtMost(child, 60), 1) << "the build did not stop";
+    const std::string statistics = ReadText("jobs.DOC");
+    EXPECT_NE(statistics.find("13406"), std::string::npos) << statistics;
+    EXPECT_EQ(statistics.find("10943"), std::string::npos) << statistics;
+}
+
+// The unnamed temporary files the running program holds open in the folder: the statistics file
+// all through a batch, and the numeric output of a run while it runs.
+int OpenTemporaries(pid_t child, const std::string& folder)
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind(folder, 0) == 0 && target.find(" (deleted)") != std::string::npos) ++count;
+    }
+    return count;
+}
+
+// The statistics row of a job stopped before its first point says it stopped at its own start,
+// not where the job before it ended (5 ms here): a run's CPU time limit stops it at its first
+// look at the clock, and a termination signal stops one held in its operating point.
+TEST_F(BatchOutputsKept, AJobStoppedBeforeItsFirstPointIsMarkedAtItsStart)
+{
+    WriteFile("first.cir", "FIRST\nV1 1 0 SIN(0 1 1K)\nR1 1 2 1K\nC1 2 0 1U\n.TRAN 10U 5M\n.PRINT TRAN V(2)\n.END\n");
+    // The job's own row, which begins with its name: an error reported for the job, above its
+    // row, names it too, with its folder.
+    const auto secondRow = [this](const std::string& name) {
+        const std::string statistics = ReadText("jobs.DOC");
+        std::size_t row = statistics.find("\n" + name);
+        if (row == std::string::npos) return statistics;
+        ++row;
+        return statistics.substr(row, statistics.find('\n', row) - row);
+    };
+    WriteLongRun("10M");
+    std::string circuit = ReadText("rc.cir");
+    circuit.insert(circuit.find(".TRAN"), ".OPTIONS CPTIME=1E-9\n");
+    WriteFile("rc.cir", circuit);
+    WriteFile("jobs.txt", "first.cir /T\nrc.cir /T\n");
+    EXPECT_NE(Run(), 0);
+    EXPECT_NE(secondRow("rc.cir").find("incomplete: stopped at T=0"), std::string::npos) << ReadText("jobs.DOC");
+    EXPECT_EQ(secondRow("rc.cir").find("T=0.005"), std::string::npos) << ReadText("jobs.DOC");
+
+    // A source that turns against the node it drives: Newton never settles, and the iteration
+    // limit keeps it trying until the signal comes.
+    WriteFile("held.cir", "HELD\n.OPTIONS ITL1=2000000000\nV1 2 0 1\nR2 2 1 1K\nE1 1 0 VALUE={IF(V(1)>0,-1,1)}\n"
+                          "R1 1 0 1K\n.TRAN 1U 10U\n.PRINT TRAN V(1)\n.END\n");
+    WriteFile("jobs.txt", "first.cir /T\nheld.cir /T\n");
+    std::filesystem::remove(PathOf("first.TNO"));
+    const pid_t child = Start();
+    for (int i = 0; i < 6000 && !std::filesystem::exists(PathOf("first.TNO")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The second run has begun once its numeric output is open beside the statistics file.
+    for (int i = 0; i < 6000 && OpenTemporaries(child, PathOf("")) < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(OpenTemporaries(child, PathOf("")), 2) << ReadText("run.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(child, SIGTERM);
+    EXPECT_EQ(WaitAtMost(child, 60), 1);
+    EXPECT_NE(secondRow("held.cir").find("incomplete: stopped at T=0"), std::string::npos) << ReadText("jobs.DOC");
+    EXPECT_EQ(secondRow("held.cir").find("T=0.005"), std::string::npos) << ReadText("jobs.DOC");
 }
 
 TEST_F(BatchOutputsKept, AnAnalysisThatFailsAfterItsBuildKeepsTheLastGoodOutput)

@@ -11,6 +11,7 @@
 
 #include "../core/file_test_support.h"
 #include "core/analysis_state.h"
+#include "core/engineering_numbers.h"
 #include "analog/run_control.h"
 #include "analog/run_point_limits.h"
 #include "ui/app_state.h"
@@ -109,8 +110,8 @@ TEST_F(RunPointLimitsTest, ElementsThatHoldEveryStepTooSmallAreNamed)
         const char* analysis;
         const char* named;
     } cases[] = {
-        {"VS 1 0 PULSE(0 1 0 1N 1N 20N 100N)\nRS 1 2 50\nT1 2 0 3 0 Z0=50 TD=1E-22\nRL 3 0 50\n", ".TRAN 0.1N 100N",
-         "T1 holds the time step at or below 5e-23"},
+        {"VS 3 0 PULSE(0 1 0 0.1F 0.1F 0.3F 1F)\nRL 3 0 1K\n", ".TRAN 1U 1M",
+         "VS holds the time step at or below 2.5e-16: this run would compute 4e+12 points"},
         {"VS 3 0 SIN(0 1 1E15)\nRL 3 0 1K\n", ".TRAN 1U 1M", "VS holds the time step at or below 1e-16"},
         {"VS 3 0 SFFM(0 1 1E18 1 1K)\nRL 3 0 1K\n", ".TRAN 1U 1M", "VS holds the time step at or below 1e-19"},
     };
@@ -120,6 +121,42 @@ TEST_F(RunPointLimitsTest, ElementsThatHoldEveryStepTooSmallAreNamed)
         EXPECT_EQ(exitStatus, 1) << ReadText("run.log");
         EXPECT_NE(log.find(c.named), std::string::npos) << log;
     }
+}
+
+// Work no batch run can finish in reasonable time is refused at once, naming the element and why:
+// these ran on for hours, the pulse after its question had been taken as answered Yes.
+TEST_F(RunPointLimitsTest, BatchRunsRefuseElementsThatForceTooManyPoints)
+{
+    struct Case {
+        const char* source;
+        const char* analysis;
+        const char* named;
+    } cases[] = {
+        {"SIN(0 1 1E11)", ".TRAN 1U 1M",
+         "V1 holds the time step at or below 1e-12: this run would compute 1e+09 points; a batch run computes at most 1e+07"},
+        {"SFFM(0 1 1E13 5 1E12)", ".TRAN 1N 1U",
+         "V1 holds the time step at or below 1e-14: this run would compute 1e+08 points; a batch run computes at most 1e+07"},
+        {"PULSE(0 1 0 1N 1N 3N 10N)", ".TRAN 1U 1",
+         "V1 holds the time step at or below 2.5e-09: this run would compute 4e+08 points; a batch run computes at most 1e+07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string log = RunDeck(std::string("held\nV1 1 0 ") + c.source + "\nR1 1 2 1K\nC1 2 0 1N\n" + c.analysis +
+                                            "\n.PRINT TRAN V(2)\n.END\n",
+                                        "/T", 120);
+        EXPECT_EQ(exitStatus, 1) << ReadText("run.log");
+        EXPECT_NE(log.find("Error 13591"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.named), std::string::npos) << log;
+        EXPECT_EQ(log.find("13544"), std::string::npos) << log;
+    }
+    // A clock of some thousand periods is an ordinary batch run: no question is written as if
+    // someone had answered it.
+    const std::string clock = RunDeck("clock\nV1 1 0 PULSE(0 1 0 1U 1U 0.5M 1M)\nR1 1 2 1K\nC1 2 0 1N\n.TRAN 1M 2\n"
+                                      ".PRINT TRAN V(2)\n.END\n",
+                                      "/T", 120);
+    EXPECT_EQ(exitStatus, 0) << ReadText("run.log");
+    EXPECT_EQ(clock.find("13544"), std::string::npos) << clock;
+    EXPECT_EQ(clock.find("Error"), std::string::npos) << clock;
 }
 
 TEST_F(RunPointLimitsTest, APulseDelayedFarBeforeTheStartRunsItsPeriods)
@@ -142,6 +179,36 @@ TEST_F(RunPointLimitsTest, APulseDelayedFarBeforeTheStartRunsItsPeriods)
         ++checked;
     }
     EXPECT_GT(checked, 100);
+}
+
+// A delay so far in the past that a period index counted up to it no longer changes when one is
+// added: the scheduling went round for ever, and the pulse's phase was lost in the evaluation.
+// The delay counts by whole periods: the pulse runs with the phase of -1E300 modulo 10 us.
+TEST_F(RunPointLimitsTest, APulseDelayedBeyondCountingRunsWithItsPhase)
+{
+    RunDeck("pulse\nV1 1 0 PULSE(0 1 -1E300 1N 1N 5U 10U)\nR1 1 0 1K\n.TRAN 10N 20U\n.PRINT TRAN V(1)\n.END\n", "/T", 60);
+    EXPECT_EQ(exitStatus, 0) << ReadText("run.log") << ReadText("jobs.DOC");
+    // At 1E295 periods from the start the phase rests on the last bit of the period: the one the
+    // program reads from "10U" (10 times 1E-6, one bit below the double nearest to 1E-5).
+    const double period = ParseNumber("10U"), delay = std::fmod(-1e300, period);
+    std::istringstream lines(ReadText("rc.TNO"));
+    std::string line;
+    int checked = 0, high = 0;
+    while (std::getline(lines, line)) {
+        double us = 0.0, v = 0.0;
+        if (std::sscanf(line.c_str(), "%lf %lf", &us, &v) != 2) continue;
+        const double phase = std::fmod(us * 1e-6 - delay, period);
+        // Away from the corners (the rise over the first nanosecond, the fall after 5.001 us) by
+        // more than the printed time's rounding.
+        if (phase < 3e-9 || std::fabs(phase - 5.0015e-6) < 4e-9 || phase > period - 3e-9) continue;
+        const bool on = phase < 5.0015e-6;
+        EXPECT_NEAR(v, on ? 1.0 : 0.0, 1e-6) << line;
+        high += on;
+        ++checked;
+    }
+    EXPECT_GT(checked, 1500);
+    EXPECT_GT(high, 500);
+    EXPECT_LT(high, checked - 500);
 }
 
 TEST_F(RunPointLimitsTest, TheQuestionTakesTheAnswer)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "../netlist/model_test_support.h"
@@ -133,6 +134,16 @@ TEST(Random15, FifteenBitsAndAFixedSeedRepeats)
     EXPECT_EQ(Random15(), first[0]);
     ::setenv("KQ5_MC_SEED", "", 1);
     EXPECT_EQ(FixedRandom15Seed(), std::nullopt);
+    // Only a whole number the generator can hold is a seed: -1 was taken as 4294967295 and 1e400
+    // as 1, without a word.
+    for (const char* text : {"-1", "1e400", "4294967296", "7.5", "0x10", " "}) {
+        ::setenv("KQ5_MC_SEED", text, 1);
+        EXPECT_EQ(FixedRandom15Seed(), std::nullopt) << text;
+    }
+    for (const auto& [text, seed] : {std::pair{" 12 ", 12u}, std::pair{"4294967295", 4294967295u}, std::pair{"0", 0u}}) {
+        ::setenv("KQ5_MC_SEED", text, 1);
+        EXPECT_EQ(FixedRandom15Seed(), std::optional<std::uint32_t>(seed)) << text;
+    }
     ::unsetenv("KQ5_MC_SEED");
     FixRandom15Seed(std::nullopt);
 }

@@ -338,11 +338,15 @@ TEST(MonteCarloBatch, EachStartDrawsNewCasesUnlessTheSeedIsFixed)
     for (std::size_t r = 1; r < first.size(); ++r) differing += first[r] != second[r];
     EXPECT_GE(differing, 6) << "two starts of the program drew the same Monte Carlo cases";
     EXPECT_EQ(run("7"), run("7"));
-    // A seed that is no number does not fix the runs, and the user is told.
-    run("seven");
-    std::ifstream log(dir / "run.log", std::ios::binary);
-    const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_NE(said.find("KQ5_MC_SEED=seven is not a number"), std::string::npos) << said;
+    // A seed that is no number, or none the generator holds, does not fix the runs, and the user
+    // is told.
+    for (const char* seed : {"seven", "-1", "1e400", ""}) {
+        run(seed);
+        std::ifstream log(dir / "run.log", std::ios::binary);
+        const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_NE(said.find("KQ5_MC_SEED=" + std::string(seed) + " is not a number from 0 to 4294967295"), std::string::npos)
+            << said;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
 }

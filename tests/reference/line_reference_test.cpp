@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "analog/analog_state.h"
 #include "reference_support.h"
 
 namespace kq5::reference {
@@ -54,6 +55,20 @@ TEST_F(LineReferenceTest, IdealLineMatched) { Check("line_ideal_matched"); }
 TEST_F(LineReferenceTest, IdealLineOpenEnd) { Check("line_ideal_open"); }
 TEST_F(LineReferenceTest, IdealLineShortedEnd) { Check("line_ideal_shorted"); }
 TEST_F(LineReferenceTest, IdealLineAcStandingWaves) { Check("line_ideal_ac"); }
+
+// A line whose delay is far below the run's step: held to half its delay the first would take
+// 2E9 points and the second 6E5; each takes about the points its source asks for.
+TEST_F(LineReferenceTest, IdealLinesFarShorterThanTheStep)
+{
+    for (const char* name : {"line_ideal_short_matched", "line_ideal_short_open"}) {
+        SCOPED_TRACE(name);
+        // Each circuit from a fresh start, as each test has it.
+        TearDown();
+        SetUp();
+        Check(name);
+        EXPECT_LT(AnalogSolver().acceptedPointCount, 5000);
+    }
+}
 
 TEST_F(LineReferenceTest, LossyLinesOperatingPoint) { Check("line_lossy_op"); }
 TEST_F(LineReferenceTest, LosslessLineWrittenAsLossy) { Check("line_lossy_lc_tran"); }
