@@ -182,7 +182,8 @@ TEST_F(DialogServicesTest, HelpLeadsFromADialogToLinkedTopicsAndBack)
     ShowDialogHelp(16061);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(titles, (std::vector<std::string>{"Transient Analysis Limits", "Analysis Plot Characteristics",
-                                                "Transient Analysis Limits", "Contents", "New", "Contents"}));
+                                                "Transient Analysis Limits", "Contents",
+                                                "Drawing and Running a Circuit", "Contents"}));
     EXPECT_EQ(CurrentDialog(), nullptr);
 }
 
