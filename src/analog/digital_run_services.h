@@ -23,6 +23,8 @@ struct DigitalRunServicesState {
     // The rejected point: its warnings dropped and the flip-flop histories put back.
     std::function<void()> rejectPoint;
     std::function<void()> resetChangeLog;
+    // After a case: the warnings of what held the digital parts through it.
+    std::function<void()> endCase;
     // After the analysis: the count of warning blocks its cases wrote.
     std::function<void(int count)> showWarningCount;
 };

@@ -270,6 +270,7 @@ namespace {
 int TransientCaseCountingWarnings(WindowRecord* window)
 {
     const int rc = TransientRunCase(window);
+    if (const auto& endCase = DigitalRunServices().endCase) endCase();
     TransientRun().digitalWarnings += DigitalSimulator().warningCount;
     return rc;
 }

@@ -15,6 +15,7 @@
 #include "ui/color_table.h"
 #include "ui/font_select.h"
 #include "ui/frame_state.h"
+#include "ui/limits_cover.h"
 #include "ui/print_layout_services.h"
 #include "analog/run_windows.h"
 #include "ui/window_class.h"
@@ -227,11 +228,10 @@ bool CreateChildren(win::HWND window)
 // The list and statistics on the left, the chart on the right.
 void LayOut(win::HWND window)
 {
-    win::RECT client{};
-    win::GetClientRect(window, &client);
-    const int statsTop = std::max<int>(client.bottom - (8 * kRowHeight + kMargin), 60);
+    const win::RECT client = ClientClearOfLimits(window);
+    const int statsTop = std::max<int>(client.bottom - (8 * kRowHeight + kMargin), client.top + 60);
     const int width = kPanelWidth - 2 * kMargin;
-    win::MoveWindow(Child(window, kListValues), kMargin, kMargin, width, statsTop - 2 * kMargin, 1);
+    win::MoveWindow(Child(window, kListValues), kMargin, client.top + kMargin, width, statsTop - client.top - 2 * kMargin, 1);
     win::MoveWindow(Child(window, kFrameStatic), kMargin - 4, statsTop - 4, width + 8, 8 * kRowHeight + 4, 1);
     for (int i = 0; i < 4; ++i) {
         const int y = statsTop + i * kRowHeight;
@@ -248,9 +248,8 @@ void LayOut(win::HWND window)
 
 win::RECT ChartRect(win::HWND window)
 {
-    win::RECT client{};
-    win::GetClientRect(window, &client);
-    return win::RECT{kPanelWidth, 0, std::max<int>(client.right, kPanelWidth + 1), client.bottom};
+    const win::RECT client = ClientClearOfLimits(window);
+    return win::RECT{kPanelWidth, client.top, std::max<int>(client.right, kPanelWidth + 1), client.bottom};
 }
 
 void FillValueList(MonteCarloWindowRecord& record, win::HWND window)

@@ -271,6 +271,9 @@ struct DigitalDeviceTables {
     // Interfaces and converters: the devices the analog side is told about at every time point.
     std::vector<int> converterDevices;
     int acceptedPoints = 0;
+    // Per device: 1 for a flip-flop or latch whose preset or clear has acted during the run.
+    std::vector<std::uint8_t> flipFlopControlled;
+    bool openInputsNoted = false;  // the run's open flip-flop inputs have been looked for
     int errorLimit = 10000;   // DIGERRLIMIT
     bool noOutputMessages = false;  // NOOUTMSG
 

@@ -109,6 +109,48 @@ void CheckFlipFlopTiming(int device, FlipFlopCheck check, std::uint32_t now, std
     }
 }
 
+namespace {
+
+bool IsFlipFlop(const DigitalDeviceTables& d, int device)
+{
+    const int type = d.deviceClass[static_cast<std::size_t>(device)];
+    return (type == kClassEdgeFlipFlop || type == kClassGatedFlipFlop) && DeviceOutputCount(d, device) >= 2;
+}
+
+bool QStillUnknown(const DigitalDeviceTables& d, int device)
+{
+    const int node = DeviceOutputNode(d, device, 1);
+    return node > 0 && LevelOf(d.current[static_cast<std::size_t>(node)]) == kStateX;
+}
+
+// At the run's first accepted point after the operating point: the inputs of flip-flops and
+// latches that nothing drives (a pin left open reads X, which a preset or clear takes for
+// "maybe active").
+void NoteOpenFlipFlopInputs(DigitalDeviceTables& d)
+{
+    for (int dev = 1; dev <= d.deviceCount; ++dev) {
+        if (!IsFlipFlop(d, dev)) continue;
+        const ComponentTypeRow* row = FindComponentTypeRow(d.primitive[static_cast<std::size_t>(dev)]);
+        // A preset or clear low at the start sets the flip-flop as much as one pulled low later.
+        for (int control = 0; control < 2; ++control) {
+            const int level = LevelOf(d.current[static_cast<std::size_t>(std::abs(DeviceInput(d, dev, control)))]);
+            if ((level == kState0 || level == kStateF) && static_cast<std::size_t>(dev) < d.flipFlopControlled.size())
+                d.flipFlopControlled[static_cast<std::size_t>(dev)] = 1;
+        }
+        for (int i = 0; i < DeviceInputCount(d, dev); ++i) {
+            const std::int32_t node = std::abs(DeviceInput(d, dev, i));
+            if (node <= 0 || node == d.nodeHigh || node == d.nodeLow || node == d.nodeUnknown) continue;
+            if (NodeDriverCount(d, node) != 0) continue;
+            const std::string pin = row && row->pinNames > 0 ? LoadResString(static_cast<int>(row->pinNames) + i) : StrPrintf("%d", i + 1);
+            d.pendingWarnings.push_back(StrPrintf("\nDigital Warning\n%s input open: nothing drives it, and it reads X\n", pin.c_str()) +
+                                        StrPrintf("Device %s\n", DigitalDeviceName(dev).c_str()) +
+                                        "Connect it, or tie an unused PREB or CLRB to $D_HI\n");
+        }
+    }
+}
+
+}  // namespace
+
 int AcceptDigitalPoint()
 {
     DigitalDeviceTables& d = DigitalSimulator();
@@ -116,6 +158,10 @@ int AcceptDigitalPoint()
     d.flipFlopLog.clear();
     CommitProgramHistories();
     ++d.acceptedPoints;
+    if (!d.openInputsNoted && DigitalChecksAllowed()) {
+        d.openInputsNoted = true;
+        NoteOpenFlipFlopInputs(d);
+    }
     // A clock repeated to the end of a long run need not keep the edges it has played.
     if (d.acceptedPoints % 4096 == 0) ForgetTakenStimulusEvents();
     const int unit = Analog().numericOutputUnit;
@@ -147,6 +193,26 @@ void RejectDigitalPoint()
     RestoreProgramHistories();
     d.pendingWarnings.clear();
     ResetDigitalChangeLog();
+}
+
+void WarnFlipFlopsNeverSet()
+{
+    DigitalDeviceTables& d = DigitalSimulator();
+    if (d.acceptedPoints > 0 && !d.noOutputMessages && d.warningCount <= d.errorLimit)
+        for (int dev = 1; dev <= d.deviceCount; ++dev) {
+            const std::size_t i = static_cast<std::size_t>(dev);
+            if (!IsFlipFlop(d, dev) || !QStillUnknown(d, dev) || (i < d.flipFlopControlled.size() && d.flipFlopControlled[i]))
+                continue;
+            d.pendingWarnings.push_back(StrPrintf("\nDigital Warning\nQ is X at the end: neither PREB nor CLRB was driven low, and the flip-flop was never set or cleared\n") +
+                                        StrPrintf("Device %s\n", DigitalDeviceName(dev).c_str()) +
+                                        "Drive its CLRB low for a moment at the start, or give .OPTIONS DIGINITSTATE=0\n");
+        }
+    const int unit = Analog().numericOutputUnit;
+    for (const std::string& block : d.pendingWarnings) {
+        if (unit >= 0) WriteUnitText(unit, block);
+        ++d.warningCount;
+    }
+    d.pendingWarnings.clear();
 }
 
 void ShowDigitalWarningCount(int count)

@@ -40,4 +40,8 @@ void RejectDigitalPoint();
 // there were any (and NOOUTMSG is 0).
 void ShowDigitalWarningCount(int count);
 
+// After a case: a warning for each flip-flop or latch whose Q is X at its end and whose preset
+// and clear never acted.
+void WarnFlipFlopsNeverSet();
+
 }  // namespace kq5

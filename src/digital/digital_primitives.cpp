@@ -279,8 +279,11 @@ int SampledState(const DigitalDeviceTables& d, bool dff, int data, int second, i
     return FromTernary(d.jkNextState[static_cast<std::size_t>(9 * j + 3 * k + Ternary(SettledLevel(q)))]);
 }
 
-// Both outputs of a flip-flop or latch, computed at the evaluation of the first output.
-void EvalFlipFlopPair(DigitalDeviceTables& d, int device, int& q, int& qb)
+// A preset or clear at X, or at Z as an open pin reads, may be active or not.
+bool UnknownControl(int level) { return level == kStateX || level == kStateZ; }
+
+// Both outputs of a flip-flop or latch with its unknown controls taken as inactive.
+void EvalFlipFlopOutputs(DigitalDeviceTables& d, int device, int& q, int& qb)
 {
     const std::size_t dev = static_cast<std::size_t>(device);
     const int p = d.primitive[dev];
@@ -348,7 +351,7 @@ void EvalFlipFlopPair(DigitalDeviceTables& d, int device, int& q, int& qb)
     // checked, but their edges and changes are still noted: a width or setup measured after
     // the release starts from them, not from a change made before the control took hold.
     const bool held = preActive || clrActive;
-    const bool released = pre == kState1 && clr == kState1;
+    const bool released = (pre == kState1 || UnknownControl(pre)) && (clr == kState1 || UnknownControl(clr));
     // An edge the flip-flop met while held sampled nothing: no hold time runs from it.
     auto sampledAt = [&](std::uint32_t edge) {
         return !(ff->seenPresetRelease && ff->presetRelease > edge) && !(ff->seenClearRelease && ff->clearRelease > edge);
@@ -478,6 +481,32 @@ void EvalFlipFlopPair(DigitalDeviceTables& d, int device, int& q, int& qb)
         qb = LogicInvert(q);
         d.flipFlopCause = Changed(d, clock) ? 4 : 5;
     }
+}
+
+// Both outputs of a flip-flop or latch, computed at the evaluation of the first output. An
+// unknown preset or clear leaves known only what the outputs are whether it acts or not: a
+// flip-flop whose preset is left open does not go on as though it were held high.
+void EvalFlipFlopPair(DigitalDeviceTables& d, int device, int& q, int& qb)
+{
+    EvalFlipFlopOutputs(d, device, q, qb);
+    if (d.operatingPoint) return;
+    const int pre = InputLevel(d, DeviceInput(d, device, 0)), clr = InputLevel(d, DeviceInput(d, device, 1));
+    if ((ActiveLow(pre) || ActiveLow(clr)) && static_cast<std::size_t>(device) < d.flipFlopControlled.size())
+        d.flipFlopControlled[static_cast<std::size_t>(device)] = 1;
+    const bool preOpen = UnknownControl(pre), clrOpen = UnknownControl(clr);
+    if (!preOpen && !clrOpen) return;
+    const int oldQ = q, oldQb = qb;
+    auto merge = [](int level, int forced) { return SettledLevel(level) == forced ? level : static_cast<int>(kStateX); };
+    // Every reading with an unknown control active: the outputs it forces.
+    for (const bool preActs : {false, true}) {
+        for (const bool clrActs : {false, true}) {
+            if ((!preOpen && preActs != ActiveLow(pre)) || (!clrOpen && clrActs != ActiveLow(clr))) continue;
+            if (!(preOpen && preActs) && !(clrOpen && clrActs)) continue;
+            q = merge(q, preActs ? kState1 : kState0);
+            qb = merge(qb, clrActs ? kState1 : kState0);
+        }
+    }
+    if ((q != oldQ || qb != oldQb) && d.flipFlopCause == 0) d.flipFlopCause = preOpen ? 2 : 3;
 }
 
 // The inertial rule: a change that contradicts what is pending on the output cancels it.

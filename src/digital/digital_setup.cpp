@@ -587,6 +587,8 @@ int StartDigitalRun(double tmin)
     d.runFlag = true;
     d.operatingPoint = false;
     d.acceptedPoints = 0;
+    d.flipFlopControlled.assign(static_cast<std::size_t>(d.deviceCount) + 1, 0);
+    d.openInputsNoted = false;
     d.pendingWarnings.clear();
     d.flipFlopLog.clear();
     if (int rc = InitInterfaces()) return rc;
@@ -631,6 +633,7 @@ void InstallDigitalSimulator()
     run.acceptChangedStates = [] { return DigitalSimulator().acceptChangedStates; };
     run.rejectPoint = RejectDigitalPoint;
     run.resetChangeLog = [] { ResetDigitalChangeLog(); };
+    run.endCase = WarnFlipFlopsNeverSet;
     run.showWarningCount = ShowDigitalWarningCount;
 }
 

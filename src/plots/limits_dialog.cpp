@@ -13,6 +13,7 @@
 #include "ui/color_table.h"
 #include "ui/dialog_services.h"
 #include "ui/frame_state.h"
+#include "ui/limits_cover.h"
 #include "ui/preference_values.h"
 #include "ui/prompt_dialog.h"
 #include "ui/window_record.h"
@@ -938,8 +939,7 @@ constexpr int kLeastPlotHeight = 200;  // client pixels the analysis window keep
 // The first place, in the document area's own coordinates: along its bottom edge, with the
 // analysis window shortened to end where the dialog begins, so that neither the plot nor its
 // cursor read-out is covered. A maximised analysis window, or one that would keep too little of
-// its height, leaves the dialog the top right: the read-outs stand under the graphs, and the
-// left of a graph holds its scale and the start of its curves.
+// its height, leaves the dialog the top right, and a maximised one lays its graphs out below it.
 win::POINT FirstPlace(win::HWND documents, int width, int height)
 {
     win::RECT area{};
@@ -1030,8 +1030,10 @@ win::INT_PTR AnalysisLimitsDlgProc(win::HWND dialog, win::UINT msg, win::WPARAM 
                 if (!OriginalEditProc()) OriginalEditProc() = previous;
             }
         FillRowControls();
+        RelayoutClearOfLimits();
         return win::TRUE;
     }
+    case win::WM_EXITSIZEMOVE: RelayoutClearOfLimits(); return win::FALSE;
     case win::WM_COMMAND:
         OnCommand(dialog, win::LOWORD(wParam), win::HIWORD(wParam), reinterpret_cast<win::HWND>(lParam));
         return win::TRUE;
@@ -1113,6 +1115,7 @@ void CloseAnalysisLimitsDialog()
     }
     DetachHelpBar(s.bar);
     if (win::IsWindow(dialog)) win::DestroyWindow(dialog);
+    RelayoutClearOfLimits();
     // The record may already be gone with every other (the program's records freed at its end).
     if (s.record && IsLiveWindowRecord(s.record)) FreeWindowRecord(s.record);
     s = LimitsDialogState{};

@@ -8,6 +8,7 @@
 #include "analog/batch_run.h"
 #include "analog/run_control.h"
 #include "ui/color_table.h"
+#include "ui/limits_cover.h"
 #include "ui/window_record.h"
 #include "core/timers.h"
 #include "ui/program_settings.h"
@@ -136,7 +137,7 @@ void GetDrawingSurfaceSize(win::HDC dc, WindowRecord* window, int& width, int& h
     }
     if (!dc || IsDisplayDC(dc)) {
         win::RECT client{};
-        if (window && window->window) win::GetClientRect(window->window, &client);
+        if (window && window->window) client = ClientClearOfLimits(window->window);
         width = client.right - client.left;
         height = client.bottom - client.top;
         return;
@@ -149,6 +150,10 @@ void GetDrawingRect(WindowRecord* window, win::HDC dc, win::RECT& rect)
 {
     if (window && window->plot && HasPage(*window->plot)) {
         rect = window->plot->pageRect;
+        return;
+    }
+    if ((!dc || IsDisplayDC(dc)) && window && window->window) {
+        rect = ClientClearOfLimits(window->window);
         return;
     }
     int width = 0, height = 0;

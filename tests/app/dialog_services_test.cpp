@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -127,6 +128,19 @@ TEST(HelpTopics, TheShippedHelpCoversTheDialogsAndTheHelpCommands)
     ASSERT_TRUE(FindHelpTopic(text, 17800, topic));
     EXPECT_GT(topic.links.size(), 15u);
     EXPECT_EQ(topic.text.find("@see"), std::string::npos);
+    // A new user's first questions: placing, wiring, grounding and running (the topic of the
+    // Component and Wire modes and of Ground), digital gates and flip-flops with their pins,
+    // and stimuli; each reached from the contents too.
+    const std::vector<std::pair<int, std::string>> firstSteps{
+        {17562, "Mode > Wire"}, {17564, "ground"}, {6018, "Run"}, {6094, "PREB"}, {6094, "$D_HI"},
+        {6058, "TIMING MODEL"}, {6096, "latch"}, {6117, "COMMAND"}};
+    for (const auto& [id, words] : firstSteps) {
+        ASSERT_TRUE(FindHelpTopic(text, id, topic)) << id;
+        EXPECT_NE(topic.text.find(words), std::string::npos) << id << " does not tell of " << words;
+    }
+    ASSERT_TRUE(FindHelpTopic(text, 17800, topic));
+    for (int id : {17562, 6094, 6117})
+        EXPECT_TRUE(std::any_of(topic.links.begin(), topic.links.end(), [&](const HelpLink& l) { return l.id == id; })) << id;
 }
 
 TEST_F(DialogServicesTest, HelpLeadsFromADialogToLinkedTopicsAndBack)
@@ -168,7 +182,8 @@ TEST_F(DialogServicesTest, HelpLeadsFromADialogToLinkedTopicsAndBack)
     ShowDialogHelp(16061);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(titles, (std::vector<std::string>{"Transient Analysis Limits", "Analysis Plot Characteristics",
-                                                "Transient Analysis Limits", "Contents", "New", "Contents"}));
+                                                "Transient Analysis Limits", "Contents",
+                                                "Drawing and Running a Circuit", "Contents"}));
     EXPECT_EQ(CurrentDialog(), nullptr);
 }
 

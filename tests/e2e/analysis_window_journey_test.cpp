@@ -187,8 +187,9 @@ TEST(AnalysisWindowJourney, ALineOnThePlotIsDrawnMovedSavedAndShownAfterTheNextR
     journey.Key("F2");
     journey.Settle(10);
     const Shot rerun = journey.Capture("plot_line_after_run");
-    // The limits dialog stands at the top right of the maximised plot, clear of the line.
-    EXPECT_GT(rerun.Count(340, 465, 510, 530, kLineBlue), 60) << "the line is missing after the run";
+    // The limits dialog stands at the top right of the maximised plot, and the graph below it:
+    // the line is drawn where its place on the graph lies now.
+    EXPECT_GT(rerun.Count(180, 630, 510, 715, kLineBlue), 60) << "the line is missing after the run";
     EXPECT_TRUE(journey.Running());
 }
 

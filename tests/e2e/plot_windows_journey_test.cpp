@@ -24,8 +24,10 @@ constexpr int kRowYLeft = 242, kRowYTop = 270, kRowYRight = 460, kRowYBottom = 2
 constexpr int kBelowScaleLeft = 130, kBelowScaleTop = 545, kBelowScaleRight = 940, kBelowScaleBottom = 571;
 // The Y scale column of a netlist's analysis window.
 constexpr int kYScaleLeft = 25, kYScaleTop = 150, kYScaleRight = 64, kYScaleBottom = 530;
-// The top edge of a maximised plot of the drawn example left of the limits dialog.
-constexpr int kTopLeft = 100, kTopTop = 95, kTopRight = 540, kTopBottom = 110;
+// The top edge of a maximised plot of the drawn example, counted from the limits dialog's
+// lower edge, which it lies below.
+constexpr int kTopLeft = 100, kTopTop = 4, kTopRight = 540, kTopBottom = 20;
+constexpr int kDialogHeight = 376;  // the Limits dialog's, from its caption's top
 constexpr std::uint32_t kFirstWaveform = 0x0000FF;
 // Two graphs of an AC netlist in Cursor mode: the lower one's caption and the readouts of each.
 constexpr int kLowerCaptionX = 75, kLowerCaptionY = 553;
@@ -119,7 +121,10 @@ TEST(PlotWindowsJourney, ALineAddedToAnEmptyTableIsFilledAtRun)
     const Shot run = journey.Capture("plot_first_line_run");
     EXPECT_LT(run.Count(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, kActiveCaption), 100) << "a message box stopped the run";
     // V(1) steps to 1 V at once: on a linear Y axis from 0 to 1 it runs along the top of the graph.
-    EXPECT_GT(run.Count(kTopLeft, kTopTop, kTopRight, kTopBottom, kFirstWaveform), 300) << "no curve of the added line along the top";
+    // The graph lies below the dialog.
+    const int graphTop = limits.y + kDialogHeight;
+    EXPECT_GT(run.Count(kTopLeft, graphTop + kTopTop, kTopRight, graphTop + kTopBottom, kFirstWaveform), 300)
+        << "no curve of the added line along the top";
     EXPECT_GT(run.Count(limits.X(kRowYLeft), limits.Y(kRowYTop), limits.X(kRowYRight), limits.Y(kRowYBottom), kBlack), 20) << "the dialog shows no Y expression";
     journey.Key("Return F3");
     journey.Settle();

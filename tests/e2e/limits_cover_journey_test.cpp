@@ -1,0 +1,128 @@
+// The Analysis Limits dialog over maximised windows of graphs: the drawn RC example opens
+// maximised, and its transient, AC and DC plots, a performance plot and a histogram made while
+// the dialog is open lay their graphs out beside the dialog, not under it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "journey.h"
+#include "limits_place.h"
+
+namespace kq5::journey {
+namespace {
+
+const std::filesystem::path kExamples = std::filesystem::path(KQ5_SOURCE_DIR) / "examples";
+
+// The Limits dialog's height, caption to lower edge; the first row of a maximised window's
+// client area; the columns where a graph's frame is looked for.
+constexpr int kDialogHeight = 376, kClientTop = 84, kFrameLeft = 100, kFrameRight = 1200;
+// The DC Analysis Limits dialog's Input 1 edit, as it stood at the top left.
+constexpr int kInput1X = 392, kInput1Y = 147;
+// The Monte Carlo menu and its Add Histogram item; in the Add Monte Carlo Function dialog its
+// Function and Expression lists (the second curve drops this far below the list) and OK. The Analysis menu's
+// Performance Windows submenu and its Add item.
+constexpr int kMenuBarY = 28, kMonteCarloMenuX = 491, kAddHistogramX = 518, kAddHistogramY = 49;
+constexpr int kFunctionX = 555, kFunctionY = 459, kExpressionX = 611, kExpressionY = 485, kSecondCurveBelow = 31, kFunctionOkX = 809, kFunctionOkY = 410;
+constexpr int kAnalysisMenuX = 287, kSubmenuItemX = 334, kPerformanceItemY = 229, kAddItemX = 535;
+constexpr int kPerformanceOkX = 430, kPerformanceOkY = 660;  // OK of the Add Performance Plot dialog
+constexpr std::uint32_t kWhite = 0xFFFFFF, kBarColour = 0x5A91AB;
+
+// The window in front beside the Limits dialog: the rows from the client area's top to the
+// dialog's lower edge, left of the dialog, hold the window's background colour only (taken at
+// their top left), and below the dialog a graph shows with its whole frame line.
+// The dialog is found where it stands, or taken where it stood while it was active.
+void ExpectClearOfTheDialog(Journey& journey, const std::string& png, bool framed = true, LimitsPlace dialog = {})
+{
+    const Shot shot = journey.Capture(png);
+    if (!dialog.found) dialog = FindLimitsDialog(shot);
+    ASSERT_TRUE(dialog.found) << png << ": no Limits dialog";
+    ASSERT_GT(dialog.x, 300) << png << ": the dialog does not stand at the right";
+    const int bottom = dialog.y + kDialogHeight;
+    const std::uint32_t background = shot.At(2, kClientTop);
+    const int area = (dialog.x - 6) * (bottom - kClientTop);
+    EXPECT_EQ(shot.Count(2, kClientTop, dialog.x - 4, bottom, background), area)
+        << png << ": graphs stand beside the Limits dialog, and under it";
+    if (!framed) return;
+    int frameRow = -1;
+    for (int y = bottom; y < shot.height && frameRow < 0; ++y) {
+        const std::uint32_t colour = shot.At(kFrameLeft, y);
+        if (colour != background && colour != kWhite &&
+            shot.Count(kFrameLeft, y, kFrameRight, y + 1, colour) == kFrameRight - kFrameLeft)
+            frameRow = y;
+    }
+    EXPECT_GT(frameRow, 0) << png << ": no graph below the Limits dialog";
+}
+
+TEST(LimitsCoverJourney, TheGraphsOfAMaximisedPlotStandClearOfTheLimitsDialog)
+{
+    Journey journey("limits_cover");
+    std::filesystem::copy_file(kExamples / "rc_step.cir", journey.Root() / "rc_step.cir");
+    ASSERT_TRUE(journey.Start({"rc_step.cir"})) << journey.Output();
+    journey.Settle();
+    const char* analyses[3] = {"alt+1", "alt+2", "alt+3"};
+    const char* pngs[3] = {"limits_cover_transient", "limits_cover_ac", "limits_cover_dc"};
+    for (int kind = 0; kind < 3; ++kind) {
+        journey.Key(analyses[kind]);
+        journey.Settle();
+        if (kind == 2) {
+            // The example sweeps no source until one is named.
+            const LimitsPlace dialog = FindLimitsDialog(journey);
+            ASSERT_TRUE(dialog.found);
+            journey.Retype(dialog.X(kInput1X), dialog.Y(kInput1Y), "V1");
+        }
+        journey.Key("F2");
+        journey.Settle(10);
+        ExpectClearOfTheDialog(journey, pngs[kind]);
+        journey.Key("F3");
+        journey.Settle();
+    }
+    EXPECT_TRUE(journey.Running());
+}
+
+// Windows made while the dialog is open: a performance plot and a histogram of Monte Carlo runs.
+TEST(LimitsCoverJourney, APerformancePlotAndAHistogramStandClearOfTheLimitsDialog)
+{
+    Journey journey("limits_cover_windows");
+    std::ofstream(journey.Root() / "mc.cir", std::ios::binary) << MonteCarloExample("10");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    ASSERT_TRUE(journey.OpenAndRunTransient("mc.cir")) << journey.Output();
+    ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "mc.TNO").find("Case= 10") != std::string::npos; }, 30));
+    journey.Settle();
+    const LimitsPlace dialog = FindLimitsDialog(journey);
+    ASSERT_TRUE(dialog.found) << "no Limits dialog after the run";
+
+    journey.Click(kAnalysisMenuX, kMenuBarY);
+    journey.Click(kSubmenuItemX, kPerformanceItemY);
+    journey.Settle();
+    journey.Click(kAddItemX, kPerformanceItemY);
+    journey.Settle();
+    journey.Click(kPerformanceOkX, kPerformanceOkY);
+    journey.Settle(10);
+    ExpectClearOfTheDialog(journey, "limits_cover_performance", true, dialog);
+
+    journey.Click(kMonteCarloMenuX, kMenuBarY);
+    journey.Settle();
+    journey.Click(kAddHistogramX, kAddHistogramY);
+    journey.Settle();
+    journey.Click(kExpressionX, kExpressionY);
+    journey.Settle();
+    journey.Click(kExpressionX - 30, kExpressionY + kSecondCurveBelow);
+    journey.Settle();
+    journey.Click(kFunctionX, kFunctionY);
+    journey.Settle();
+    for (int i = 0; i < 8; ++i) journey.Key("Down");  // Rise_Time to High
+    journey.Key("Return");
+    journey.Settle();
+    journey.Click(kFunctionOkX, kFunctionOkY);
+    journey.Settle(10);
+    ExpectClearOfTheDialog(journey, "limits_cover_histogram", false, dialog);
+    const Shot histogram = journey.Capture();
+    EXPECT_GT(histogram.Count(0, dialog.y + kDialogHeight, histogram.width, histogram.height, kBarColour), 2000)
+        << "no bars below the Limits dialog";
+    EXPECT_TRUE(journey.Running());
+}
+
+}  // namespace
+}  // namespace kq5::journey
