@@ -704,8 +704,17 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
     if (first && stored)
         WidenXColumns(curves, [&](int k) { return GetWaveformValue(store, first->storeSlots[0], firstRow + k); },
                       lastRow - firstRow + 1);
-    else if (first)
-        WidenXColumns(curves, gridX, pointCount);
+    else if (first) {
+        // A run stopped part-way prints its rows up to its last computed X only: the X column
+        // need not tell apart rows never printed, and walking every planned row of a long run
+        // would hold up the stop it is written for.
+        int printedRows = pointCount;
+        if (!complete && dx != 0.0) {
+            const double reached = (LastStoredX(store, curves, firstRow, hi >= lo) - lo) / dx;
+            printedRows = reached < pointCount ? std::max(static_cast<int>(std::floor(reached + 1e-9)) + 1, 1) : pointCount;
+        }
+        WidenXColumns(curves, gridX, printedRows);
+    }
     WriteHeadingsOf(unit, curves);
     if (UnitError(unit) != 0 || !NumericOutput().pending) return;
 
