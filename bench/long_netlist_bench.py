@@ -7,6 +7,10 @@ with the length and not with its square:
   chain      a chain of nested subcircuit definitions (depth 1,500 and 6,000), each calling the
              next, a resistor at the bottom (each level once read again every definition nested
              in it: depth 4,000 took 20 s)
+  continued  a PWL statement continued over 20,000 and 80,000 lines whose last line is wrong: the
+             error shows the statement from its first line (each line's place was once found
+             by counting every line from the top: 40,000 lines took 19 s); the run fails, as it
+             should
 
 Each deck runs as a whole process, as a user runs it ("kq5 deck.cir /T" or "/D"), --repeat times;
 the figures are the least CPU seconds (user + system) of the child over the repeats, so that the
@@ -30,7 +34,14 @@ def params_deck(lines):
     text = ["params"]
     text += [".PARAM P%d=%d" % (i, i % 7) for i in range(lines)]
     text += ["R1 1 0 {P%d+1}" % (lines - 1), "V1 1 0 1", ".TRAN 1N 1U", ".END"]
-    return "\n".join(text) + "\n", "/T"
+    return "\n".join(text) + "\n", "/T", 0
+
+
+def continued_deck(lines):
+    text = ["long pwl", "R1 1 0 1K", "V1 1 0 PWL(0 0"]
+    text += ["+ %dN 1" % i for i in range(1, lines)]
+    text += ["+ 1U X)", ".TRAN 1N 1U", ".PRINT TRAN V(1)", ".END"]
+    return "\n".join(text) + "\n", "/T", 1
 
 
 def chain_deck(depth):
@@ -40,7 +51,7 @@ def chain_deck(depth):
         text.append("X1 A B S%d" % (k + 1) if k < depth else "R1 A B 5")
     text += [".ENDS S%d" % k for k in range(depth, 0, -1)]
     text += [".DC V1 0 1 0.5", ".PRINT DC I(V1)", ".END"]
-    return "\n".join(text) + "\n", "/D"
+    return "\n".join(text) + "\n", "/D", 0
 
 
 def main():
@@ -51,23 +62,24 @@ def main():
     ap.add_argument("--keep", action="store_true")
     a = ap.parse_args()
     kq5 = os.path.abspath(a.kq5)
-    benches = [("params", params_deck, 25000, 100000), ("chain", chain_deck, 1500, 6000)]
+    benches = [("params", params_deck, 25000, 100000), ("chain", chain_deck, 1500, 6000),
+               ("continued", continued_deck, 20000, 80000)]
     work = tempfile.mkdtemp(prefix="long_netlist_bench.")
     failed = False
-    print("%-7s %9s %9s %9s %9s %7s" % ("deck", "short", "short s", "long", "long s", "ratio"))
+    print("%-9s %9s %9s %9s %9s %7s" % ("deck", "short", "short s", "long", "long s", "ratio"))
     for name, make, short, long in benches:
         if a.only and a.only != name:
             continue
         seconds = []
         for size in (short, long):
-            deck, switch = make(size)
+            deck, switch, expected = make(size)
             path = "%s%d.cir" % (name, size)
             with open(os.path.join(work, path), "w") as f:
                 f.write(deck)
             best = None
             for _ in range(max(1, a.repeat)):
                 t, rc, _ = cpu_run([kq5, path, switch], work)
-                if rc != 0:
+                if rc != expected:
                     print("%s: kq5 ended with %d" % (path, rc), file=sys.stderr)
                     failed = True
                     break
@@ -78,7 +90,7 @@ def main():
         ratio = seconds[1] / seconds[0] if seconds[0] > 0 else float("inf")
         grows = ratio > 8.0
         failed = failed or grows
-        print("%-7s %9d %9.3f %9d %9.3f %7.2f%s" % (name, short, seconds[0], long, seconds[1], ratio,
+        print("%-9s %9d %9.3f %9d %9.3f %7.2f%s" % (name, short, seconds[0], long, seconds[1], ratio,
                                                    "  GROWS" if grows else ""))
         sys.stdout.flush()
     if a.keep:

@@ -104,30 +104,21 @@ TEST_F(LongTextTest, ManyParamLinesAndADeepChainOfNestedDefinitionsBuild)
     EXPECT_NEAR(rows.back()[1], -1.0 / 5.0 * 1000.0, 1e-6) << text;  // -200 mA through the deepest resistor
 }
 
-// An error in the last line of a statement continued over many thousand lines: the statement
-// is shown from its first line to its last, which was found by counting every line from the top
-// once for each of its lines (40,000 lines took 19 seconds). Four times the lines cost about
-// four times the work.
-TEST_F(LongTextTest, AnErrorAtTheEndOfAVeryLongStatementIsShownInTime)
+// An error in the last line of a statement continued over many thousand lines is shown with the
+// statement's first line (finding it once counted every line from the top for each of its lines:
+// 40,000 lines took 19 seconds; bench/long_netlist_bench.py times its growth).
+TEST_F(LongTextTest, AnErrorAtTheEndOfAVeryLongStatementNamesItsFirstLine)
 {
     ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
-    const auto run = [this](int lines) {
-        std::string deck = "long pwl\nR1 1 0 1K\nV1 1 0 PWL(0 0\n";
-        for (int i = 1; i < lines; ++i) deck += "+ " + std::to_string(i) + "N 1\n";
-        std::ofstream(data_ / "pwl.cir") << deck << "+ 1U X)\n.TRAN 1N 1U\n.PRINT TRAN V(1)\n.END\n";
-        std::ofstream(data_ / "jobs.txt") << "pwl.cir /T\n";
-        const double start = CpuSeconds(RUSAGE_CHILDREN);
-        EXPECT_NE(test::RunProgramOnCommandFile(data_, "jobs.txt"), 0);
-        const double used = CpuSeconds(RUSAGE_CHILDREN) - start;
-        std::ifstream statistics(data_ / "jobs.DOC");
-        const std::string text((std::istreambuf_iterator<char>(statistics)), std::istreambuf_iterator<char>());
-        EXPECT_NE(text.find("Missing vn value in PWL."), std::string::npos) << text.substr(0, 600);
-        EXPECT_NE(text.find("Line:\t3"), std::string::npos) << text.substr(0, 600);
-        return used;
-    };
-    const double shortStatement = run(20000);
-    const double longStatement = run(80000);
-    EXPECT_LT(longStatement, 8.0 * shortStatement + 0.5) << shortStatement << " s for 20,000 lines";
+    std::string deck = "long pwl\nR1 1 0 1K\nV1 1 0 PWL(0 0\n";
+    for (int i = 1; i < 40000; ++i) deck += "+ " + std::to_string(i) + "N 1\n";
+    std::ofstream(data_ / "pwl.cir") << deck << "+ 1U X)\n.TRAN 1N 1U\n.PRINT TRAN V(1)\n.END\n";
+    std::ofstream(data_ / "jobs.txt") << "pwl.cir /T\n";
+    EXPECT_NE(test::RunProgramOnCommandFile(data_, "jobs.txt"), 0);
+    std::ifstream statistics(data_ / "jobs.DOC");
+    const std::string text((std::istreambuf_iterator<char>(statistics)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Missing vn value in PWL."), std::string::npos) << text.substr(0, 600);
+    EXPECT_NE(text.find("Line:\t3"), std::string::npos) << text.substr(0, 600);
 }
 
 TEST_F(LongTextTest, APrintLineOfManyVariablesMerges)
