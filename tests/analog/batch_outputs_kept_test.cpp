@@ -160,6 +160,15 @@ long ResidentMegabytes(pid_t child)
     return 0;
 }
 
+// Whether the running process has a handler of its own for the signal: it has started up.
+bool CatchesSignal(pid_t child, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1U;
+    return false;
+}
+
 // A termination signal in the middle of a long circuit build, subcircuits that call each other
 // into 2^25 parts, stops it, and the batch with it. The build went on until the circuit reached
 // its limit of parts, minutes later, before the signal was seen.
@@ -173,10 +182,14 @@ TEST_F(BatchOutputsKept, ASignalStopsALongCircuitBuild)
     WriteFile("fan.cir", deck + "X1 1 S25\n.TRAN 1U 10U\n.PRINT TRAN V(1)\n.END\n");
     WriteFile("jobs.txt", "fan.cir /T\n");
     const pid_t child = Start();
-    // The expansion is well under way once the program has grown by some tens of megabytes.
-    for (int i = 0; i < 6000 && ResidentMegabytes(child) < 120; ++i)
+    // The expansion is well under way once the started program has grown by a hundred megabytes
+    // (a sanitizer build is that large before it has set up anything).
+    int i = 0;
+    for (; i < 6000 && !CatchesSignal(child, SIGTERM); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const long started = ResidentMegabytes(child);
+    for (; i < 6000 && ResidentMegabytes(child) < started + 100; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(ResidentMegabytes(child), 120) << ReadText("run.log");
+    ASSERT_GE(ResidentMegabytes(child), started + 100) << ReadText("run.log");
     ::kill(child, SIGTERM);
     EXPECT_EQ(WaitAtMost(child, 60), 1) << "the build did not stop";
     const std::string statistics = ReadText("jobs.DOC");
