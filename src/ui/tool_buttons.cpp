@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/component_buttons.h"
+#include "ui/font_select.h"
 #include "ui/window_record.h"
 #include "core/char_classes.h"
 #include "platform/gdi_objects.h"
@@ -188,16 +189,7 @@ win::SIZE PaletteListSize(const std::vector<std::string>& entries)
 
 }  // namespace
 
-int ToolCaptionHeight()
-{
-    win::HDC dc = win::GetDC(nullptr);
-    win::HGDIOBJ old = win::SelectObject(dc, win::GetStockObject(win::SYSTEM_FONT));
-    win::TEXTMETRIC tm{};
-    win::GetTextMetrics(dc, &tm);
-    win::SelectObject(dc, old);
-    win::ReleaseDC(nullptr, dc);
-    return std::max(kToolCloseBoxSize, static_cast<int>(tm.tmHeight));
-}
+int ToolCaptionHeight() { return std::max(kToolCloseBoxSize, SystemFontHeight()); }
 
 ToolLayout LayoutToolButtons(int slot, int barWidth, const ToolButtonSituation& s, int screenHeight)
 {
