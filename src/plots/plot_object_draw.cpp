@@ -21,6 +21,7 @@
 #include "plots/plot_axes.h"
 #include "plots/plot_layout.h"
 #include "results/plot_object.h"
+#include "results/waveform_store.h"
 #include "document/hit_test.h"
 #include "plots/plot_object_dialogs.h"
 #include "plots/plot_object_geometry.h"
@@ -43,6 +44,41 @@ const CurveRecord* AttachedCurve(const PlotRecord& plot, const PlotObject& objec
 {
     if (object.w < 0 || object.w >= plot.curveCount || object.w >= static_cast<int>(plot.curves.size())) return nullptr;
     return plot.curves[static_cast<std::size_t>(object.w)].get();
+}
+
+// Whether the curve's stored points reach x on its X axis. A run's X runs one way from its
+// first point to its last, so the first point, the last one and the end of the first run
+// bound what the curve covers.
+bool CurveReaches(const CurveRecord& curve, double x)
+{
+    WaveformStore* store = curve.plotStore ? curve.plotStore : curve.ownStore.get();
+    if (curve.lastPointIndex < 0) return false;
+    const int slot = curve.storeSlots[kWaveformX];
+    if (!store || slot < 0) return true;
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    auto take = [&](std::int32_t point) {
+        if (point < 0 || point > curve.lastPointIndex) return;
+        const double value = GetWaveformValue(*store, slot, point);
+        low = std::min(low, value);
+        high = std::max(high, value);
+    };
+    take(curve.firstPointIndex);
+    take(curve.lastPointIndex);
+    if (!curve.runLastIndex.empty()) take(curve.runLastIndex.front());
+    const double slack = 1e-9 * std::max(std::abs(low), std::abs(high));
+    return x >= low - slack && x <= high + slack;
+}
+
+// A tag marks points of its curves: where a run (one stopped early, say) left no curve at
+// them, it is not drawn, and it is back when a run draws them again. It stays in the plot.
+bool TagHasItsCurve(const PlotRecord& plot, const PlotObject& object, const CurveRecord* curve)
+{
+    const std::uint16_t kind = KindOf(object);
+    if (kind != kObjectTag && kind != kObjectMeasureH && kind != kObjectMeasureV) return true;
+    if (!curve || !CurveReaches(*curve, object.x1)) return false;
+    if (kind == kObjectTag) return true;
+    const bool second = object.w2 >= 0 && object.w2 < plot.curveCount && object.w2 < static_cast<int>(plot.curves.size());
+    return CurveReaches(second ? *plot.curves[static_cast<std::size_t>(object.w2)] : *curve, object.x2);
 }
 
 // The object's font at the size the plot font has on this device.
@@ -321,7 +357,7 @@ void DrawPlotObjects(WindowRecord* window, win::HDC given, int group, const Plot
         auto& object = static_cast<PlotObject&>(*node);
         const CurveRecord* curve = AttachedCurve(plot, object);
         const bool ofKind = object.analysisKind == plot.analysisKind + 1 && KindOf(object) != 0;
-        const bool present = object.w < 0 || curve;
+        const bool present = object.w < 0 || (curve && TagHasItsCurve(plot, object, curve));
         const bool inGroup = group < 0 || object.w < 0 || (curve && curve->plotGroup == group);
         if (ofKind && present && inGroup && (object.layer & kPlotObjectLayer)) {
             const int saved = curve && clip ? win::SaveDC(dc) : 0;

@@ -22,7 +22,7 @@ namespace {
 // label.
 constexpr int kMenuBarY = 28, kMonteCarloMenuX = 491;
 constexpr int kStatisticsLeft = 500, kStatisticsTop = 126, kStatisticsRight = 600, kStatisticsBottom = 140;
-constexpr int kScopeMenuX = 337;
+constexpr int kScopeMenuX = 337, kTagRightX = 377, kTagRightY = 339;
 constexpr int kModeMenuX = 201, kPointTagX = 227, kPointTagY = 464;
 constexpr int kFirstCaseX = 279, kFirstCaseY = 393, kLabelX = 492, kLabelY = 575;
 constexpr std::uint32_t kEnabledText = 0x000000, kGreyedText = 0x808080, kTagColour = 0x0000FF;
@@ -119,6 +119,44 @@ TEST(FamilyWindowsJourney, ATagOfTheLeftCursorAtTheStartIsReadWhole)
         for (int x = kBandLeft; x < kBandRight; ++x)
             if (tagged.At(x, y) == kTagColour && before.At(x, y) != kTagColour) ++added;
     EXPECT_GT(added, kWholeTagLabel) << "the tag's label is cut (journey_point_tag_left_edge.png)";
+    EXPECT_TRUE(journey.Running());
+}
+
+
+// A tag on the last point of a run, T = 5 ms; then a run of 10 ns steps stopped with Esc a moment
+// after it starts. Its curves end long before 5 ms, and the tag is not drawn where no curve is,
+// where it used to stay beside the stopped curves' ends. A whole run brings it back.
+TEST(FamilyWindowsJourney, ATagIsNotDrawnWhereAStoppedRunLeftNoCurve)
+{
+    Journey journey("tag_after_stop");
+    ASSERT_TRUE(StartAndRunExample(journey, "* tagged, then run again and stopped", {{"TStep=0", "TStep=1n"}}))
+        << journey.Output();
+    const auto output = journey.Root() / "family.TNO";
+    const auto ended = [&] { return ReadAll(output).find("     5.000 ") != std::string::npos; };
+    ASSERT_TRUE(journey.WaitUntil(ended, 60)) << "the first run did not end";
+    journey.Settle();
+    journey.Press("F8");
+    journey.Tap(kScopeMenuX, kMenuBarY);
+    journey.Tap(kTagRightX, kTagRightY);
+    // The tag's marker and label by the graph's right end, above the scale's labels.
+    constexpr int kRightLeft = 900, kRightTop = 92, kRightBottom = 850;
+    const auto tagPixels = [&](const Shot& shot) { return shot.Count(kRightLeft, kRightTop, shot.width, kRightBottom, kTagColour); };
+    ASSERT_GT(tagPixels(journey.Capture("tag_after_stop_tagged")), kWholeTagLabel)
+        << "no tag at the run's end (journey_tag_after_stop_tagged.png)";
+
+    journey.Key("F2");
+    journey.Settle(1);
+    journey.Key("Escape");
+    journey.Settle();
+    const Shot stopped = journey.Capture("tag_after_stop_stopped");
+    EXPECT_FALSE(ended()) << "the second run ended before Esc stopped it";
+    EXPECT_EQ(tagPixels(stopped), 0) << "the tag stands where the stopped run drew no curve (journey_tag_after_stop_stopped.png)";
+
+    journey.Key("F2");
+    ASSERT_TRUE(journey.WaitUntil(ended, 60)) << "the third run did not end";
+    journey.Settle();
+    EXPECT_GT(tagPixels(journey.Capture("tag_after_stop_again")), kWholeTagLabel)
+        << "the tag is not back with its curve (journey_tag_after_stop_again.png)";
     EXPECT_TRUE(journey.Running());
 }
 
