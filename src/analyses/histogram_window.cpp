@@ -1,6 +1,7 @@
 // The Monte Carlo window: class MonteCarlo (window kind 6), its children (the list of values,
 // the statistics, the interval edits), the drawing of the histogram and the commands.
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <cmath>
 #include <iterator>
@@ -576,6 +577,17 @@ void DrawMonteCarloWindow(WindowRecord* window, win::HDC dc, const win::RECT& re
         const win::HBRUSH shadowBrush = SolidBrushOf(Colour(record->shadowColor));
         const int shadow = px(3);
         const double barWidth = static_cast<double>(right - left) / bars.intervals;
+        // Each share is written whole above its bar where the shares fit side by side. Where
+        // they do not (many intervals), the shares of empty bars go first, then any share that
+        // would run into the one written before it or past the frame.
+        const int gap = px(4);
+        auto textWidth = [&](const std::string& text) {
+            win::RECT measure{0, 0, 0, 0};
+            win::DrawText(dc, text, &measure, win::DT_SINGLELINE | win::DT_CALCRECT);
+            return static_cast<int>(measure.right - measure.left);
+        };
+        const bool sharesFit = textWidth("100.0") + gap <= static_cast<int>(barWidth);
+        int writtenRight = std::numeric_limits<int>::min();
         for (int i = 0; i < bars.intervals; ++i) {
             const int count = bars.counts[static_cast<std::size_t>(i)];
             const int x0 = left + static_cast<int>(std::lround(barWidth * i)) + 1;
@@ -597,8 +609,18 @@ void DrawMonteCarloWindow(WindowRecord* window, win::HDC dc, const win::RECT& re
                 win::Polygon(dc, shape, 5);
             }
             const std::string share = StrPrintf("%.1f", count / n * 100.0);
-            win::RECT r{x0 - px(10), bottom - h - lineHeight - px(2), x1 + px(10), bottom - h - px(2)};
-            win::DrawText(dc, share, &r, win::DT_CENTER | win::DT_SINGLELINE);
+            if (sharesFit) {
+                win::RECT r{x0 - px(10), bottom - h - lineHeight - px(2), x1 + px(10), bottom - h - px(2)};
+                win::DrawText(dc, share, &r, win::DT_CENTER | win::DT_SINGLELINE);
+                continue;
+            }
+            if (count == 0) continue;
+            const int width = textWidth(share);
+            const int textLeft = (x0 + x1) / 2 - width / 2;
+            if (textLeft < writtenRight + gap || textLeft < left || textLeft + width > right) continue;
+            win::RECT r{textLeft, bottom - h - lineHeight - px(2), textLeft + width, bottom - h - px(2)};
+            win::DrawText(dc, share, &r, win::DT_LEFT | win::DT_SINGLELINE);
+            writtenRight = textLeft + width;
         }
         win::SelectObject(dc, win::GetStockObject(win::NULL_BRUSH));
     }

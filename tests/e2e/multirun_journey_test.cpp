@@ -331,6 +331,32 @@ TEST(MultiRunJourney, TheHistogramsHighLabelStaysInsideItsWindow)
     EXPECT_TRUE(journey.Running());
 }
 
+// The same histogram of twenty values in 200 intervals: a bar some 5 pixels wide, its share
+// ("5.0", "0.0") some 15. The shares are written whole where they fit beside each other, the
+// empty bars' first to go: the row above the chart's baseline, where 200 "0.0" used to run into
+// one smear of ink, holds only the shares of the few bars that have values.
+TEST(MultiRunJourney, WithManyIntervalsTheHistogramsSharesAreWrittenWhereTheyFit)
+{
+    Journey journey("histogram_shares");
+    std::ofstream(journey.Root() / "mc.cir", std::ios::binary) << MonteCarloExample("20");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    OpenAndRun(journey, "mc.cir");
+    journey.Tap(kMonteCarloMenuX, kMenuBarY);
+    journey.Tap(kAddHistogramX, kAddHistogramY);
+    MeasureRiseOfV2(journey, kExpressionX, kExpressionY, kFirstArgumentX, kArgumentY);
+    Confirm(journey, "histogram_shares_dialog", kFunctionOkX, kFunctionOkY, "histogram_shares_11");
+    journey.Retype(kIntervalsX, kIntervalsY, "200");
+    journey.Press("Tab");
+    const Shot histogram = journey.Capture("histogram_shares");
+    // The chart's baseline is at y = 915; a share of an empty bar would stand in the row above.
+    constexpr int kBarsLeft = 225, kBarsRight = 1240, kEmptyRowTop = 896, kEmptyRowBottom = 913;
+    EXPECT_LT(histogram.Count(kBarsLeft, kEmptyRowTop, kBarsRight, kEmptyRowBottom, kScaleTextColour), 40)
+        << "the empty bars' shares run into one another (journey_histogram_shares.png)";
+    EXPECT_GT(histogram.Count(kBarsLeft, 300, kBarsRight, kEmptyRowTop - 40, kScaleTextColour), 100)
+        << "no shares above the bars that have values";
+    EXPECT_TRUE(journey.Running());
+}
+
 // R1 stepped by a factor of 2 from 1k to 4k, and the 3D window's contour view (C): R1's scale
 // is logarithmic and within one decade, and shows its two ends, 1K and 4K, where it used to show
 // only the one decade 1K.
