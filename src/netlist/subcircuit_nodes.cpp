@@ -419,7 +419,10 @@ int ClassifyNodeDomains()
         if (!IsUnqualifiedRow(row) || DigitalConstantIndex(OwnNameOfRow(row)) < 0) continue;
         const std::string name(OwnNameOfRow(row));
         const NodeGroup& group = GroupRecord(NodeGroupOf(node));
-        if ((group.pins & kPinGroupAnalog) && !(group.pins & kPinGroupDigital)) {
+        // Not even beside digital pins: the net would get an interface that reads the analog
+        // side into the digital one, and the constant would read whatever the analog parts
+        // leave there (0 V for a resistor to ground) in place of its own level.
+        if (group.pins & kPinGroupAnalog) {
             ReportNetlistMessage("WLE", CurrentRecord(), 0, kMsgConstantOnAnalog, name);
             return kMsgAlreadyReported;
         }

@@ -292,6 +292,12 @@ TEST_F(SubcircuitTest, DigitalConstantsCannotDriveAnalogParts)
 {
     EXPECT_EQ(ReadAndExpand("t\nR1 $D_HI 0 1K\n"), 1);
     EXPECT_EQ(LastCaption(), "Error 10912");
+    // Beside a gate's input too: the gate used to read the resistor's 0 V through an interface
+    // where $D_HI is 1, and a flip-flop preset and cleared by it stayed set at both.
+    FreeNetlistReaderBuild();
+    ListClear(record_->document->itemList);
+    EXPECT_EQ(ReadAndExpand("t\nU1 BUF $G_DPWR $G_DGND $D_HI Y D0_GATE\nR1 $D_HI 0 1K\nVP $G_DPWR 0 5\nVG $G_DGND 0 0\n"), 1);
+    EXPECT_EQ(LastCaption(), "Error 10912");
 }
 
 TEST_F(SubcircuitTest, InitialConditionsAndNodesets)
