@@ -123,13 +123,13 @@ TEST(FamilyWindowsJourney, ATagOfTheLeftCursorAtTheStartIsReadWhole)
 }
 
 
-// A tag on the last point of a run, T = 5 ms; then a run of 10 ns steps stopped with Esc a moment
-// after it starts. Its curves end long before 5 ms, and the tag is not drawn where no curve is,
+// A tag on the last point of a run, T = 5 ms; then a run of 10 ns steps stopped with Esc as soon
+// as it starts. Its curves end long before 5 ms, and the tag is not drawn where no curve is,
 // where it used to stay beside the stopped curves' ends. A whole run brings it back.
 TEST(FamilyWindowsJourney, ATagIsNotDrawnWhereAStoppedRunLeftNoCurve)
 {
     Journey journey("tag_after_stop");
-    ASSERT_TRUE(StartAndRunExample(journey, "* tagged, then run again and stopped", {{"TStep=0", "TStep=1n"}}))
+    ASSERT_TRUE(StartAndRunExample(journey, "* tagged, then run again and stopped", {{"TStep=0", "TStep=10n"}}))
         << journey.Output();
     const auto output = journey.Root() / "family.TNO";
     const auto ended = [&] { return ReadAll(output).find("     5.000 ") != std::string::npos; };
@@ -144,8 +144,8 @@ TEST(FamilyWindowsJourney, ATagIsNotDrawnWhereAStoppedRunLeftNoCurve)
     ASSERT_GT(tagPixels(journey.Capture("tag_after_stop_tagged")), kWholeTagLabel)
         << "no tag at the run's end (journey_tag_after_stop_tagged.png)";
 
+    // Esc right behind F2: the run takes it at its first look at the keyboard.
     journey.Key("F2");
-    journey.Settle(1);
     journey.Key("Escape");
     journey.Settle();
     const Shot stopped = journey.Capture("tag_after_stop_stopped");
