@@ -138,7 +138,7 @@ void RaiseFrame()
 // the screen of a batch run, so nothing is painted on it.
 int RunBatch(const StartupCommandLine& line)
 {
-    PrepareBatchHeap();
+    AllowBatchHeap();
     win::PlatformOptions options;
     options.headless = true;
     options.unseen = true;

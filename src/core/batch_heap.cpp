@@ -26,12 +26,29 @@
 
 namespace kq5 {
 
-void PrepareBatchHeap()
+namespace {
+
+struct BatchHeapState {
+    bool allowed = false;
+    bool prepared = false;
+};
+
+BatchHeapState& BatchHeap()
+{
+    static BatchHeapState state;
+    return state;
+}
+
+}  // namespace
+
+void AllowBatchHeap() { BatchHeap().allowed = true; }
+
+void PrepareHeapForLargeBuild()
 {
 #if KQ5_BATCH_HEAP
-    static bool prepared = false;
-    if (prepared) return;
-    prepared = true;
+    BatchHeapState& heap = BatchHeap();
+    if (!heap.allowed || heap.prepared) return;
+    heap.prepared = true;
     constexpr std::size_t kMegabyte = 1024 * 1024;
     constexpr std::size_t kHugePage = 2 * kMegabyte;
     // The heap grown ahead: a build of some ten thousand parts fits it.

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "core/batch_heap.h"
 #include "core/analysis_state.h"
 #include "core/batch_log.h"
 #include "ui/status_text.h"
@@ -97,6 +98,8 @@ int ReadLines(WindowRecord* record, CircuitDocument& document)
     if (int status = ReadLogicalLineShowingError(unit, line)) return status;  // the title
     const FileUnit* slot = GetFileUnit(unit);
     Progress progress(slot ? slot->lineTotal : 0);
+    // A netlist of a thousand lines or more makes a build of many thousands of records.
+    if (constexpr int kManyLines = 1000; slot && slot->lineTotal >= kManyLines) PrepareHeapForLargeBuild();
 
     int depth = 0;
     // The outermost .SUBCKT still open: a netlist that ends inside it lost its .ENDS.
