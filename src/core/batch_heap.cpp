@@ -51,8 +51,9 @@ void PrepareHeapForLargeBuild()
     heap.prepared = true;
     constexpr std::size_t kMegabyte = 1024 * 1024;
     constexpr std::size_t kHugePage = 2 * kMegabyte;
-    // The heap grown ahead: a build of some ten thousand parts fits it.
-    constexpr std::size_t kAhead = 32 * kMegabyte;
+    // The heap grown ahead, address space only until used: a build of some fifty thousand
+    // parts fits it.
+    constexpr std::size_t kAhead = 128 * kMegabyte;
     // The largest block the heap serves (glibc's own upper bound for it); larger ones are mapped.
     constexpr int kLargestHeapBlock = 32 * 1024 * 1024;
     if (mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock) == 0) return;
@@ -62,10 +63,11 @@ void PrepareHeapForLargeBuild()
     mallopt(M_TOP_PAD, static_cast<int>(kHugePage));
 
     auto* const before = static_cast<char*>(sbrk(0));
-    // One block of the whole size, freed at once, leaves the heap that much longer.
-    void* ahead = std::malloc(kAhead - kHugePage);
-    if (!ahead) return;
-    std::free(ahead);
+    // Blocks of the whole size, freed at once, leave the heap that much longer.
+    constexpr std::size_t kBlock = kLargestHeapBlock - kHugePage;
+    void* blocks[kAhead / kBlock + 1] = {};
+    for (std::size_t i = 0; i * kBlock < kAhead; ++i) blocks[i] = std::malloc(kBlock);
+    for (void* block : blocks) std::free(block);
     auto* const after = static_cast<char*>(sbrk(0));
     if (before == reinterpret_cast<char*>(-1) || after <= before) return;
     const auto first = (reinterpret_cast<std::uintptr_t>(before) + kHugePage - 1) & ~(kHugePage - 1);
