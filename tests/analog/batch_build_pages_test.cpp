@@ -68,8 +68,9 @@ TEST_F(BatchBuildPages, ALargeBuildDoesNotStopAtEveryFreshPage)
     const long pagesAdded = (large.peakKb - empty.peakKb) / 4;
     const long faultsAdded = large.faults - empty.faults;
     ASSERT_GT(pagesAdded, 1000) << "the build's memory";
-    // One fault a fresh page was some two thousand; huge pages take a few hundred at most.
-    EXPECT_LT(faultsAdded, pagesAdded / 4) << faultsAdded << " page faults for " << pagesAdded << " pages";
+    // One fault a fresh page made as many faults as pages (less what the empty run freed); on
+    // huge pages the reading of the first calls and the program's own code are most of them.
+    EXPECT_LT(faultsAdded, pagesAdded / 2) << faultsAdded << " page faults for " << pagesAdded << " pages";
 }
 
 }  // namespace
