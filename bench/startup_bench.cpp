@@ -163,7 +163,7 @@ int main(int argc, char** argv)
     std::printf("startup_bench: %s, CPU seconds, median of %d\n", kq5.c_str(), repeat);
 
     ProcessRow("empty job", "Empty job\nV1 1 0 DC 1\nR1 1 0 1K\n.TRAN 1US 10US\n.PRINT TRAN V(1)\n.END\n", dir, kq5,
-               ngspice, repeat, 1.0);
+               ngspice, repeat, 0.4);
     std::string calls = "* subcircuit calls\nV1 1 0 DC 1\nR0 1 2 1\nR9 2 0 1MEG\n.SUBCKT TWO A B\nR1 A M 1k\nR2 M B 1k\n.ENDS\n";
     for (int i = 1; i <= 2000; ++i) {
         calls += 'X';

@@ -27,7 +27,9 @@
 // 100 x 100; the growth line gives the time ratio of the two), and netlists of many calls of a
 // two-resistor subcircuit beside the same resistors written flat (reading, expansion and
 // build dominate; a tiny .TRAN makes both programs build and solve the circuit; 2,000 calls
-// time that alone).
+// time that alone). Short runs beside them: 2,000 and 16,000 chained calls of a two-resistor,
+// one-capacitor subcircuit over 10 ns (the larger for its peak memory against ngspice's), and the
+// 1,000-section ladder over 200 and 1,000 steps.
 //
 //   transient_bench [--quick] [--repeat N] [--only NAME] [--keep] [--kq5 PATH] [--ngspice PATH]
 // (the program is by default the kq5 beside this bench)
@@ -283,6 +285,22 @@ Circuit Calls(int n, const std::string& name, bool flat)
     return c;
 }
 
+// n calls of a subcircuit of two resistors and a capacitor to ground between them, chained from
+// the pulse source to a 1k load, over 10 ns without a largest step: the build and the first
+// ordering of the chain are most of the run (and its peak memory), the probe the first call's
+// output, whose whole waveform is compared.
+Circuit CallChain(int n, const std::string& name)
+{
+    Circuit c = MakeCircuit(name, "* chained subcircuit calls\n", "2", ".TRAN 1N 10N\n", 10e-9);
+    c.waveTolerance = 0.01;
+    std::string& s = c.body;
+    s += kSource;
+    s += ".SUBCKT RRC A B\nR1 A M 1k\nR2 M B 1k\nC1 M 0 1p\n.ENDS\n";
+    for (int i = 1; i <= n; ++i) s += "X" + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) + " RRC\n";
+    s += "RL " + std::to_string(n + 1) + " 0 1k\n";
+    return c;
+}
+
 // A bus of lossy RLC lines, each driven through 50 ohm by its own staggered pulse and loaded
 // by 100 ohm with 5 pF: the convolution of every line's history at every time point.
 Circuit LineBus(int lines, const std::string& name)
@@ -533,6 +551,12 @@ int main(int argc, char** argv)
         LineBus(4, "linebus4"),
         LineBus(16, "linebus16"),
     };
+    // Short runs, where start-up, reading, expansion and the build weigh as much as the solve
+    // or more: chained subcircuit calls (2,000 for the time, 16,000 for the peak memory) and the
+    // 1,000-section ladder over 200 and 1,000 steps.
+    for (const Circuit& c : {CallChain(2000 / calls, "chain2k"), CallChain(16000 / calls, "chain16k"),
+                             Ladder(1000, "ladder1k200", 2e-7), Ladder(1000, "ladder1k1000", 1e-6 * scale)})
+        circuits.push_back(c);
     // Pairs whose time ratio (second / first, ours and ngspice's) shows how the cost grows.
     const std::vector<std::pair<std::string, std::string>> growth = {
         {"mesh50r10", "mesh100r10"}, {"mesh50first", "mesh100first"}, {"mesh100first", "mesh141first"},

@@ -10,6 +10,7 @@
 #include "analog/analysis_start.h"
 #include "analyses/analysis_install.h"
 #include "app/dialog_settings_sections.h"
+#include "core/batch_heap.h"
 #include "core/batch_log.h"
 #include "core/error_context.h"
 #include "ui/color_table.h"
@@ -137,6 +138,7 @@ void RaiseFrame()
 // the screen of a batch run, so nothing is painted on it.
 int RunBatch(const StartupCommandLine& line)
 {
+    AllowBatchHeap();
     win::PlatformOptions options;
     options.headless = true;
     options.unseen = true;

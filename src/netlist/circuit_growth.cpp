@@ -5,6 +5,7 @@
 
 #include "ui/status_text.h"
 #include "ui/window_record.h"
+#include "core/batch_heap.h"
 #include "core/batch_log.h"
 #include "core/format.h"
 #include "core/message_reporter.h"
@@ -82,6 +83,7 @@ int ExpansionWatch::Visit(const SchematicItem* call)
                              GetAttributeText(call, kAttrName), CircuitComponentLimit());
         return kMsgAlreadyReported;
     }
+    if (call && ++calls_ == kCallsOfALargeCircuit) PrepareHeapForLargeBuild();
     if (++visits_ % kVisitsPerLook != 0) return 0;
     if (EscapePressed()) return kMsgStoppedByUser;
     if (StatusBarShown()) {

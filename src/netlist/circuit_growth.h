@@ -36,9 +36,14 @@ class ExpansionWatch {
     // call); 15056 when Esc was pressed.
     int Visit(const SchematicItem* call);
 
+    // The number of calls from which an expansion makes a large circuit: the batch heap is then
+    // set up for it (see core/batch_heap.h).
+    static constexpr int kCallsOfALargeCircuit = 500;
+
   private:
     const CircuitDocument& document_;
     int visits_ = 0;
+    int calls_ = 0;
     bool progressShown_ = false;
     std::string savedStatus_;
 };

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "core/batch_heap.h"
 #include "core/analysis_state.h"
 #include "core/batch_log.h"
 #include "ui/status_text.h"
@@ -97,8 +98,11 @@ int ReadLines(WindowRecord* record, CircuitDocument& document)
     if (int status = ReadLogicalLineShowingError(unit, line)) return status;  // the title
     const FileUnit* slot = GetFileUnit(unit);
     Progress progress(slot ? slot->lineTotal : 0);
+    // A netlist of ten thousand lines or more makes a large circuit.
+    if (constexpr int kManyLines = 10000; slot && slot->lineTotal >= kManyLines) PrepareHeapForLargeBuild();
 
     int depth = 0;
+    int calls = 0;
     // The outermost .SUBCKT still open: a netlist that ends inside it lost its .ENDS.
     SourceLocation open;
     std::string openName;
@@ -131,6 +135,8 @@ int ReadLines(WindowRecord* record, CircuitDocument& document)
             continue;
         }
         if (depth != 0 || line.empty()) continue;
+        // Many subcircuit calls make a large circuit once expanded.
+        if (line[0] == 'X' && ++calls == ExpansionWatch::kCallsOfALargeCircuit) PrepareHeapForLargeBuild();
         if (int status = TokenizeNetlistLine(line)) return status;
         if (int status = DispatchNetlistLine(line)) return status;
         if (int status = CheckNetlistComponentCount(document)) return status;

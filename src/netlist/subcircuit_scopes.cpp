@@ -6,6 +6,7 @@
 
 #include "ui/program_settings.h"
 #include "ui/window_record.h"
+#include "core/batch_heap.h"
 #include "core/char_classes.h"
 #include "core/device_lists.h"
 #include "core/expr_symbols.h"
@@ -205,6 +206,14 @@ int ConnectDrawnInterfaces(const CircuitDocument& document)
 int ExpandSubcircuits(CircuitDocument& document, ListNode* after)
 {
     ListNode* start = after ? after->next : document.itemList.head;
+    // Many calls written out make a large circuit: the heap is set up for it before the first.
+    int calls = 0;
+    for (const SchematicItem& item : ListRecordRange<SchematicItem>(start))
+        if (item.IsComponent() && ItemComponentType(&item) == kComponentSubckt &&
+            ++calls == ExpansionWatch::kCallsOfALargeCircuit) {
+            PrepareHeapForLargeBuild();
+            break;
+        }
     ExpansionWatch watch(document);
     for (SchematicItem& item : ListRecordRange<SchematicItem>(start)) {
         const bool call = item.IsComponent() && ItemComponentType(&item) == kComponentSubckt;

@@ -3,12 +3,17 @@
 #include "platform/bitmap.h"
 #include "platform/gdi_state.h"
 #include "platform/metafile_hooks.h"
+#include "platform/screen.h"
 
 namespace win {
 
 namespace {
 
 Region SurfaceBounds(cairo_surface_t* surface) {
+    if (IsUnseenScreenSurface(surface)) {
+        const SIZE size = ScreenSize();
+        return Region(0, 0, size.cx, size.cy);
+    }
     if (surface == nullptr || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return {};
     return Region(0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
 }

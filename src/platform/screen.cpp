@@ -17,6 +17,7 @@ struct ScreenState {
     int height = 0;
     bool dirty = true;
     bool unseen = false;
+    bool standIn = false;  // the surface is the one-pixel stand-in of an unseen screen
     ~ScreenState() {
         if (surface) cairo_surface_destroy(surface);
     }
@@ -27,7 +28,9 @@ ScreenState& State() {
     return state;
 }
 
-// The image is made when something first draws or reads it: a batch run never does.
+// The image is made when something first draws or reads it. An unseen screen (a batch run) is
+// never drawn on, yet its DCs measure texts and tell the screen's size: they get a one-pixel
+// stand-in, which spares the run the megabytes of a whole image.
 void EnsureScreen() {
     auto& s = State();
     if (s.width == 0) {
@@ -35,7 +38,8 @@ void EnsureScreen() {
         s.height = 768;
     }
     if (s.surface) return;
-    s.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.width, s.height);
+    s.standIn = s.unseen;
+    s.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.standIn ? 1 : s.width, s.standIn ? 1 : s.height);
     s.dirty = true;
     if (s.unseen) return;
     // The classic desktop colour until the window manager paints it.
@@ -57,7 +61,21 @@ void CreateScreen(int width, int height) {
     s.unseen = false;
 }
 
-void SetScreenUnseen(bool unseen) { State().unseen = unseen; }
+void SetScreenUnseen(bool unseen) {
+    auto& s = State();
+    s.unseen = unseen;
+    // A screen that is looked at again needs its whole image.
+    if (!unseen && s.standIn && s.surface) {
+        cairo_surface_destroy(s.surface);
+        s.surface = nullptr;
+        s.standIn = false;
+    }
+}
+
+bool IsUnseenScreenSurface(cairo_surface_t* surface) {
+    const auto& s = State();
+    return surface != nullptr && s.standIn && surface == s.surface;
+}
 
 bool ScreenUnseen() { return State().unseen; }
 
@@ -86,8 +104,9 @@ bool SaveScreenPng(const std::string& path) {
     cairo_surface_flush(s.surface);
     cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, s.width, s.height);
     int stride = cairo_image_surface_get_stride(copy);
-    std::memcpy(cairo_image_surface_get_data(copy), cairo_image_surface_get_data(s.surface),
-                static_cast<std::size_t>(stride) * s.height);
+    if (!s.standIn)
+        std::memcpy(cairo_image_surface_get_data(copy), cairo_image_surface_get_data(s.surface),
+                    static_cast<std::size_t>(stride) * s.height);
     ApplyCaretOverlay(cairo_image_surface_get_data(copy), stride, s.width, s.height);
     cairo_surface_mark_dirty(copy);
     cairo_status_t status = cairo_surface_write_to_png(copy, path.c_str());
@@ -98,7 +117,7 @@ bool SaveScreenPng(const std::string& path) {
 COLORREF ScreenPixel(int x, int y) {
     EnsureScreen();
     auto& s = State();
-    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0xFFFFFFFFu;
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height || (s.standIn && (x > 0 || y > 0))) return 0xFFFFFFFFu;
     cairo_surface_flush(s.surface);
     const unsigned char* row = cairo_image_surface_get_data(s.surface) + y * cairo_image_surface_get_stride(s.surface);
     std::uint32_t px;

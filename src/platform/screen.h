@@ -17,6 +17,9 @@ void CreateScreen(int width, int height);
 // draws into its image. Windows keep their places and sizes. A new screen is seen again.
 void SetScreenUnseen(bool unseen);
 bool ScreenUnseen();
+// True for the image of an unseen screen: a one-pixel stand-in whose DCs still have the
+// screen's size.
+bool IsUnseenScreenSurface(cairo_surface_t* surface);
 // Drawing that bypasses DCs tells the presenter here; DCs mark the screen through it too.
 void MarkScreenDirty();
 bool TakeScreenDirty();

@@ -8,6 +8,7 @@
 #include "platform/bitmap.h"
 #include "platform/gdi_draw.h"
 #include "platform/paint.h"
+#include "platform/screen.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/win_styles.h"
@@ -157,6 +158,9 @@ void RecreateAppPalette(win::HWND window)
     t.palette = nullptr;
     if (!t.logicalMade) return;
     t.palette = win::CreatePalette(&t.logical);
+    // A batch run's screen is never looked at: realizing the palette there would only make its
+    // image, some megabytes that nothing draws on.
+    if (win::ScreenUnseen()) return;
     if (!window) window = AppFrameWindow();
     if (win::HDC dc = win::GetDC(window)) {
         RealizeAppPalette(dc);

@@ -4,9 +4,11 @@
 
 #include "platform/gdi_clip.h"
 #include "platform/gdi_draw.h"
+#include "platform/gdi_dc.h"
 #include "platform/gdi_objects.h"
 #include "platform/screen.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "window_test_support.h"
 
 namespace win::testing {
@@ -278,6 +280,33 @@ TEST_F(PaintTest, AnUnseenScreenPaintsNothingUntilANewScreenIsMade) {
     Pump();
     ASSERT_FALSE(paints.empty());
     EXPECT_EQ(At(w, 5, 5), RGB(255, 0, 0));
+}
+
+// A batch run measures texts and asks the screen's size, yet nobody sees its screen: no image
+// of the whole screen is made for it.
+TEST_F(PaintTest, AnUnseenScreenMeasuresWithoutAWholeImage) {
+    HWND w = TopLevel(10, 10, 200, 100);
+    HDC seen = GetDC(w);
+    SIZE seenText{};
+    ASSERT_TRUE(GetTextExtentPoint32(seen, "V(OUT)", 6, &seenText));
+    ReleaseDC(w, seen);
+
+    CreateScreen(1024, 768);
+    SetScreenUnseen(true);
+    HDC dc = GetDC(nullptr);
+    SIZE text{};
+    ASSERT_TRUE(GetTextExtentPoint32(dc, "V(OUT)", 6, &text));
+    EXPECT_EQ(text.cx, seenText.cx);
+    EXPECT_EQ(text.cy, seenText.cy);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1024);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 768);
+    ReleaseDC(nullptr, dc);
+    cairo_surface_t* image = ScreenSurface();
+    EXPECT_LE(static_cast<long>(cairo_image_surface_get_stride(image)) * cairo_image_surface_get_height(image), 64);
+
+    // Looked at again, the screen has its whole image.
+    SetScreenUnseen(false);
+    EXPECT_EQ(cairo_image_surface_get_width(ScreenSurface()), 1024);
 }
 
 }  // namespace

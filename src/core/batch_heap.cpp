@@ -1,0 +1,80 @@
+#include "core/batch_heap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KQ5_BATCH_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KQ5_BATCH_HEAP 0
+#endif
+#endif
+#if !defined(KQ5_BATCH_HEAP) && defined(__GLIBC__)
+#define KQ5_BATCH_HEAP 1
+#endif
+#ifndef KQ5_BATCH_HEAP
+#define KQ5_BATCH_HEAP 0
+#endif
+
+namespace kq5 {
+
+namespace {
+
+struct BatchHeapState {
+    bool allowed = false;
+    bool prepared = false;
+};
+
+BatchHeapState& BatchHeap()
+{
+    static BatchHeapState state;
+    return state;
+}
+
+}  // namespace
+
+void AllowBatchHeap() { BatchHeap().allowed = true; }
+
+void PrepareHeapForLargeBuild()
+{
+#if KQ5_BATCH_HEAP
+    BatchHeapState& heap = BatchHeap();
+    if (!heap.allowed || heap.prepared) return;
+    heap.prepared = true;
+    constexpr std::size_t kMegabyte = 1024 * 1024;
+    constexpr std::size_t kHugePage = 2 * kMegabyte;
+    // The heap grown ahead, address space only until used: a build of some fifty thousand
+    // parts fits it.
+    constexpr std::size_t kAhead = 128 * kMegabyte;
+    // The largest block the heap serves (glibc's own upper bound for it); larger ones are mapped.
+    constexpr int kLargestHeapBlock = 32 * 1024 * 1024;
+    if (mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock) == 0) return;
+    // Free space at the heap's end is kept up to twice what was grown ahead, so that the pages
+    // advised below stay the heap's.
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kAhead));
+    mallopt(M_TOP_PAD, static_cast<int>(kHugePage));
+
+    auto* const before = static_cast<char*>(sbrk(0));
+    // Blocks of the whole size, freed at once, leave the heap that much longer.
+    constexpr std::size_t kBlock = kLargestHeapBlock - kHugePage;
+    void* blocks[kAhead / kBlock + 1] = {};
+    for (std::size_t i = 0; i * kBlock < kAhead; ++i) blocks[i] = std::malloc(kBlock);
+    for (void* block : blocks) std::free(block);
+    auto* const after = static_cast<char*>(sbrk(0));
+    if (before == reinterpret_cast<char*>(-1) || after <= before) return;
+    const auto first = (reinterpret_cast<std::uintptr_t>(before) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto last = reinterpret_cast<std::uintptr_t>(after) & ~(kHugePage - 1);
+    // Only a hint: without huge pages the heap fills page by page as before.
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace kq5

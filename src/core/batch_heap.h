@@ -1,0 +1,20 @@
+#pragma once
+// The heap of a command-line batch run.
+
+namespace kq5 {
+
+// The heap of a batch process may be set up for large builds (below); a window session keeps
+// glibc's own behaviour. Called once by a command-line batch run.
+void AllowBatchHeap();
+
+// Before a large circuit is built in a batch process, sets its heap up, once: a build makes
+// tens of thousands of small records, and each fresh 4 KB page of heap they land on costs a
+// stop in the kernel, a large share of a short run. The heap is grown ahead of need by some
+// megabytes backed by huge pages where the system has them (untouched, they take no memory),
+// blocks up to the size of a large build's arrays come from it instead of a mapping of their
+// own, and what a job frees is kept for the next job rather than given back. A small job is
+// left alone: a huge page costs more to clear than its few pages. Nothing changes outside a
+// batch run or where the heap is not glibc's (the sanitizer builds).
+void PrepareHeapForLargeBuild();
+
+}  // namespace kq5
