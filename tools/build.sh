@@ -23,8 +23,14 @@ bash tools/setup.sh "${SETUP[@]}"
 
 source tools/ccache_env.sh
 
+# The optimised build carries line tables and function names (-g1): backtraces, breakpoints and
+# stepping by line work, and it compiles in three quarters of the time of full debug information,
+# whose descriptions of every type and variable a user who only runs the program never reads.
+# KQ5_RELEASE_FLAGS="-O2 -g -DNDEBUG" gives the full information; either way the code is the same.
+RELEASE_FLAGS=${KQ5_RELEASE_FLAGS:--O2 -g1 -DNDEBUG}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKQ5_SANITIZE="$SANITIZE" \
-  -DCMAKE_CXX_FLAGS_DEBUG="${KQ5_DEBUG_FLAGS:--O1 -g}"
+  -DCMAKE_CXX_FLAGS_DEBUG="${KQ5_DEBUG_FLAGS:--O1 -g}" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$RELEASE_FLAGS" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$RELEASE_FLAGS"
 # The program and the files it ships, which the batch run of the examples needs; the test suites
 # are built by tools/test.sh, so that a user who only wants to run the program does not wait for
 # them.
