@@ -324,8 +324,10 @@ int SetupDigitalDevices()
                         return 15055;
                     }
                     // A long vector list keeps its steps for the whole run: without the slack of
-                    // their growth.
-                    program->steps.shrink_to_fit();
+                    // their growth, but not copied again for a little slack (the list was made
+                    // at about its size, and fresh memory is slow to touch).
+                    std::vector<StimulusStep>& steps = program->steps;
+                    if (steps.capacity() - steps.size() > steps.size() / 8 + 4) steps.shrink_to_fit();
                     spec.record = std::move(program);
                 } else if (type == kComponentFstim) {
                     std::vector<std::string> pinNames;

@@ -49,7 +49,17 @@ std::string Upper(std::string_view text)
 
 std::vector<std::string> Tokens(std::string_view text)
 {
+    // Counted first: a long program's list is made once at its size, not grown and copied,
+    // since fresh memory is slow to touch.
+    std::size_t count = 0;
+    bool inWord = false;
+    for (char c : text) {
+        const bool separator = std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == '=';
+        count += (c == '=') + (!separator && !inWord);
+        inWord = !separator;
+    }
     std::vector<std::string> tokens;
+    tokens.reserve(count);
     std::string word;
     auto flush = [&] {
         if (!word.empty()) tokens.push_back(word);
@@ -158,6 +168,8 @@ int CompileStimulus(StimulusProgram& program, std::string_view command, std::str
     program.steps.clear();
 
     const std::vector<std::string> tokens = Tokens(command);
+    // A step takes two words at least (ENDREPEAT one, but it follows a REPEAT of two or three).
+    program.steps.reserve(tokens.size() / 2 + 1);
     std::map<std::string, int> labels;
     std::vector<int> repeats;
     bool labelPending = false;

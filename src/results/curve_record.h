@@ -204,6 +204,7 @@ struct PageEntry {
 };
 
 struct WaveformStoreFile;
+struct WaveformPageArena;
 
 // How an analysis window's store keeps a slot. A digital state holds over many points, so its
 // slot keeps the stretches of equal values instead of a column of every page; the X of a
@@ -277,6 +278,8 @@ struct WaveformStore {
     std::int32_t runCount = 0;        // completed runs; the index of the run being filled
     std::int32_t maxRuns = 0;
     std::vector<PageEntry> pages;     // pages in use are pages[0 .. pageCount)
+    // The memory of a long run's later pages (theirs stays until the pages are freed).
+    std::unique_ptr<WaveformPageArena> arena;
     std::int32_t pageCount = 0;
     std::int32_t pageCapacity = 0;
     // The point whose slot 0 the last StoreCurvePoint wrote, and the value: the curves of one

@@ -11,6 +11,7 @@
 #include <new>
 #include <cstdlib>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/analysis_state.h"
@@ -34,6 +35,28 @@ WaveformStoreHooks& StoreHooks()
 struct WaveformStoreFile {
     FileStream stream;
     std::string path;
+};
+
+// The pages of a long run after its first ones, cut from blocks of 2 MB that the system may
+// back with large pages: a run of many points then meets its fresh memory at a fault per block,
+// not one per 4 KB, and on a virtual machine each fault is slow. The first pages come from the
+// ordinary heap, so that a short run holds no block it would mostly leave untouched.
+struct WaveformPageArena {
+    struct Block {
+        void* base = nullptr;
+        std::size_t bytes = 0;
+    };
+    std::vector<Block> blocks;
+    std::size_t used = 0;  // bytes handed out of the last block
+    std::size_t heapBytes = 0;  // bytes of pages taken from the heap so far
+
+    WaveformPageArena() = default;
+    WaveformPageArena(const WaveformPageArena&) = delete;
+    WaveformPageArena& operator=(const WaveformPageArena&) = delete;
+    ~WaveformPageArena()
+    {
+        for (const Block& b : blocks) ::munmap(b.base, b.bytes);
+    }
 };
 
 namespace {
@@ -527,9 +550,52 @@ bool ReadPageFromFile(WaveformStore& store, const PageEntry& entry)
     return true;
 }
 
+constexpr std::size_t kArenaBlockBytes = std::size_t{1} << 21;
+// The pages of a run that come from the heap before its blocks (a few hundred points' worth).
+constexpr std::size_t kHeapPageBytes = std::size_t{1} << 19;
+
+// A zeroed page's memory from the store's blocks, or null when the run is still short or the
+// system gives no block.
+double* ArenaPage(WaveformStore& store, std::size_t bytes)
+{
+    if (!store.arena) store.arena = std::make_unique<WaveformPageArena>();
+    WaveformPageArena& arena = *store.arena;
+    if (arena.heapBytes < kHeapPageBytes) {
+        arena.heapBytes += bytes;
+        return nullptr;
+    }
+    if (arena.blocks.empty() || arena.used + bytes > arena.blocks.back().bytes) {
+        const std::size_t size = (bytes + kArenaBlockBytes - 1) / kArenaBlockBytes * kArenaBlockBytes;
+        // Twice the size, then trimmed to a block on a 2 MB boundary, which a large page needs.
+        const std::size_t mapped = size + kArenaBlockBytes;
+        void* region = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (region == MAP_FAILED) return nullptr;
+        const auto start = reinterpret_cast<std::uintptr_t>(region);
+        const std::uintptr_t aligned = (start + kArenaBlockBytes - 1) & ~(std::uintptr_t{kArenaBlockBytes} - 1);
+        if (aligned > start) ::munmap(region, aligned - start);
+        if (const std::size_t tail = start + mapped - (aligned + size); tail > 0)
+            ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+        void* block = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+        ::madvise(block, size, MADV_HUGEPAGE);
+#endif
+        arena.blocks.push_back({block, size});
+        arena.used = 0;
+    }
+    // Fresh anonymous memory reads as zeros, and no page of a block is handed out twice.
+    auto* page = reinterpret_cast<double*>(static_cast<char*>(arena.blocks.back().base) + arena.used);
+    arena.used += bytes;
+    return page;
+}
+
 void TryOwnBuffers(WaveformStore& store, PageEntry& entry)
 {
     if (store.blocksUsed != 0 || !WaveformMemoryPlentiful()) return;
+    if (double* page = ArenaPage(store, PageDoubles(store) * sizeof(double))) {
+        entry.buffers = page;
+        entry.state = kPageInMemory;
+        return;
+    }
     try {
         entry.own.reset(new double[PageDoubles(store)]());
         entry.buffers = entry.own.get();
@@ -1030,6 +1096,7 @@ void FreeWaveformPages(WaveformStore& store)
     store.runCount = 0;
     store.pages.clear();
     store.pages.shrink_to_fit();
+    store.arena.reset();
     store.pageCount = 0;
     store.pageCapacity = 0;
     store.resident.clear();
