@@ -125,7 +125,8 @@ TEST_F(LossyLineTest, HistoryHoldsAboutOneDelayDuringTheRunAndIsReleasedAfter)
 TEST_F(LossyLineTest, LinesOfOneModelShareTheirTabulatedResponses)
 {
     // Two more lines from the near end: one of the same model (its far end loaded alike), one
-    // of another. The two of one model tabulate their responses once, and both far ends agree.
+    // of another. The two of one model tabulate their responses once, and both far ends agree
+    // (to the rounding of their different places in the matrix).
     LossyLineDevice* first = Line(5.0, 250e-9, 0.0, 100e-12, 2.0, 50.0, 50.0);
     EvaluatedModel other = model_;
     other.params[8] = 1.0f;  // LEN
@@ -147,7 +148,7 @@ TEST_F(LossyLineTest, LinesOfOneModelShareTheirTabulatedResponses)
     EXPECT_EQ(LossyLineTablesTabulated() - before, 2u);
     EXPECT_EQ(first->responseTable, twin->responseTable);
     EXPECT_NE(first->responseTable, shorter->responseTable);
-    EXPECT_EQ(worst, 0.0);
+    EXPECT_LT(worst, 1e-12);
 }
 
 }  // namespace
