@@ -151,28 +151,35 @@ void SplitByFrequency(const AcStampState& s)
     FrequencySplit& f = Split();
     f.capture = false;
     const std::vector<MatrixElementRef>& list = *s.stamps;
-    std::unordered_map<double*, std::uint8_t> sums;  // bit 1: a free call adds to it, 2: a varying one
     try {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            double* target = PartOf(list[i].Element(), f.calls[i] & FrequencySplit::kImaginary);
-            sums[target] |= (f.calls[i] & FrequencySplit::kFree) ? 1 : 2;
+        // Per call, what adds to its sum (bit 1: a free call, 2: a varying one): the calls sorted
+        // by their sums, rather than a table of the sums with a record for each.
+        std::vector<std::pair<double*, std::uint32_t>> byTarget(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            byTarget[i] = {PartOf(list[i].Element(), f.calls[i] & FrequencySplit::kImaginary),
+                           static_cast<std::uint32_t>(i)};
+        std::sort(byTarget.begin(), byTarget.end());
+        std::vector<std::uint8_t> sums(list.size());
+        for (std::size_t first = 0, end = 0; first < byTarget.size(); first = end) {
+            std::uint8_t kinds = 0;
+            for (end = first; end < byTarget.size() && byTarget[end].first == byTarget[first].first; ++end)
+                kinds |= (f.calls[byTarget[end].second] & FrequencySplit::kFree) ? 1 : 2;
+            for (std::size_t k = first; k < end; ++k) sums[byTarget[k].second] = kinds;
+            // The kept sums are restored after every clear: in the order of their addresses.
+            if (kinds == 1) f.kept.emplace_back(byTarget[first].first, *byTarget[first].first);
         }
         // What lands in row or column 0 is never read: later passes leave it out, so that the
         // ground stamps of every element do not queue up on the one element that takes them.
         const MatrixElement* ground = &s.matrix->trash;
-        for (const auto& [target, kinds] : sums)
-            if (kinds == 1) f.kept.emplace_back(target, *target);
         for (std::size_t i = 0; i < list.size(); ++i) {
             const bool imaginary = f.calls[i] & FrequencySplit::kImaginary;
             const bool grounded = list[i].Element() == ground;
             double* target = grounded ? nullptr : PartOf(list[i].Element(), imaginary);
             if (!(f.calls[i] & FrequencySplit::kFree))
                 f.varying.push_back({i, target, imaginary, f.captured[i]});
-            else if (!grounded && sums[target] != 1)
+            else if (!grounded && sums[i] != 1)
                 f.replays.push_back({i, target, f.captured[i]});
         }
-        // The kept sums are restored after every clear: in the order of their addresses.
-        std::sort(f.kept.begin(), f.kept.end());
         std::size_t k = 0;
         for (std::size_t slot = 0; slot < kAcStamperCount; ++slot) {
             f.varyingBegin[slot] = k;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <new>
 #include <numbers>
 
@@ -113,6 +114,13 @@ LineValues Values(const LossyLineDevice& line)
     return v;
 }
 
+// Whether two lines have the same values, and so the same responses (every derived value
+// follows from these).
+bool SameLine(const LineValues& a, const LineValues& b)
+{
+    return a.kind == b.kind && a.r == b.r && a.l == b.l && a.g == b.g && a.c == b.c && a.len == b.len;
+}
+
 // exp(x), 0 where it would underflow.
 double DecayingExp(double x) { return x < -600.0 ? 0.0 : std::exp(x); }
 
@@ -144,6 +152,7 @@ double RlcSelfRamp(const LineValues& v, double t)
 // From the delay on the grid starts at a two-hundredth of the delay, where the propagation
 // changes fastest, and widens geometrically to the end of the run.
 constexpr std::size_t kRow = 7;
+std::size_t gTablesTabulated = 0;
 double RlcSelfStep(const LineValues& v, double t) { return v.y0 * ScaledBesselI0(v.alpha * t); }
 int TabulateRlc(LossyLineDevice& line, const LineValues& v, double span)
 {
@@ -173,6 +182,7 @@ int TabulateRlc(LossyLineDevice& line, const LineValues& v, double span)
     } catch (const std::bad_alloc&) {
         return kMsgNoMemory;
     }
+    ++gTablesTabulated;
     return 0;
 }
 
@@ -384,25 +394,28 @@ int FormHistory(LossyLineDevice& line, const LineValues& v, double t)
     const std::vector<double>(&self)[3] = w.terms[kSelf];
     const std::vector<double>(&cross)[3] = w.terms[kCross];
     const std::vector<double>(&current)[3] = w.terms[kCurrent];
-    double total[6] = {};
+    // Two columns side by side, each lane summed in the order of the blocks as alone.
+    DoublePair selfTotal{}, crossTotal{}, currentTotal{};
+    auto columns = [](const std::array<double, 4>& m, std::size_t c) {
+        DoublePair p;
+        std::memcpy(&p, &m[c], sizeof p);
+        return p;
+    };
     for (std::size_t j = 0; j < line.blocks.size(); ++j) {
         const LineHistoryBlock& b = line.blocks[j];
         auto weigh = [&](std::size_t c, const std::vector<double>(&r)[3]) {
-            return b.m0[c] * r[0][j] - b.m1[c] * r[1][j] + b.m2[c] * r[2][j];
+            return columns(b.m0, c) * r[0][j] - columns(b.m1, c) * r[1][j] + columns(b.m2, c) * r[2][j];
         };
-        total[0] += weigh(0, self);
-        total[1] += weigh(1, self);
-        total[2] += weigh(0, cross);
-        total[3] += weigh(1, cross);
-        total[4] += weigh(2, current);
-        total[5] += weigh(3, current);
+        selfTotal += weigh(0, self);
+        crossTotal += weigh(0, cross);
+        currentTotal += weigh(2, current);
     }
-    sum[kSelf][1] += total[0];
-    sum[kSelf][2] += total[1];
-    sum[kCross][1] += total[2];
-    sum[kCross][2] += total[3];
-    sum[kCurrent][3] += total[4];
-    sum[kCurrent][4] += total[5];
+    sum[kSelf][1] += selfTotal[0];
+    sum[kSelf][2] += selfTotal[1];
+    sum[kCross][1] += crossTotal[0];
+    sum[kCross][2] += crossTotal[1];
+    sum[kCurrent][3] += currentTotal[0];
+    sum[kCurrent][4] += currentTotal[1];
     if (n > 0)
         for (std::size_t column = 1; column <= 4; ++column) previousSlope[column] = Slope(x[n - 1], x[n], column);
     // The newest step's slope holds the present value: only its known parts stay here.
@@ -649,6 +662,11 @@ int AcLoadLossyLines(int pass)
 int StartLossyLineHistories(double& maxStep)
 {
     const TransientRunState& t = TransientRun();
+    // The lines of a bus mostly share one model: the table depends on the line's values and
+    // the span alone, so a line like one already tabulated takes a copy of that table rather
+    // than evaluating its Bessel functions again.
+    const LossyLineDevice* tabulated = nullptr;
+    LineValues tabulatedValues;
     return ForEachLossyLine([&](LossyLineDevice& l, int b1) {
         const LineValues v = Values(l);
         // A wave must not cross the line within one step unseen.
@@ -659,8 +677,19 @@ int StartLossyLineHistories(double& maxStep)
         l.cornerAtNewest = true;
         l.historyTime = -1.0;
         ForgetKernelWeights();
-        if (v.kind == kRlc)
-            if (int rc = TabulateRlc(l, v, t.tmax - t.tmin)) return rc;
+        if (v.kind == kRlc) {
+            if (tabulated && SameLine(v, tabulatedValues)) {
+                try {
+                    l.responseTable = tabulated->responseTable;
+                } catch (const std::bad_alloc&) {
+                    return kMsgNoMemory;
+                }
+            } else {
+                if (int rc = TabulateRlc(l, v, t.tmax - t.tmin)) return rc;
+                tabulated = &l;
+                tabulatedValues = v;
+            }
+        }
         return RecordSample(l, b1);
     });
 }
@@ -784,6 +813,8 @@ double LossyLineLandingStep(double step)
     });
     return step;
 }
+
+std::size_t LossyLineTablesTabulated() { return gTablesTabulated; }
 
 void FreeLossyLineHistories()
 {

@@ -2,6 +2,8 @@
 // The lossy transmission line (RLC, RC, LC and RG lines): set-up, load, AC stamp and the
 // port history its convolution reads.
 
+#include <cstddef>
+
 namespace kq5 {
 
 // exp(-x) I0(x) and exp(-x) I1(x) for x >= 0, finite where the factors alone overflow.
@@ -23,6 +25,8 @@ double LossyLineStepLimit(double step);
 // The next step after an accepted point, shortened (never below a thousandth of itself) to
 // land where a bend that left one end of a line one delay earlier arrives at the other.
 double LossyLineLandingStep(double step);
+// How many response tables the runs so far have tabulated (lines alike share one).
+std::size_t LossyLineTablesTabulated();
 // Releases every history and table (after each case and at the end of a run).
 void FreeLossyLineHistories();
 

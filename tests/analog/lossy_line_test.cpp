@@ -122,5 +122,34 @@ TEST_F(LossyLineTest, HistoryHoldsAboutOneDelayDuringTheRunAndIsReleasedAfter)
     EXPECT_EQ(line->responseTable.capacity(), 0u);
 }
 
+TEST_F(LossyLineTest, LinesOfOneModelShareTheirTabulatedResponses)
+{
+    // Two more lines from the near end: one of the same model (its far end loaded alike), one
+    // of another. The two of one model tabulate their responses once, and both far ends agree
+    // (to the rounding of their different places in the matrix).
+    LossyLineDevice* first = Line(5.0, 250e-9, 0.0, 100e-12, 2.0, 50.0, 50.0);
+    EvaluatedModel other = model_;
+    other.params[8] = 1.0f;  // LEN
+    Nodes(5);
+    auto* twin = Add<LossyLineDevice>(kLossyLineDeviceList, kKindLossyLine);
+    twin->model = &model_;
+    twin->port1Plus = 2;
+    twin->port2Plus = 4;
+    R(4, 0, 50.0);
+    auto* shorter = Add<LossyLineDevice>(kLossyLineDeviceList, kKindLossyLine);
+    shorter->model = &other;
+    shorter->port1Plus = 2;
+    shorter->port2Plus = 5;
+    R(5, 0, 50.0);
+    const std::size_t before = LossyLineTablesTabulated();
+    double worst = 0.0;
+    RunServices().plotPoint = [&worst](WindowRecord*) { worst = std::max(worst, std::abs(X(3) - X(4))); };
+    ASSERT_EQ(Transient(100e-9), 0);
+    EXPECT_EQ(LossyLineTablesTabulated() - before, 2u);
+    EXPECT_EQ(first->responseTable, twin->responseTable);
+    EXPECT_NE(first->responseTable, shorter->responseTable);
+    EXPECT_LT(worst, 1e-12);
+}
+
 }  // namespace
 }  // namespace kq5::solver_test
