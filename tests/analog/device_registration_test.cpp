@@ -12,6 +12,8 @@
 #include "analog/device_family.h"
 #include "analog/device_run_services.h"
 #include "devices/device_record_types.h"
+#include "devices/family_order.h"
+#include "digital/digital_interface_kinds.h"
 
 namespace kq5::testing {
 namespace {
@@ -19,16 +21,11 @@ namespace {
 TEST(DeviceRegistrationTest, RecordTypesBringEveryKindsLoadAndEveryRunService)
 {
     RegisterCircuitDeviceRecordTypes();
-    for (DeviceKindSlot slot : {kSlotDiodes, kSlotLossyLines, kSlotLinearSources, kSlotPolySources,
-                                kSlotLaplaceSources, kSlotLaplaceTableSources, kSlotFormulaSources,
-                                kSlotSampleHolds, kSlotTableSources, kSlotBjts, kSlotOpamps,
-                                kSlotMosLevel123, kSlotMosLevel45, kSlotMosLevel8, kSlotJfets,
-                                kSlotGaasfets, kSlotIdealLines, kSlotSources, kSlotResistors,
-                                kSlotVoltageSwitches, kSlotCurrentSwitches, kSlotSwitches,
-                                kSlotInductors, kSlotCapacitors, kSlotInitialValues}) {
-        const DeviceKindHandlers installed = RegisterDeviceKindHandlers(slot, nullptr, nullptr);
-        RegisterDeviceKindHandlers(slot, installed.setup, installed.load);
-        EXPECT_NE(installed.load, nullptr) << "slot " << slot;
+    for (const DeviceFamily& family : DeviceFamilies()) {
+        if (family.loadOrder < 0) continue;
+        const DeviceKindHandlers installed = RegisterDeviceKindHandlers(family.loadOrder, nullptr, nullptr);
+        RegisterDeviceKindHandlers(family.loadOrder, installed.setup, installed.load);
+        EXPECT_EQ(installed.load, family.load) << family.name;
     }
 
     const DeviceRunServices& d = DeviceServices();
@@ -58,11 +55,15 @@ std::string FamiliesInPlace(int (*place)(const DeviceFamily&))
 TEST(DeviceRegistrationTest, FamiliesKeepTheirPlacesInEveryOrder)
 {
     RegisterCircuitDeviceRecordTypes();
-    EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.kind != kSlotCount ? int(f.kind) : -1; }),
-              "diode, lossy line, linear controlled source, polynomial source, Laplace source, frequency-table source, formula source, sample and hold, table source, BJT, op-amp, MOSFET levels 1-3, MOSFET levels 4-5, MOSFET level 8, JFET, GaAsFET, ideal line, independent source, digital-to-analog output, resistor, voltage-controlled switch, current-controlled switch, switch, inductor, capacitor, initial value");
-    EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.acKind != kAcStamperCount ? int(f.acKind) : -1; }),
+    RegisterDigitalInterfaceKinds();
+    EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.loadOrder; }),
+              "diode, lossy line, linear controlled source, polynomial source, Laplace source, frequency-table source, formula source, sample and hold, table source, BJT, op-amp, MOSFET levels 1-3, MOSFET levels 4-5, MOSFET level 8, JFET, GaAsFET, ideal line, independent source, digital-to-analog output, digital-to-analog interface, resistor, voltage-controlled switch, current-controlled switch, switch, inductor, capacitor, analog-to-digital node, initial value");
+    EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.acOrder; }),
               "capacitor, inductor, coupling, resistor, switch, diode, BJT, JFET, GaAsFET, MOSFET levels 1-3, MOSFET level 8, linear controlled source, independent source, polynomial source, op-amp, ideal line, lossy line, Laplace source, frequency-table source, formula source, table source");
-    EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.noiseKind != kNoiseBuilderCount ? int(f.noiseKind) : -1; }),
+    // The pass that stores the AC currents walked a list of its own before the rows held it.
+    EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.acCurrentOrder; }),
+              "capacitor, inductor, diode, BJT, JFET, GaAsFET, MOSFET levels 1-3, MOSFET level 8, linear controlled source, polynomial source, Laplace source, independent source, formula source, frequency-table source, table source");
+    EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.noiseOrder; }),
               "resistor, switch, diode, BJT, MOSFET levels 1-3, JFET, GaAsFET");
     EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.rowsEach || f.rowsOf ? f.rowOrder : -1; }),
               "inductor, sine source, pulse source, user source, independent source, linear controlled source, polynomial source, formula source, sample and hold, table source, Laplace source, frequency-table source, ideal line, lossy line, digital-to-analog output");
@@ -74,6 +75,19 @@ TEST(DeviceRegistrationTest, FamiliesKeepTheirPlacesInEveryOrder)
               "user source, pulse source, independent source");
     EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.terminalPairs.loopElements ? f.terminalPairs.loopOrder : -1; }),
               "inductor, independent source, linear controlled source, Laplace source, frequency-table source, formula source, table source");
+}
+
+// A family that takes a place another holds would move the other's results or its values in
+// the run data file: the program stops at start, naming both.
+TEST(DeviceRegistrationDeathTest, TwoFamiliesInOnePlaceStopTheProgram)
+{
+    RegisterCircuitDeviceRecordTypes();
+    EXPECT_DEATH(RegisterDeviceFamily({.name = "second diode", .loadOrder = kDiodeLoadOrder}),
+                 "the diode and second diode families both take place 0 of the load order");
+    EXPECT_DEATH(RegisterDeviceFamily({.name = "second capacitor", .runDataOrder = kCapacitorRunDataOrder}),
+                 "the capacitor and second capacitor families both take place 5 of the run data order");
+    EXPECT_DEATH(RegisterDeviceFamily({.name = "far family", .acOrder = kAcStamperCount}),
+                 "the far family family takes place 32 of the AC order, which has room for 0 to 31");
 }
 
 }  // namespace
