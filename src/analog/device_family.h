@@ -99,6 +99,11 @@ struct DeviceFamily {
     void (*writeStatesIntoRecords)() = nullptr;
     // Gives the values a stepped run or a tolerance case changed back their nominal values.
     void (*resetToNominal)() = nullptr;
+    // What it does at an accepted time point of a transient run (moves its own states on: read
+    // positions, accepted states, held values) and at a rejected one (gives back what the
+    // rejected attempt changed). The rows' hooks run in registration order.
+    void (*atAcceptedPoint)() = nullptr;
+    void (*atRejectedPoint)() = nullptr;
     // Its records keep a waveform history of their own, as charge states do.
     bool keepsHistory = false;
     // Its sources are convolved on the run's grid, whose spacing then bounds the step.

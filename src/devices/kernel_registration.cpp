@@ -147,6 +147,7 @@ void RegisterLinearDeviceKinds()
         .rowOrder = kUserSourceRowOrder,
         .branchCurrents = true,
         .linkEntries = LinkUserSourceEntries,
+        .atAcceptedPoint = CommitUserSourceIndices,
         .scheduleBreakpoints = ScheduleUserSourceBreakpoints,
         .breakpointOrder = kUserSourceBreakpointOrder,
         .sweptKinds = {kComponentUserSource, -1},
@@ -304,12 +305,8 @@ void RegisterDeviceRunServices()
     d.resetLaplaceTableSourceStates = ResetLaplaceTableSourceStates;
     d.prepareSampleHolds = PrepareSampleHolds;
     d.addSampleBreakpoints = AddSampleBreakpoints;
-    d.saveSampleHoldValues = SaveSampleHoldValues;
-    d.restoreSampleHoldValues = RestoreSampleHoldValues;
     d.resetUserSourceIndices = ResetUserSourceIndices;
-    d.commitUserSourceIndices = CommitUserSourceIndices;
     d.tableSourceStepRatio = TableSourceStepRatio;
-    d.acceptTableSourceStates = AcceptTableSourceStates;
     d.setLineStepLimits = SetLineStepLimits;
     d.pruneLineHistories = PruneLineHistories;
     d.clearLineHistories = ClearLineHistories;

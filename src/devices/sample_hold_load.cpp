@@ -141,6 +141,8 @@ void RegisterSampleHoldFamily()
         .rowsEach = 1,
         .rowOrder = kSampleHoldRowOrder,
         .terminalPairs = {.dcPaths = JoinSampleHoldDcPaths},
+        .atAcceptedPoint = SaveSampleHoldValues,
+        .atRejectedPoint = RestoreSampleHoldValues,
     });
 }
 

@@ -163,6 +163,7 @@ void RegisterTableSourceFamily()
         .runDataOrder = kTableSourceRunDataOrder,
         .runDataValues = TableSourceRunData,
         .terminalPairs = {.loopOrder = kTableSourceLoopOrder, .loopElements = TableSourceLoopElements, .dcPaths = JoinTableSourceDcPaths},
+        .atAcceptedPoint = AcceptTableSourceStates,
     });
 }
 

@@ -32,8 +32,7 @@ TEST(DeviceRegistrationTest, RecordTypesBringEveryKindsLoadAndEveryRunService)
     EXPECT_TRUE(d.clearDeviceHistoryFields && d.setCircuitTemperature && d.solveCores && d.commitCoreStates && d.evaluateSourcesAtTime &&
                 d.maxSourceTimeStep && d.expandAllPwlTables && d.freeLaplaceBuffers &&
                 d.resetLaplaceTableSourceStates && d.prepareSampleHolds && d.addSampleBreakpoints &&
-                d.saveSampleHoldValues && d.restoreSampleHoldValues && d.resetUserSourceIndices &&
-                d.commitUserSourceIndices && d.tableSourceStepRatio && d.acceptTableSourceStates &&
+                d.resetUserSourceIndices && d.tableSourceStepRatio &&
                 d.setLineStepLimits && d.pruneLineHistories && d.clearLineHistories && d.lossyLineStepLimit &&
                 d.lossyLineLandingStep && d.loadConstantLinearPart && d.writeOperatingPointReport);
 }
