@@ -103,13 +103,48 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' --include='*.h' --inc
     exit (bad || nrefused > 0) ? 1 : 0
   }' || status=1
 # The kernel names no device family: each family declares what the kernel needs in its row
-# (analog/device_family.h), so a family's list, record types and record headers stay out of
-# src/analog. kFirstDeviceList and kDeviceListCount only index the lists.
-kernel_names=$(grep -rnE 'k[A-Z][A-Za-z0-9]*DeviceList\b|#[[:space:]]*include[[:space:]]*"netlist/[a-z_]*_devices?\.h"' src/analog \
-    | grep -vE 'kFirstDeviceList|kLastDeviceList|kDeviceListCount|^[^:]*:[0-9]+:[[:space:]]*//' || true)
-if [ -n "$kernel_names" ]; then
-  echo "The kernel (src/analog) names a device family; declare it in the family's row instead:"
-  echo "$kernel_names" | sed 's/^/  /'
+# (analog/device_family.h), so neither a family's record headers nor any name of a family stay
+# in src/analog. The families' words are read from what names the families: their device lists
+# (core/device_lists.h, kDiodeDeviceList) and their places in the orders
+# (devices/family_order.h, kLossyLineLoadOrder). An identifier of the kernel's code (comments
+# aside) holding one of them as a word of its own (kDiodeList, kSlotDiodes,
+# lossyLineStepLimit, ResistorStamps) names a family, unless tools/kernel_names_allow.txt
+# names it with its reason; an entry no longer in the kernel is an error too, so that list
+# only shrinks.
+KERNEL_ALLOW=tools/kernel_names_allow.txt
+kernel_includes=$(grep -rnE '#[[:space:]]*include[[:space:]]*"netlist/[a-z_]*_devices?\.h"' src/analog || true)
+if [ -n "$kernel_includes" ]; then
+  echo "The kernel (src/analog) includes a device family's record header; declare what it needs in the family's row:"
+  echo "$kernel_includes" | sed 's/^/  /'
   status=1
 fi
+family_words=$( { grep -ohE '\bk[A-Z][A-Za-z0-9]*DeviceList\b' src/core/device_lists.h | sed -E 's/^k(.*)DeviceList$/\1/'
+                  grep -ohE '\bk[A-Z][A-Za-z0-9]*(LoadOrder|AcOrder|AcCurrentOrder|NoiseOrder|RowOrder|RunDataOrder|StateOrder|BreakpointOrder|LoopOrder)\b' \
+                    src/devices/family_order.h |
+                    sed -E 's/^k(.*)(LoadOrder|AcCurrentOrder|AcOrder|NoiseOrder|RowOrder|RunDataOrder|StateOrder|BreakpointOrder|LoopOrder)$/\1/'
+                } | grep -vxE 'First|Last' | sort -u)
+if [ -z "$family_words" ]; then
+  echo "No family words found in src/core/device_lists.h and src/devices/family_order.h"
+  status=1
+fi
+upper=$(echo "$family_words" | paste -sd'|')
+lower=$(echo "$family_words" | sed -E 's/^(.)/\L\1/' | paste -sd'|')
+# Each identifier once per file, as file:identifier.
+kernel_identifiers=$(for f in $(find src/analog -name '*.h' -o -name '*.cpp' | sort); do
+    sed -E 's://.*$::' "$f" | grep -oE '\b[A-Za-z_][A-Za-z0-9_]*\b' | sort -u | sed "s|^|$f:|"
+  done | grep -E ":([A-Za-z0-9_]*[a-z0-9_])?($upper)([^a-z]|s([^a-z]|\$)|\$)|:($lower)([A-Z0-9_]|s([A-Z0-9_]|\$))" || true)
+allowed_names=$(sed -E 's/#.*$//; s/[[:space:]]+$//' "$KERNEL_ALLOW" 2>/dev/null | grep -v '^$' || true)
+unlisted=$(echo "$kernel_identifiers" | grep -v '^$' | grep -vxFf <(echo "$allowed_names" | awk '{print $1":"$2}') || true)
+if [ -n "$unlisted" ]; then
+  echo "The kernel (src/analog) names a device family; declare it in the family's row instead:"
+  echo "$unlisted" | sed 's/^/  /'
+  status=1
+fi
+stale=$(echo "$allowed_names" | grep -v '^$' | awk '{print $1":"$2}' | grep -vxFf <(echo "$kernel_identifiers") || true)
+if [ -n "$stale" ]; then
+  echo "$KERNEL_ALLOW names what the kernel no longer names; remove these entries:"
+  echo "$stale" | sed 's/^/  /'
+  status=1
+fi
+echo "Family names in the kernel: $(echo "$kernel_identifiers" | grep -c . || true) ($(echo "$allowed_names" | grep -c . || true) listed in $KERNEL_ALLOW)"
 exit $status

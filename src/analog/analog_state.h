@@ -138,8 +138,6 @@ struct SolverRunHooks {
     std::function<int(bool& interfaceChanged)> evaluateDigitalEvents;
     // Integration coefficients for the present method, order and step.
     std::function<void()> computeIntegrationCoefficients;
-    // Converts the ADC inputs and drives their output bits; preparation load only.
-    std::function<int()> updateAdcDevices;
     // True when the value is the stepped item of a stepping slot (its formula is not evaluated).
     std::function<bool(const void* item)> isSteppedItem;
     // Sets a digital node's present, previous and scheduled state (initial "D" rows).

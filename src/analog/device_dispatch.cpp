@@ -28,7 +28,7 @@ struct SlotRow {
     const LinkedList* records = nullptr;
 };
 
-using SlotTable = std::array<SlotRow, kSlotCount>;
+using SlotTable = std::array<SlotRow, kLoadOrderCapacity>;
 
 SlotTable& Slots()
 {
@@ -62,8 +62,8 @@ struct LoadPlan {
     bool complete = false;  // false: a kind has records but no load, which the full pass reports
     int loadCount = 0;
     int solveTestCount = 0;
-    std::array<DeviceLoadFn, kSlotCount> loads{};
-    std::array<DeviceSolveTestFn, kSlotCount> solveTests{};
+    std::array<DeviceLoadFn, kLoadOrderCapacity> loads{};
+    std::array<DeviceSolveTestFn, kLoadOrderCapacity> solveTests{};
 };
 
 LoadPlan& Plan()
@@ -627,14 +627,10 @@ int LoadCircuit()
             if (int rc = plan.loads[static_cast<std::size_t>(i)]()) return rc;
     } else {
         const SlotTable& slots = Slots();
-        for (int slot = 0; slot < kSlotCount; ++slot) {
-            const SlotRow& row = slots[static_cast<std::size_t>(slot)];
+        for (const SlotRow& row : slots) {
             if (MissingLoad(slots, row)) return ReportUnloadableDevices(row.list);
             if (!SkipLoad(row, setUp))
                 if (int rc = row.load()) return rc;
-            // The ADC devices convert their inputs once, in the preparation load.
-            if (slot == kSlotAdcNodes && s.preparationLoad && s.hooks.updateAdcDevices)
-                if (int rc = s.hooks.updateAdcDevices()) return rc;
         }
     }
     if (int rc = CommitVaryingStamps(s)) return rc;

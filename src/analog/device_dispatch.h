@@ -150,38 +150,10 @@ void ClearMatrixForLoad(bool keepValues);
 // Marks a device's stretch of the pool as loaded into the kept constant part.
 void MarkConstantStamps(AnalogSolverState& s, const StampRange& range);
 
-// The device kinds in the fixed order of the set-up and load passes.
-enum DeviceKindSlot : int {
-    kSlotDiodes,
-    kSlotLossyLines,
-    kSlotLinearSources,
-    kSlotPolySources,
-    kSlotLaplaceSources,
-    kSlotLaplaceTableSources,
-    kSlotFormulaSources,
-    kSlotSampleHolds,
-    kSlotTableSources,
-    kSlotBjts,
-    kSlotOpamps,
-    kSlotMosLevel123,
-    kSlotMosLevel45,
-    kSlotMosLevel8,
-    kSlotJfets,
-    kSlotGaasfets,
-    kSlotIdealLines,
-    kSlotSources,
-    kSlotDacOutputs,
-    kSlotDigitalToAnalog,  // load only: the analog side of the digital-to-analog interfaces
-    kSlotResistors,
-    kSlotVoltageSwitches,
-    kSlotCurrentSwitches,
-    kSlotSwitches,
-    kSlotInductors,
-    kSlotCapacitors,
-    kSlotAdcNodes,         // load only: the analog-to-digital interface nodes
-    kSlotInitialValues,
-    kSlotCount,
-};
+// A device kind's place in the set-up and load passes, lowest first, as its family's row
+// gives it (-1: no load of its own). The places run from 0 to kLoadOrderCapacity - 1.
+using DeviceKindSlot = int;
+inline constexpr int kLoadOrderCapacity = 32;
 
 using DeviceSetupFn = int (*)();
 using DeviceLoadFn = int (*)();

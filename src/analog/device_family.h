@@ -5,6 +5,11 @@
 //
 // A row is written with designated initializers, one member a line, so that a family states
 // only what it has; RegisterDiodeFamily (devices/diode_load.cpp) shows a whole row.
+//
+// The orders the engine walks the families in are the rows' places (loadOrder, acOrder,
+// runDataOrder, ...): the engine compares them and names no family. Registration checks every
+// place: two families in one place, or a place outside its order's room, stop the program
+// with a message naming both families.
 #include <cstddef>
 #include <vector>
 
@@ -22,17 +27,21 @@ namespace kq5 {
 inline constexpr int kNoFamilyList = kNoKindList;
 
 struct DeviceFamily {
-    // What the family is called in debug output and checks.
+    // What the family is called in debug output and checks; the row's identity (a row
+    // registered again under its name replaces the first).
     const char* name = "";
     // The device list holding the family's records (kNoFamilyList: none of its own).
     int list = kNoFamilyList;
 
-    // The set-up and load of its slot in the load order (kSlotCount: no load of its own).
-    DeviceKindSlot kind = kSlotCount;
+    // Its place in the set-up and load passes (-1: no load of its own), its set-up and load.
+    int loadOrder = -1;
     DeviceSetupFn setup = nullptr;
     DeviceLoadFn load = nullptr;
     // When its load runs (see LoadCondition).
     LoadCondition loadWhen = kLoadAlways;
+    // Judges convergence on the new solution right after the solve (see
+    // RegisterSolveConvergenceTest; nullptr: its next load does).
+    DeviceSolveTestFn solveTest = nullptr;
     // The type of its solver entries, one per record of its list (SolverEntriesOf<T>(); null:
     // none). A list shared by several rows names it in one of them.
     const SolverEntryType* entries = nullptr;
@@ -47,10 +56,15 @@ struct DeviceFamily {
     // Hands the numbering to the family's solver entries (rows, state slots, links).
     void (*linkEntries)() = nullptr;
 
-    // Its AC stamps (kAcStamperCount: none) and noise generators (kNoiseBuilderCount: none).
-    AcStamperSlot acKind = kAcStamperCount;
+    // Its place in the AC passes (-1: no AC stamps) and its stamper, its place in the pass that
+    // stores the AC currents (-1: it stores none), and whether its stamps are constant
+    // excitations only (a pass that calls no other stamper then follows from omega alone).
+    int acOrder = -1;
     AcStamperFn acStamper = nullptr;
-    NoiseBuilderSlot noiseKind = kNoiseBuilderCount;
+    int acCurrentOrder = -1;
+    bool acConstantExcitation = false;
+    // Its place in the noise table (-1: no noise generators) and its generators.
+    int noiseOrder = -1;
     NoiseBuilderFn noise = nullptr;
     // Generators a record can add to the noise table at one frequency (0: none).
     int noisePerRecord = 0;
@@ -85,6 +99,11 @@ struct DeviceFamily {
     void (*writeStatesIntoRecords)() = nullptr;
     // Gives the values a stepped run or a tolerance case changed back their nominal values.
     void (*resetToNominal)() = nullptr;
+    // What it does at an accepted time point of a transient run (moves its own states on: read
+    // positions, accepted states, held values) and at a rejected one (gives back what the
+    // rejected attempt changed). The rows' hooks run in registration order.
+    void (*atAcceptedPoint)() = nullptr;
+    void (*atRejectedPoint)() = nullptr;
     // Its records keep a waveform history of their own, as charge states do.
     bool keepsHistory = false;
     // Its sources are convolved on the run's grid, whose spacing then bounds the step.

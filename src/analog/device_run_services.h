@@ -37,19 +37,14 @@ struct DeviceRunServices {
     // The states of the Laplace and frequency-table sources before a transient run.
     std::function<void()> freeLaplaceBuffers;
     std::function<int(int op)> resetLaplaceTableSourceStates;
-    // The sample-and-hold elements: their start (reset), the breakpoints of their sampling
-    // instants (0 or a message id), their values kept at an accepted point and restored at a
-    // rejected one.
+    // The sample-and-hold elements: their start (reset) and the breakpoints of their sampling
+    // instants (0 or a message id).
     std::function<void(int reset)> prepareSampleHolds;
     std::function<int()> addSampleBreakpoints;
-    std::function<void()> saveSampleHoldValues;
-    std::function<void()> restoreSampleHoldValues;
-    // The user-file sources' search positions: reset at the start, committed at an accepted point.
+    // The user-file sources' search positions, reset at the start.
     std::function<void()> resetUserSourceIndices;
-    std::function<void()> commitUserSourceIndices;
-    // The table sources: their step ratio after a converged point, their states accepted.
+    // The table sources' step ratio after a converged point.
     std::function<void()> tableSourceStepRatio;
-    std::function<void()> acceptTableSourceStates;
     // The transmission lines: the largest step their delays allow (0 or a message id), their
     // port histories pruned at an accepted point (0 or a message id) and cleared after the
     // run, the lossy lines' bound on the next step and on the step that lands on their next

@@ -1,5 +1,6 @@
 #include "analog/noise.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <new>
@@ -31,6 +32,8 @@ constexpr int kMsgIllegalNodeName = 13561;
 
 struct NoiseBuilders {
     std::array<NoiseBuilderFn, kNoiseBuilderCount> builders{};
+    // The places a builder was registered at are below this: the table is built no further.
+    int used = 0;
     bool outOfMemory = false;
 };
 
@@ -46,7 +49,7 @@ std::vector<NoiseSource>& Table() { return Analysis().noise.sources; }
 int ListOfSlot(NoiseBuilderSlot slot)
 {
     for (const DeviceFamily& family : DeviceFamilies())
-        if (family.noiseKind == slot) return family.list == kNoFamilyList ? -3 : family.list;
+        if (family.noiseOrder == slot) return family.list == kNoFamilyList ? -3 : family.list;
     return -3;
 }
 
@@ -107,7 +110,9 @@ double ParallelFlickerPower(double current, double af, double m)
 
 void RegisterNoiseBuilder(NoiseBuilderSlot slot, NoiseBuilderFn builder)
 {
-    if (slot >= 0 && slot < kNoiseBuilderCount) Builders().builders[static_cast<std::size_t>(slot)] = builder;
+    if (slot < 0 || slot >= kNoiseBuilderCount) return;
+    Builders().builders[static_cast<std::size_t>(slot)] = builder;
+    Builders().used = std::max(Builders().used, slot + 1);
 }
 
 int BuildNoiseSources()
@@ -116,7 +121,7 @@ int BuildNoiseSources()
     Table().clear();
     Builders().outOfMemory = false;
     const double f = AcStamps().frequency > 0.0 ? AcStamps().frequency : 1e-6;
-    for (int slot = 0; slot < kNoiseBuilderCount; ++slot) {
+    for (int slot = 0; slot < Builders().used; ++slot) {
         const NoiseBuilderFn fn = Builders().builders[static_cast<std::size_t>(slot)];
         if (!fn) {
             const int list = ListOfSlot(static_cast<NoiseBuilderSlot>(slot));

@@ -38,16 +38,10 @@ double ThermalNoiseDensity(double conductance, double celsius);
 // One family's generators at frequency f (1e-6 when the run's frequency is not above 0).
 using NoiseBuilderFn = int (*)(double f);
 
-enum NoiseBuilderSlot : int {
-    kNoiseResistors,
-    kNoiseSwitches,
-    kNoiseDiodes,
-    kNoiseBjts,
-    kNoiseMosfets,
-    kNoiseJfets,
-    kNoiseGaasfets,
-    kNoiseBuilderCount,
-};
+// A family's place in the noise table, lowest first, as its row gives it (-1: none). The
+// places run from 0 to kNoiseBuilderCount - 1.
+using NoiseBuilderSlot = int;
+inline constexpr int kNoiseBuilderCount = 16;
 
 // The two nodes of a part when its device is of the family and can be the Noise Input: true
 // and the nodes, or false.

@@ -18,6 +18,15 @@ constexpr int kMsgStampSequenceChanged = 13579;
 
 struct AcStamperTable {
     std::array<AcStamperFn, kAcStamperCount> stampers{};
+    // The places a stamper was registered at are below this: the passes walk no further.
+    int used = 0;
+    // The AC places of the stampers that store AC currents, in the order they store them (-1:
+    // none at that place).
+    std::array<int, kAcStamperCount> currentOrder = [] {
+        std::array<int, kAcStamperCount> none{};
+        none.fill(-1);
+        return none;
+    }();
 };
 
 AcStamperTable& Stampers()
@@ -30,7 +39,7 @@ AcStamperTable& Stampers()
 const DeviceFamily* FamilyOfSlot(AcStamperSlot slot)
 {
     for (const DeviceFamily& family : DeviceFamilies())
-        if (family.acKind == slot && family.list != kNoFamilyList) return &family;
+        if (family.acOrder == slot && family.list != kNoFamilyList) return &family;
     return nullptr;
 }
 
@@ -56,10 +65,13 @@ int RunStamper(AcStamperSlot slot, int pass)
 {
     AcStamperFn fn = Stampers().stampers[static_cast<std::size_t>(slot)];
     if (fn) return fn(pass);
-    // The two MOSFET stampers share one list; either being installed is enough.
-    if (slot == kAcMosfetsB) return 0;
     const int list = ListWithRecords(slot);
-    return list >= 0 ? ReportUnloadableDevices(list) : 0;
+    if (list < 0) return 0;
+    // A list shared by several kinds: a stamper of any of them serves its records.
+    for (const DeviceFamily& family : DeviceFamilies())
+        if (family.list == list && family.acOrder >= 0 && Stampers().stampers[static_cast<std::size_t>(family.acOrder)])
+            return 0;
+    return ReportUnloadableDevices(list);
 }
 
 // What the frequency split knows of the stamp list the building pass made: per call whether
@@ -281,9 +293,15 @@ void ResetAcStampStateForTests()
     Stampers() = AcStamperTable();
 }
 
-void RegisterAcStamper(AcStamperSlot slot, AcStamperFn stamper)
+void RegisterAcStamper(AcStamperSlot slot, AcStamperFn stamper, int currentOrder)
 {
-    if (slot >= 0 && slot < kAcStamperCount) Stampers().stampers[static_cast<std::size_t>(slot)] = stamper;
+    if (slot < 0 || slot >= kAcStamperCount) return;
+    AcStamperTable& table = Stampers();
+    table.stampers[static_cast<std::size_t>(slot)] = stamper;
+    table.used = std::max(table.used, slot + 1);
+    for (int& place : table.currentOrder)
+        if (place == slot) place = -1;
+    if (currentOrder >= 0 && currentOrder < kAcStamperCount) table.currentOrder[static_cast<std::size_t>(currentOrder)] = slot;
 }
 
 bool AcFrequencyFreeStampsKept()
@@ -297,10 +315,12 @@ bool AcPassFollowsFromOmega()
     const AcStampState& s = AcStamps();
     const FrequencySplit& f = Split();
     if (s.firstPass || !f.active || !f.Holds(s)) return false;
-    for (int slot = 0; slot < kAcStamperCount; ++slot) {
+    for (int slot = 0; slot < Stampers().used; ++slot) {
         const auto k = static_cast<std::size_t>(slot);
         const bool leftOut = f.slotCalled[k] && !f.slotNeeded[k];
-        if (!leftOut && slot != kAcIndependentSources && SlotRecordCount(static_cast<AcStamperSlot>(slot)) > 0)
+        if (leftOut) continue;
+        const DeviceFamily* family = FamilyOfSlot(static_cast<AcStamperSlot>(slot));
+        if (!(family && family->acConstantExcitation) && SlotRecordCount(static_cast<AcStamperSlot>(slot)) > 0)
             return false;
     }
     return true;
@@ -466,7 +486,7 @@ int LoadCircuitAc()
         for (const auto& [target, value] : f.kept) *target = value;
         f.nextReplay = f.nextVarying = 0;
     }
-    for (int slot = 0; slot < kAcStamperCount; ++slot) {
+    for (int slot = 0; slot < Stampers().used; ++slot) {
         const auto k = static_cast<std::size_t>(slot);
         if (f.active && f.slotCalled[k] && !f.slotNeeded[k]) {
             // Left out: its stamps are kept, unless its devices are no longer those they were
@@ -511,15 +531,10 @@ int LoadCircuitAc()
 int ComputeAcDeviceCurrents()
 {
     if (AcStamps().noiseMode) return 0;
-    static constexpr AcStamperSlot kOrder[] = {
-        kAcCapacitors,       kAcInductors,       kAcDiodes,          kAcBjts,
-        kAcJfets,            kAcGaasfets,        kAcMosfets,
-        kAcMosfetsB,         kAcLinearDependentSources, kAcPolySources,
-        kAcLaplaceSources,   kAcIndependentSources,     kAcFormulaSources,
-        kAcFreqTableSources, kAcTableSources,
-    };
-    for (AcStamperSlot slot : kOrder) {
-        AcStamperFn fn = Stampers().stampers[static_cast<std::size_t>(slot)];
+    const AcStamperTable& table = Stampers();
+    for (int slot : table.currentOrder) {
+        if (slot < 0) continue;
+        AcStamperFn fn = table.stampers[static_cast<std::size_t>(slot)];
         if (!fn) continue;
         if (int rc = fn(kAcCurrentPass)) return rc;
     }

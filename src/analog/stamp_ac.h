@@ -126,36 +126,16 @@ Complex AcScaledNodeVoltage(double g, int a);
 // One AC stamper of a device kind.
 using AcStamperFn = int (*)(int pass);
 
-// The device kinds of the AC passes in their fixed order.
-enum AcStamperSlot : int {
-    kAcCapacitors,
-    kAcInductors,
-    kAcCouplings,
-    kAcResistors,
-    kAcSwitches,
-    kAcDiodes,
-    kAcBjts,
-    kAcJfets,
-    kAcGaasfets,
-    kAcMosfets,
-    kAcMosfetsB,
-    kAcLinearDependentSources,
-    kAcIndependentSources,
-    kAcPolySources,
-    kAcOpamps,
-    kAcIdealLines,
-    kAcLossyLines,
-    kAcLaplaceSources,
-    kAcFreqTableSources,
-    kAcFormulaSources,
-    kAcTableSources,
-    kAcStamperCount,
-};
+// A device kind's place in the AC passes, lowest first, as its family's row gives it (-1:
+// none). The places run from 0 to kAcStamperCount - 1.
+using AcStamperSlot = int;
+inline constexpr int kAcStamperCount = 32;
 
 // Installs the AC stamper of a kind, which the device families (src/devices) register at
-// start-up. A kind whose device list holds records but that has no stamper makes the pass
-// fail with 5368 instead of solving a circuit without those devices.
-void RegisterAcStamper(AcStamperSlot slot, AcStamperFn stamper);
+// start-up, with its place in the pass that stores the AC currents after a solve (-1: it
+// stores none). A kind whose device list holds records but that no stamper serves makes the
+// pass fail with 5368 instead of solving a circuit without those devices.
+void RegisterAcStamper(AcStamperSlot slot, AcStamperFn stamper, int currentOrder = -1);
 
 // One stamping pass at the present omega: clears the matrix values (unless building) and the
 // right-hand side, runs every stamper, and in noise mode replaces the excitation by the unit

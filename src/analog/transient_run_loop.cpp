@@ -9,6 +9,7 @@
 #include "analog/breakpoints.h"
 #include "analog/charge_integration.h"
 #include "analog/device_dispatch.h"
+#include "analog/device_family.h"
 #include "analog/device_run_services.h"
 #include "analog/integration.h"
 #include "analog/limiting_commit.h"
@@ -127,9 +128,8 @@ int CommitAcceptedPoint(WindowRecord* window)
         if (devices.pruneLineHistories)
             if (int rc = devices.pruneLineHistories()) return rc;
         CommitLimitingHistory();
-        if (devices.commitUserSourceIndices) devices.commitUserSourceIndices();
-        if (devices.acceptTableSourceStates) devices.acceptTableSourceStates();
-        if (devices.saveSampleHoldValues) devices.saveSampleHoldValues();
+        for (const DeviceFamily& family : DeviceFamilies())
+            if (family.atAcceptedPoint) family.atAcceptedPoint();
     }
     ShiftStepHistory(t.usedStep);
     s.lastAcceptedTime = s.time;
@@ -435,7 +435,8 @@ int TimeStepPass(WindowRecord* window)
             if (HasDigitalDevices() && DigitalRunServices().rejectPoint) DigitalRunServices().rejectPoint();
             if (DeviceServices().commitCoreStates) DeviceServices().commitCoreStates(2);
             RestoreRejectedStepStates();
-            if (DeviceServices().restoreSampleHoldValues) DeviceServices().restoreSampleHoldValues();
+            for (const DeviceFamily& family : DeviceFamilies())
+                if (family.atRejectedPoint) family.atRejectedPoint();
             s.time = s.lastAcceptedTime;
             t.digitalTime = t.acceptedDigitalTime;
             step = next;

@@ -15,6 +15,7 @@
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
 #include "devices/family_states.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -138,18 +139,19 @@ void RegisterBjtFamily()
     RegisterDeviceFamily({
         .name = "BJT",
         .list = kBjtDeviceList,
-        .kind = kSlotBjts,
+        .loadOrder = kBjtLoadOrder,
         .setup = SetupBjtDevices,
         .load = LoadBjtDevices,
         .loadWhen = kLoadWhenPresent,
         .entries = SolverEntriesOf<SemiconductorStamps>(),
         .linkEntries = [] { CopyStateSlots(BjtEntries(), kBjtDeviceList); },
-        .acKind = kAcBjts,
+        .acOrder = kBjtAcOrder,
         .acStamper = AcLoadBjts,
-        .noiseKind = kNoiseBjts,
+        .acCurrentOrder = kBjtAcCurrentOrder,
+        .noiseOrder = kBjtNoiseOrder,
         .noise = AddBjtNoiseSources,
         .noisePerRecord = 5,
-        .runDataOrder = 3,
+        .runDataOrder = kBjtRunDataOrder,
         .runDataValues = BjtRunData,
         .restoreCharges = RestoreBjtCharges,
         .terminalPairs = {.dcPaths = JoinBjtDcPaths},

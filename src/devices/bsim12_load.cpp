@@ -28,6 +28,7 @@
 #include "analog/semiconductor_stamps.h"
 #include "analog/stamp_ac.h"
 #include "netlist/global_options.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -335,7 +336,7 @@ void RegisterMosLevel45Family()
     RegisterDeviceFamily({
         .name = "MOSFET levels 4-5",
         .list = kMosfetDeviceList,
-        .kind = kSlotMosLevel45,
+        .loadOrder = kMosLevel45LoadOrder,
         .setup = SetupMosLevel45,
         .load = LoadMosLevel45,
     });

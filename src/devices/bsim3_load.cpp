@@ -33,6 +33,7 @@
 #include "core/device_record_fields.h"
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -850,13 +851,14 @@ void RegisterMosLevel8Family()
     RegisterDeviceFamily({
         .name = "MOSFET level 8",
         .list = kMosfetDeviceList,
-        .kind = kSlotMosLevel8,
+        .loadOrder = kMosLevel8LoadOrder,
         .setup = SetupMosLevel8,
         .load = LoadMosLevel8,
-        .acKind = kAcMosfetsB,
+        .solveTest = SolveTestLevel8,
+        .acOrder = kMosLevel8AcOrder,
         .acStamper = AcLoadMosfetsB,
+        .acCurrentOrder = kMosLevel8AcCurrentOrder,
     });
-    RegisterSolveConvergenceTest(kSlotMosLevel8, SolveTestLevel8);
 }
 
 }  // namespace kq5

@@ -1,8 +1,8 @@
 #pragma once
 // How a semiconductor device family plugs into the analog engine.
 //
-// The engine walks its device kinds in a fixed order (DeviceKindSlot, AcStamperSlot,
-// NoiseBuilderSlot); every kind registers itself here when the circuit device record types are
+// The engine walks the families in the orders their rows give (devices/family_order.h names
+// every place); every family registers itself here when the circuit device record types are
 // registered (RegisterCircuitDeviceRecordTypes calls RegisterLinearDeviceKinds,
 // RegisterDeviceRunServices and RegisterSemiconductorFamilies), so no record type exists
 // without its handlers.
@@ -28,7 +28,7 @@
 //       RegisterDeviceFamily({
 //           .name = "diode",
 //           .list = kDiodeDeviceList,
-//           .kind = kSlotDiodes,
+//           .loadOrder = kDiodeLoadOrder,
 //           .setup = SetupDiodes,
 //           .load = LoadDiodes,
 //           .entries = SolverEntriesOf<SemiconductorStamps>(),

@@ -20,6 +20,7 @@
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "devices/family_states.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -344,17 +345,18 @@ void RegisterDiodeFamily()
     RegisterDeviceFamily({
         .name = "diode",
         .list = kDiodeDeviceList,
-        .kind = kSlotDiodes,
+        .loadOrder = kDiodeLoadOrder,
         .setup = SetupDiodes,
         .load = LoadDiodes,
         .entries = SolverEntriesOf<SemiconductorStamps>(),
         .linkEntries = [] { CopyStateSlots(DiodeEntries(), kDiodeDeviceList); },
-        .acKind = kAcDiodes,
+        .acOrder = kDiodeAcOrder,
         .acStamper = AcLoadDiodes,
-        .noiseKind = kNoiseDiodes,
+        .acCurrentOrder = kDiodeAcCurrentOrder,
+        .noiseOrder = kDiodeNoiseOrder,
         .noise = AddDiodeNoiseSources,
         .noisePerRecord = 3,
-        .runDataOrder = 4,
+        .runDataOrder = kDiodeRunDataOrder,
         .runDataValues = DiodeRunData,
         .restoreCharges = RestoreDiodeCharges,
         .terminalPairs = {.dcPaths = JoinDiodeDcPaths},

@@ -4,6 +4,7 @@
 // waveform corners of its sources and the swept values of a DC sweep.
 #include <cstddef>
 
+#include "devices/family_order.h"
 #include "document/component_types.h"
 
 namespace kq5 {
@@ -14,16 +15,8 @@ class WorkingValues;
 struct SourceScheduleValues;
 struct WindowRecord;
 
-// Integrated states per record of the families with charge states, and where they lie in the
-// state vectors: capacitors, inductors, diodes, JFETs and GaAsFETs hold plain states, then
-// come the bipolar transistors' blocks and the MOSFETs' blocks.
-inline constexpr int kCapacitorStateOrder = 1;
-inline constexpr int kInductorStateOrder = 2;
-inline constexpr int kDiodeStateOrder = 3;
-inline constexpr int kJfetStateOrder = 4;
-inline constexpr int kGaasfetStateOrder = 5;
-inline constexpr int kBjtStateOrder = 6;
-inline constexpr int kMosfetStateOrder = 7;
+// Integrated states per record of the families with charge states (where they lie in the
+// state vectors: FamilyStateOrder).
 inline constexpr int kJfetStates = 2;
 inline constexpr int kGaasfetStates = 3;
 inline constexpr int kBjtBlockStates = 5;
@@ -54,11 +47,7 @@ void ResetCapacitorsToNominal();
 void ResetInductorsToNominal();
 void ResetResistorsToNominal();
 
-// The order in which the sources' corners enter the event queue: the corners of a later
-// source closer than the merge distance to a scheduled one are dropped.
-inline constexpr int kUserSourceBreakpointOrder = 1;
-inline constexpr int kPulseBreakpointOrder = 2;
-inline constexpr int kSourceBreakpointOrder = 3;
+// The schedules of the sources' corners (in the order FamilyBreakpointOrder gives).
 int ScheduleUserSourceBreakpoints(WindowRecord* window, ScheduleCursor& cursor, const SourceScheduleValues& run);
 int SchedulePulseSourceBreakpoints(WindowRecord* window, ScheduleCursor& cursor, const SourceScheduleValues& run);
 int ScheduleIndependentSourceBreakpoints(WindowRecord* window, ScheduleCursor& cursor,

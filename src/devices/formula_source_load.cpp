@@ -21,6 +21,7 @@
 #include "devices/device_rows.h"
 #include "devices/table_source_load.h"
 #include "document/circuit_document.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -260,17 +261,18 @@ void RegisterFormulaSourceFamily()
     RegisterDeviceFamily({
         .name = "formula source",
         .list = kFormulaSourceDeviceList,
-        .kind = kSlotFormulaSources,
+        .loadOrder = kFormulaSourceLoadOrder,
         .setup = SetupFormulaSources,
         .load = LoadFormulaSources,
         .loadWhen = kLoadWhenPresent,
         .rowsOf = FormulaSourceRows,
-        .rowOrder = 8,
-        .acKind = kAcFormulaSources,
+        .rowOrder = kFormulaSourceRowOrder,
+        .acOrder = kFormulaSourceAcOrder,
         .acStamper = AcLoadFormulaSources,
-        .runDataOrder = 8,
+        .acCurrentOrder = kFormulaSourceAcCurrentOrder,
+        .runDataOrder = kFormulaSourceRunDataOrder,
         .runDataValues = FormulaSourceRunData,
-        .terminalPairs = {.loopOrder = 5, .loopElements = FormulaSourceLoopElements, .dcPaths = JoinFormulaSourceDcPaths},
+        .terminalPairs = {.loopOrder = kFormulaSourceLoopOrder, .loopElements = FormulaSourceLoopElements, .dcPaths = JoinFormulaSourceDcPaths},
     });
 }
 

@@ -22,6 +22,7 @@
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "devices/family_states.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -270,18 +271,19 @@ void RegisterGaasfetFamily()
     RegisterDeviceFamily({
         .name = "GaAsFET",
         .list = kGaasfetDeviceList,
-        .kind = kSlotGaasfets,
+        .loadOrder = kGaasfetLoadOrder,
         .setup = SetupGaasfetDevices,
         .load = LoadGaasfetDevices,
         .loadWhen = kLoadWhenPresent,
         .entries = SolverEntriesOf<SemiconductorStamps>(),
         .linkEntries = [] { CopyStateSlots(GaasfetEntries(), kGaasfetDeviceList); },
-        .acKind = kAcGaasfets,
+        .acOrder = kGaasfetAcOrder,
         .acStamper = AcLoadGaasfets,
-        .noiseKind = kNoiseGaasfets,
+        .acCurrentOrder = kGaasfetAcCurrentOrder,
+        .noiseOrder = kGaasfetNoiseOrder,
         .noise = AddGaasfetNoiseSources,
         .noisePerRecord = 3,
-        .runDataOrder = 1,
+        .runDataOrder = kGaasfetRunDataOrder,
         .runDataValues = GaasfetRunData,
         .restoreCharges = RestoreGaasfetCharges,
         .terminalPairs = {.dcPaths = JoinGaasfetDcPaths},

@@ -20,6 +20,7 @@
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "generated/model_positions.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -294,13 +295,13 @@ void RegisterLineFamilies()
     RegisterDeviceFamily({
         .name = "ideal line",
         .list = kIdealLineDeviceList,
-        .kind = kSlotIdealLines,
+        .loadOrder = kIdealLineLoadOrder,
         .setup = SetupIdealLines,
         .load = LoadIdealLines,
         .loadWhen = kLoadWhenPresent,
         .rowsEach = 2,
-        .rowOrder = 13,
-        .acKind = kAcIdealLines,
+        .rowOrder = kIdealLineRowOrder,
+        .acOrder = kIdealLineAcOrder,
         .acStamper = AcLoadIdealLines,
         .terminalPairs = {.dcPaths = JoinIdealLineDcPaths},
     });

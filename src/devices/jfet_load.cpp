@@ -21,6 +21,7 @@
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "devices/family_states.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -375,18 +376,19 @@ void RegisterJfetFamily()
     RegisterDeviceFamily({
         .name = "JFET",
         .list = kJfetDeviceList,
-        .kind = kSlotJfets,
+        .loadOrder = kJfetLoadOrder,
         .setup = SetupJfetDevices,
         .load = LoadJfetDevices,
         .loadWhen = kLoadWhenPresent,
         .entries = SolverEntriesOf<SemiconductorStamps>(),
         .linkEntries = [] { CopyStateSlots(JfetEntries(), kJfetDeviceList); },
-        .acKind = kAcJfets,
+        .acOrder = kJfetAcOrder,
         .acStamper = AcLoadJfets,
-        .noiseKind = kNoiseJfets,
+        .acCurrentOrder = kJfetAcCurrentOrder,
+        .noiseOrder = kJfetNoiseOrder,
         .noise = AddJfetNoiseSources,
         .noisePerRecord = 3,
-        .runDataOrder = 2,
+        .runDataOrder = kJfetRunDataOrder,
         .runDataValues = JfetRunData,
         .restoreCharges = RestoreJfetCharges,
         .terminalPairs = {.dcPaths = JoinJfetDcPaths},

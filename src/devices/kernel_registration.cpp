@@ -31,6 +31,7 @@
 #include "devices/temperature_setup.h"
 #include "document/scope_names.h"
 #include "devices/family_states.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -47,66 +48,70 @@ void RegisterLinearDeviceKinds()
     RegisterDeviceFamily({
         .name = "linear controlled source",
         .list = kLinearSourceDeviceList,
-        .kind = kSlotLinearSources,
+        .loadOrder = kLinearSourceLoadOrder,
         .setup = SetupLinearSources,
         .load = LoadLinearSources,
         .loadWhen = kLoadWhenPresent,
         .entries = SolverEntriesOf<LinearSourceStamps>(),
         .rowsOf = LinearSourceRows,
-        .rowOrder = 6,
+        .rowOrder = kLinearSourceRowOrder,
         .linkEntries = LinkLinearSourceEntries,
-        .acKind = kAcLinearDependentSources,
+        .acOrder = kLinearSourceAcOrder,
         .acStamper = AcLoadLinearDependentSources,
-        .runDataOrder = 7,
+        .acCurrentOrder = kLinearSourceAcCurrentOrder,
+        .runDataOrder = kLinearSourceRunDataOrder,
         .runDataValues = LinearSourceRunData,
-        .terminalPairs = {.loopOrder = 2, .loopElements = LinearSourceLoopElements, .dcPaths = JoinLinearSourceDcPaths},
+        .terminalPairs = {.loopOrder = kLinearSourceLoopOrder, .loopElements = LinearSourceLoopElements, .dcPaths = JoinLinearSourceDcPaths},
     });
     RegisterDeviceFamily({
         .name = "polynomial source",
         .list = kPolySourceDeviceList,
-        .kind = kSlotPolySources,
+        .loadOrder = kPolySourceLoadOrder,
         .setup = SetupPolySources,
         .load = LoadPolySources,
         .loadWhen = kLoadWhenPresent,
         .entries = SolverEntriesOf<PolyStamps>(),
         .rowsOf = PolySourceRows,
-        .rowOrder = 7,
+        .rowOrder = kPolySourceRowOrder,
         .linkEntries = LinkPolySourceEntries,
-        .acKind = kAcPolySources,
+        .acOrder = kPolySourceAcOrder,
         .acStamper = AcLoadPolySources,
+        .acCurrentOrder = kPolySourceAcCurrentOrder,
         .terminalPairs = {.dcPaths = JoinPolySourceDcPaths},
     });
     RegisterDeviceFamily({
         .name = "op-amp",
         .list = kOpampDeviceList,
-        .kind = kSlotOpamps,
+        .loadOrder = kOpampLoadOrder,
         .setup = SetupOpamps,
         .load = LoadOpamps,
         .loadWhen = kLoadWhenPresent,
         .entries = SolverEntriesOf<OpampStamps>(),
-        .acKind = kAcOpamps,
+        .acOrder = kOpampAcOrder,
         .acStamper = AcLoadOpamps,
     });
     RegisterDeviceFamily({
         .name = "independent source",
         .list = kIndependentSourceDeviceList,
-        .kind = kSlotSources,
+        .loadOrder = kIndependentSourceLoadOrder,
         .setup = SetupSources,
         .load = LoadSources,
         .entries = SolverEntriesOf<SourceStamps>(),
         .rowsOf = IndependentSourceRows,
-        .rowOrder = 5,
+        .rowOrder = kIndependentSourceRowOrder,
         .branchCurrents = true,
         .linkEntries = LinkIndependentSourceEntries,
-        .acKind = kAcIndependentSources,
+        .acOrder = kIndependentSourceAcOrder,
         .acStamper = AcLoadIndependentSources,
+        .acCurrentOrder = kIndependentSourceAcCurrentOrder,
+        .acConstantExcitation = true,
         .acRecordCount = IndependentSourceAcRecordCount,
         .noiseInput = IndependentSourceNoiseInput,
-        .runDataOrder = 12,
+        .runDataOrder = kIndependentSourceRunDataOrder,
         .runDataValues = IndependentSourceRunData,
-        .terminalPairs = {.loopOrder = 1, .loopElements = IndependentSourceLoopElements, .dcPaths = JoinIndependentSourceDcPaths},
+        .terminalPairs = {.loopOrder = kIndependentSourceLoopOrder, .loopElements = IndependentSourceLoopElements, .dcPaths = JoinIndependentSourceDcPaths},
         .scheduleBreakpoints = ScheduleIndependentSourceBreakpoints,
-        .breakpointOrder = kSourceBreakpointOrder,
+        .breakpointOrder = kIndependentSourceBreakpointOrder,
         .sweptKinds = {kComponentISpice, kComponentVSpice},
         .sweptValue = SweptIndependentSourceValue,
     });
@@ -115,7 +120,7 @@ void RegisterLinearDeviceKinds()
         .list = kSineSourceDeviceList,
         .entries = SolverEntriesOf<SourceStamps>(),
         .rowsEach = 1,
-        .rowOrder = 2,
+        .rowOrder = kSineSourceRowOrder,
         .branchCurrents = true,
         .linkEntries = LinkSineSourceEntries,
         .sweptKinds = {kComponentSineSource, -1},
@@ -126,11 +131,11 @@ void RegisterLinearDeviceKinds()
         .list = kPulseSourceDeviceList,
         .entries = SolverEntriesOf<SourceStamps>(),
         .rowsEach = 1,
-        .rowOrder = 3,
+        .rowOrder = kPulseSourceRowOrder,
         .branchCurrents = true,
         .linkEntries = LinkPulseSourceEntries,
         .scheduleBreakpoints = SchedulePulseSourceBreakpoints,
-        .breakpointOrder = kPulseBreakpointOrder,
+        .breakpointOrder = kPulseSourceBreakpointOrder,
         .sweptKinds = {kComponentPulseSource, -1},
         .sweptValue = SweptPulseSourceValue,
     });
@@ -139,9 +144,10 @@ void RegisterLinearDeviceKinds()
         .list = kUserSourceDeviceList,
         .entries = SolverEntriesOf<UserSourceStamps>(),
         .rowsEach = 1,
-        .rowOrder = 4,
+        .rowOrder = kUserSourceRowOrder,
         .branchCurrents = true,
         .linkEntries = LinkUserSourceEntries,
+        .atAcceptedPoint = CommitUserSourceIndices,
         .scheduleBreakpoints = ScheduleUserSourceBreakpoints,
         .breakpointOrder = kUserSourceBreakpointOrder,
         .sweptKinds = {kComponentUserSource, -1},
@@ -150,20 +156,20 @@ void RegisterLinearDeviceKinds()
     RegisterDeviceFamily({
         .name = "digital-to-analog output",
         .list = kDacOutputList,
-        .kind = kSlotDacOutputs,
+        .loadOrder = kDacOutputLoadOrder,
         .rowsEach = 1,
-        .rowOrder = 15,
+        .rowOrder = kDacOutputRowOrder,
     });
     RegisterDeviceFamily({
         .name = "resistor",
         .list = kResistorDeviceList,
-        .kind = kSlotResistors,
+        .loadOrder = kResistorLoadOrder,
         .setup = SetupResistors,
         .load = LoadResistors,
         .entries = SolverEntriesOf<ResistorStamps>(),
-        .acKind = kAcResistors,
+        .acOrder = kResistorAcOrder,
         .acStamper = AcLoadResistors,
-        .noiseKind = kNoiseResistors,
+        .noiseOrder = kResistorNoiseOrder,
         .noise = ResistorNoise,
         .noisePerRecord = 1,
         .terminalPairs = {.dcPaths = JoinResistorDcPaths},
@@ -172,7 +178,7 @@ void RegisterLinearDeviceKinds()
     RegisterDeviceFamily({
         .name = "voltage-controlled switch",
         .list = kVoltageSwitchDeviceList,
-        .kind = kSlotVoltageSwitches,
+        .loadOrder = kVoltageSwitchLoadOrder,
         .setup = SetupVoltageSwitches,
         .load = LoadVoltageSwitches,
         .loadWhen = kLoadWhenPresent,
@@ -183,7 +189,7 @@ void RegisterLinearDeviceKinds()
     RegisterDeviceFamily({
         .name = "current-controlled switch",
         .list = kCurrentSwitchDeviceList,
-        .kind = kSlotCurrentSwitches,
+        .loadOrder = kCurrentSwitchLoadOrder,
         .setup = SetupCurrentSwitches,
         .load = LoadCurrentSwitches,
         .loadWhen = kLoadWhenPresent,
@@ -195,14 +201,14 @@ void RegisterLinearDeviceKinds()
     RegisterDeviceFamily({
         .name = "switch",
         .list = kSwitchDeviceList,
-        .kind = kSlotSwitches,
+        .loadOrder = kSwitchLoadOrder,
         .setup = SetupSwitches,
         .load = LoadSwitches,
         .loadWhen = kLoadWhenPresent,
         .entries = SolverEntriesOf<SwitchStamps>(),
-        .acKind = kAcSwitches,
+        .acOrder = kSwitchAcOrder,
         .acStamper = AcLoadSwitches,
-        .noiseKind = kNoiseSwitches,
+        .noiseOrder = kSwitchNoiseOrder,
         .noise = SwitchNoise,
         .noisePerRecord = 1,
         .acRecordCount = SwitchAcRecordCount,
@@ -211,19 +217,20 @@ void RegisterLinearDeviceKinds()
     RegisterDeviceFamily({
         .name = "inductor",
         .list = kInductorDeviceList,
-        .kind = kSlotInductors,
+        .loadOrder = kInductorLoadOrder,
         .setup = SetupInductorsAndCouplings,
         .load = LoadInductorsAndCouplings,
         .entries = SolverEntriesOf<InductorStamps>(),
         .rowsEach = 1,
-        .rowOrder = 1,
+        .rowOrder = kInductorRowOrder,
         .branchCurrents = true,
         .linkEntries = LinkInductorEntries,
-        .acKind = kAcInductors,
+        .acOrder = kInductorAcOrder,
         .acStamper = AcLoadInductors,
-        .runDataOrder = 6,
+        .acCurrentOrder = kInductorAcCurrentOrder,
+        .runDataOrder = kInductorRunDataOrder,
         .runDataValues = InductorRunData,
-        .terminalPairs = {.loopOrder = 0, .loopElements = InductorLoopElements, .dcPaths = JoinInductorDcPaths},
+        .terminalPairs = {.loopOrder = kInductorLoopOrder, .loopElements = InductorLoopElements, .dcPaths = JoinInductorDcPaths},
         .statesPerRecord = 1,
         .stateOrder = kInductorStateOrder,
         .applyInitialConditions = ApplyInductorInitialConditions,
@@ -233,7 +240,7 @@ void RegisterLinearDeviceKinds()
         .name = "coupling",
         .list = kCouplingDeviceList,
         .entries = SolverEntriesOf<CouplingStamps>(),
-        .acKind = kAcCouplings,
+        .acOrder = kCouplingAcOrder,
         .acStamper = AcLoadCouplings,
     });
     RegisterDeviceFamily({
@@ -244,14 +251,15 @@ void RegisterLinearDeviceKinds()
     RegisterDeviceFamily({
         .name = "capacitor",
         .list = kCapacitorDeviceList,
-        .kind = kSlotCapacitors,
+        .loadOrder = kCapacitorLoadOrder,
         .setup = SetupCapacitors,
         .load = LoadCapacitors,
         .entries = SolverEntriesOf<CapacitorStamps>(),
         .linkEntries = LinkCapacitorEntries,
-        .acKind = kAcCapacitors,
+        .acOrder = kCapacitorAcOrder,
         .acStamper = AcLoadCapacitors,
-        .runDataOrder = 5,
+        .acCurrentOrder = kCapacitorAcCurrentOrder,
+        .runDataOrder = kCapacitorRunDataOrder,
         .runDataValues = CapacitorRunData,
         .restoreCharges = RestoreCapacitorCharges,
         .statesPerRecord = 1,
@@ -262,7 +270,7 @@ void RegisterLinearDeviceKinds()
     });
     RegisterDeviceFamily({
         .name = "initial value",
-        .kind = kSlotInitialValues,
+        .loadOrder = kInitialValueLoadOrder,
         .setup = SetupInitialValues,
         .load = LoadInitialValues,
     });
@@ -297,12 +305,8 @@ void RegisterDeviceRunServices()
     d.resetLaplaceTableSourceStates = ResetLaplaceTableSourceStates;
     d.prepareSampleHolds = PrepareSampleHolds;
     d.addSampleBreakpoints = AddSampleBreakpoints;
-    d.saveSampleHoldValues = SaveSampleHoldValues;
-    d.restoreSampleHoldValues = RestoreSampleHoldValues;
     d.resetUserSourceIndices = ResetUserSourceIndices;
-    d.commitUserSourceIndices = CommitUserSourceIndices;
     d.tableSourceStepRatio = TableSourceStepRatio;
-    d.acceptTableSourceStates = AcceptTableSourceStates;
     d.setLineStepLimits = SetLineStepLimits;
     d.pruneLineHistories = PruneLineHistories;
     d.clearLineHistories = ClearLineHistories;

@@ -22,6 +22,7 @@
 #include "analog/stamp_ac.h"
 #include "devices/device_rows.h"
 #include "devices/table_source_load.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -474,33 +475,35 @@ void RegisterLaplaceSourceFamilies()
     RegisterDeviceFamily({
         .name = "Laplace source",
         .list = kLaplaceSourceDeviceList,
-        .kind = kSlotLaplaceSources,
+        .loadOrder = kLaplaceSourceLoadOrder,
         .setup = SetupLaplaceSources,
         .load = LoadLaplaceSources,
         .loadWhen = kLoadWhenSetUpAndPresent,
         .rowsOf = LaplaceSourceRows,
-        .rowOrder = 11,
-        .acKind = kAcLaplaceSources,
+        .rowOrder = kLaplaceSourceRowOrder,
+        .acOrder = kLaplaceSourceAcOrder,
         .acStamper = AcLoadLaplaceSources,
-        .runDataOrder = 10,
+        .acCurrentOrder = kLaplaceSourceAcCurrentOrder,
+        .runDataOrder = kLaplaceSourceRunDataOrder,
         .runDataValues = LaplaceSourceRunData,
-        .terminalPairs = {.loopOrder = 3, .loopElements = LaplaceSourceLoopElements, .dcPaths = JoinLaplaceSourceDcPaths},
+        .terminalPairs = {.loopOrder = kLaplaceSourceLoopOrder, .loopElements = LaplaceSourceLoopElements, .dcPaths = JoinLaplaceSourceDcPaths},
         .convolved = true,
     });
     RegisterDeviceFamily({
         .name = "frequency-table source",
         .list = kFreqTableSourceDeviceList,
-        .kind = kSlotLaplaceTableSources,
+        .loadOrder = kFreqTableSourceLoadOrder,
         .setup = SetupFreqTableSources,
         .load = LoadFreqTableSources,
         .loadWhen = kLoadWhenSetUpAndPresent,
         .rowsOf = FreqTableSourceRows,
-        .rowOrder = 12,
-        .acKind = kAcFreqTableSources,
+        .rowOrder = kFreqTableSourceRowOrder,
+        .acOrder = kFreqTableSourceAcOrder,
         .acStamper = AcLoadFreqTableSources,
-        .runDataOrder = 11,
+        .acCurrentOrder = kFreqTableSourceAcCurrentOrder,
+        .runDataOrder = kFreqTableSourceRunDataOrder,
         .runDataValues = FreqTableSourceRunData,
-        .terminalPairs = {.loopOrder = 4, .loopElements = FreqTableSourceLoopElements, .dcPaths = JoinFreqTableSourceDcPaths},
+        .terminalPairs = {.loopOrder = kFreqTableSourceLoopOrder, .loopElements = FreqTableSourceLoopElements, .dcPaths = JoinFreqTableSourceDcPaths},
         .convolved = true,
     });
 }

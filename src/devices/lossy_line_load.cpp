@@ -34,6 +34,7 @@
 #include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "generated/model_positions.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -835,13 +836,13 @@ void RegisterLossyLineFamily()
     RegisterDeviceFamily({
         .name = "lossy line",
         .list = kLossyLineDeviceList,
-        .kind = kSlotLossyLines,
+        .loadOrder = kLossyLineLoadOrder,
         .setup = SetupLossyLines,
         .load = LoadLossyLines,
         .loadWhen = kLoadWhenPresent,
         .rowsEach = 2,
-        .rowOrder = 14,
-        .acKind = kAcLossyLines,
+        .rowOrder = kLossyLineRowOrder,
+        .acOrder = kLossyLineAcOrder,
         .acStamper = AcLoadLossyLines,
         .terminalPairs = {.dcPaths = JoinLossyLineDcPaths},
         .keepsHistory = true,

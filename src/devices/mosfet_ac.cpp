@@ -19,6 +19,7 @@
 #include "analog/stamp_ac.h"
 #include "netlist/model_statements.h"
 #include "devices/family_states.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -176,17 +177,18 @@ void RegisterMosfetFamily()
     RegisterDeviceFamily({
         .name = "MOSFET levels 1-3",
         .list = kMosfetDeviceList,
-        .kind = kSlotMosLevel123,
+        .loadOrder = kMosLevel123LoadOrder,
         .setup = SetupMosLevel123,
         .load = LoadMosLevel123,
         .entries = SolverEntriesOf<SemiconductorStamps>(),
         .linkEntries = [] { CopyStateSlots(MosfetEntries(), kMosfetDeviceList); },
-        .acKind = kAcMosfets,
+        .acOrder = kMosfetAcOrder,
         .acStamper = AcLoadMosfets,
-        .noiseKind = kNoiseMosfets,
+        .acCurrentOrder = kMosfetAcCurrentOrder,
+        .noiseOrder = kMosfetNoiseOrder,
         .noise = AddMosfetNoiseSources,
         .noisePerRecord = 5,
-        .runDataOrder = 0,
+        .runDataOrder = kMosfetRunDataOrder,
         .runDataValues = MosfetRunData,
         .restoreCharges = RestoreMosfetCharges,
         .terminalPairs = {.dcPaths = JoinMosfetDcPaths},

@@ -16,6 +16,7 @@
 #include "devices/device_rows.h"
 #include "devices/record_walks.h"
 #include "netlist/standalone_element_devices.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -133,13 +134,15 @@ void RegisterSampleHoldFamily()
     RegisterDeviceFamily({
         .name = "sample and hold",
         .list = kSampleHoldDeviceList,
-        .kind = kSlotSampleHolds,
+        .loadOrder = kSampleHoldLoadOrder,
         .setup = SetupSampleHolds,
         .load = LoadSampleHolds,
         .loadWhen = kLoadWhenPresent,
         .rowsEach = 1,
-        .rowOrder = 9,
+        .rowOrder = kSampleHoldRowOrder,
         .terminalPairs = {.dcPaths = JoinSampleHoldDcPaths},
+        .atAcceptedPoint = SaveSampleHoldValues,
+        .atRejectedPoint = RestoreSampleHoldValues,
     });
 }
 

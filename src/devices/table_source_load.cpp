@@ -13,6 +13,7 @@
 #include "devices/record_walks.h"
 #include "netlist/controlled_source_devices.h"
 #include "analog/stamp_ac.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -150,17 +151,19 @@ void RegisterTableSourceFamily()
     RegisterDeviceFamily({
         .name = "table source",
         .list = kTableSourceDeviceList,
-        .kind = kSlotTableSources,
+        .loadOrder = kTableSourceLoadOrder,
         .setup = SetupTableSources,
         .load = LoadTableSources,
         .loadWhen = kLoadWhenPresent,
         .rowsOf = TableSourceRows,
-        .rowOrder = 10,
-        .acKind = kAcTableSources,
+        .rowOrder = kTableSourceRowOrder,
+        .acOrder = kTableSourceAcOrder,
         .acStamper = AcLoadTableSources,
-        .runDataOrder = 9,
+        .acCurrentOrder = kTableSourceAcCurrentOrder,
+        .runDataOrder = kTableSourceRunDataOrder,
         .runDataValues = TableSourceRunData,
-        .terminalPairs = {.loopOrder = 6, .loopElements = TableSourceLoopElements, .dcPaths = JoinTableSourceDcPaths},
+        .terminalPairs = {.loopOrder = kTableSourceLoopOrder, .loopElements = TableSourceLoopElements, .dcPaths = JoinTableSourceDcPaths},
+        .atAcceptedPoint = AcceptTableSourceStates,
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "analog/device_family.h"
 #include "digital/digital_interfaces.h"
+#include "devices/family_order.h"
 
 namespace kq5 {
 
@@ -9,12 +10,12 @@ void RegisterDigitalInterfaceKinds()
 {
     RegisterDeviceFamily({
         .name = "digital-to-analog interface",
-        .kind = kSlotDigitalToAnalog,
+        .loadOrder = kDigitalToAnalogLoadOrder,
         .load = LoadDtoAInterfaces,
     });
     RegisterDeviceFamily({
         .name = "analog-to-digital node",
-        .kind = kSlotAdcNodes,
+        .loadOrder = kAdcNodeLoadOrder,
         .load = CheckAtoDCrossings,
     });
 }

@@ -8,6 +8,7 @@
 #include "analog/device_dispatch.h"
 #include "netlist/diode_device.h"
 #include "run_test_support.h"
+#include "devices/family_order.h"
 
 namespace kq5::solver_test {
 namespace {
@@ -104,12 +105,12 @@ TEST_F(DcSweepTest, PointThatNeverConvergesEndsTheSweepInsteadOfBeingPlotted)
 {
     // A device that stops converging above 5 V: its load always reports a value unsettled.
     Add<DiodeDevice>(kDiodeDeviceList);
-    RegisterDeviceKindHandlers(kSlotDiodes, [] { return 0; }, [] {
+    RegisterDeviceKindHandlers(kDiodeLoadOrder, [] { return 0; }, [] {
         if (DcSweep().value1 > 5.0) ++AnalogSolver().nonConvergedCount;
         return 0;
     });
     const int rc = Sweep(0.0, 10.0, 1.0);
-    RegisterDeviceKindHandlers(kSlotDiodes, nullptr, nullptr);
+    RegisterDeviceKindHandlers(kDiodeLoadOrder, nullptr, nullptr);
     EXPECT_EQ(rc, 14190);
     ASSERT_FALSE(points.empty());
     for (const OutputPoint& p : points) EXPECT_LE(p.x, 5.0);

@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "run_test_support.h"
 #include "devices/family_entries.h"
+#include "devices/family_order.h"
 
 namespace kq5::solver_test {
 namespace {
@@ -89,8 +90,8 @@ TEST_F(StampAcTest, FrequencyFreeStampsAreKeptBetweenPasses)
     R(1, 2, 100.0);
     C(2, 0, 1e-6);
     C(2, 0, 3e-7);
-    RegisterAcStamper(kAcOpamps, FreeStamper);
-    RegisterAcStamper(kAcIdealLines, MixedStamper);
+    RegisterAcStamper(kOpampAcOrder, FreeStamper);
+    RegisterAcStamper(kIdealLineAcOrder, MixedStamper);
     gFreeStamperCalls = 0;
     AcStamps().omega = 1000.0;
     AcStamps().firstPass = 1;
