@@ -17,13 +17,17 @@
 //   END
 //   COMMANDS                           commands no menu item shows (keys, tool buttons)
 //     COMMAND <command> <name>
+//     RANGE <name> <first> <last>      a family the code tells by its ids (the palettes, the
+//                                      recent files); the ends are numbers or command names
 //   END
 //   ACCELERATORS <id>
 //     KEY [Ctrl+][Shift+][Alt+]<key> <command> [NOINVERT]     a virtual key
 //     CHAR [Alt+]<character> <command> [NOINVERT]             a typed character
 //   END
 // A name is the code's constant for the command: k, a capital, then letters and digits
-// (kRotate). A command has one name and a name one command, wherever they are written.
+// (kRotate). A command has one name and a name one command, wherever they are written. A range
+// gives the code <name>First and <name>Last; no two ranges share an id, as the router would send
+// a command of both to whichever it asks first.
 // Item options: GRAYED, INACTIVE, CHECKED, MENUBREAK, MENUBARBREAK, HELP.
 // Texts are UTF-8 in the source and Windows-1252 in the program; escapes \t \\ \" \xHH.
 // Keys: A-Z, 0-9, F1-F24, Left, Right, Up, Down, PgUp, PgDn, Home, End, Ins, Del, Backspace, Tab,
@@ -97,6 +101,14 @@ struct CommandNames {
     std::string unnamed;  // where the first item without a name is, for the program's check
 };
 
+// A family of commands by its ends, each a number or a command's name; resolved once every file
+// has been read, as a range may name commands written after it.
+struct Range {
+    std::string name;
+    std::string first, last;
+    std::string where;
+};
+
 bool IsCommandName(const std::string& word) {
     if (word.size() < 2 || word[0] != 'k' || !std::isupper(static_cast<unsigned char>(word[1]))) return false;
     return std::all_of(word.begin(), word.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
@@ -122,8 +134,9 @@ int ToCp1252(unsigned long cp) {
 
 class Parser {
 public:
-    Parser(std::string file, std::deque<Menu>& menus, std::deque<Table>& tables, CommandNames& names)
-        : file_(std::move(file)), menus_(menus), tables_(tables), names_(names) {}
+    Parser(std::string file, std::deque<Menu>& menus, std::deque<Table>& tables, CommandNames& names,
+           std::vector<Range>& ranges)
+        : file_(std::move(file)), menus_(menus), tables_(tables), names_(names), ranges_(ranges) {}
 
     void Run() {
         std::ifstream in(file_, std::ios::binary);
@@ -353,6 +366,11 @@ private:
                 commands_ = false;
                 return;
             }
+            if (key == "RANGE") {
+                if (w.size() != 4 || !IsCommandName(w[1])) Fail("RANGE <name> <first> <last> was expected");
+                ranges_.push_back(Range{w[1], w[2], w[3], file_ + ":" + std::to_string(line_)});
+                return;
+            }
             if (key != "COMMAND" || w.size() != 3 || !IsCommandName(w[2])) Fail("COMMAND <command> <name> was expected");
             Name(w[2], Number(w[1], 0xFFFF));
             return;
@@ -436,16 +454,61 @@ private:
     std::deque<Menu>& menus_;
     std::deque<Table>& tables_;
     CommandNames& names_;
+    std::vector<Range>& ranges_;
     std::vector<std::vector<Node>*> stack_;  // the open levels of the menu being read
     Table* table_ = nullptr;
     bool commands_ = false;  // inside COMMANDS
 };
 
-void WriteNames(std::ostream& out, const CommandNames& names) {
+struct ResolvedRange {
+    std::string name;
+    unsigned long first = 0, last = 0;
+};
+
+// The ends of every range as numbers; refuses an unknown name, reversed ends, a name taken by a
+// command and two ranges sharing an id.
+std::vector<ResolvedRange> ResolveRanges(const std::vector<Range>& ranges, const CommandNames& names) {
+    std::vector<ResolvedRange> out;
+    std::map<std::string, std::string> taken;  // the names the ranges write, with the range's place
+    for (const auto& r : ranges) {
+        auto end = [&](const std::string& word) -> unsigned long {
+            if (IsCommandName(word)) {
+                auto it = names.byName.find(word);
+                if (it == names.byName.end()) throw Error{r.where, word + " names no command"};
+                return it->second;
+            }
+            try {
+                std::size_t used = 0;
+                unsigned long v = std::stoul(word, &used, 0);
+                if (used == word.size() && v <= 0xFFFF) return v;
+            } catch (...) {
+            }
+            throw Error{r.where, "a range ends in a command's number or name: " + word};
+        };
+        ResolvedRange resolved{r.name, end(r.first), end(r.last)};
+        if (resolved.last < resolved.first) throw Error{r.where, "the range " + r.name + " ends before it begins"};
+        for (const char* suffix : {"First", "Last"}) {
+            const std::string written = r.name + suffix;
+            if (names.byName.count(written)) throw Error{r.where, written + " already names a command"};
+            if (!taken.emplace(written, r.where).second) throw Error{r.where, "the range " + r.name + " is defined twice"};
+        }
+        for (const auto& other : out)
+            if (resolved.first <= other.last && other.first <= resolved.last)
+                throw Error{r.where, "the range " + r.name + " shares ids with the range " + other.name};
+        out.push_back(resolved);
+    }
+    return out;
+}
+
+void WriteNames(std::ostream& out, const CommandNames& names, const std::vector<ResolvedRange>& ranges) {
     out << "// Generated by tools/gen_menus from the menu sources. Do not edit.\n"
         << "// The program's commands by the names the menu files give them.\n"
         << "#pragma once\n\nnamespace kq5::cmd {\n\n";
     for (const auto& [name, id] : names.order) out << "inline constexpr int " << name << " = " << id << ";\n";
+    if (!ranges.empty()) out << "\n// The families the code tells by their ids.\n";
+    for (const auto& r : ranges)
+        out << "inline constexpr int " << r.name << "First = " << r.first << ";\ninline constexpr int " << r.name
+            << "Last = " << r.last << ";\n";
     out << "\n}  // namespace kq5::cmd\n";
 }
 
@@ -496,9 +559,12 @@ int main(int argc, char** argv) {
     std::deque<Menu> menus;
     std::deque<Table> tables;
     CommandNames names;
+    std::vector<Range> ranges;
+    std::vector<ResolvedRange> resolved;
     try {
-        for (int i = program ? 4 : 3; i < argc; ++i) Parser(argv[i], menus, tables, names).Run();
+        for (int i = program ? 4 : 3; i < argc; ++i) Parser(argv[i], menus, tables, names, ranges).Run();
         if (program && !names.unnamed.empty()) throw Error{names.unnamed, "the item does not name its command"};
+        resolved = ResolveRanges(ranges, names);
     } catch (const Error& e) {
         std::cerr << e.where << ": error: " << e.what << "\n";
         return 1;
@@ -508,6 +574,6 @@ int main(int argc, char** argv) {
     if (int failed = gen::WriteOutputFile(argv[2], text.str())) return failed;
     if (!program) return 0;
     std::ostringstream header;
-    WriteNames(header, names);
+    WriteNames(header, names, resolved);
     return gen::WriteOutputFile(argv[3], header.str());
 }

@@ -45,6 +45,7 @@
 #include "plots/plot_window_services.h"
 #include "analog/analysis_window_services.h"
 #include "document/editor_services.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -521,34 +522,34 @@ void RebuildGraph3DMenu(win::HMENU popup)
     const bool usable = CountGraph3DCurves() > 0;
     LinkedList* list = CurrentGraph3DList();
     const bool room = !list || list->count < kMaxGraph3DPlots;
-    win::EnableMenuItem(popup, kAdd3DWindowCommand, win::MF_BYCOMMAND | (usable && room ? win::MF_ENABLED : win::MF_GRAYED));
+    win::EnableMenuItem(popup, cmd::kAdd3DWindow, win::MF_BYCOMMAND | (usable && room ? win::MF_ENABLED : win::MF_GRAYED));
     const WindowRecord* active = GetActiveChildRecord();
-    win::EnableMenuItem(popup, kChange3DWindowCommand,
+    win::EnableMenuItem(popup, cmd::kChange3DWindow,
                         win::MF_BYCOMMAND | (usable && active && active->kind == kWindow3D ? win::MF_ENABLED : win::MF_GRAYED));
     std::vector<WindowMenuEntry> entries;
     if (list) {
         for (Graph3DPlot& plot : ListRecords<Graph3DPlot>(*list)) entries.push_back({plot.view.title, plot.surface.window != nullptr});
     }
-    RebuildWindowMenuEntries(popup, kFirst3DWindowEntry, kLast3DWindowEntry, entries);
-    win::EnableMenuItem(popup, kDelete3DWindowCommand, win::MF_BYCOMMAND | (entries.empty() ? win::MF_GRAYED : win::MF_ENABLED));
+    RebuildWindowMenuEntries(popup, cmd::kGraph3DWindowEntryFirst, cmd::kGraph3DWindowEntryLast, entries);
+    win::EnableMenuItem(popup, cmd::kDelete3DWindow, win::MF_BYCOMMAND | (entries.empty() ? win::MF_GRAYED : win::MF_ENABLED));
 }
 
 int RouteGraph3DCommand(int id, WindowRecord* active)
 {
-    if (id == kAdd3DWindowCommand) {
+    if (id == cmd::kAdd3DWindow) {
         AddGraph3DWindow();
         return 0;
     }
-    if (id == kChange3DWindowCommand) {
+    if (id == cmd::kChange3DWindow) {
         if (active && active->kind == kWindow3D) OpenAdd3DPlotDialog(active);
         return 0;
     }
-    if (id == kDelete3DWindowCommand) {
+    if (id == cmd::kDelete3DWindow) {
         DeleteGraph3DWindows();
         return 0;
     }
-    if (id >= kFirst3DWindowEntry && id <= kLast3DWindowEntry) {
-        ChangeGraph3DWindow(id - kFirst3DWindowEntry);
+    if (id >= cmd::kGraph3DWindowEntryFirst && id <= cmd::kGraph3DWindowEntryLast) {
+        ChangeGraph3DWindow(id - cmd::kGraph3DWindowEntryFirst);
         return 0;
     }
     return 1;

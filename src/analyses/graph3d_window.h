@@ -3,6 +3,7 @@
 // Graph3DPlot of the analysed circuit. Rotation by keys and by dragging an axis end, the
 // flashing cursor and the cursor pick, the popup, and the commands of the "&3D Windows" menu.
 #include "platform/win_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -16,13 +17,8 @@ inline constexpr int kGraph3DTimer = 5679;
 inline constexpr int kGraph3DTimerPeriod = 750;
 inline constexpr int kGraph3DCharacteristics = 28;
 inline constexpr int kGraph3DHideWindow = 14585;
-inline constexpr int kAdd3DWindowCommand = 14600;
-inline constexpr int kChange3DWindowCommand = 14601;
-inline constexpr int kDelete3DWindowCommand = 14602;
-inline constexpr int kFirst3DWindowEntry = 14603;
-inline constexpr int kLast3DWindowEntry = 14612;
 // Each analysis kind holds at most as many 3-D plots as the menu has numbered entries.
-inline constexpr int kMaxGraph3DPlots = kLast3DWindowEntry - kFirst3DWindowEntry + 1;
+inline constexpr int kMaxGraph3DPlots = cmd::kGraph3DWindowEntryLast - cmd::kGraph3DWindowEntryFirst + 1;
 inline constexpr int kMsgSame3DAxes = 13785;
 
 // The one drag a program can have under way.

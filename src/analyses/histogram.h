@@ -9,6 +9,7 @@
 #include "document/analysis_windows.h"
 #include "platform/win_types.h"
 #include "ui/list_selection.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -71,8 +72,6 @@ int RegisterMonteCarloClass();
 void UnregisterMonteCarloClass();
 // Makes the window of a record (not computed). Null when it cannot be made.
 WindowRecord* NewMonteCarloWindow(MonteCarloWindowRecord& record);
-// "&Add Histogram...": its popup lists the functions as it opens.
-inline constexpr int kAddHistogramCommand = 17157;
 // The Monte Carlo popup as it opens: one entry per function of the current analysis kind
 // (checked while its window is shown).
 void RebuildMonteCarloMenu(win::HMENU popup);

@@ -490,8 +490,8 @@ int RouteMonteCarloCommand(int id, WindowRecord* active)
         return 0;
     default: break;
     }
-    if (id >= kFirstMonteCarloFunctionCommand && id <= kLastMonteCarloFunctionCommand) {
-        if (analysis) ShowMonteCarloWindow(id - kFirstMonteCarloFunctionCommand);
+    if (id >= cmd::kMonteCarloFunctionFirst && id <= cmd::kMonteCarloFunctionLast) {
+        if (analysis) ShowMonteCarloWindow(id - cmd::kMonteCarloFunctionFirst);
         return 0;
     }
     return 1;

@@ -58,9 +58,7 @@ constexpr int kFirstEditLabel = 121; // Intervals, Low, High
 constexpr int kEditIntervals = 124;
 constexpr int kEditLow = 125;
 constexpr int kEditHigh = 126;
-constexpr int kCommandChange = cmd::kMcChangeHistogram;
 constexpr int kCommandHide = 14585;
-constexpr int kCommandStatistics = cmd::kMcStatistics;
 constexpr int kMsgLabelLow = 17490;  // Low, Mean, High, Sigma, Intervals follow
 constexpr int kMsgCaption = 17496;   // "Monte Carlo:%s"
 constexpr int kMsgPercent = 17497;   // "Percent displayed %6.2f"
@@ -309,9 +307,9 @@ void ShowPopup(WindowRecord* window, int x, int y)
 {
     const bool curves = AnalysisHasCurves();
     const win::HMENU menu = win::CreatePopupMenu();
-    win::AppendMenu(menu, win::MF_STRING | (curves ? 0 : win::MF_GRAYED), kCommandChange, "&Characteristics...");
+    win::AppendMenu(menu, win::MF_STRING | (curves ? 0 : win::MF_GRAYED), cmd::kMcChangeHistogram, "&Characteristics...");
     win::AppendMenu(menu, win::MF_STRING, kCommandHide, "&Hide Window");
-    win::AppendMenu(menu, win::MF_STRING | (curves ? 0 : win::MF_GRAYED), kCommandStatistics, "&Statistics");
+    win::AppendMenu(menu, win::MF_STRING | (curves ? 0 : win::MF_GRAYED), cmd::kMcStatistics, "&Statistics");
     win::POINT p{x, y};
     win::ClientToScreen(window->window, &p);
     const int chosen = static_cast<int>(win::TrackPopupMenu(menu, win::TPM_RETURNCMD, p.x, p.y, 0, window->window, nullptr));
@@ -386,11 +384,11 @@ win::LRESULT MonteCarloWndProc(win::HWND hwnd, win::UINT message, win::WPARAM wP
             win::SendMessage(hwnd, win::WM_CLOSE, 0, 0);
             return 0;
         }
-        if (id == kCommandChange) {
+        if (id == cmd::kMcChangeHistogram) {
             ChangeMonteCarloFunction(window);
             return 0;
         }
-        if (id == kCommandStatistics) {
+        if (id == cmd::kMcStatistics) {
             WriteMonteCarloStatistics(record);
             return 0;
         }
@@ -488,10 +486,10 @@ void RebuildMonteCarloMenu(win::HMENU popup)
         for (MonteCarloWindowRecord& record : ListRecords<MonteCarloWindowRecord>(*list))
             entries.push_back({record.view.title, IsLive(record.windowRecord)});
     }
-    RebuildWindowMenuEntries(popup, kFirstMonteCarloFunctionCommand, kLastMonteCarloFunctionCommand, entries);
+    RebuildWindowMenuEntries(popup, cmd::kMonteCarloFunctionFirst, cmd::kMonteCarloFunctionLast, entries);
     // Statistics are those of the active histogram: without one in front there are none to write.
     const bool histogram = MonteCarloRecordOf(GetActiveChildRecord()) != nullptr;
-    win::EnableMenuItem(popup, kCommandStatistics,
+    win::EnableMenuItem(popup, cmd::kMcStatistics,
                         win::MF_BYCOMMAND | (histogram && AnalysisHasCurves() ? win::MF_ENABLED : win::MF_GRAYED));
 }
 

@@ -35,8 +35,6 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kCommandMonteCarloOptions = cmd::kMcOptions;
-constexpr int kUsageMonteCarlo = 13403;
 // Operand kinds Report When may use (curves and analysis values), as the plots bind them.
 constexpr std::uint32_t kReportWhenKinds = 0x840;
 constexpr int kMsgCantFindExpression = 13781;
@@ -195,7 +193,7 @@ void SetMonteCarloRunCount(WindowRecord* analysisWindow)
         run.setupFailed = true;
         s.failedSetup = true;
         if (BatchRun().flags == 0)
-            win::PostMessage(AppFrameWindow(), win::WM_COMMAND, kCommandMonteCarloOptions, 0);
+            win::PostMessage(AppFrameWindow(), win::WM_COMMAND, cmd::kMcOptions, 0);
         return;
     }
     s.reportWhenText = options.performance;

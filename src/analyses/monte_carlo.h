@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -93,10 +94,6 @@ win::INT_PTR MonteCarloFunctionsDlgProc(win::HWND dialog, win::UINT message, win
 void InsertReportWhenFunction(win::HWND optionsDialog, int functionIndex);
 // The line of a performance function in the Functions list: "Rise_Time(Expr,Boolean,N,Low,High)".
 std::string MonteCarloFunctionLine(int functionIndex);
-
-// The menu entries of the Monte Carlo functions: entry n shows function n's window.
-inline constexpr int kFirstMonteCarloFunctionCommand = 17371;
-inline constexpr int kLastMonteCarloFunctionCommand = 17380;
 
 // The Monte Carlo commands of the frame: 17106 Open MC, 17157 Add Histogram, 17158 Options,
 // 17160 Statistics, 17163 Change Histogram, 17181 Delete Histograms and the function entries.

@@ -27,6 +27,7 @@
 #include "plots/plot_cursors.h"
 #include "plots/plot_layout.h"
 #include "results/waveform_store.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -210,7 +211,7 @@ win::INT_PTR GoToPerformanceDlgProc(win::HWND dialog, win::UINT message, win::WP
         case kCloseButton:
         case win::IDOK:
         case win::IDCANCEL: Close(dialog); return win::TRUE;
-        case kDialogHelpButton: ShowDialogHelp(kCommandGoToPerformance); return win::TRUE;
+        case kDialogHelpButton: ShowDialogHelp(cmd::kGoToPerformance); return win::TRUE;
         default: return win::FALSE;
         }
     case win::WM_CLOSE:
@@ -225,12 +226,12 @@ win::INT_PTR GoToPerformanceDlgProc(win::HWND dialog, win::UINT message, win::WP
 win::HWND OpenGoToPerformanceDialog(WindowRecord* window)
 {
     if (!window || !window->plot || window->plot->curveCount == 0) return nullptr;
-    if (!InCursorMode(window)) SetEditMode(window, kCommandCursorMode);
+    if (!InCursorMode(window)) SetEditMode(window, cmd::kModeCursor);
     GoToPerformanceState& s = State();
     if (s.dialog && win::IsWindow(s.dialog)) Close(s.dialog);
     s.window = window;
     WindowRecord* frame = FrameRecord();
-    s.dialog = win::CreateDialogParam(nullptr, kCommandGoToPerformance, frame ? frame->window : window->window,
+    s.dialog = win::CreateDialogParam(nullptr, cmd::kGoToPerformance, frame ? frame->window : window->window,
                                       GoToPerformanceDlgProc, 0);
     if (s.dialog) win::ShowWindow(s.dialog, win::SW_SHOW);
     return s.dialog;

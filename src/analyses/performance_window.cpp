@@ -40,6 +40,7 @@
 #include "plots/plot_window_services.h"
 #include "results/plot_view_settings.h"
 #include "results/waveform_store.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -582,21 +583,21 @@ void RebuildPerformanceMenu(win::HMENU popup)
         for (PerformanceWindowRecord& node : ListRecords<PerformanceWindowRecord>(*list))
             entries.push_back({node.view.title.empty() ? "Blank" : node.view.title, node.window != nullptr});
     }
-    RebuildWindowMenuEntries(popup, kCmdFirstPerformanceWindow, kCmdLastPerformanceWindow, entries);
+    RebuildWindowMenuEntries(popup, cmd::kPerformanceWindowEntryFirst, cmd::kPerformanceWindowEntryLast, entries);
 }
 
 bool IsPerformanceCommand(int id)
 {
-    return (id >= kCmdAddPerformanceWindow && id <= kCmdLastPerformanceWindow) || id == kCmdHidePerformanceWindow;
+    return (id >= cmd::kAddPerformanceWindow && id <= cmd::kPerformanceWindowEntryLast) || id == kCmdHidePerformanceWindow;
 }
 
 int RunPerformanceCommand(WindowRecord* active, int id)
 {
-    if (id == kCmdAddPerformanceWindow) return AddPerformanceWindow();
-    if (id == kCmdChangePerformanceWindow) return ChangePerformanceWindow(active);
-    if (id == kCmdDeletePerformanceWindow) return DeletePerformanceWindows();
-    if (id >= kCmdFirstPerformanceWindow && id <= kCmdLastPerformanceWindow)
-        return ShowPerformanceWindow(id - kCmdFirstPerformanceWindow);
+    if (id == cmd::kAddPerformanceWindow) return AddPerformanceWindow();
+    if (id == cmd::kChangePerformanceWindow) return ChangePerformanceWindow(active);
+    if (id == cmd::kDeletePerformanceWindow) return DeletePerformanceWindows();
+    if (id >= cmd::kPerformanceWindowEntryFirst && id <= cmd::kPerformanceWindowEntryLast)
+        return ShowPerformanceWindow(id - cmd::kPerformanceWindowEntryFirst);
     if (id == kCmdHidePerformanceWindow) HidePerformanceWindow(active);
     if (id == kCmdAddPerformancePlot) return AddPerformancePlot(active);
     if (id == kCmdDeletePerformancePlot) return DeletePerformancePlots(active);
@@ -617,7 +618,7 @@ void ShowPopup(WindowRecord* record, win::LPARAM where)
     PerformanceWindowRecord* node = PerformanceRecordOf(record);
     if (multiRun && analysis->plot->curveCount > 0) win::AppendMenu(menu, win::MF_STRING, kCmdAddPerformancePlot, "&Add Plot...");
     if (multiRun && node && !node->functions.empty()) {
-        win::AppendMenu(menu, win::MF_STRING, kCmdChangePerformanceWindow, "&Characteristics...");
+        win::AppendMenu(menu, win::MF_STRING, cmd::kChangePerformanceWindow, "&Characteristics...");
         win::AppendMenu(menu, win::MF_STRING, kCmdDeletePerformancePlot, "&Delete Plot...");
     }
     win::AppendMenu(menu, win::MF_STRING, kCmdHidePerformanceWindow, "&Hide Window");

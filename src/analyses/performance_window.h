@@ -17,16 +17,10 @@ struct WindowRecord;
 inline constexpr const char* kPerformanceClassName = "Performance";
 
 // Commands.
-inline constexpr int kCmdAddPerformanceWindow = cmd::kAddPerformanceWindow;
-inline constexpr int kCmdChangePerformanceWindow = cmd::kChangePerformanceWindow;
-inline constexpr int kCmdDeletePerformanceWindow = cmd::kDeletePerformanceWindow;
-inline constexpr int kCmdFirstPerformanceWindow = 14573;
-inline constexpr int kCmdLastPerformanceWindow = 14582;
 inline constexpr int kCmdHidePerformanceWindow = 14585;
 inline constexpr int kCmdAddPerformancePlot = 24;
 inline constexpr int kCmdDeletePerformancePlot = 25;
 inline constexpr int kPerformancePlotTemplate = 14571;
-inline constexpr int kCommandGoToPerformance = cmd::kGoToPerformance;
 
 bool RegisterPerformanceClass();
 void UnregisterPerformanceClass();

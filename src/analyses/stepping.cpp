@@ -58,7 +58,6 @@ namespace {
 constexpr std::uint32_t kStepTypeBits = kStepModel | kStepComponent | kStepSymbolic;
 constexpr double kCountSlack = 1.00001;
 constexpr int kMsgIllegalNumber = 10922;
-constexpr std::uint32_t kUsageStepping = 13402;
 
 std::string Trimmed(std::string text) { return Trim(text); }
 std::string UpperCase(std::string_view text) { return CopyUpperCase(text); }

@@ -28,12 +28,12 @@
 #include "platform/message_box.h"
 #include "platform/win_messages.h"
 #include "platform/window.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
 namespace {
 
-constexpr int kMenuCalculator = 17312;
 constexpr std::size_t kErrorTextMax = 200;
 
 struct CalculatorState {
@@ -54,7 +54,7 @@ void CheckCalculatorMenu(bool checked)
 {
     if (win::HWND frame = AppFrameWindow())
         if (win::HMENU menu = win::GetMenu(frame))
-            win::CheckMenuItem(menu, kMenuCalculator, checked ? win::MF_CHECKED : win::MF_UNCHECKED);
+            win::CheckMenuItem(menu, cmd::kCalculator, checked ? win::MF_CHECKED : win::MF_UNCHECKED);
 }
 
 std::string MessageShown(int id, const std::array<std::string, 2>& texts = {})

@@ -72,12 +72,6 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kCrossCursorCommand = 17408;
-
-// Ctrl+Home; Ctrl+End, the Ctrl+arrows, Ctrl+PgUp and Ctrl+PgDn follow.
-constexpr int kCommandRestoreRunScales = 17632;
-constexpr int kLastPageKeyCommand = 17639;
-
 bool InRange(int id, int first, int last) { return id >= first && id <= last; }
 
 bool AnalysisOpen() { return Analysis().analysisKind != kAnalysisNone; }
@@ -106,7 +100,7 @@ void OpenFileCommand(const CommandContext& context)
 {
     // Every kind the program opens, then all files; the chosen file opens by its own kind.
     std::string path;
-    const std::string filter = LoadResString(kMainFilesFilter) + LoadResString(10125);
+    const std::string filter = LoadResString(kMainFilesFilter) + LoadResString(kAllFilesFilter);
     const int kind = FileDialogByKind(context.active, path, 1, filter, 0);
     OpenByKind(path, kind);
 }
@@ -126,7 +120,7 @@ void ToggleViewOption(const CommandContext& context, int id)
     if (context.kind != kWindowSchematic || !context.active->document) return;
     context.active->document->viewOptions ^= ViewOptionBit(id);
     // The cross-hair is drawn over the panes as the pointer moves; the drawing itself is unchanged.
-    if (id != kCrossCursorCommand)
+    if (id != cmd::kViewCrossHair)
         RedrawWindowParts(context.active, kRedrawFull | kRedrawErase | kRedrawSchematic | kRedrawResetRange);
     // The option's tool button shows it on or off.
     InvalidateDlgItem(DockedBars()[0].window, id);
@@ -141,19 +135,19 @@ void SendToTextControl(const CommandContext& context, int id)
 
 void FindCommands(const CommandContext& context, int id)
 {
-    if ((id == kFindAgainCommand || id == kRepeatFindCommand) && AnalysisOpen()) {
+    if ((id == cmd::kFindAgain || id == cmd::kRepeatLastFind) && AnalysisOpen()) {
         // F3 also leaves the analysis.
         if (WindowRecord* plot = RunControl().analysisWindow; plot && plot->window)
             win::PostMessage(plot->window, win::WM_CLOSE, 0, 0);
         return;
     }
-    if (id == kReplaceCommand) {
+    if (id == cmd::kReplace) {
         if (context.kind == kWindowTextCircuit || context.kind == kWindowSchematic) ReplaceInTextWindow(context.active);
         return;
     }
     // The library window finds model names.
     if (context.kind == kWindowModelLibrary) FindModelNameCommand(context.active);
-    else FindCommand(context.active, id != kFindCommand);
+    else FindCommand(context.active, id != cmd::kFind);
 }
 
 // The plot window the keys are for: a performance window in front, else the analysis window.
@@ -180,7 +174,7 @@ void ChooseComponentDefinition(const CommandContext& context, int index)
     ComponentDefinition* definition = ComponentDefinitionAt(index);
     if (definition == nullptr) return;
     SetChosenComponentDefinition(definition);
-    if (context.kind == kWindowSchematic) SetEditMode(context.active, kCommandComponentMode);
+    if (context.kind == kWindowSchematic) SetEditMode(context.active, cmd::kModeComponent);
 }
 
 void OpenUserDefinitions()
@@ -244,8 +238,8 @@ int PlotKeyCommand(const CommandContext& context, int id)
 {
     WindowRecord* window = KeyedPlotWindow(context);
     if (!window) return 1;
-    if (id == kCommandRestoreRunScales) RestoreRunStartRanges(window);
-    else if (InRange(id, kCommandPanLeft, kCommandPanUp)) PanPlotCommand(window, id);
+    if (id == cmd::kCtrlHome) RestoreRunStartRanges(window);
+    else if (InRange(id, cmd::kCtrlLeft, cmd::kCtrlDown)) PanPlotCommand(window, id);
     return 0;
 }
 
@@ -253,7 +247,7 @@ int PlotKeyCommand(const CommandContext& context, int id)
 int RouteKnownCommand(int id, const CommandContext& context)
 {
     switch (id) {
-    case kCmdEndAnalysis:
+    case cmd::kEndAnalysis:
         // Posted when an analysis window goes; a new analysis opened since keeps its window.
         if (AnalysisOpen() && !RunControl().analysisWindow) {
             ExitAnalysis();
@@ -263,10 +257,12 @@ int RouteKnownCommand(int id, const CommandContext& context)
             if (active && active->window && !win::GetFocus()) win::SetFocus(active->window);
         }
         return 0;
-    case kCmdStatistics: ShowStatisticsDialog(); return 0;
+    case cmd::kStatistics: ShowStatisticsDialog(); return 0;
     case kDspParametersTemplate: DspParameters(Frame().frame); return 0;
-    case 3801: case 3802: case 3803: case 3804: SendToTextControl(context, id); return 0;
-    case kFindCommand: case kFindAgainCommand: case kRepeatFindCommand: case kReplaceCommand: FindCommands(context, id); return 0;
+    case cmd::kUpperCase: case cmd::kLowerCase: case cmd::kDeleteLine: case cmd::kDeleteToLineEnd:
+        SendToTextControl(context, id);
+        return 0;
+    case cmd::kFind: case cmd::kFindAgain: case cmd::kRepeatLastFind: case cmd::kReplace: FindCommands(context, id); return 0;
     case cmd::kModelProgram: ModelProgramCommand(context); return 0;
     case cmd::kPause: PauseAnalysisRun(); return 0;
     case cmd::kStop: StopAnalysisRun(); return 0;
@@ -306,8 +302,8 @@ int RouteKnownCommand(int id, const CommandContext& context)
     case cmd::kSchematicToSpice:
         if (context.active && context.active->document) ExportSpiceNetlistCommand(context.active);
         return 0;
-    case kCommandLibraryToText: TranslateLibraryToText(context.active); return 0;
-    case kCommandTextToLibrary: TranslateTextToLibrary(context.active); return 0;
+    case cmd::kLibraryToSpice: TranslateLibraryToText(context.active); return 0;
+    case cmd::kSpiceToLibrary: TranslateTextToLibrary(context.active); return 0;
     case cmd::kSchematicToVersion1:
         if (context.active && context.active->document) SaveWindowAs(context.active, kWriteBanner);
         return 0;
@@ -318,15 +314,15 @@ int RouteKnownCommand(int id, const CommandContext& context)
     case cmd::kShapeEditor: OpenShapeEditor(Frame().frame); return 0;
     case cmd::kCalculator: ShowCalculator(Frame().frame); return 0;
     case cmd::kNew: FileNew(); return 0;
-    case kCommandAddPage: AddPage(context.active, PageCount(context.active)); return 0;
-    case kCommandDeletePage: DeletePageCommand(context.active); return 0;
+    case cmd::kAddPage: AddPage(context.active, PageCount(context.active)); return 0;
+    case cmd::kDeletePage: DeletePageCommand(context.active); return 0;
     case cmd::kShowFullWindow: ShowFullWindow(context.active); return 0;
     case cmd::kAddModelStatements:
         if (context.kind == kWindowSchematic || context.kind == kWindowTextCircuit) AddModelStatements(context.active);
         return 0;
     case cmd::kSplitVertical: SplitVertical(context.active, 0.5); return 0;
     case cmd::kSplitHorizontal: SplitHorizontal(context.active, 0.5); return 0;
-    case kCommandZoomIn: case kCommandZoomOut: ZoomWindow(context.active, id); return 0;
+    case cmd::kZoomIn: case cmd::kZoomOut: ZoomWindow(context.active, id); return 0;
     case cmd::kColor: OnColorCommand(context.active); return 0;
     case cmd::kShowAllPaths: {
         WindowRecord* circuit = context.active && IsSchematicKind(context.active->kind) && context.active->document
@@ -346,32 +342,33 @@ int RouteKnownCommand(int id, const CommandContext& context)
     default: break;
     }
     if (RouteEditCommand(context.active, id)) return 0;
-    if (InRange(id, 17350, 17359)) {
+    if (InRange(id, cmd::kRecentComponentFirst, cmd::kRecentComponentLast)) {
         RecentComponentCommand(id);
         return 0;
     }
-    if (InRange(id, 17400, 17409)) {
+    if (InRange(id, cmd::kViewOptionFirst, cmd::kViewOptionLast)) {
         ToggleViewOption(context, id);
         return 0;
     }
-    if (InRange(id, 17541, 17549)) {
-        ToggleToolWindow(id - 17540);
+    if (InRange(id, cmd::kPaletteFirst, cmd::kPaletteLast)) {
+        // The Tools window is 0, the palettes 1 to 9.
+        ToggleToolWindow(id - cmd::kPaletteFirst + 1);
         return 0;
     }
-    if (InRange(id, 17561, 17585)) {
+    if (InRange(id, cmd::kModeFirst, cmd::kModeLast)) {
         EditModeCommand(context, id);
         return 0;
     }
-    if (InRange(id, 17800, 17803)) {
+    if (InRange(id, cmd::kHelpTopicFirst, cmd::kHelpTopicLast)) {
         ShowHelpTopic(id, 0);
         return 0;
     }
-    if (InRange(id, kFirstRecentFileCommand, kFirstRecentFileCommand + kRecentFileCommands - 1)) {
-        OpenRecentFile(id - kFirstRecentFileCommand);
+    if (InRange(id, cmd::kRecentFileFirst, cmd::kRecentFileLast)) {
+        OpenRecentFile(id - cmd::kRecentFileFirst);
         return 0;
     }
-    if (InRange(id, kFirstComponentMenuCommand, kFirstComponentMenuCommand + ComponentDefinitionCount() - 1)) {
-        ChooseComponentDefinition(context, id - kFirstComponentMenuCommand);
+    if (InRange(id, cmd::kComponentMenuFirst, cmd::kComponentMenuFirst + ComponentDefinitionCount() - 1)) {
+        ChooseComponentDefinition(context, id - cmd::kComponentMenuFirst);
         return 0;
     }
     return 1;
@@ -385,7 +382,7 @@ void ChooseComponentByName(const std::string& name)
     if (definition == nullptr) return;
     SetChosenComponentDefinition(definition);
     WindowRecord* active = GetActiveChildRecord();
-    if (active && active->kind == kWindowSchematic) SetEditMode(active, kCommandComponentMode);
+    if (active && active->kind == kWindowSchematic) SetEditMode(active, cmd::kModeComponent);
 }
 
 std::string CommandShortName(int commandId)
@@ -415,13 +412,13 @@ int RouteCommand(win::HWND, win::WPARAM wParam, win::LPARAM)
 
     CountCommandUse(id);
     // The function menu's items are the text window's.
-    if (InRange(id, 3400, 3453)) return 1;
+    if (InRange(id, cmd::kFunctionMenuFirst, cmd::kFunctionMenuLast)) return 1;
     // The model library window's keys: its accelerator table turns them into commands.
-    if (context.kind == kWindowModelLibrary && InRange(id, 762, 771)) {
+    if (context.kind == kWindowModelLibrary && InRange(id, cmd::kModelLibraryKeyFirst, cmd::kModelLibraryKeyLast)) {
         ModelEditorKeyCommand(context.active, id);
         return 0;
     }
-    if (InRange(id, kCommandRestoreRunScales, kLastPageKeyCommand) && PlotKeyCommand(context, id) == 0) {
+    if (InRange(id, cmd::kCtrlKeyFirst, cmd::kCtrlKeyLast) && PlotKeyCommand(context, id) == 0) {
         RefreshToolButtonStates();
         return 0;
     }
@@ -429,7 +426,7 @@ int RouteCommand(win::HWND, win::WPARAM wParam, win::LPARAM)
         RefreshToolButtonStates();
         return 0;
     }
-    if (InRange(id, kAdd3DWindowCommand, kLast3DWindowEntry)) return RouteGraph3DCommand(id, context.active);
+    if (InRange(id, cmd::kAdd3DWindow, cmd::kGraph3DWindowEntryLast)) return RouteGraph3DCommand(id, context.active);
     // The performance windows' commands, and the plot commands of a performance window.
     if (IsPerformanceCommand(id) ||
         (performance.kind == kWindowPerformance && (id == kCmdAddPerformancePlot || id == kCmdDeletePerformancePlot))) {
@@ -442,7 +439,7 @@ int RouteCommand(win::HWND, win::WPARAM wParam, win::LPARAM)
         PageKeyCommand(context.active, id);
         return 0;
     }
-    if (id == kCommandGoToPerformance) {
+    if (id == cmd::kGoToPerformance) {
         if (performance.kind == kWindowAnalysis || performance.kind == kWindowPerformance)
             OpenGoToPerformanceDialog(performance.active);
         return 0;
@@ -451,36 +448,36 @@ int RouteCommand(win::HWND, win::WPARAM wParam, win::LPARAM)
         ChangePerformanceWindow(performance.active);
         return 0;
     }
-    if (InRange(id, kCmdFirstDemo, kCmdLastDemo)) {
-        PlayDemo(id - kCmdFirstDemo);
+    if (InRange(id, cmd::kDemoFirst, cmd::kDemoLast)) {
+        PlayDemo(id - cmd::kDemoFirst);
         return 0;
     }
-    if (id == kCmdDemoMessage) {
+    if (id == cmd::kDemoMessage) {
         ShowDemoMessage();
         return 0;
     }
-    if (id == kCommandPrintSetup) {
+    if (id == cmd::kPrintSetup) {
         RunPrintSetup(context.active ? context.active->window : nullptr);
         return 0;
     }
-    if (id == kCommandPrint) {
+    if (id == cmd::kPrint) {
         PrintWindowRecord(context.active);
         return 0;
     }
-    if (id == kCommandPrintPreview) {
+    if (id == cmd::kPrintPreview) {
         RunPrintPreview(context.active);
         return 0;
     }
-    if (InRange(id, 16000, 16082) && ProbeModeActive() && HandleProbeMenuCommand(id) == 0) return 0;
-    // The analysis commands of the circuit in front: Transient, AC and DC (17600 to 17602) and
-    // their probe forms (17603 to 17605) start the analysis; Run (F2) runs the open one.
-    if (InRange(id, 17600, 17605)) {
+    if (InRange(id, cmd::kProbeMenuFirst, cmd::kProbeMenuLast) && ProbeModeActive() && HandleProbeMenuCommand(id) == 0) return 0;
+    // The analysis commands of the circuit in front: Transient, AC and DC and their probe forms
+    // start the analysis; Run (F2) runs the open one.
+    if (InRange(id, cmd::kAnalysisStartFirst, cmd::kAnalysisStartLast)) {
         WindowRecord* circuit = context.kind == kWindowSchematic || context.kind == kWindowTextCircuit
                                     ? context.active
                                     : context.topCircuit;
         if (circuit == nullptr) return 0;
         RunControl().probeFlag = id >= cmd::kProbeTransient ? 1 : 0;
-        RunAnalysisCommand(circuit, (id - 17600) % 3);
+        RunAnalysisCommand(circuit, id - (id >= cmd::kProbeTransient ? cmd::kProbeTransient : cmd::kTransientAnalysis));
         RefreshToolButtonStates();
         return 0;
     }
@@ -488,7 +485,7 @@ int RouteCommand(win::HWND, win::WPARAM wParam, win::LPARAM)
         // In probe mode Run (F2) is the probe's New Run, as its menu shows.
         const RunControlState& rc = RunControl();
         if (ProbeModeActive() && rc.probeState != kProbeNone) {
-            if (!rc.running && !rc.paused) HandleProbeMenuCommand(kCmdProbeNewRun);
+            if (!rc.running && !rc.paused) HandleProbeMenuCommand(cmd::kProbeNewRun);
         } else {
             RunCurrentAnalysis();
         }

@@ -3,15 +3,14 @@
 // and RouteCommand turns its id into a call of the handler that owns it.
 #include <string>
 
-#include "ui/frame_state.h"  // kCmdEndAnalysis
+#include "ui/frame_state.h"  // cmd::kEndAnalysis
 #include "platform/win_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
 constexpr int kMsgNotAvailable = 13396;
-constexpr int kFirstRecentFileCommand = 3892;
 constexpr int kRecentFileCommands = 8;
-constexpr int kFirstComponentMenuCommand = 42000;
 
 // 0 when the command was taken, nonzero when it was not (the frame then passes it on to the active
 // MDI child). Only the low 16 bits of wParam are the id.

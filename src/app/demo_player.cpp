@@ -421,7 +421,7 @@ void ChooseComponentStep(const std::string& name, bool viaButton)
     if (viaButton) {
         const int command = FindComponentButton(name);
         // A button not bound to a part of the library chooses nothing: the menu does it then.
-        if (command >= 0 && ToolCommandOf(static_cast<std::uint32_t>(command)) >= kComponentMenuBase) {
+        if (command >= 0 && ToolCommandOf(static_cast<std::uint32_t>(command)) >= static_cast<std::uint32_t>(cmd::kComponentMenuFirst)) {
             for (const DockedBar& bar : DockedBars()) {
                 if (bar.window == nullptr || !win::IsWindowVisible(bar.window)) continue;
                 win::HWND button = win::GetDlgItem(bar.window, command);
@@ -435,7 +435,7 @@ void ChooseComponentStep(const std::string& name, bool viaButton)
             }
         }
     }
-    StartMenuWalk(kFirstComponentMenuCommand + index);
+    StartMenuWalk(cmd::kComponentMenuFirst + index);
     Wait(10);
 }
 
@@ -712,7 +712,7 @@ bool RunStep()
         }
         p.textBuffer = text(kTextBufferMax);
         if (damaged) break;
-        win::PostMessage(Frame().frame, win::WM_COMMAND, kCmdDemoMessage, 0);
+        win::PostMessage(Frame().frame, win::WM_COMMAND, cmd::kDemoMessage, 0);
         Wait(10);
         break;
     }
@@ -735,7 +735,7 @@ bool RunStep()
             p.stopFlag = true;
             break;
         }
-        if (!IsCurrentComponent(name)) StartMenuWalk(kFirstComponentMenuCommand + ComponentIndex(name));
+        if (!IsCurrentComponent(name)) StartMenuWalk(cmd::kComponentMenuFirst + ComponentIndex(name));
         Wait(10);
         break;
     }

@@ -10,9 +10,6 @@
 
 namespace kq5 {
 
-constexpr int kCmdFirstDemo = cmd::kDemoGeneral;
-constexpr int kCmdLastDemo = cmd::kDemoSubcircuits;
-constexpr int kCmdDemoMessage = 3889;
 
 // Plays the demo that starts after LABEL startLabel (-1: the script from its start).
 void PlayDemo(int startLabel);

@@ -48,19 +48,19 @@
 #include "results/curve_record.h"
 #include "plots/plot_cursors.h"
 #include "schematic/circuit_window.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
 namespace {
 
 constexpr win::UINT kPopupOrBitmapItem = 0x14;
-constexpr unsigned kCascadeCommand = 17301;
 
 bool CreateMdiClient(win::HWND frame)
 {
     win::CLIENTCREATESTRUCT create;
     // The children are listed at the end of the Windows menu.
-    create.hWindowMenu = FindPopupWithCommand(Menus().main, kCascadeCommand);
+    create.hWindowMenu = FindPopupWithCommand(Menus().main, cmd::kCascade);
     create.idFirstChild = kFirstMdiChildId;
     Frame().mdiClient = win::CreateWindowEx(
         0, "mdiclient", nullptr, win::WS_CHILD | win::WS_CLIPSIBLINGS | win::WS_CLIPCHILDREN | win::WS_BORDER, -1, -1,
@@ -138,7 +138,7 @@ void CloseFrame(win::HWND window)
             if (record->kind == kWindowTextCircuit && record.get() != analysed && CloseRefused(record.get())) return;
         }
         if (run.analysisWindow) CloseWindowRecord(run.analysisWindow);
-        win::SendMessage(window, win::WM_COMMAND, kCmdEndAnalysis, 0);
+        win::SendMessage(window, win::WM_COMMAND, cmd::kEndAnalysis, 0);
     }
     auto& records = WindowRecords().records;
     for (auto it = records.begin(); it != records.end();) {

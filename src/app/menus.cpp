@@ -24,11 +24,6 @@ namespace kq5 {
 namespace {
 
 constexpr const char* kUnnamedBar = "Palette";
-constexpr unsigned kFindComponent = 17308;
-constexpr unsigned kToolsEntry = 17539;
-constexpr unsigned kHelpBarEntry = 17540;
-constexpr unsigned kGraphicMode = 17584;
-constexpr unsigned kLimits = 16060;
 
 void Enable(win::HMENU popup, unsigned id, bool enabled)
 {
@@ -85,7 +80,7 @@ void DestroyMenus()
 void RebuildRecentFilesMenu(win::HMENU filePopup)
 {
     if (!filePopup) return;
-    for (int i = 0; i < kRecentFileCount; ++i) win::DeleteMenu(filePopup, kFirstRecentFile + i, win::MF_BYCOMMAND);
+    for (int i = 0; i < kRecentFileCount; ++i) win::DeleteMenu(filePopup, cmd::kRecentFileFirst + i, win::MF_BYCOMMAND);
     // The entries stand below a separator of their own, gone with them.
     const int count = win::GetMenuItemCount(filePopup);
     if (count > 0 && win::GetMenuItemID(filePopup, count - 1) == 0) win::DeleteMenu(filePopup, static_cast<win::UINT>(count - 1), win::MF_BYPOSITION);
@@ -97,7 +92,7 @@ void RebuildRecentFilesMenu(win::HMENU filePopup)
         if (name.empty()) continue;
         if (number == 0) win::AppendMenu(filePopup, win::MF_SEPARATOR, 0, nullptr);
         std::string text = "&" + std::to_string(++number) + " " + win::MenuLiteral(name);
-        win::AppendMenu(filePopup, win::MF_STRING | win::MF_ENABLED, static_cast<win::UINT_PTR>(kFirstRecentFile + i), text.c_str());
+        win::AppendMenu(filePopup, win::MF_STRING | win::MF_ENABLED, static_cast<win::UINT_PTR>(cmd::kRecentFileFirst + i), text.c_str());
     }
 }
 
@@ -115,25 +110,25 @@ void InitMenuPopupItems(win::HMENU popup, const MenuSituation& s)
     if (!popup) return;
     if (MenuHasCommand(popup, 17100)) RebuildRecentFilesMenu(popup);
     ApplyButtonStates(popup);
-    if (MenuHasCommand(popup, kAdd3DWindowCommand)) RebuildGraph3DMenu(popup);
-    if (MenuHasCommand(popup, kCmdAddPerformanceWindow)) RebuildPerformanceMenu(popup);
-    if (MenuHasCommand(popup, kAddHistogramCommand)) RebuildMonteCarloMenu(popup);
+    if (MenuHasCommand(popup, cmd::kAdd3DWindow)) RebuildGraph3DMenu(popup);
+    if (MenuHasCommand(popup, cmd::kAddPerformanceWindow)) RebuildPerformanceMenu(popup);
+    if (MenuHasCommand(popup, cmd::kMcAddHistogram)) RebuildMonteCarloMenu(popup);
     RebuildOpenedComponentGroup(popup);
-    if (MenuHasCommand(popup, kFindComponent)) {
+    if (MenuHasCommand(popup, cmd::kFindComponent)) {
         RefreshRecentComponents(popup);
-        Enable(popup, kFindComponent, IsSchematic(s.kind));
+        Enable(popup, cmd::kFindComponent, IsSchematic(s.kind));
         if (s.analysisOpen) {
             const int count = win::GetMenuItemCount(popup);
             for (int i = 0; i < count; ++i) win::EnableMenuItem(popup, static_cast<win::UINT>(i), win::MF_BYPOSITION | win::MF_GRAYED);
         }
     }
-    if (MenuHasCommand(popup, kToolsEntry)) {
-        Check(popup, kToolsEntry, DockedBars()[0].visible != 0);
-        Check(popup, kHelpBarEntry, HelpBarOption() && FrameHelpBar().window != nullptr);
+    if (MenuHasCommand(popup, cmd::kToolsWindow)) {
+        Check(popup, cmd::kToolsWindow, DockedBars()[0].visible != 0);
+        Check(popup, cmd::kHelpBar, HelpBarOption() && FrameHelpBar().window != nullptr);
     }
-    if (MenuHasCommand(popup, kFirstToolBarEntry)) {
+    if (MenuHasCommand(popup, cmd::kPaletteFirst)) {
         for (int n = 1; n < kToolSlotCount; ++n) {
-            const unsigned id = kFirstToolBarEntry + static_cast<unsigned>(n - 1);
+            const unsigned id = cmd::kPaletteFirst + static_cast<unsigned>(n - 1);
             const bool shown = DockedBars()[static_cast<std::size_t>(n)].visible != 0;
             win::ModifyMenu(popup, id, win::MF_BYCOMMAND | win::MF_STRING | win::MF_ENABLED | (shown ? win::MF_CHECKED : 0u), id,
                             ToolBarEntryText(n).c_str());
@@ -142,7 +137,7 @@ void InitMenuPopupItems(win::HMENU popup, const MenuSituation& s)
     if (MenuHasCommand(popup, 17561)) {
         const bool checks = IsSchematic(s.kind) || s.kind == kWindowAnalysis;
         for (unsigned id = cmd::kModeSelect; id <= cmd::kModeMetafile; ++id) {
-            if (id == kGraphicMode) continue;
+            if (id == cmd::kModeGraphic) continue;
             Check(popup, id, checks && static_cast<int>(id) == s.mode);
         }
     }
@@ -150,7 +145,7 @@ void InitMenuPopupItems(win::HMENU popup, const MenuSituation& s)
         const auto& viewOption = MenuTextSources().viewOption;
         for (unsigned id = cmd::kViewAttributeText; id <= cmd::kViewGrid; ++id) Check(popup, id, IsSchematic(s.kind) && viewOption && viewOption(static_cast<int>(id)));
     }
-    if (MenuHasCommand(popup, kLimits)) Check(popup, kLimits, s.limitsDialogOpen);
+    if (MenuHasCommand(popup, cmd::kLimits)) Check(popup, cmd::kLimits, s.limitsDialogOpen);
     if (MenuHasCommand(popup, 18400)) {
         const auto& plotOption = MenuTextSources().plotOption;
         for (unsigned id = cmd::kDataPoints; id <= cmd::kBaseLine; ++id) Check(popup, id, plotOption && plotOption(static_cast<int>(id)));

@@ -16,12 +16,9 @@
 #include "ui/menu_handles.h"
 #include "ui/menu_sources.h"
 #include "platform/win_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
-
-constexpr int kFirstRecentFile = 3892;
-// kRecentFileCount (8) comes with the recent-file list of the document services.
-constexpr int kFirstToolBarEntry = 17541;
 
 // Loads every menu (the frame's WM_CREATE); DestroyMenus frees them (exit).
 bool LoadMenus();

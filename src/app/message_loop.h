@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "platform/win_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
-constexpr int kCmdStatistics = 1017;
 constexpr int kStatisticsDialog = 17101;
 
 // Handles one message completely.

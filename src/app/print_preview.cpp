@@ -29,6 +29,7 @@
 #include "platform/window.h"
 #include "schematic/schematic_render.h"
 #include "schematic/schematic_view.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -280,11 +281,11 @@ win::INT_PTR SchematicPreviewProc(win::HWND dialog, win::UINT message, win::WPAR
         case kPreviewUser:
             if (code == win::BN_CLICKED) ApplyPreviewScale(dialog, *d);
             return win::TRUE;
-        case kCommandPrintSetup:
+        case cmd::kPrintSetup:
             PreviewPrintSetup(dialog, d->pageSpace);
             RedrawPageControl(dialog);
             return win::TRUE;
-        case kCommandPrint:
+        case cmd::kPrint:
             PrintWindowRecord(d->record);
             return win::TRUE;
         case win::IDOK: {
@@ -399,11 +400,11 @@ win::INT_PTR TextPreviewProc(win::HWND dialog, win::UINT message, win::WPARAM wP
             RunHeaderFooterDialog(dialog);
             RefreshTextPreview(dialog, *d);
             return win::TRUE;
-        case kCommandPrintSetup:
+        case cmd::kPrintSetup:
             PreviewPrintSetup(dialog, d->pageSpace);
             RefreshTextPreview(dialog, *d);
             return win::TRUE;
-        case kCommandPrint:
+        case cmd::kPrint:
             // The text shown, also when it is a drawing's text area (the focus is in this dialog).
             PrintTextWindow(d->record);
             return win::TRUE;
@@ -677,7 +678,7 @@ win::INT_PTR GraphicsPreviewProc(win::HWND dialog, win::UINT message, win::WPARA
             FillWindowList(dialog, *d);
             RedrawPageControl(dialog);
             return win::TRUE;
-        case kPreviewTile:
+        case cmd::kTileHorizontal:
             TileLayoutEntries(d->entries);
             MarkLayoutChanged(*d);
             RedrawPageControl(dialog);
@@ -700,11 +701,11 @@ win::INT_PTR GraphicsPreviewProc(win::HWND dialog, win::UINT message, win::WPARA
             MarkLayoutChanged(*d);
             RedrawPageControl(dialog);
             return win::TRUE;
-        case kCommandPrintSetup:
+        case cmd::kPrintSetup:
             PreviewPrintSetup(dialog, d->pageSpace);
             RedrawPageControl(dialog);
             return win::TRUE;
-        case kCommandPrint:
+        case cmd::kPrint:
             PrintLayoutSheet(d->entries, d->record);
             return win::TRUE;
         case kPreviewClose:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/win_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -25,7 +26,6 @@ constexpr int kPreviewFont = 22;
 constexpr int kPreviewHeader = 158;
 constexpr int kPreviewClose = 23;
 constexpr int kGraphicsPreviewTemplate = 12513;
-constexpr int kPreviewTile = 17303;
 constexpr int kPreviewAll = 157;
 constexpr int kPreviewAutoTile = 150;
 constexpr int kPreviewBackground = 19709;

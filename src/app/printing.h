@@ -21,9 +21,6 @@ namespace kq5 {
 struct WindowRecord;
 struct PrintPreview;
 
-constexpr int kCommandPrintSetup = cmd::kPrintSetup;
-constexpr int kCommandPrint = cmd::kPrint;
-constexpr int kCommandPrintPreview = cmd::kPrintPreview;
 constexpr int kMsgScaleRange = 14091;
 
 // The print dialog over pages 1..pageCount: 0 when cancelled, else 1 with the chosen range.

@@ -69,8 +69,6 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kCmdProgramStart = 13400;
-constexpr int kCmdStartWithStatusBar = 13404;
 constexpr int kFrameIcon = 1200;
 constexpr int kFrameMenu = 100;
 constexpr win::UINT_PTR kExternalRequestTimer = 0x6B51;
@@ -400,8 +398,8 @@ bool InitInstance(const StartupCommandLine& line, int showCommand)
     win::ShowWindow(frame.mdiClient, win::SW_SHOW);
     StartupSequence(line);
     if (frame.fatalStartup) return false;
-    CountCommandUse(kCmdProgramStart);
-    if (FrameHelpBar().window) CountCommandUse(kCmdStartWithStatusBar);
+    CountCommandUse(kUsageProgramStart);
+    if (FrameHelpBar().window) CountCommandUse(kUsageStatusBarAtStart);
     return true;
 }
 

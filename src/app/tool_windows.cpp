@@ -600,7 +600,7 @@ int PaletteItemHelpId(win::HWND list, int slot)
     const std::size_t item = win::LOWORD(static_cast<win::DWORD>(hit));
     if (win::HIWORD(static_cast<win::DWORD>(hit)) != 0 || item >= entries.size()) return 0;
     const int index = ComponentDefinitionIndex(entries[item]);
-    return index >= 0 ? static_cast<int>(kComponentMenuBase) + index : 0;
+    return index >= 0 ? cmd::kComponentMenuFirst + index : 0;
 }
 
 }  // namespace

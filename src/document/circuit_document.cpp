@@ -7,6 +7,7 @@
 #include "ui/tool_buttons.h"
 #include "ui/window_record.h"
 #include "document/document_windows.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -86,7 +87,7 @@ void MarkModified(WindowRecord* record)
     if (Analysis().analysisKind != kAnalysisNone) return;
     if (document.resultsAvailable) {
         document.resultsAvailable = 0;
-        InvalidateDlgItem(Settings().toolBar, kCommandNodeVoltages);
+        InvalidateDlgItem(Settings().toolBar, cmd::kViewNodeVoltages);
     }
     if (document.viewOptions & kViewNodeVoltages) {
         document.viewOptions &= ~kViewNodeVoltages;

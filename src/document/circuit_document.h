@@ -35,7 +35,6 @@ constexpr std::uint32_t kViewCrosshair = 0x0200;      // 17408
 constexpr std::uint32_t kViewGrid = 0x0400;           // 17409
 constexpr std::uint32_t kDefaultViewOptions = 0x0130;
 
-constexpr int kCommandNodeVoltages = cmd::kViewNodeVoltages;
 
 // The text-area pane word: the low bits give the pane showing the text area; while the hidden
 // bit is set no pane index matches.

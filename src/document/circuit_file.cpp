@@ -43,6 +43,7 @@
 #include "document/component_definition.h"
 #include "document/component_library.h"
 #include "document/shape_library.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -572,7 +573,7 @@ int LoadCircuitFile(WindowRecord* target, const std::string& name, int kind, Loa
     // A window renewed in place (Revert) stays where the user has it now.
     if (record != nullptr && ((options & kLoadShowWindow) || ((options & kLoadShowIfNew) && created)))
         ShowLoadedWindow(record, activeMaximised != 0, created);
-    if (record != nullptr && created && !macro) SetEditMode(record, kCommandSelectMode);
+    if (record != nullptr && created && !macro) SetEditMode(record, cmd::kModeSelect);
     if (status == 0 && record != nullptr && !macro) FocusTextAreaAfterLoad(record);
     if (record != nullptr && !macro) RefreshToolButtonStates();
     state.missingComponents.clear();

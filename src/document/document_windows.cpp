@@ -40,6 +40,7 @@
 #include "ui/frame_state.h"
 #include "platform/mdi.h"
 #include "platform/message.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -310,7 +311,7 @@ WindowRecord* CreateDocumentRecord(win::HWND window, int kind)
     document.viewOptions = kDefaultViewOptions;
     document.attributeFont = Settings().defaultAttributeFont;
     if (window != nullptr) {
-        if (kind == kWindowSchematic) SetEditMode(record, kCommandComponentMode);
+        if (kind == kWindowSchematic) SetEditMode(record, cmd::kModeComponent);
         document.zoomFactor = 1.0;
         document.printerScale = 1.0;
         if (IsSchematicKind(kind) && ResizePageArray(record, 1) == 0) document.pages[0].name = "Page 1";

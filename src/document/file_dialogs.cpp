@@ -253,7 +253,7 @@ void DeleteFileCommand()
 {
     win::OPENFILENAME ofn;
     ofn.hwndOwner = OwnerWindow(nullptr);
-    ofn.lpstrFilter = LoadResString(kMainFilesFilter) + LoadResString(10125);
+    ofn.lpstrFilter = LoadResString(kMainFilesFilter) + LoadResString(kAllFilesFilter);
     std::replace(ofn.lpstrFilter.begin(), ofn.lpstrFilter.end(), '|', '\0');
     ofn.lpstrInitialDir = ActiveCircuitDirectory();
     ofn.lpstrTitle = "Delete File";

@@ -18,6 +18,7 @@ constexpr int kFileKindPicture = 10133;
 constexpr int kFileDialogHelpTopic = 1536;
 constexpr int kMsgExtensionRequired = 13518;  // "File name must have an '%s' extension."
 constexpr int kMainFilesFilter = 10131;
+constexpr int kAllFilesFilter = 10125;
 
 // The extension a save of the kind must carry ("CIR", "LBR", "MDL"), empty when any will do.
 std::string_view RequiredExtension(int kind);

@@ -24,6 +24,7 @@
 #include "results/plot_object.h"
 #include "document/hit_test.h"
 #include "document/editor_services.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -225,7 +226,7 @@ int PlaceGridTextOrFlag(WindowRecord* record, int x, int y, bool flag)
             RedrawWindowPartsDefault(record);
         }
     }
-    if (Settings().operationalOptions & kOptionSelectMode) SetEditMode(record, kCommandSelectMode);
+    if (Settings().operationalOptions & kOptionSelectMode) SetEditMode(record, cmd::kModeSelect);
     SetUndoKind(record, kUndoPlaceItems);
     return status;
 }

@@ -23,6 +23,7 @@
 #include "document/page_tabs.h"
 #include "document/pane_scroll_bars.h"
 #include "document/pane_seams.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -218,7 +219,7 @@ void DeletePageCommand(WindowRecord* record)
     CircuitDocument& document = *record->document;
     ListSelectDesc desc;
     desc.caption = "Delete Page";
-    desc.helpId = kCommandDeletePage;
+    desc.helpId = cmd::kDeletePage;
     desc.several = true;
     for (const PageRecord& page : document.pages) desc.items.push_back(page.name);
     desc.selection = {PanePage(document)};

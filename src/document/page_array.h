@@ -15,8 +15,6 @@ struct WindowRecord;
 constexpr int kMaxPageCount = 32767;
 constexpr std::size_t kMaxPageNameLength = 40;
 constexpr int kRenamePageInputLength = 128;
-constexpr int kCommandAddPage = cmd::kAddPage;
-constexpr int kCommandDeletePage = cmd::kDeletePage;
 constexpr int kCommandRenamePage = 12202;
 constexpr int kMsgPageNotEmpty = 13555;
 constexpr int kMsgDuplicatePageName = 13515;

@@ -24,6 +24,7 @@
 #include "document/page_array.h"
 #include "document/pane_seams.h"
 #include "ui/color_table.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -249,10 +250,10 @@ void ShowTabsContextMenu(win::HWND bar, int x, int y, int tab)
     }
     win::HMENU menu = win::CreatePopupMenu();
     if (menu == nullptr) return;
-    win::AppendMenu(menu, win::MF_STRING, kCommandAddPage, "Add Page");
+    win::AppendMenu(menu, win::MF_STRING, cmd::kAddPage, "Add Page");
     if (tab >= 1) {
         if (PageCount(record) > 1)
-            win::AppendMenu(menu, win::MF_STRING, kCommandDeletePage,
+            win::AppendMenu(menu, win::MF_STRING, cmd::kDeletePage,
                             StrPrintf("Delete '%s'", GetTabLabel(record, tab).c_str()).c_str());
         win::AppendMenu(menu, win::MF_STRING, kCommandRenamePage, "Rename...");
     }
@@ -390,11 +391,11 @@ win::LRESULT PageTabsWndProc(win::HWND bar, win::UINT msg, win::WPARAM wParam, w
     case win::WM_COMMAND: {
         WindowRecord* record = BarRecord(bar);
         const int id = win::LOWORD(wParam);
-        if (IsSchematicRecord(record) && id >= kCommandAddPage && id <= kCommandRenamePage) {
+        if (IsSchematicRecord(record) && id >= cmd::kAddPage && id <= kCommandRenamePage) {
             SetAllItemsSelected(record, kSchematicMask, 0);
             const TabBarState& state = Tabs();
-            if (id == kCommandAddPage) AddPage(record, state.insertPosition);
-            if (id == kCommandDeletePage) DeletePages(record, {state.menuTab - 1});
+            if (id == cmd::kAddPage) AddPage(record, state.insertPosition);
+            if (id == cmd::kDeletePage) DeletePages(record, {state.menuTab - 1});
             if (id == kCommandRenamePage) RenamePage(record, state.menuTab);
         }
         return win::DefWindowProc(bar, msg, wParam, lParam);

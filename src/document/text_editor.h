@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -29,10 +30,6 @@ inline constexpr const char* kTxtEditClassName = "CTxtEditWndClass";
 constexpr win::UINT kTxtEditInitialise = 0x0400 + 1;  // WM_USER+1
 constexpr win::UINT kTxtEditGetLength = 0x0400 + 2;   // WM_USER+2
 constexpr int kTxtEditCutCommand = 1101;
-constexpr int kTxtEditUpperCase = 3801;     // Ctrl+U
-constexpr int kTxtEditLowerCase = 3802;     // Ctrl+L
-constexpr int kTxtEditDeleteLine = 3803;    // Ctrl+Y
-constexpr int kTxtEditDeleteToEnd = 3804;   // Ctrl+D
 
 constexpr int kEditorTabWidth = 3;
 constexpr std::int32_t kEditorGrowthStep = 4096;

@@ -29,13 +29,12 @@
 #include "platform/paint.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
 namespace {
 
-constexpr int kHelpModeCommand = 17565;
-constexpr int kInfoModeCommand = 17578;
 constexpr int kMsgTextHeldByAnalysis = 13597;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -472,9 +471,9 @@ void DoubleClick(TxtEditRecord& r, win::LPARAM lParam)
     r.selectionShown = end > start;
     win::InvalidateRect(r.window, nullptr, 1);
     const TextEditorHookTable& hooks = TextEditorHooks();
-    if (r.owner != nullptr && r.owner->mode == kHelpModeCommand) {
+    if (r.owner != nullptr && r.owner->mode == cmd::kModeHelp) {
         if (hooks.contextHelp) hooks.contextHelp(r.owner);
-    } else if (r.owner != nullptr && r.owner->mode == kInfoModeCommand) {
+    } else if (r.owner != nullptr && r.owner->mode == cmd::kModeInfo) {
         if (hooks.statementInfo) hooks.statementInfo(r.owner, EditorLineIndex(r, start));
     }
     ShowEditorCaret(r);
@@ -642,10 +641,10 @@ win::LRESULT TxtEditWndProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, w
     case win::WM_COMMAND:
         switch (static_cast<int>(wParam & 0xFFFF)) {
         case kTxtEditCutCommand: Cut(*r); break;
-        case kTxtEditUpperCase: ChangeCase(*r, true); break;
-        case kTxtEditLowerCase: ChangeCase(*r, false); break;
-        case kTxtEditDeleteLine: DeleteLine(*r); break;
-        case kTxtEditDeleteToEnd: DeleteToLineEnd(*r); break;
+        case cmd::kUpperCase: ChangeCase(*r, true); break;
+        case cmd::kLowerCase: ChangeCase(*r, false); break;
+        case cmd::kDeleteLine: DeleteLine(*r); break;
+        case cmd::kDeleteToLineEnd: DeleteToLineEnd(*r); break;
         default: break;
         }
         return win::DefWindowProc(hwnd, msg, wParam, lParam);

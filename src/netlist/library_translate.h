@@ -9,8 +9,6 @@ namespace kq5 {
 struct WindowRecord;
 struct ModelLibrary;
 
-inline constexpr int kCommandLibraryToText = cmd::kLibraryToSpice;
-inline constexpr int kCommandTextToLibrary = cmd::kSpiceToLibrary;
 
 // Command 17135: the models of the active model library window as .MODEL lines of a text file,
 // which is then shown in a text window. Without a file name the save question asks for one (an

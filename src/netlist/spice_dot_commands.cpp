@@ -27,6 +27,7 @@
 #include "platform/message.h"
 #include "platform/winhelp.h"
 #include "ui/help_topics.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -410,7 +411,7 @@ void ShowDotCommandHelp(WindowRecord* record, std::string_view text)
     if (!line.empty() && line.front() == '.') {
         if (record->kind != kWindowSchematic && record->kind != kWindowTextCircuit) return;
         if (int id = DotCommandHelpContext(line, schematic))
-            ShowHelpTopic(kHelpContextCommand, id);
+            ShowHelpTopic(cmd::kHelpContext, id);
         return;
     }
     if (!line.empty() && HasCharClass(line.front(), kCharLetter)) {
@@ -428,14 +429,14 @@ void ShowDotCommandHelp(WindowRecord* record, std::string_view text)
             for (int type = 0; type < kComponentTypeCount; ++type) {
                 const ComponentTypeRow& row = kComponentTypeTable[type];
                 if (row.letter == 'U' && row.helpId != 0 && !primitive.empty() && EqualsNoCase(primitive, row.name)) {
-                    ShowHelpTopic(kHelpContextCommand, static_cast<int>(row.helpId));
+                    ShowHelpTopic(cmd::kHelpContext, static_cast<int>(row.helpId));
                     return;
                 }
             }
         }
         for (int type = 0; type < kComponentTypeCount; ++type) {
             if (kComponentTypeTable[type].letter == letter) {
-                ShowHelpTopic(kHelpContextCommand, 6000 + type);
+                ShowHelpTopic(cmd::kHelpContext, 6000 + type);
                 return;
             }
         }

@@ -73,7 +73,6 @@ constexpr int kMsgTitleBase = 5352;  // "Transient Analysis" + AnalysisKind
 constexpr int kLayoutWord = 448;
 constexpr int kDefaultFontHeight = -12;
 constexpr double kMaxDisplayScale = 3.0;
-constexpr int kCommandCharacteristics = cmd::kAnalysisCharacteristics;
 
 std::string TitleOfKind(int kind) { return LoadResString(kMsgTitleBase + std::clamp(kind, 0, 2)); }
 
@@ -142,7 +141,7 @@ win::LRESULT OnCreate(win::HWND hwnd)
         circuit->markRect = win::RECT{-1, -1, -1, -1};
     }
     rc.analysisWindow = record;
-    record->mode = kCommandSelectMode;
+    record->mode = cmd::kModeSelect;
     SwapAnalysisMenus(std::max<int>(Analysis().analysisKind, 0));
     (void)kLayoutWord;
     RecreatePlotFont(record, nullptr, true);
@@ -167,7 +166,7 @@ void OnDestroy(win::HWND hwnd)
     FreeWindowRecord(record);
     // However the window went (F3, its close box, Exit Probe), the analysis ends with it and the
     // editor gets its menus, buttons and commands back.
-    if (WindowRecord* frame = FrameRecord()) win::PostMessage(frame->window, win::WM_COMMAND, kCmdEndAnalysis, 0);
+    if (WindowRecord* frame = FrameRecord()) win::PostMessage(frame->window, win::WM_COMMAND, cmd::kEndAnalysis, 0);
 }
 
 win::LRESULT OnEraseBackground(win::HWND hwnd, win::HDC dc)
@@ -248,7 +247,7 @@ int OpenAnalysisWindow()
     const win::HWND hwnd = CreatePlotChildWindow(kAnalysisClassName, title);
     if (!hwnd || !rc.analysisWindow) return kMsgInsufficientMemory;
     RestoreAnalysisPlacements(rc.analysisWindow);
-    if (rc.circuitWindow && rc.probeState == kProbeNone) rc.circuitWindow->mode = kCommandSelectMode;
+    if (rc.circuitWindow && rc.probeState == kProbeNone) rc.circuitWindow->mode = cmd::kModeSelect;
     return 0;
 }
 
@@ -337,10 +336,10 @@ void OnPlotDoubleClick(WindowRecord* record, unsigned keyFlags, int x, int y)
     if (EditorHooks().editObjectAtPoint && EditorHooks().editObjectAtPoint(record, keyFlags, x, y)) return;
     if (RunControl().probeFlag) {
         const win::HMENU menu = win::CreatePopupMenu();
-        win::AppendMenu(menu, win::MF_STRING, kCmdProbeAddPlot, "&Add Plot...");
+        win::AppendMenu(menu, win::MF_STRING, cmd::kProbeAddPlot, "&Add Plot...");
         if (!ProbeMode().rows.empty()) {
-            win::AppendMenu(menu, win::MF_STRING, kCommandCharacteristics, "&Characteristics...");
-            win::AppendMenu(menu, win::MF_STRING, kCmdProbeDeletePlots, "&Delete Plot...");
+            win::AppendMenu(menu, win::MF_STRING, cmd::kAnalysisCharacteristics, "&Characteristics...");
+            win::AppendMenu(menu, win::MF_STRING, cmd::kProbeDeletePlots, "&Delete Plot...");
         }
         // At the double click, which is where the cursor stands.
         win::POINT at{x, y};
@@ -351,7 +350,7 @@ void OnPlotDoubleClick(WindowRecord* record, unsigned keyFlags, int x, int y)
         return;
     }
     if (record->plot->curveCount > 0) {
-        CountCommandUse(kCommandCharacteristics);
+        CountCommandUse(cmd::kAnalysisCharacteristics);
         OpenPlotCharacteristics(record);
     }
 }

@@ -10,6 +10,7 @@
 #include "plots/plot_setup.h"
 #include "plots/plot_view.h"
 #include "document/editor_services.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -136,13 +137,13 @@ void ZoomCurvesToRect(WindowRecord* window, int curveIndex, win::POINT a, win::P
 
 void PanPlotCommand(WindowRecord* window, int command)
 {
-    if (!window || !window->plot || command < kCommandPanLeft || command > kCommandPanUp) return;
+    if (!window || !window->plot || command < cmd::kCtrlLeft || command > cmd::kCtrlDown) return;
     SaveCurveRanges(window);
     PlotRecord& plot = *window->plot;
     const int group = CurrentGroup(plot);
-    const int axis = command <= kCommandPanRight ? kWaveformX : kWaveformY;
+    const int axis = command <= cmd::kCtrlRight ? kWaveformX : kWaveformY;
     // Right and up move the view towards higher values.
-    const double sign = (command == kCommandPanRight || command == kCommandPanUp) ? 1.0 : -1.0;
+    const double sign = (command == cmd::kCtrlRight || command == cmd::kCtrlDown) ? 1.0 : -1.0;
     for (int i = 0; i < plot.curveCount; ++i) {
         CurveRecord& c = *plot.curves[U(i)];
         if (c.plotGroup != group || (axis == kWaveformY && c.digital)) continue;

@@ -3,6 +3,7 @@
 // run-start pair, a checked setting of one range, zooming to a dragged rectangle and panning by a
 // tenth of the span.
 #include "platform/win_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -10,10 +11,6 @@ struct CurveRecord;
 struct WindowRecord;
 
 // Pan commands: left, right, down, up.
-inline constexpr int kCommandPanLeft = 17634;
-inline constexpr int kCommandPanRight = 17635;
-inline constexpr int kCommandPanDown = 17636;
-inline constexpr int kCommandPanUp = 17637;
 
 // Copies each curve's present ranges into its undo pair.
 void SaveCurveRanges(WindowRecord* window);

@@ -28,7 +28,6 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kCmdDspParameters = cmd::kDspParameters;
 constexpr char kPushOperand = 'o';
 constexpr char kApplyFunction = 'd';
 
@@ -452,7 +451,7 @@ int CheckDspPointCount()
             return 0;
         if (!error) ReportMessage("E", kMsgIllegalRange);
     }
-    win::PostMessage(AppFrameWindow(), win::WM_COMMAND, kCmdDspParameters, 0);
+    win::PostMessage(AppFrameWindow(), win::WM_COMMAND, cmd::kDspParameters, 0);
     RunControl().failureReported = 1;
     return kMsgAlreadyReported;
 }

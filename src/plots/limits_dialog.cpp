@@ -50,8 +50,6 @@ namespace kq5 {
 namespace {
 
 constexpr int kCaptionFirst = 17140;
-constexpr int kCmdRunAnalysis = cmd::kRun;
-constexpr int kCmdStepping = cmd::kStepping;
 // What the dialog's own accelerators send it: the arrows and the two combos' mnemonics.
 constexpr int kCmdArrowUp = 762;
 constexpr int kCmdArrowDown = 763;
@@ -61,7 +59,6 @@ constexpr int kStripButtonWidth = 15;  // pixels of one button of the row strip
 constexpr int kFieldCounts[3] = {4, 6, 7};
 constexpr int kWaveformColorFirst = 16;  // "Waveform 1" among the default attributes
 constexpr win::WORD kRowPopupNotification = 0x700;
-constexpr int kFunctionFirstItem = 3400;
 constexpr int kPopupFirstItem = 3500;
 constexpr int kPopupListLimit = 20;
 constexpr int kColorPopupFirst = 19800;
@@ -333,7 +330,7 @@ const std::vector<FunctionGroup> kFunctionGroups = {
 
 std::string FunctionNameOf(int id)
 {
-    int k = id - kFunctionFirstItem;
+    int k = id - cmd::kFunctionMenuFirst;
     for (const FunctionGroup& group : kFunctionGroups) {
         if (k < static_cast<int>(group.names.size())) return k >= 0 ? group.names[static_cast<std::size_t>(k)] : "";
         k -= static_cast<int>(group.names.size());
@@ -403,7 +400,7 @@ int TrackTextPopup(win::HWND owner, win::HWND edit, int column, int row, bool ex
         for (const std::string& e : kConstants.entries) item(constants, e);
         win::AppendMenu(menu, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(constants), kConstants.caption.c_str());
         win::HMENU functions = win::CreatePopupMenu();
-        int functionId = kFunctionFirstItem;
+        int functionId = cmd::kFunctionMenuFirst;
         for (const FunctionGroup& group : kFunctionGroups) {
             win::HMENU sub = win::CreatePopupMenu();
             for (const char* name : group.names)
@@ -427,7 +424,7 @@ int TrackTextPopup(win::HWND owner, win::HWND edit, int column, int row, bool ex
         win::TrackPopupMenu(menu, win::TPM_RETURNCMD, r.left, r.bottom, 0, owner, nullptr));
     win::DestroyMenu(menu);
     if (chosen == kLimitsExpand) return 2;
-    if (column <= 2 && chosen >= kFunctionFirstItem && chosen < kPopupFirstItem) {
+    if (column <= 2 && chosen >= cmd::kFunctionMenuFirst && chosen < kPopupFirstItem) {
         const std::string wrapped = WrapInFunction(FunctionNameOf(chosen), win::GetWindowText(edit), row);
         if (wrapped.empty()) return 0;
         win::SetWindowText(edit, wrapped.c_str());
@@ -820,12 +817,12 @@ void OnCommand(win::HWND dialog, int id, int code, win::HWND control)
     }
     switch (id) {
     case kLimitsRun:
-        if (!RunControl().running) win::PostMessage(AppFrameWindow(), win::WM_COMMAND, kCmdRunAnalysis, 0);
+        if (!RunControl().running) win::PostMessage(AppFrameWindow(), win::WM_COMMAND, cmd::kRun, 0);
         return;
     case kLimitsAdd: AddRow(); return;
     case kLimitsDelete: DeleteRow(); return;
     case kLimitsExpand: ExpandFocusedText(); return;
-    case kLimitsStepping: win::PostMessage(AppFrameWindow(), win::WM_COMMAND, kCmdStepping, 0); return;
+    case kLimitsStepping: win::PostMessage(AppFrameWindow(), win::WM_COMMAND, cmd::kStepping, 0); return;
     case 9: ShowDialogHelp(kLimitsTemplateBase + s.kind); return;
     case win::IDCANCEL: win::PostMessage(dialog, win::WM_CLOSE, 0, 0); return;
     case kLimitsRunOptions:

@@ -21,6 +21,7 @@
 #include "plots/plot_object_moves.h"
 #include "plots/plot_view.h"
 #include "results/waveform_store.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -65,7 +66,7 @@ double Coordinate(double v, bool linear) { return linear ? v : std::log10(std::m
 std::int32_t SearchExtreme(PlotRecord& plot, const CurveRecord& c, std::int32_t p, int s, int mode, std::int32_t first,
                            std::int32_t last)
 {
-    const bool inflection = mode == kSearchInflection;
+    const bool inflection = mode == cmd::kSearchInflection;
     const auto quantity = [&](std::int32_t j) {
         if (!inflection) return Y(plot, c, j);
         const double dx = X(plot, c, j) - X(plot, c, j - s);
@@ -88,8 +89,8 @@ std::int32_t SearchExtreme(PlotRecord& plot, const CurveRecord& c, std::int32_t 
             const double q = quantity(j);
             if (havePrevious) {
                 const bool rise = q > previous, fall = q < previous;
-                if (mode == kSearchPeak && fall && trend == 1) return j - s;
-                if (mode == kSearchValley && rise && trend == -1) return j - s;
+                if (mode == cmd::kSearchPeak && fall && trend == 1) return j - s;
+                if (mode == cmd::kSearchValley && rise && trend == -1) return j - s;
                 if (inflection && fall && trend == 1) return j - s;
                 if (rise) trend = 1;
                 if (fall) trend = -1;
@@ -98,16 +99,16 @@ std::int32_t SearchExtreme(PlotRecord& plot, const CurveRecord& c, std::int32_t 
             havePrevious = true;
         }
         if (pass == 0) {
-            if ((mode == kSearchPeak || inflection) && trend == 1) return end;
-            if (mode == kSearchValley && trend == -1) return end;
+            if ((mode == cmd::kSearchPeak || inflection) && trend == 1) return end;
+            if (mode == cmd::kSearchValley && trend == -1) return end;
         }
     }
     if (inflection) return p;
-    double best = mode == kSearchPeak ? -kScanStart : kScanStart;
+    double best = mode == cmd::kSearchPeak ? -kScanStart : kScanStart;
     std::int32_t at = first;
     for (std::int32_t j = first; j <= last; ++j) {
         const double y = Y(plot, c, j);
-        if (mode == kSearchPeak ? y > best : y < best) best = y, at = j;
+        if (mode == cmd::kSearchPeak ? y > best : y < best) best = y, at = j;
     }
     return at;
 }
@@ -254,12 +255,12 @@ std::int32_t FindCursorTarget(WindowRecord* window, std::int32_t p, int curve, i
     CurveRunBounds(*plot, c, run, first, last);
     const bool runStep = direction == kStepNextRun || direction == kStepPreviousRun;
     const int s = (direction == kStepRight || direction == kStepNextRun) ? 1 : -1;
-    if (mode == kSearchGlobalHigh || mode == kSearchGlobalLow) {
-        double best = mode == kSearchGlobalHigh ? -kScanStart : kScanStart;
+    if (mode == cmd::kSearchGlobalHigh || mode == cmd::kSearchGlobalLow) {
+        double best = mode == cmd::kSearchGlobalHigh ? -kScanStart : kScanStart;
         std::int32_t at = 0;
         for (std::int32_t i = 0; i <= c.lastPointIndex; ++i) {
             const double y = Y(*plot, c, i);
-            if (mode == kSearchGlobalHigh ? y > best : y < best) best = y, at = i;
+            if (mode == cmd::kSearchGlobalHigh ? y > best : y < best) best = y, at = i;
         }
         return at;
     }
@@ -269,29 +270,29 @@ std::int32_t FindCursorTarget(WindowRecord* window, std::int32_t p, int curve, i
         if (other < 0) other = runs - 1;
         if (other >= runs) other = 0;
         const std::int32_t q = NearestInRun(*plot, c, other, X(*plot, c, p));
-        if (mode == kSearchNext || q < 0) return q;
+        if (mode == cmd::kSearchNext || q < 0) return q;
         p = q;
         run = other;
         CurveRunBounds(*plot, c, run, first, last);
-        if (mode != kSearchHigh && mode != kSearchLow) return SearchExtreme(*plot, c, p, 1, mode, first, last);
+        if (mode != cmd::kSearchHigh && mode != cmd::kSearchLow) return SearchExtreme(*plot, c, p, 1, mode, first, last);
     }
     switch (mode) {
-    case kSearchNext: {
+    case cmd::kSearchNext: {
         const std::int32_t q = p + s;
         if (q > last) return first + c.warmUpCount;
         if (q < first + c.warmUpCount) return last;
         return q;
     }
-    case kSearchPeak:
-    case kSearchValley:
-    case kSearchInflection: return SearchExtreme(*plot, c, p, s, mode, first, last);
-    case kSearchHigh:
-    case kSearchLow: {
-        double best = mode == kSearchHigh ? -kScanStart : kScanStart;
+    case cmd::kSearchPeak:
+    case cmd::kSearchValley:
+    case cmd::kSearchInflection: return SearchExtreme(*plot, c, p, s, mode, first, last);
+    case cmd::kSearchHigh:
+    case cmd::kSearchLow: {
+        double best = mode == cmd::kSearchHigh ? -kScanStart : kScanStart;
         std::int32_t at = first;
         for (std::int32_t i = first; i <= last; ++i) {
             const double y = Y(*plot, c, i);
-            if (mode == kSearchHigh ? y > best : y < best) best = y, at = i;
+            if (mode == cmd::kSearchHigh ? y > best : y < best) best = y, at = i;
         }
         return at;
     }
@@ -331,7 +332,7 @@ void MoveCursorBySearchMode(WindowRecord* window, int k, int direction, int mode
 void HandleCursorStepCommand(WindowRecord* window, int direction, int k)
 {
     if (direction == kStepNextRun || direction == kStepPreviousRun)
-        MoveCursorBySearchMode(window, 1 - k, direction, kSearchNext);
+        MoveCursorBySearchMode(window, 1 - k, direction, cmd::kSearchNext);
     MoveCursorBySearchMode(window, k, direction, PlotCursors().searchMode);
     PlotCursors().lastMoved = k;
 }
@@ -572,7 +573,7 @@ int GoToCursorValue(WindowRecord* window, int command, int k, double value)
     const CurveRecord& c = CurveAt(*plot, curve);
     const int run = std::max(c.cursorRun[U(k)], 0);
     const int placed =
-        LocateCursorPointAtPosition(window, curve, value, k, command == kCommandGoToY, c.cursorPoint[U(k)] + 1, run);
+        LocateCursorPointAtPosition(window, curve, value, k, command == cmd::kGoToY, c.cursorPoint[U(k)] + 1, run);
     if (!placed) win::MessageBeep(0);
     return placed;
 }

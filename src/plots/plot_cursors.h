@@ -16,27 +16,12 @@ struct PlotRecord;
 struct WindowRecord;
 
 // Search modes (commands of the "Cursor Functions" menu).
-inline constexpr int kSearchNext = 18670;
-inline constexpr int kSearchPeak = 18671;
-inline constexpr int kSearchValley = 18672;
-inline constexpr int kSearchHigh = 18673;
-inline constexpr int kSearchLow = 18674;
-inline constexpr int kSearchInflection = 18675;
-inline constexpr int kSearchGlobalHigh = 18676;
-inline constexpr int kSearchGlobalLow = 18677;
 // Step directions of the cursor step commands.
 inline constexpr int kStepLeft = 760;
 inline constexpr int kStepRight = 761;
 inline constexpr int kStepNextRun = 762;
 inline constexpr int kStepPreviousRun = 763;
 // Tag and align commands.
-inline constexpr int kCommandGoToX = cmd::kGoToX;
-inline constexpr int kCommandGoToY = cmd::kGoToY;
-inline constexpr int kCommandTagLeft = cmd::kTagLeft;
-inline constexpr int kCommandTagRight = cmd::kTagRight;
-inline constexpr int kCommandTagHorizontal = cmd::kTagHorizontal;
-inline constexpr int kCommandTagVertical = cmd::kTagVertical;
-inline constexpr int kCommandAlignCursors = cmd::kAlignCursors;
 
 // The analysis window's cursor table can be lent to another window (a 3-D window) whose cursor
 // values then stand in one of its curves; the curve's own values are kept to be given back.
@@ -48,7 +33,7 @@ struct CursorTableLoan {
 };
 
 struct PlotCursorState {
-    int searchMode = kSearchNext;
+    int searchMode = cmd::kSearchNext;
     int lastMoved = 0;
     bool align = false;
     int selectedRun = 0;

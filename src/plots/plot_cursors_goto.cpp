@@ -18,6 +18,7 @@
 #include "plots/plot_cursors.h"
 #include "plots/plot_layout.h"
 #include "results/waveform_store.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -34,7 +35,7 @@ constexpr std::size_t kTextLength = 20;
 struct GoToState {
     win::HWND dialog = nullptr;
     WindowRecord* window = nullptr;
-    int command = kCommandGoToX;
+    int command = cmd::kGoToX;
     std::array<std::string, 2> texts;  // X, Y
     win::POINT place{};
     bool placed = false;
@@ -46,7 +47,7 @@ GoToState& GoTo()
     return state;
 }
 
-std::string& FormText() { return GoTo().texts[GoTo().command == kCommandGoToY ? 1 : 0]; }
+std::string& FormText() { return GoTo().texts[GoTo().command == cmd::kGoToY ? 1 : 0]; }
 
 void Close(win::HWND dialog)
 {
@@ -66,7 +67,7 @@ void Press(win::HWND dialog, int k)
     const PlotRecord& plot = *window->plot;
     const CurveRecord& curve = *plot.curves[static_cast<std::size_t>(std::clamp(plot.currentCurve, 0, plot.curveCount - 1))];
     double value = 0.0;
-    if (g.command == kCommandGoToY && curve.digital) {
+    if (g.command == cmd::kGoToY && curve.digital) {
         const int index = text.size() == 1 ? DigitalStateIndex(text[0]) : -1;
         if (index < 0) {
             ReportMessage("E", kMsgIllegalState);
@@ -86,8 +87,8 @@ win::INT_PTR GoToValueDlgProc(win::HWND dialog, win::UINT message, win::WPARAM w
     GoToState& g = GoTo();
     switch (message) {
     case win::WM_INITDIALOG:
-        win::SetWindowText(dialog, g.command == kCommandGoToY ? "Go to Y" : "Go to X");
-        win::SetDlgItemText(dialog, kValueLabel, g.command == kCommandGoToY ? "Y Value" : "X Value");
+        win::SetWindowText(dialog, g.command == cmd::kGoToY ? "Go to Y" : "Go to X");
+        win::SetDlgItemText(dialog, kValueLabel, g.command == cmd::kGoToY ? "Y Value" : "X Value");
         win::SetDlgItemText(dialog, kValueEdit, FormText().c_str());
         if (g.placed) win::SetWindowPos(dialog, nullptr, g.place.x, g.place.y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
         return win::TRUE;
@@ -127,11 +128,11 @@ win::INT_PTR NoteModelessPlotDialogActivation(win::HWND dialog, win::UINT messag
 win::HWND OpenGoToDialog(WindowRecord* window, int command)
 {
     if (!window || !window->plot || window->plot->curveCount == 0) return nullptr;
-    if (!InCursorMode(window)) SetEditMode(window, kCommandCursorMode);
+    if (!InCursorMode(window)) SetEditMode(window, cmd::kModeCursor);
     GoToState& g = GoTo();
     if (g.dialog && win::IsWindow(g.dialog)) Close(g.dialog);
     g.window = window;
-    g.command = command == kCommandGoToY ? kCommandGoToY : kCommandGoToX;
+    g.command = command == cmd::kGoToY ? cmd::kGoToY : cmd::kGoToX;
     WindowRecord* frame = FrameRecord();
     g.dialog = win::CreateDialogParam(nullptr, kGoToTemplate, frame ? frame->window : window->window, GoToValueDlgProc, 0);
     if (g.dialog) win::ShowWindow(g.dialog, win::SW_SHOW);

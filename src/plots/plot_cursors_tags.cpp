@@ -11,6 +11,7 @@
 #include "plots/plot_cursors.h"
 #include "results/plot_object.h"
 #include "plots/plot_object_geometry.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -51,7 +52,7 @@ PlotObject* TagCursorPoint(WindowRecord* window, int k)
 PlotObject* TagCursorSpan(WindowRecord* window, int command)
 {
     if (!window || !window->plot || window->plot->curveCount == 0) return nullptr;
-    const bool horizontal = command == kCommandTagHorizontal;
+    const bool horizontal = command == cmd::kTagHorizontal;
     const int index = CurrentCurve(*window->plot);
     const CurveRecord& c = *window->plot->curves[static_cast<std::size_t>(index)];
     const win::RECT pixels{ValueToPixelClamped(c, kWaveformX, c.cursorX[0]), ValueToPixelClamped(c, kWaveformY, c.cursorY[0]),

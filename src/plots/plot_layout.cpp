@@ -138,7 +138,7 @@ double PaperScaleOf(win::HDC dc)
 bool InCursorMode(const WindowRecord* window)
 {
     // The search modes of the Cursor Functions menu keep the window in Cursor mode.
-    return window && (window->mode == kCommandCursorMode || (window->mode >= cmd::kSearchNext && window->mode <= cmd::kSearchGlobalLow));
+    return window && (window->mode == cmd::kModeCursor || (window->mode >= cmd::kSearchNext && window->mode <= cmd::kSearchGlobalLow));
 }
 
 PlotViewSettings& PlotView(WindowRecord* window) { return PlotViewOf(window->plot); }

@@ -18,8 +18,6 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kCommandZoomIn = cmd::kZoomIn;
-constexpr int kCommandZoomOut = cmd::kZoomOut;
 
 bool IsPlotWindow(const WindowRecord* record)
 {
@@ -55,8 +53,8 @@ int AnalysisClickPrepare(WindowRecord* record, int x, int y)
 void ZoomPlot(WindowRecord* record, int command)
 {
     if (!IsPlotWindow(record)) return;
-    if (command == kCommandZoomIn) ZoomInPlotGroup(record);
-    if (command == kCommandZoomOut) ZoomOutPlotGroup(record);
+    if (command == cmd::kZoomIn) ZoomInPlotGroup(record);
+    if (command == cmd::kZoomOut) ZoomOutPlotGroup(record);
 }
 
 void DragPlot(WindowRecord* record, win::POINT from, win::POINT to)

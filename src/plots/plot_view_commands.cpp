@@ -22,16 +22,10 @@ namespace {
 constexpr int kCommandSecondCursorLeft = 764;
 constexpr int kCommandPreviousCurve = 768;
 constexpr int kCommandNextCurve = 769;
-constexpr int kCommandAutoScale = cmd::kAutoScale;
-constexpr int kCommandSameYScales = cmd::kSameYScales;
-constexpr int kCommandZoomIn = cmd::kZoomIn;
-constexpr int kCommandZoomOut = cmd::kZoomOut;
-constexpr int kFirstOptionCommand = 18400;
-constexpr int kBaseLineCommand = 18406;
 
 bool InRange(int id, int first, int last) { return id >= first && id <= last; }
 
-std::uint32_t OptionBit(int id) { return id == kBaseLineCommand ? kPlotBaseLine : 1u << (id - kFirstOptionCommand); }
+std::uint32_t OptionBit(int id) { return id == cmd::kBaseLine ? kPlotBaseLine : 1u << (id - cmd::kScopeOptionFirst); }
 
 void Invalidate(WindowRecord* window)
 {
@@ -64,37 +58,37 @@ int RoutePlotViewCommand(WindowRecord* window, int id)
     switch (id) {
     case kCommandPreviousCurve: StepCurve(window, -1); return 0;
     case kCommandNextCurve: StepCurve(window, 1); return 0;
-    case kCommandAutoScale: AutoScaleCurrentPlotGroup(window, true); return 0;
-    case kCommandAlignCursors: ToggleAlignCursors(window); return 0;
-    case kCommandTagLeft:
-    case kCommandTagRight: TagCursorPoint(window, id - kCommandTagLeft); return 0;
-    case kCommandTagHorizontal:
-    case kCommandTagVertical: TagCursorSpan(window, id); return 0;
-    case kCommandGoToX:
-    case kCommandGoToY: OpenGoToDialog(window, id); return 0;
-    case kCommandSameYScales: {
+    case cmd::kAutoScale: AutoScaleCurrentPlotGroup(window, true); return 0;
+    case cmd::kAlignCursors: ToggleAlignCursors(window); return 0;
+    case cmd::kTagLeft:
+    case cmd::kTagRight: TagCursorPoint(window, id - cmd::kTagLeft); return 0;
+    case cmd::kTagHorizontal:
+    case cmd::kTagVertical: TagCursorSpan(window, id); return 0;
+    case cmd::kGoToX:
+    case cmd::kGoToY: OpenGoToDialog(window, id); return 0;
+    case cmd::kSameYScales: {
         PlotViewSettings& view = PlotViewOf(window->plot);
         view.sameYScales = view.sameYScales ? 0 : 1;
         ApplyOneScaleOption(window);
         return 0;
     }
-    case kCommandZoomIn:
-    case kCommandZoomOut: ZoomPlot(window, id); return 0;
+    case cmd::kZoomIn:
+    case cmd::kZoomOut: ZoomPlot(window, id); return 0;
     default: break;
     }
-    if (InRange(id, kCommandPanLeft, kCommandPanUp)) {
+    if (InRange(id, cmd::kCtrlLeft, cmd::kCtrlDown)) {
         PanPlotCommand(window, id);
         return 0;
     }
-    if (InRange(id, kFirstOptionCommand, kBaseLineCommand)) {
+    if (InRange(id, cmd::kScopeOptionFirst, cmd::kScopeOptionLast)) {
         const int kind = std::clamp(window->plot->analysisKind, 0, 2);
         PlotViewOf(window->plot).optionWord[static_cast<std::size_t>(kind)] ^= static_cast<std::int32_t>(OptionBit(id));
         Invalidate(window);
         return 0;
     }
-    if (InRange(id, kSearchNext, kSearchGlobalLow)) {
+    if (InRange(id, cmd::kSearchNext, cmd::kSearchGlobalLow)) {
         PlotCursors().searchMode = id;
-        if (!InCursorMode(window)) SetEditMode(window, kCommandCursorMode);
+        if (!InCursorMode(window)) SetEditMode(window, cmd::kModeCursor);
         return 0;
     }
     return 1;

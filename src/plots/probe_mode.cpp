@@ -167,7 +167,7 @@ bool TakeKeptRun()
     AnalogSolver().stopFlag = stop;
     if (opened != 0) return false;
     ProbeMode().keepWord = kept == kRunDataEverything ? 2 : 1;
-    CurrentProbeDescriptor().words[kProbeKeep] = kept == kRunDataEverything ? kCmdProbeSaveAll : kCmdProbeSaveVI;
+    CurrentProbeDescriptor().words[kProbeKeep] = kept == kRunDataEverything ? cmd::kProbeSaveAll : cmd::kProbeSaveVI;
     return true;
 }
 
@@ -330,7 +330,7 @@ int ApplyProbeRows(int node, int secondNode)
     }
     const WindowRecord* circuit = CircuitWindow();
     BeginWaitCursor(circuit ? circuit->window : nullptr);
-    probe.keepWord = CurrentProbeDescriptor().words[kProbeKeep] == kCmdProbeSaveAll ? 2 : 1;
+    probe.keepWord = CurrentProbeDescriptor().words[kProbeKeep] == cmd::kProbeSaveAll ? 2 : 1;
     // What the run that probe mode keeps is to hold: a V-and-I run is smaller and quicker to save.
     RunDataFile().dataType = probe.keepWord == 2 ? kRunDataEverything : kRunDataVoltagesCurrents;
     RunControlState& rc = RunControl();
@@ -469,7 +469,7 @@ void DeleteProbePlots()
     ListSelectDesc desc;
     desc.caption = "Delete Probe plot";
     desc.several = true;
-    desc.helpId = kCmdProbeDeletePlots;
+    desc.helpId = cmd::kProbeDeletePlots;
     for (const ProbeRow& row : probe.rows) desc.items.push_back(row.yText);
     if (RunListSelectDialog(desc) != win::IDOK) return;
     std::vector<int> chosen = desc.selection;
@@ -484,14 +484,14 @@ int AddProbePlot(int index)
     PromptDialogDesc desc;
     desc.caption = "Add Plot";
     desc.text = probe.lastAddPlotText;
-    desc.helpId = kCmdProbeAddPlot;
+    desc.helpId = cmd::kProbeAddPlot;
     if (RunPromptDialog(desc) != 1 || desc.text.empty()) return 0;
     probe.lastAddPlotText = desc.text;
     const ProbeMenuDescriptor& d = CurrentProbeDescriptor();
     const bool added = index < 0;
     ProbeRow saved;
     if (added) {
-        if (d.words[kProbeTraceMode] == kCmdProbeOneTrace) SetProbeRowCount(0);
+        if (d.words[kProbeTraceMode] == cmd::kProbeOneTrace) SetProbeRowCount(0);
         if (SetProbeRowCount(static_cast<int>(probe.rows.size()) + 1)) return 0;
         index = static_cast<int>(probe.rows.size()) - 1;
     } else {
@@ -537,7 +537,7 @@ int HandleProbeClick(WindowRecord* record, int x, int y, int flag)
     ScreenToWorld(record, grid, inPane.x, inPane.y, pane);
     const int drawX = grid.x * kDrawUnitsPerGrid, drawY = grid.y * kDrawUnitsPerGrid;
 
-    if (d.words[kProbeTraceMode] == kCmdProbeOneTrace) SetProbeRowCount(0);
+    if (d.words[kProbeTraceMode] == cmd::kProbeOneTrace) SetProbeRowCount(0);
     if (SetProbeRowCount(static_cast<int>(probe.rows.size()) + 1)) return 0;
     const int rowIndex = static_cast<int>(probe.rows.size()) - 1;
     ProbeRow* row = &probe.rows.back();
@@ -623,32 +623,32 @@ int HandleProbeMenuCommand(int id)
         if (!probe.rows.empty()) ApplyProbeRows(-2, -1);
     };
     switch (id) {
-    case kCmdProbeNewRun: NewProbeRun(); return 0;
-    case kCmdProbeDeleteAll:
+    case cmd::kProbeNewRun: NewProbeRun(); return 0;
+    case cmd::kProbeDeleteAll:
         SetProbeRowCount(0);
         ClearProbePlot();
         return 0;
-    case kCmdProbeSeparate: w[kProbeSeparate] = w[kProbeSeparate] ? 0 : 1; replot(); return 0;
-    case kCmdProbeOneTrace:
-    case kCmdProbeManyTraces: w[kProbeTraceMode] = id; return 0;
-    case kCmdProbeSaveAll: {
+    case cmd::kProbeSeparate: w[kProbeSeparate] = w[kProbeSeparate] ? 0 : 1; replot(); return 0;
+    case cmd::kProbeOneTrace:
+    case cmd::kProbeManyTraces: w[kProbeTraceMode] = id; return 0;
+    case cmd::kProbeSaveAll: {
         const bool keptOnlyVI = probe.keepWord != 2;
         w[kProbeKeep] = id;
         probe.keepWord = 2;
-        if (keptOnlyVI) return HandleProbeMenuCommand(kCmdProbeNewRun);
+        if (keptOnlyVI) return HandleProbeMenuCommand(cmd::kProbeNewRun);
         return 0;
     }
-    case kCmdProbeSaveVI: w[kProbeKeep] = id; probe.keepWord = 1; return 0;
-    case kCmdProbeDeletePlots: DeleteProbePlots(); return 0;
-    case kCmdProbeAddPlot: AddProbePlot(-1); return 0;
-    case kCmdProbeYLinear: w[kProbeYScale] = 2; return 0;
-    case kCmdProbeYLog: w[kProbeYScale] = 1; return 0;
-    case kCmdProbeXLinear: w[kProbeXScale] = 2; return 0;
-    case kCmdProbeXLog: w[kProbeXScale] = 1; return 0;
+    case cmd::kProbeSaveVI: w[kProbeKeep] = id; probe.keepWord = 1; return 0;
+    case cmd::kProbeDeletePlots: DeleteProbePlots(); return 0;
+    case cmd::kProbeAddPlot: AddProbePlot(-1); return 0;
+    case cmd::kProbeYLinear: w[kProbeYScale] = 2; return 0;
+    case cmd::kProbeYLog: w[kProbeYScale] = 1; return 0;
+    case cmd::kProbeXLinear: w[kProbeXScale] = 2; return 0;
+    case cmd::kProbeXLog: w[kProbeXScale] = 1; return 0;
     default: break;
     }
-    if (id >= kCmdProbeGroup1 && id <= kCmdProbeGroup9) {
-        w[kProbeGroup] = id - kCmdProbeGroup1 + 1;
+    if (id >= cmd::kProbeGroup1 && id <= cmd::kProbeGroup9) {
+        w[kProbeGroup] = id - cmd::kProbeGroup1 + 1;
         return 0;
     }
     if (InRange(id, w[kProbeXFirst], w[kProbeXLast])) w[kProbeXQuantity] = id;
@@ -668,24 +668,24 @@ ProbeMenuItemState ProbeMenuItem(int id)
     const bool noRows = probe.rows.empty();
     ProbeMenuItemState s;
     switch (id) {
-    case kCmdProbeNewRun: s.enabled = !running; break;
-    case kCmdProbeDeletePlots:
-    case kCmdProbeDeleteAll: s.enabled = !noRows && !running; break;
-    case kCmdProbeSeparate:
+    case cmd::kProbeNewRun: s.enabled = !running; break;
+    case cmd::kProbeDeletePlots:
+    case cmd::kProbeDeleteAll: s.enabled = !noRows && !running; break;
+    case cmd::kProbeSeparate:
         s.enabled = !running && CircuitHasNodes(0) && CircuitHasNodes(1);
         s.checked = w[kProbeSeparate] != 0;
         break;
-    case kCmdProbeOneTrace:
-    case kCmdProbeManyTraces: s.checked = w[kProbeTraceMode] == id; break;
-    case kCmdProbeSaveAll: s.enabled = !running && CurrentKind() != kAnalysisAc; s.checked = w[kProbeKeep] == id; break;
-    case kCmdProbeSaveVI: s.enabled = !running; s.checked = w[kProbeKeep] == id; break;
-    case kCmdProbeYLinear: s.checked = w[kProbeYScale] == 2; break;
-    case kCmdProbeYLog: s.checked = w[kProbeYScale] == 1; break;
-    case kCmdProbeXLinear: s.checked = w[kProbeXScale] == 2; break;
-    case kCmdProbeXLog: s.checked = w[kProbeXScale] == 1; break;
+    case cmd::kProbeOneTrace:
+    case cmd::kProbeManyTraces: s.checked = w[kProbeTraceMode] == id; break;
+    case cmd::kProbeSaveAll: s.enabled = !running && CurrentKind() != kAnalysisAc; s.checked = w[kProbeKeep] == id; break;
+    case cmd::kProbeSaveVI: s.enabled = !running; s.checked = w[kProbeKeep] == id; break;
+    case cmd::kProbeYLinear: s.checked = w[kProbeYScale] == 2; break;
+    case cmd::kProbeYLog: s.checked = w[kProbeYScale] == 1; break;
+    case cmd::kProbeXLinear: s.checked = w[kProbeXScale] == 2; break;
+    case cmd::kProbeXLog: s.checked = w[kProbeXScale] == 1; break;
     default:
-        if (id >= kCmdProbeGroup1 && id <= kCmdProbeGroup9) {
-            s.checked = w[kProbeGroup] == id - kCmdProbeGroup1 + 1;
+        if (id >= cmd::kProbeGroup1 && id <= cmd::kProbeGroup9) {
+            s.checked = w[kProbeGroup] == id - cmd::kProbeGroup1 + 1;
             break;
         }
         s.enabled = !running;

@@ -72,21 +72,6 @@ struct ProbeMenuDescriptor {
 };
 
 // Menu commands.
-inline constexpr int kCmdProbeNewRun = cmd::kProbeNewRun;
-inline constexpr int kCmdProbeDeleteAll = cmd::kProbeDeleteAll;
-inline constexpr int kCmdProbeSeparate = cmd::kProbeSeparate;
-inline constexpr int kCmdProbeOneTrace = cmd::kProbeOneTrace;
-inline constexpr int kCmdProbeManyTraces = cmd::kProbeManyTraces;
-inline constexpr int kCmdProbeSaveAll = cmd::kProbeSaveAll;
-inline constexpr int kCmdProbeSaveVI = cmd::kProbeSaveVI;
-inline constexpr int kCmdProbeYLinear = cmd::kProbeYLinear;
-inline constexpr int kCmdProbeYLog = cmd::kProbeYLog;
-inline constexpr int kCmdProbeXLinear = cmd::kProbeXLinear;
-inline constexpr int kCmdProbeXLog = cmd::kProbeXLog;
-inline constexpr int kCmdProbeGroup1 = cmd::kProbeGroup1;
-inline constexpr int kCmdProbeGroup9 = cmd::kProbeGroup9;
-inline constexpr int kCmdProbeDeletePlots = cmd::kProbeDeletePlots;
-inline constexpr int kCmdProbeAddPlot = cmd::kProbeAddPlot;
 
 struct ProbeModeState {
     std::vector<ProbeRow> rows;

@@ -3,6 +3,7 @@
 // plot group, options and look. The document keeps the rows of each analysis kind.
 #include <cstdint>
 #include <string>
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -23,7 +24,7 @@ struct LimitsRow {
     std::string yRange;
     std::string yValueFormat;
     char plotGroup = 0;          // 0: no group
-    std::uint16_t options = 0;   // kLimits* bits
+    std::uint16_t options = 0;   // cmd::kLimits* bits
     std::uint16_t color = 0;     // 0: automatic
     std::int32_t lineWidth = 1;  // 1: normal
     std::int32_t enabled = 1;

@@ -41,6 +41,7 @@
 #include "schematic/schematic_render.h"
 #include "schematic/schematic_view.h"
 #include "schematic/zoom.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -191,7 +192,7 @@ void OnWheel(win::HWND hwnd, win::WPARAM wParam, win::LPARAM lParam)
     const int delta = static_cast<std::int16_t>(win::HIWORD(wParam));
     const unsigned keys = win::LOWORD(wParam);
     if (keys & win::MK_CONTROL) {
-        ZoomWindow(record, delta > 0 ? kCommandZoomIn : kCommandZoomOut);
+        ZoomWindow(record, delta > 0 ? cmd::kZoomIn : cmd::kZoomOut);
         return;
     }
     win::POINT point{static_cast<std::int16_t>(win::LOWORD(lParam)), static_cast<std::int16_t>(win::HIWORD(lParam))};
@@ -226,7 +227,7 @@ void ShowSelectCursorForKey(win::HWND hwnd, win::WPARAM key, bool down)
         SetModeCursor(record);
         return;
     }
-    const win::HCURSOR cursor = CursorForMode(kCommandSelectMode);
+    const win::HCURSOR cursor = CursorForMode(cmd::kModeSelect);
     SetClassCursor(hwnd, cursor);
     win::SetCursor(cursor);
 }
@@ -483,7 +484,7 @@ win::LRESULT CktWndProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::
     case win::WM_MOUSEWHEEL: {
         WindowRecord* record = GetWindowRecord(hwnd);
         if (win::LOWORD(wParam) & win::MK_CONTROL) {
-            ZoomWindow(record, static_cast<std::int16_t>(win::HIWORD(wParam)) > 0 ? kCommandZoomIn : kCommandZoomOut);
+            ZoomWindow(record, static_cast<std::int16_t>(win::HIWORD(wParam)) > 0 ? cmd::kZoomIn : cmd::kZoomOut);
             return 0;
         }
         if (record && record->document && record->document->textAreaWindow)

@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "document/component_library.h"
 #include "document/editor_services.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -138,13 +139,13 @@ void BuildComponentPalettes()
 int RecentComponentCommand(int id)
 {
     const auto& recent = Settings().recentComponents;
-    const int place = id - kFirstRecentComponent;
+    const int place = id - cmd::kRecentComponentFirst;
     if (place < 0 || place >= static_cast<int>(recent.size())) return 0;
     ComponentDefinition* definition = FindComponentDefinition(recent[static_cast<std::size_t>(place)]);
     if (!definition) return 0;
     SetChosenComponentDefinition(definition);
     WindowRecord* active = GetActiveChildRecord();
-    if (active && active->kind == kWindowSchematic) SetEditMode(active, kCommandComponentMode);
+    if (active && active->kind == kWindowSchematic) SetEditMode(active, cmd::kModeComponent);
     return 1;
 }
 

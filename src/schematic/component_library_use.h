@@ -4,10 +4,10 @@
 // definitions. Reloading the library keeps them pointing at live records, and the palettes are
 // rebuilt from the definitions' palette bits.
 #include "document/component_definition.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
-constexpr int kFirstRecentComponent = 17350;
 
 // True when a component of an open schematic, an undo list or the internal clipboard refers to
 // the definition.

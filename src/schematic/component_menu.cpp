@@ -8,12 +8,12 @@
 #include "platform/menu.h"
 #include "document/component_library.h"
 #include "schematic/component_library_use.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
 namespace {
 
-constexpr unsigned kFindComponent = 17308;
 
 // Deletes every item of a popup; popups hanging from it are destroyed with their items, and
 // their rows (and their descendants' rows) leave the tree.
@@ -51,7 +51,7 @@ std::vector<ComponentMenuRow>& ComponentMenuTree()
     return rows;
 }
 
-win::HMENU ComponentPopup() { return FindPopupWithCommand(Menus().main, kFindComponent); }
+win::HMENU ComponentPopup() { return FindPopupWithCommand(Menus().main, cmd::kFindComponent); }
 
 
 void ResetComponentSubmenus(int level)
@@ -92,7 +92,7 @@ void BuildComponentMenu(win::HMENU popup, const ComponentGroup& group, int level
 
 void RefreshRecentComponents(win::HMENU popup)
 {
-    for (int i = 0; i < 10; ++i) win::DeleteMenu(popup, static_cast<win::UINT>(kFirstRecentComponent + i), win::MF_BYCOMMAND);
+    for (int i = 0; i < 10; ++i) win::DeleteMenu(popup, static_cast<win::UINT>(cmd::kRecentComponentFirst + i), win::MF_BYCOMMAND);
     const int count = win::GetMenuItemCount(popup);
     if (count > 0 && win::GetMenuItemID(popup, count - 1) == 0 && win::GetSubMenu(popup, count - 1) == nullptr)
         win::DeleteMenu(popup, static_cast<win::UINT>(count - 1), win::MF_BYPOSITION);
@@ -102,7 +102,7 @@ void RefreshRecentComponents(win::HMENU popup)
         if (name.empty()) continue;
         if (number == 0) win::AppendMenu(popup, win::MF_SEPARATOR, 0, nullptr);
         const std::string text = "&" + std::to_string(++number) + " " + MenuItemText(name);
-        win::AppendMenu(popup, win::MF_STRING | win::MF_ENABLED, static_cast<win::UINT_PTR>(kFirstRecentComponent + i),
+        win::AppendMenu(popup, win::MF_STRING | win::MF_ENABLED, static_cast<win::UINT_PTR>(cmd::kRecentComponentFirst + i),
                         text.c_str());
     }
 }
@@ -134,7 +134,7 @@ void RebuildComponentMenu()
     ComponentMenuTree().clear();
     BuildComponentMenu(popup, ComponentLibrary().root, 0);
     win::AppendMenu(popup, win::MF_SEPARATOR, 0, nullptr);
-    win::AppendMenu(popup, win::MF_STRING, kFindComponent, "Find Component");
+    win::AppendMenu(popup, win::MF_STRING, cmd::kFindComponent, "Find Component");
     RefreshRecentComponents(popup);
 }
 

@@ -820,8 +820,8 @@ bool RunEditCommand(WindowRecord* record, int id)
     case cmd::kSelectAll: EditSelectAll(record); return true;
     case cmd::kCopyVisibleBmp: CopyWindowBitmap(record, false); return true;
     case cmd::kCopySelectBoxBmp: CopyWindowBitmap(record, true); return true;
-    case kCommandPictureToClipboard:
-    case kCommandPictureToFile: CopyWindowPicture(record, id); return true;
+    case cmd::kCopyWindowWmf:
+    case cmd::kCopyWindowToWmfFile: CopyWindowPicture(record, id); return true;
     case cmd::kStepBox: StepBoxCommand(record); return true;
     case cmd::kMirrorBox: MirrorBoxCommand(record); return true;
     case cmd::kRotate: RotateSelection(record); return true;

@@ -17,6 +17,7 @@
 #include "schematic/component_editor.h"
 #include "document/component_library.h"
 #include "document/editor_services.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -114,7 +115,7 @@ int FindComponentCommand(win::HWND owner)
     find.lastName = found->name;
     SetChosenComponentDefinition(found);
     WindowRecord* active = GetActiveChildRecord();
-    if (active && active->kind == kWindowSchematic) SetEditMode(active, kCommandComponentMode);
+    if (active && active->kind == kWindowSchematic) SetEditMode(active, cmd::kModeComponent);
     return 1;
 }
 

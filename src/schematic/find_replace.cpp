@@ -34,6 +34,7 @@
 #include "netlist/spice_dot_commands.h"
 #include "document/component_definition.h"
 #include "schematic/schematic_view.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -613,7 +614,7 @@ void ShowComponentSyntaxHelp(WindowRecord* record, ListNode* element)
     const SchematicItem& item = *static_cast<SchematicItem*>(element);
     if (!item.IsComponent() || item.definition == nullptr) return;
     const ComponentTypeRow* row = FindComponentTypeRow(item.definition->type);
-    ShowHelpTopic(kHelpContextCommand, row != nullptr && row->helpId != 0 ? static_cast<int>(row->helpId) : 6000 + item.definition->type);
+    ShowHelpTopic(cmd::kHelpContext, row != nullptr && row->helpId != 0 ? static_cast<int>(row->helpId) : 6000 + item.definition->type);
 }
 
 void ShowEditorContextHelp(WindowRecord* owner) { ShowTextWindowContextHelp(owner); }

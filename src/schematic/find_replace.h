@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/dialog_services.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -15,10 +16,6 @@ struct ListNode;
 constexpr int kFindSchematicTemplate = 17213;
 constexpr int kFindTextTemplate = 17214;
 constexpr int kReplaceTemplate = 17217;
-constexpr int kFindCommand = 17213;
-constexpr int kFindAgainCommand = 17215;
-constexpr int kRepeatFindCommand = 17216;
-constexpr int kReplaceCommand = 17217;
 
 // Items of the dialogs.
 constexpr int kFindWhatField = 10;

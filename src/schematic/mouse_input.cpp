@@ -37,39 +37,11 @@
 #include "document/editor_services.h"
 #include "schematic/move_selection.h"
 #include "document/pane_seams.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
 namespace {
-
-// Edit modes (their command ids).
-enum Mode {
-    kModeSelect = 17561,
-    kModeComponent = 17562,
-    kModeText = 17563,
-    kModeWire = 17564,
-    kModeHelp = 17565,
-    kModeLine = 17566,
-    kModeEllipse = 17567,
-    kModeRectangle = 17568,
-    kModeDiamond = 17569,
-    kModeArc = 17570,
-    kModeScale = 17571,
-    kModeCursor = 17572,
-    kModeTextAbs = 17573,
-    kModeTextRel = 17574,
-    kModePie = 17575,
-    kModeFlag = 17576,
-    kModeDiagonalWire = 17577,
-    kModeInfo = 17578,
-    kModeHorizontalTag = 17579,
-    kModeVerticalTag = 17580,
-    kModeTag = 17581,
-    kModePointToEnd = 17582,
-    kModePointToPoint = 17583,
-    kModeGraphics = 17584,
-    kModeImportMetafile = 17585,
-};
 
 constexpr int kCursorHorizontalBar = 1008;
 constexpr int kCursorVerticalBar = 1009;
@@ -199,13 +171,13 @@ void PressInSelectMode(WindowRecord* record, unsigned keyFlags, win::POINT clien
 void DrawShapeByMode(WindowRecord* record, int mode, win::POINT client, win::POINT at, int pane)
 {
     switch (mode) {
-    case kModeLine: StartGraphicObjectDrag(record, 7, kObjectLine, at.x, at.y, pane); break;
-    case kModeEllipse: StartGraphicObjectDrag(record, 0x8007, 0x280, at.x, at.y, pane); break;
-    case kModeRectangle: StartGraphicObjectDrag(record, 0x8007, 0x380, at.x, at.y, pane); break;
-    case kModeDiamond: StartGraphicObjectDrag(record, 0x8007, 0x480, at.x, at.y, pane); break;
-    case kModeArc: StartGraphicObjectDrag(record, 7, kObjectArc, at.x, at.y, pane); break;
-    case kModePie: StartGraphicObjectDrag(record, 7, 0x680, at.x, at.y, pane); break;
-    case kModeGraphics:
+    case cmd::kModeLine: StartGraphicObjectDrag(record, 7, kObjectLine, at.x, at.y, pane); break;
+    case cmd::kModeEllipse: StartGraphicObjectDrag(record, 0x8007, 0x280, at.x, at.y, pane); break;
+    case cmd::kModeRectangle: StartGraphicObjectDrag(record, 0x8007, 0x380, at.x, at.y, pane); break;
+    case cmd::kModeDiamond: StartGraphicObjectDrag(record, 0x8007, 0x480, at.x, at.y, pane); break;
+    case cmd::kModeArc: StartGraphicObjectDrag(record, 7, kObjectArc, at.x, at.y, pane); break;
+    case cmd::kModePie: StartGraphicObjectDrag(record, 7, 0x680, at.x, at.y, pane); break;
+    case cmd::kModeGraphic:
         if (record->window) {
             win::POINT screen = client;
             win::ClientToScreen(record->window, &screen);
@@ -222,21 +194,21 @@ void DispatchSchematicMode(WindowRecord* record, int mode, unsigned keyFlags, wi
     SchematicEditorState& state = SchematicEditor();
     const bool analysis = AnalysisActive();
     switch (mode) {
-    case kModeSelect: PressInSelectMode(record, keyFlags, client); break;
-    case kModeComponent:
+    case cmd::kModeSelect: PressInSelectMode(record, keyFlags, client); break;
+    case cmd::kModeComponent:
         if (!analysis) PlaceComponentAt(record, grid);
         break;
-    case kModeText:
-    case kModeFlag:
-        if (!analysis) PlaceGridTextOrFlag(record, grid.x, grid.y, mode == kModeFlag);
+    case cmd::kModeText:
+    case cmd::kModeFlag:
+        if (!analysis) PlaceGridTextOrFlag(record, grid.x, grid.y, mode == cmd::kModeFlag);
         break;
-    case kModeWire:
-    case kModeDiagonalWire:
-        if (!analysis) StartWireDrag(record, grid, mode == kModeDiagonalWire);
+    case cmd::kModeWire:
+    case cmd::kModeWireD:
+        if (!analysis) StartWireDrag(record, grid, mode == cmd::kModeWireD);
         break;
-    case kModeImportMetafile: StartGraphicObjectDrag(record, 0x88007, kObjectPicture, grid.x, grid.y, pane); break;
-    case kModePointToEnd:
-    case kModePointToPoint: {
+    case cmd::kModeMetafile: StartGraphicObjectDrag(record, 0x88007, kObjectPicture, grid.x, grid.y, pane); break;
+    case cmd::kModePointToEndPaths:
+    case cmd::kModePointToPointPaths: {
         if (analysis) break;
         std::uint8_t* byte = nullptr;
         auto* item = static_cast<SchematicItem*>(PickObjectAtPoint(record, &byte, nullptr, client.x, client.y, kPickComponentsOnly));
@@ -244,7 +216,7 @@ void DispatchSchematicMode(WindowRecord* record, int mode, unsigned keyFlags, wi
         const ComponentTypeRow* row = FindComponentTypeRow(ItemComponentType(item));
         if (!row || row->domain != 1) break;  // digital parts only
         auto show = PaneInput().showPathWindow;
-        if (mode == kModePointToEnd) {
+        if (mode == cmd::kModePointToEndPaths) {
             if (show) show(record, item, nullptr);
         } else if (!state.firstGate) {
             state.firstGate = item;
@@ -254,12 +226,12 @@ void DispatchSchematicMode(WindowRecord* record, int mode, unsigned keyFlags, wi
         }
         break;
     }
-    case kModeHelp:
-    case kModeInfo: {
+    case cmd::kModeHelp:
+    case cmd::kModeInfo: {
         std::uint8_t* byte = nullptr;
         ListNode* element = PickObjectAtPoint(record, &byte, nullptr, client.x, client.y, kPickAttributes);
         if (!element) break;
-        if (mode == kModeHelp) ShowComponentSyntaxHelp(record, element);
+        if (mode == cmd::kModeHelp) ShowComponentSyntaxHelp(record, element);
         else ShowComponentInfo(record, element);
         break;
     }
@@ -274,8 +246,8 @@ void DispatchPlotMode(WindowRecord* record, int mode, unsigned keyFlags, win::PO
     SchematicEditorState& state = SchematicEditor();
     const bool analysis = AnalysisActive();
     switch (mode) {
-    case kModeSelect: PressInSelectMode(record, keyFlags, client); break;
-    case kModeScale:
+    case cmd::kModeSelect: PressInSelectMode(record, keyFlags, client); break;
+    case cmd::kModeScale:
         if (analysis && FindPlotAtPoint(record, client.x, client.y) >= 0) {
             SetAllItemsSelected(record, WindowSelectionMask(record), 0);
             state.dragState = kDragScaleBox;
@@ -283,16 +255,16 @@ void DispatchPlotMode(WindowRecord* record, int mode, unsigned keyFlags, win::PO
                          kTrackPixels | kTrackNormalize);
         }
         break;
-    case kModeCursor:
+    case cmd::kModeCursor:
         if (analysis) ClickMoveCursor(record, keyFlags, client.x, client.y);
         break;
-    case kModeTextAbs: AddPlotTextObject(record, client.x, client.y, -1); break;
-    case kModeTextRel: AddPlotTextObject(record, client.x, client.y, FindPlotAtPoint(record, client.x, client.y)); break;
-    case kModeHorizontalTag:
-    case kModeVerticalTag:
-    case kModeTag:
+    case cmd::kModeTextAbs: AddPlotTextObject(record, client.x, client.y, -1); break;
+    case cmd::kModeTextRel: AddPlotTextObject(record, client.x, client.y, FindPlotAtPoint(record, client.x, client.y)); break;
+    case cmd::kModeHorizontalTag:
+    case cmd::kModeVerticalTag:
+    case cmd::kModePointTag:
         if (FindPlotAtPoint(record, client.x, client.y) >= 0) {
-            const std::uint16_t kind = mode == kModeHorizontalTag ? 0xA01 : mode == kModeVerticalTag ? 0x801 : 0x901;
+            const std::uint16_t kind = mode == cmd::kModeHorizontalTag ? 0xA01 : mode == cmd::kModeVerticalTag ? 0x801 : 0x901;
             StartGraphicObjectDrag(record, 7, kind, client.x, client.y, 0);
         }
         break;
@@ -376,12 +348,12 @@ void DispatchClickByMode(WindowRecord* record, unsigned keyFlags, win::POINT poi
             return;
         }
     }
-    int mode = record->mode ? record->mode : kModeSelect;
+    int mode = record->mode ? record->mode : cmd::kModeSelect;
     const bool modifier = (keyFlags & (win::MK_SHIFT | win::MK_CONTROL)) != 0;
-    if (PlotLike(record) && mode == kModeCursor) {
-        if (keyFlags & win::MK_CONTROL) mode = kModeScale;
+    if (PlotLike(record) && mode == cmd::kModeCursor) {
+        if (keyFlags & win::MK_CONTROL) mode = cmd::kModeScale;
     } else if (modifier) {
-        mode = kModeSelect;
+        mode = cmd::kModeSelect;
     }
     if (Schematic(record)) DispatchSchematicMode(record, mode, keyFlags, point, grid, pane);
     else DispatchPlotMode(record, mode, keyFlags, point);
@@ -551,7 +523,7 @@ void FinishMouseDrag(WindowRecord* record, unsigned keyFlags, int x, int y)
             const std::uint16_t style = state.dragStyle;
             if (made) AddPlotObjectFromDrag(record, style, rect);
             const int mode = record->mode;
-            if (mode != kModeHorizontalTag && mode != kModeVerticalTag && mode != kModeTag) SetEditMode(record, kCommandSelectMode);
+            if (mode != cmd::kModeHorizontalTag && mode != cmd::kModeVerticalTag && mode != cmd::kModePointTag) SetEditMode(record, cmd::kModeSelect);
         } else if (dragState == kDragObject) {
             if (made) {
                 MarkModified(record);
@@ -560,7 +532,7 @@ void FinishMouseDrag(WindowRecord* record, unsigned keyFlags, int x, int y)
             // An object chosen from the graphics popup is drawn once, then Select mode again.
             if (GraphicsPopupBackToSelect()) {
                 GraphicsPopupBackToSelect() = false;
-                SetEditMode(record, kCommandSelectMode);
+                SetEditMode(record, cmd::kModeSelect);
             }
         } else if (dragState == kDragReshape && state.drag.plotObject) {
             PlotObject& object = *state.drag.plotObject;
@@ -588,14 +560,14 @@ void FinishMouseDrag(WindowRecord* record, unsigned keyFlags, int x, int y)
     state.dragState = 0;
     state.drag = EditorDrag{};
     (void)keyFlags;
-    if (Settings().operationalOptions & kOptionSelectMode) SetEditMode(record, kCommandSelectMode);
+    if (Settings().operationalOptions & kOptionSelectMode) SetEditMode(record, cmd::kModeSelect);
 }
 
 int EditObjectAtPoint(WindowRecord* record, unsigned keyFlags, int x, int y)
 {
     if (!record) return 0;
-    const int mode = record->mode ? record->mode : kModeSelect;
-    if (mode != kModeSelect && !(keyFlags & (win::MK_SHIFT | win::MK_CONTROL))) return 0;
+    const int mode = record->mode ? record->mode : cmd::kModeSelect;
+    if (mode != cmd::kModeSelect && !(keyFlags & (win::MK_SHIFT | win::MK_CONTROL))) return 0;
     std::uint8_t* byte = nullptr;
     ListNode* node = PickObjectAtPoint(record, &byte, nullptr, x, y, kPickAttributes);
     if (!node) return 0;
@@ -618,7 +590,7 @@ void OnWindowLButtonDown(win::HWND hwnd, unsigned keyFlags, win::LPARAM lParam)
         state.lastPoint = point;
     }
     const int mode = record->mode;
-    const bool holdsFocus = mode == kModeInfo || mode == kModePointToEnd || mode == kModePointToPoint ||
+    const bool holdsFocus = mode == cmd::kModeInfo || mode == cmd::kModePointToEndPaths || mode == cmd::kModePointToPointPaths ||
                             (AnalysisActive() && ProbeModeActive() && record == CurrentRecord());
     if (!holdsFocus && GetWindowRecord(hwnd) == record) win::SetFocus(hwnd);
 }
@@ -724,7 +696,7 @@ void OnWindowMouseMove(win::HWND hwnd, unsigned keyFlags, win::LPARAM lParam)
         }
         if (state.panFlag) DragPlot(record, state.lastPoint, point);
     }
-    if (!(record->mode == kModeScale && !(keyFlags & win::MK_RBUTTON))) state.lastPoint = point;
+    if (!(record->mode == cmd::kModeScale && !(keyFlags & win::MK_RBUTTON))) state.lastPoint = point;
 }
 
 void OnWindowRButtonDown(win::HWND hwnd, unsigned keyFlags, win::LPARAM lParam)
@@ -735,7 +707,7 @@ void OnWindowRButtonDown(win::HWND hwnd, unsigned keyFlags, win::LPARAM lParam)
     const win::POINT point = PointOf(lParam);
     win::SetCapture(hwnd);
     if (!Schematic(record)) {
-        if (record->mode == kModeCursor) {
+        if (record->mode == cmd::kModeCursor) {
             DispatchClickByMode(record, keyFlags, point);
         } else if (!(keyFlags & win::MK_LBUTTON) && PlotLike(record)) {
             state.panFlag = 1;

@@ -12,6 +12,7 @@
 #include "document/page_tabs.h"
 #include "document/pane_scroll_bars.h"
 #include "document/pane_seams.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -63,27 +64,27 @@ void ScrollToDrawingEnd(WindowRecord* record, int pane)
 
 }  // namespace
 
-bool IsPageKeyCommand(int command) { return command >= kCommandPageKeyHome && command <= kCommandNextPageTab; }
+bool IsPageKeyCommand(int command) { return command >= cmd::kCtrlHome && command <= cmd::kCtrlPageDown; }
 
 void PageKeyCommand(WindowRecord* record, int command)
 {
     if (record == nullptr || record->kind != kWindowSchematic || !record->document || !record->window) return;
     const int pane = PaneInUse(record);
     if (pane < 0) return;
-    if (command == kCommandPreviousPageTab || command == kCommandNextPageTab) {
-        StepPageTab(record, pane, command == kCommandNextPageTab ? 1 : -1);
+    if (command == cmd::kCtrlPageUp || command == cmd::kCtrlPageDown) {
+        StepPageTab(record, pane, command == cmd::kCtrlPageDown ? 1 : -1);
         return;
     }
     // The text area moves its caret with these keys itself.
     if (pane == TextPaneOf(record)) return;
     int dx = 0, dy = 0;
     switch (command) {
-    case kCommandPageKeyHome: ScrollPaneView(record, 0, 0, pane, dx, dy); break;
-    case kCommandPageKeyEnd: ScrollToDrawingEnd(record, pane); break;
-    case kCommandPageKeyLeft: OnPaneScroll(record, pane, true, win::SB_PAGEUP, 0); break;
-    case kCommandPageKeyRight: OnPaneScroll(record, pane, true, win::SB_PAGEDOWN, 0); break;
-    case kCommandPageKeyUp: OnPaneScroll(record, pane, false, win::SB_PAGEUP, 0); break;
-    case kCommandPageKeyDown: OnPaneScroll(record, pane, false, win::SB_PAGEDOWN, 0); break;
+    case cmd::kCtrlHome: ScrollPaneView(record, 0, 0, pane, dx, dy); break;
+    case cmd::kCtrlEnd: ScrollToDrawingEnd(record, pane); break;
+    case cmd::kCtrlLeft: OnPaneScroll(record, pane, true, win::SB_PAGEUP, 0); break;
+    case cmd::kCtrlRight: OnPaneScroll(record, pane, true, win::SB_PAGEDOWN, 0); break;
+    case cmd::kCtrlUp: OnPaneScroll(record, pane, false, win::SB_PAGEUP, 0); break;
+    case cmd::kCtrlDown: OnPaneScroll(record, pane, false, win::SB_PAGEDOWN, 0); break;
     default: break;
     }
 }

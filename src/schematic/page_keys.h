@@ -9,14 +9,6 @@ namespace kq5 {
 
 struct WindowRecord;
 
-constexpr int kCommandPageKeyHome = 17632;
-constexpr int kCommandPageKeyEnd = 17633;
-constexpr int kCommandPageKeyLeft = 17634;
-constexpr int kCommandPageKeyRight = 17635;
-constexpr int kCommandPageKeyUp = 17636;
-constexpr int kCommandPageKeyDown = 17637;
-constexpr int kCommandPreviousPageTab = 17638;
-constexpr int kCommandNextPageTab = 17639;
 
 // True for the commands above.
 bool IsPageKeyCommand(int command);

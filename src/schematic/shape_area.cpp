@@ -508,24 +508,24 @@ void OnDoubleClick(int x, int y)
 // Keys of the drawing area, sent to the dialog as commands.
 int KeyCommand(int vk, bool ctrl, bool shift, bool alt)
 {
-    if (alt) return vk == win::VK_BACK ? kCmdUndo : 0;
-    if (shift && vk == win::VK_INSERT) return kCmdPaste;
-    if (shift && vk == win::VK_DELETE) return kCmdCut;
+    if (alt) return vk == win::VK_BACK ? cmd::kUndo : 0;
+    if (shift && vk == win::VK_INSERT) return cmd::kPaste;
+    if (shift && vk == win::VK_DELETE) return cmd::kCut;
     if (ctrl) {
         switch (vk) {
-        case win::VK_HOME: return kCmdScrollHome;
-        case win::VK_END: return kCmdScrollEnd;
-        case win::VK_INSERT: return kCmdCopy;
-        case 'A': return kCmdSelectAll;
-        case 'C': return kCmdCopy;
-        case 'V': return kCmdPaste;
-        case 'X': return kCmdCut;
-        case 'Z': return kCmdUndo;
+        case win::VK_HOME: return cmd::kCtrlHome;
+        case win::VK_END: return cmd::kCtrlEnd;
+        case win::VK_INSERT: return cmd::kCopy;
+        case 'A': return cmd::kSelectAll;
+        case 'C': return cmd::kCopy;
+        case 'V': return cmd::kPaste;
+        case 'X': return cmd::kCut;
+        case 'Z': return cmd::kUndo;
         case 'E': return kCmdSelectTool;
         default: return 0;
         }
     }
-    return vk == win::VK_DELETE ? kCmdClear : 0;
+    return vk == win::VK_DELETE ? cmd::kClear : 0;
 }
 
 // The tool pictures, each a primitive or two in a 16-unit square.

@@ -476,7 +476,7 @@ void RecordUndo(int code)
 std::uint16_t AdjustFillAttribute(int type, std::uint16_t attributes)
 {
     if (!IsClosedKind(type)) return attributes;
-    if (ShapeEditor().pattern == kCmdSolid) return static_cast<std::uint16_t>(attributes | kPrimSolid);
+    if (ShapeEditor().pattern == cmd::kShapeSolid) return static_cast<std::uint16_t>(attributes | kPrimSolid);
     return static_cast<std::uint16_t>(attributes & ~kPrimSolid);
 }
 
@@ -550,20 +550,20 @@ void ShapeEditorCommand(win::HWND dialog, int id)
     }
     switch (id) {
     case kCmdSelectTool: SetShapeTool(dialog, kShapeTools[0].command); return;
-    case kCmdUndo: Undo(dialog); return;
-    case kCmdCut:
-    case kCmdClear:
+    case cmd::kUndo: Undo(dialog); return;
+    case cmd::kCut:
+    case cmd::kClear:
         if (!AnySelected(e.edit)) return;
         e.holding.clear();
         TakeSelected(e.edit, e.holding);
-        if (id == kCmdCut) CopySelected(e.holding, e.clipboard);
+        if (id == cmd::kCut) CopySelected(e.holding, e.clipboard);
         e.currentObject = nullptr;
         e.resized = nullptr;
-        e.undoCode = id == kCmdCut ? 5 : 2;
+        e.undoCode = id == cmd::kCut ? 5 : 2;
         SetShapeModified(dialog, true);
         break;
-    case kCmdCopy: CopySelected(e.edit, e.clipboard); return;
-    case kCmdPaste:
+    case cmd::kCopy: CopySelected(e.edit, e.clipboard); return;
+    case cmd::kPaste:
         if (e.clipboard.empty()) return;
         DeselectAll(e.edit);
         for (ShapePrimitive p : e.clipboard) {
@@ -573,27 +573,27 @@ void ShapeEditorCommand(win::HWND dialog, int id)
         RecordUndo(6);
         SetShapeModified(dialog, true);
         break;
-    case kCmdSelectAll:
+    case cmd::kSelectAll:
         for (ShapePrimitive& p : e.edit) p.attributes |= kPrimSelected;
         break;
-    case kCmdRotate:
+    case cmd::kRotate:
         OrientSelection(dialog, 3);
         RecordUndo(9);
         return;
-    case kCmdFlipX: OrientSelection(dialog, 4); return;
-    case kCmdFlipY: OrientSelection(dialog, 6); return;
+    case cmd::kFlipX: OrientSelection(dialog, 4); return;
+    case cmd::kFlipY: OrientSelection(dialog, 6); return;
     // Mirror Box: the selection mirrored left to right about its middle, as Flip Y does.
-    case kCmdMirrorBox: OrientSelection(dialog, 6); return;
-    case kCmdZoomIn: ChangeZoom(2.0); return;
-    case kCmdZoomOut: ChangeZoom(0.5); return;
-    case kCmdScrollHome: ScrollShapeArea(-1000000, -1000000); return;
-    case kCmdScrollEnd: ScrollShapeArea(1000000, 1000000); return;
-    case kCmdBringToFront: Restack(true); SetShapeModified(dialog, true); break;
-    case kCmdSendToBack: Restack(false); SetShapeModified(dialog, true); break;
-    case kCmdNextObject: NextObject(); break;
-    case kCmdTransparent:
-    case kCmdSolid: ApplyPattern(dialog, id); break;
-    case kCmdFont: ChangeTextFont(dialog); break;
+    case cmd::kMirrorBox: OrientSelection(dialog, 6); return;
+    case cmd::kZoomIn: ChangeZoom(2.0); return;
+    case cmd::kZoomOut: ChangeZoom(0.5); return;
+    case cmd::kCtrlHome: ScrollShapeArea(-1000000, -1000000); return;
+    case cmd::kCtrlEnd: ScrollShapeArea(1000000, 1000000); return;
+    case cmd::kBringToFront: Restack(true); SetShapeModified(dialog, true); break;
+    case cmd::kSendToBack: Restack(false); SetShapeModified(dialog, true); break;
+    case cmd::kShapeNextObject: NextObject(); break;
+    case cmd::kShapeTransparent:
+    case cmd::kShapeSolid: ApplyPattern(dialog, id); break;
+    case cmd::kFont: ChangeTextFont(dialog); break;
     case kShapeShowGrid: e.viewFlags ^= kShapeViewGrid; break;
     case kShapeGridLock: e.viewFlags ^= kShapeViewGridLock; return;
     case kShapeAdd: AddShape(dialog); return;

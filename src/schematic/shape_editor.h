@@ -35,12 +35,7 @@ constexpr int kShapeDelete = 25;
 constexpr int kShapeClose = 23;
 
 // Commands.
-constexpr int kCmdShapeEditor = cmd::kShapeEditor;
-constexpr int kCmdUndo = cmd::kUndo, kCmdCut = cmd::kCut, kCmdCopy = cmd::kCopy, kCmdPaste = cmd::kPaste, kCmdClear = cmd::kClear,
-              kCmdSelectAll = cmd::kSelectAll, kCmdMirrorBox = cmd::kMirrorBox, kCmdRotate = cmd::kRotate, kCmdFlipX = cmd::kFlipX,
-              kCmdFlipY = cmd::kFlipY, kCmdSelectTool = 17313, kCmdZoomIn = cmd::kZoomIn, kCmdZoomOut = cmd::kZoomOut,
-              kCmdScrollHome = 17632, kCmdScrollEnd = 17633, kCmdBringToFront = cmd::kBringToFront, kCmdSendToBack = cmd::kSendToBack,
-              kCmdNextObject = 17696, kCmdTransparent = 17873, kCmdSolid = 17874, kCmdFont = cmd::kFont;
+constexpr int kCmdSelectTool = 17313;  // the shape editor's own tool
 
 // The handles of an arc's start and end points, beside the eight of its rectangle.
 constexpr int kArcStartHandle = 9;
@@ -94,7 +89,7 @@ struct ShapeEditorState {
     win::RECT resizedRect{};
     std::vector<std::uint8_t> resizedExtra;
     int handle = 0;  // the handle being dragged: 1..8 clockwise from top-left, or an arc's end
-    int pattern = kCmdTransparent;
+    int pattern = cmd::kShapeTransparent;
     std::vector<win::POINT> polyPoints;
     FontSpec textFont;
 };

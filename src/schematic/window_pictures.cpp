@@ -36,6 +36,7 @@
 #include "platform/window.h"
 #include "plots/plot_view.h"
 #include "schematic/schematic_render.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -259,7 +260,7 @@ void CopyWindowPicture(WindowRecord* record, int command)
     if (record == nullptr || !HasPicture(record->kind)) return;
     if (IsSchematicKind(record->kind) && !record->document) return;
     std::string file;
-    if (command == kCommandPictureToFile) {
+    if (command == cmd::kCopyWindowToWmfFile) {
         file = ProposedPictureName(record);
         // Any extension passes the dialog; only a ".WMF" name is written.
         if (FileDialogByKind(record, file, 2, LoadResString(kPictureFilter), kFileKindPicture) < 0) return;
@@ -270,7 +271,7 @@ void CopyWindowPicture(WindowRecord* record, int command)
     const win::RECT picture = RecordWindow(record, metafile);
     win::HMETAFILE bits = win::CloseMetaFile(metafile);
     if (bits == nullptr) return;
-    if (command == kCommandPictureToFile) {
+    if (command == cmd::kCopyWindowToWmfFile) {
         WritePlaceableMetafile(bits, file, picture, DisplayCaps(record, win::LOGPIXELSX));
         win::DeleteMetaFile(bits);
     } else {

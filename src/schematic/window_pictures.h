@@ -12,8 +12,6 @@ namespace kq5 {
 struct WindowRecord;
 struct SchematicItem;
 
-constexpr int kCommandPictureToClipboard = cmd::kCopyWindowWmf;
-constexpr int kCommandPictureToFile = cmd::kCopyWindowToWmfFile;
 constexpr int kPictureDialogTemplate = 17394;
 constexpr int kPictureFileField = 10;
 constexpr int kPictureBrowse = 100;

@@ -14,6 +14,7 @@
 #include "schematic/circuit_window.h"
 #include "document/pane_scroll_bars.h"
 #include "document/pane_seams.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -25,8 +26,8 @@ void ZoomTextFont(WindowRecord* record, int command)
     const int height = std::abs(static_cast<int>(spec.height));
     const int sign = spec.height < 0 ? -1 : 1;
     int changed = height;
-    if (command == kCommandZoomOut && height > 2) changed = height - 1;
-    if (command == kCommandZoomIn && height < kMaxTextZoomHeight) changed = height + 1;
+    if (command == cmd::kZoomOut && height > 2) changed = height - 1;
+    if (command == cmd::kZoomIn && height < kMaxTextZoomHeight) changed = height + 1;
     if (changed == height) return;
     spec.height = static_cast<std::int16_t>(sign * changed);
     ApplyRecordTextFont(record, spec);
@@ -45,7 +46,7 @@ void ZoomSchematic(WindowRecord* record, int command)
     CircuitDocument& document = *record->document;
     const double old = document.zoomFactor != 0.0 ? document.zoomFactor : 1.0;
     const double scale =
-        command == kCommandZoomOut ? std::min(old * 2.0, kMaxViewScale) : std::max(old * 0.5, kMinViewScale);
+        command == cmd::kZoomOut ? std::min(old * 2.0, kMaxViewScale) : std::max(old * 0.5, kMinViewScale);
     MarkAllItemsMoved(document);
     if (scale == old) return;
     if (record->window) win::SendMessage(record->window, win::WM_SETREDRAW, 0, 0);
@@ -81,7 +82,7 @@ void ZoomSchematic(WindowRecord* record, int command)
 void ZoomWindow(WindowRecord* record, int command)
 {
     if (record == nullptr) return;
-    if (command != kCommandZoomIn && command != kCommandZoomOut) return;
+    if (command != cmd::kZoomIn && command != cmd::kZoomOut) return;
     const bool circuit = record->kind == kWindowSchematic || record->kind == kWindowTextCircuit;
     if (circuit && IsTextEditActive(record)) {
         ZoomTextFont(record, command);

@@ -6,8 +6,6 @@ namespace kq5 {
 
 struct WindowRecord;
 
-constexpr int kCommandZoomIn = cmd::kZoomIn;
-constexpr int kCommandZoomOut = cmd::kZoomOut;
 constexpr double kMinViewScale = 0.25;
 constexpr double kMaxViewScale = 8.0;
 constexpr int kMaxTextZoomHeight = 72;

@@ -21,7 +21,7 @@ void SetEditMode(WindowRecord* record, int modeCommand)
     if (!record || !IsModeCommand(modeCommand)) return;
     const int old = record->mode;
     record->mode = modeCommand;
-    if ((old == kCommandCursorMode) != (modeCommand == kCommandCursorMode) && EditModeHooks().toggleCursors)
+    if ((old == cmd::kModeCursor) != (modeCommand == cmd::kModeCursor) && EditModeHooks().toggleCursors)
         EditModeHooks().toggleCursors(record);
     // The mode buttons show which mode is on.
     InvalidateDlgItem(DockedBars()[0].window, old);
@@ -31,7 +31,7 @@ void SetEditMode(WindowRecord* record, int modeCommand)
 
 bool IsComponentPlacementMode(const WindowRecord* record)
 {
-    return record && record->mode == kCommandComponentMode;
+    return record && record->mode == cmd::kModeComponent;
 }
 
 EditModeHookTable& EditModeHooks()

@@ -7,9 +7,6 @@ namespace kq5 {
 
 struct WindowRecord;
 
-constexpr int kCommandSelectMode = cmd::kModeSelect;
-constexpr int kCommandComponentMode = cmd::kModeComponent;
-constexpr int kCommandCursorMode = cmd::kModeCursor;
 
 // Makes a mode command (17561 to 17585, 18670 to 18677) the window's edit mode: the mode buttons
 // repainted and the mode's mouse cursor set; other ids change nothing.

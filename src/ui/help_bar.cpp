@@ -138,12 +138,13 @@ std::string HelpBarTextForId(int id)
     const HelpBarTextSources& sources = State().sources;
     if (id >= 0xF000 && id <= 0xF150) return StringText(15200 + ((id & 0xFFF) >> 4));
     if (id >= 19816 && id <= 19863) return StringText(19816);
-    if (id >= 14603 && id <= 14612) return StringText(14603);
-    if (id >= 14573 && id <= 14582) return StringText(14573);
-    if (id >= 17371 && id <= 17380) return StringText(17371);
-    if (id >= 3892 && id <= 3899) {
+    if (id >= cmd::kGraph3DWindowEntryFirst && id <= cmd::kGraph3DWindowEntryLast) return StringText(cmd::kGraph3DWindowEntryFirst);
+    if (id >= cmd::kPerformanceWindowEntryFirst && id <= cmd::kPerformanceWindowEntryLast)
+        return StringText(cmd::kPerformanceWindowEntryFirst);
+    if (id >= cmd::kMonteCarloFunctionFirst && id <= cmd::kMonteCarloFunctionLast) return StringText(cmd::kMonteCarloFunctionFirst);
+    if (id >= cmd::kRecentFileFirst && id <= cmd::kRecentFileLast) {
         const auto& recentFile = MenuTextSources().recentFile;
-        std::string name = recentFile ? recentFile(id - 3892) : std::string();
+        std::string name = recentFile ? recentFile(id - cmd::kRecentFileFirst) : std::string();
         if (name.empty()) return name;
         char buffer[300];
         std::snprintf(buffer, sizeof buffer, kLoadFileFormat, name.substr(0, 250).c_str());

@@ -31,7 +31,6 @@ namespace {
 constexpr std::string_view kTopicMarker = "@topic";
 constexpr std::string_view kLinkMarker = "@see ";
 constexpr int kMaxLinkRows = 8;
-constexpr int kHelpWindowUse = 13401;  // the usage row "More"
 constexpr int kHelpTextWidth = 420;    // pixels the text is wrapped to
 constexpr int kMargin = 10;
 
@@ -125,7 +124,7 @@ void ShowTopicInWindow(win::HWND dialog, const HelpWindowData& data, bool onLink
         win::SendMessage(links, win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(link.text.c_str()));
     if (!data.topic.links.empty()) win::SendMessage(links, win::LB_SETCURSEL, 0, 0);
     win::EnableWindow(win::GetDlgItem(dialog, kHelpBackButton), data.shown.empty() ? win::FALSE : win::TRUE);
-    win::EnableWindow(win::GetDlgItem(dialog, kHelpContentsButton), data.current == kHelpContentsTopic ? win::FALSE : win::TRUE);
+    win::EnableWindow(win::GetDlgItem(dialog, kHelpContentsButton), data.current == cmd::kHelpContents ? win::FALSE : win::TRUE);
     FitHelpWindow(dialog, data.topic);
     win::SetFocus(onLinks && !data.topic.links.empty() ? links : win::GetDlgItem(dialog, win::IDOK));
 }
@@ -175,7 +174,7 @@ win::INT_PTR HelpWindowProc(win::HWND dialog, win::UINT message, win::WPARAM wPa
             if (win::HIWORD(wParam) == win::LBN_DBLCLK) FollowSelectedLink(dialog, *data);
             return win::TRUE;
         case kHelpContentsButton:
-            if (data->current != kHelpContentsTopic) GoToTopic(dialog, *data, kHelpContentsTopic, false);
+            if (data->current != cmd::kHelpContents) GoToTopic(dialog, *data, cmd::kHelpContents, false);
             return win::TRUE;
         case kHelpBackButton:
             if (!data->shown.empty()) {
@@ -260,10 +259,10 @@ bool ShowHelpText(win::HWND owner, int topicId)
     HelpWindowData data;
     data.current = topicId;
     if (!LoadHelpTopic(topicId, data.topic)) {
-        data.current = kHelpContentsTopic;
-        if (!LoadHelpTopic(kHelpContentsTopic, data.topic)) return false;
+        data.current = cmd::kHelpContents;
+        if (!LoadHelpTopic(cmd::kHelpContents, data.topic)) return false;
     }
-    CountCommandUse(kHelpWindowUse);
+    CountCommandUse(kUsageHelpWindow);
     if (owner == nullptr && FrameRecord() != nullptr) owner = FrameRecord()->window;
     // The window's own record marks it as a plain dialog for the routing of keys and commands.
     WindowRecord* record = NewWindowRecord(nullptr, kWindowPlainDialog);
@@ -281,11 +280,11 @@ void ShowHelpTopic(int commandId, int context)
     switch (commandId) {
     case cmd::kHelpContents:
         win::WinHelp(nullptr, file.c_str(), win::HELP_CONTENTS, 1);
-        topic = kHelpContentsTopic;
+        topic = cmd::kHelpContents;
         break;
     case cmd::kHelpSearch:
         win::WinHelp(nullptr, file.c_str(), win::HELP_PARTIALKEY, reinterpret_cast<win::ULONG_PTR>(""));
-        topic = kHelpContentsTopic;
+        topic = cmd::kHelpContents;
         break;
     case cmd::kProductSupport:
         win::WinHelp(nullptr, file.c_str(), win::HELP_CONTEXT, kHelpSupportTopic);

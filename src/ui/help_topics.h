@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -30,7 +31,6 @@ struct HelpTopic {
     std::vector<HelpLink> links;
 };
 
-constexpr int kHelpContentsTopic = 17800;
 constexpr int kHelpSupportTopic = 3;
 constexpr int kHelpTextTemplate = 3016;
 constexpr int kHelpTextItem = 100;
@@ -38,7 +38,6 @@ constexpr int kHelpLinksItem = 101;
 constexpr int kHelpContentsButton = 102;
 constexpr int kHelpBackButton = 103;
 // The help command that opens the topic of a help context.
-constexpr int kHelpContextCommand = 17803;
 
 // The topic of an id in a help text (false when it has none).
 bool FindHelpTopic(std::string_view helpText, int id, HelpTopic& topic);

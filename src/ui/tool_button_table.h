@@ -58,8 +58,7 @@ struct ToolButtonRow {
 constexpr int kToolButtonRowCount = 149;
 constexpr int kToolListRow = kToolButtonRowCount - 1;  // the palettes' list box
 constexpr int kComponentButtonCount = 20;
-constexpr std::uint32_t kFirstComponentButton = 14200;
-constexpr std::uint32_t kComponentMenuBase = 42000;
+constexpr std::uint32_t kPaletteListControl = 102;  // the palettes' list box
 constexpr std::uint32_t kFirstStripBitmap = 1000;
 constexpr std::uint32_t kLastStripBitmap = 1019;
 constexpr std::uint32_t kCloseBoxBitmap = 1960;

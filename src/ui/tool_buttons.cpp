@@ -201,7 +201,7 @@ ToolLayout LayoutToolButtons(int slot, int barWidth, const ToolButtonSituation& 
         int width = list.cx;
         const int height = list.cy;
         if (height > screenHeight / 2) width += 16;
-        layout.buttons.push_back({102, win::RECT{1, top, 1 + width, top + height}});
+        layout.buttons.push_back({kPaletteListControl, win::RECT{1, top, 1 + width, top + height}});
         layout.width = width + 2;
         layout.height = std::min(top + height, screenHeight);
         return layout;
@@ -310,7 +310,7 @@ void BindComponentToolButtons(const std::vector<std::string>& componentNames)
         row.componentCommand = 0;
         for (std::size_t n = 0; n < componentNames.size() && !name.empty(); ++n) {
             if (EqualsNoCase(componentNames[n], name)) {
-                row.componentCommand = kComponentMenuBase + static_cast<std::uint32_t>(n);
+                row.componentCommand = static_cast<std::uint32_t>(cmd::kComponentMenuFirst) + static_cast<std::uint32_t>(n);
                 break;
             }
         }

@@ -2,6 +2,7 @@
 
 #include "ui/program_settings.h"
 #include "core/char_classes.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -10,61 +11,89 @@ namespace {
 // Rows are searched in this order and the first match wins. Ids of the numbered families are
 // their first ids. Rows whose command is not known carry 0 and are never counted.
 constexpr std::array<CommandUseRow, kCommandUseRowCount> kCommandUseTable = {{
-    {13400, "KQ5", 0}, {17100, "New", 0}, {17102, "Openfile", 0}, {17103, "Savefile", 0},
-    {17104, "Saveas", 0}, {17135, "Lbr2Lib", 0}, {17136, "Lib2Lbr", 0}, {17137, "SaveVersion1", 0},
-    {17105, "Cir2Ckt", 0}, {12506, "Revert", 0}, {12508, "DeleteFile", 0}, {12511, "PrintPreview", 0},
-    {12510, "Print", 0}, {12509, "PrintSetup", 0}, {3892, "LastLoaded", 0}, {17200, "Undo", 0},
-    {17201, "Cut", 0}, {17202, "Copy", 0}, {17203, "Paste", 0}, {17204, "Clear", 0},
-    {17205, "SelectAll", 0}, {17206, "CopyMDI", 0}, {17218, "CopyMDISelect", 0}, {17222, "CopyMDItoPictureFile", 0},
-    {17221, "CopyWMFtoClipBoard", 0}, {12200, "AddPage", 0}, {12201, "DeletePage", 0}, {17502, "Model", 0},
-    {17207, "Step", 0}, {17208, "Mirror", 0}, {17209, "Rotate", 0}, {17210, "FlipX", 0},
-    {17211, "FlipY", 0}, {17212, "AttDisplay", 0}, {17220, "Details", 0}, {15678, "CircuitDetails", 0},
-    {17450, "Color", 0}, {17452, "Font", 0}, {17694, "Tofront", 0}, {17695, "Toback", 0},
-    {17213, "Find", 0}, {17216, "Repeat", 0}, {17215, "F3", 0}, {17217, "Replace", 0},
-    {42000, "Components", 0}, {17308, "FindComponent", 0}, {17350, "LastComp", 0}, {17301, "Cascade", 0},
-    {17302, "TileV", 0}, {17303, "TileH", 0}, {17304, "ArrangeIcon", 0}, {17305, "MakeMax", 0},
-    {17504, "ZoomIn", 0}, {17505, "ZoomOut", 0}, {17669, "Toggletext", 0}, {17507, "SplitCirTextH", 0},
-    {17503, "SplitCirTextV", 0}, {17501, "NormalCir", 0}, {17306, "ComponentEditor", 0}, {12913, "Model", 0},
-    {17309, "ShapeEditor", 0}, {17312, "Calculator", 0}, {10185, "Tooledit", 0}, {17539, "Tools", 0},
-    {17540, "Stbar", 0}, {17561, "Select", 0}, {17562, "Component", 0}, {17563, "Text", 0},
-    {17564, "Wire", 0}, {17577, "WireD", 0}, {17566, "Line", 0}, {17568, "Rectangle", 0},
-    {17569, "Diam", 0}, {17567, "Ellipse", 0}, {17570, "Arc", 0}, {17575, "Pie", 0},
-    {17576, "Flag", 0}, {17571, "Scale", 0}, {17572, "Cursor", 0}, {17573, "TextAbs", 0},
-    {17574, "TextRel", 0}, {17581, "Tag", 0}, {17579, "MeasureH", 0}, {17580, "MeasureV", 0},
-    {17565, "Help", 0}, {17578, "Info", 0}, {17582, "Digtrace", 0}, {17583, "Digtrace2", 0},
-    {17584, "Graphic", 0}, {17585, "Picture", 0}, {17400, "Comptext", 0}, {17402, "Text", 0},
-    {17401, "Command", 0}, {17403, "Node", 0}, {17404, "Nodev", 0}, {17405, "Pin", 0},
-    {17409, "Grid", 0}, {17408, "Cross", 0}, {17406, "Border", 0}, {17407, "Title", 0},
-    {17453, "Digalllist", 0}, {17454, "RenameComponents", 0}, {17455, "RenameDefines", 0}, {18410, "Preferences", 0},
-    {18408, "GlobalSettings", 0}, {18411, "USERDEF", 0}, {18409, "TitleBlock", 0}, {17541, "Tools1", 0},
-    {17542, "Tools2", 0}, {17543, "Tools3", 0}, {17544, "Tools4", 0}, {17545, "Tools5", 0},
-    {17546, "Tools6", 0}, {17547, "Tools7", 0}, {17547, "Tools7", 0}, {17548, "Tools8", 0},
-    {17600, "Transient", 0}, {17601, "AC", 0}, {17602, "DC", 0}, {17603, "TransientProbe", 0},
-    {17604, "ACProbe", 0}, {17605, "DCProbe", 0}, {17800, "HelpContents", 0}, {17801, "HelpSearch", 0},
-    {17802, "HelpSupport", 0}, {17804, "About", 0}, {17806, "Demo", 0}, {16059, "Run", 0},
-    {16058, "Pause", 0}, {18613, "Stop", 0}, {16060, "Limits", 0}, {17150, "Stepping", 0},
-    {17152, "Analysisgraph", 0}, {15679, "AnalysisDetail", 0}, {14603, "Graph3D", 0}, {14600, "Graph3DAdd", 0},
-    {14601, "Graph3DChange", 0}, {14602, "Graph3DDel", 0}, {14573, "Performance", 0}, {14570, "PerformanceAdd", 0},
-    {14571, "PerformanceChange", 0}, {14572, "PerformanceDel", 0}, {17151, "Analysisoutput", 0}, {17153, "StateVar", 0},
-    {17154, "DSP", 0}, {17155, "ReduceDataPoints", 0}, {17156, "ExitAnalysis", 0}, {17158, "MCOptions", 0},
-    {17371, "MC", 0}, {17157, "MCAdd", 0}, {17163, "MCChange", 0}, {17181, "MCDel", 0},
-    {17160, "MCOutput", 0}, {17166, "RemoveAllText", 0}, {17167, "AutoScale", 0}, {17632, "Home", 0},
-    {18400, "DataPoints", 0}, {18401, "Ruler", 0}, {18402, "Tokens", 0}, {18403, "XAxis", 0},
-    {18404, "YAxis", 0}, {18405, "MinorLog", 0}, {18406, "BaseLine", 0}, {18670, "Next", 0},
-    {18671, "Peak", 0}, {18672, "Valley", 0}, {18673, "High", 0}, {18674, "Low", 0},
-    {18675, "Inflection", 0}, {0, "SingleStep", 0}, {17182, "GotoX", 0}, {17183, "GotoY", 0},
-    {17184, "AddLeft", 0}, {17185, "AddRight", 0}, {17186, "AddDeltah", 0}, {17187, "AddDeltav", 0},
-    {17188, "AlignCursors", 0}, {17189, "SameYScales", 0}, {16000, "ProbeNewRun", 0}, {16001, "ProbeRemove", 0},
-    {16002, "ProbeRemoveAll", 0}, {16003, "ProbeSeparateAD", 0}, {16004, "ProbeOneTrace", 0}, {16005, "ProbeManyTraces", 0},
-    {16006, "ProbeSaveAll", 0}, {16007, "ProbeSaveVI", 0}, {17190, "GotoPerformance", 0}, {1017, "Statistics", 0},
-    {13401, "More", 0}, {13402, "DoStepping", 0}, {13403, "DoMonteCarlo", 0}, {13404, "HasSTBAR", 0},}};
+    {kUsageProgramStart, "KQ5", 0}, {cmd::kNew, "New", 0}, {cmd::kOpen, "Openfile", 0}, {cmd::kSave, "Savefile", 0},
+    {cmd::kSaveAs, "Saveas", 0}, {cmd::kLibraryToSpice, "Lbr2Lib", 0}, {cmd::kSpiceToLibrary, "Lib2Lbr", 0},
+    {cmd::kSchematicToVersion1, "SaveVersion1", 0}, {cmd::kSchematicToSpice, "Cir2Ckt", 0},
+    {cmd::kRevert, "Revert", 0}, {cmd::kDeleteFile, "DeleteFile", 0}, {cmd::kPrintPreview, "PrintPreview", 0},
+    {cmd::kPrint, "Print", 0}, {cmd::kPrintSetup, "PrintSetup", 0}, {cmd::kRecentFileFirst, "LastLoaded", 0},
+    {cmd::kUndo, "Undo", 0}, {cmd::kCut, "Cut", 0}, {cmd::kCopy, "Copy", 0}, {cmd::kPaste, "Paste", 0},
+    {cmd::kClear, "Clear", 0}, {cmd::kSelectAll, "SelectAll", 0}, {cmd::kCopyVisibleBmp, "CopyMDI", 0},
+    {cmd::kCopySelectBoxBmp, "CopyMDISelect", 0}, {cmd::kCopyWindowToWmfFile, "CopyMDItoPictureFile", 0},
+    {cmd::kCopyWindowWmf, "CopyWMFtoClipBoard", 0}, {cmd::kAddPage, "AddPage", 0},
+    {cmd::kDeletePage, "DeletePage", 0}, {cmd::kAddModelStatements, "Model", 0}, {cmd::kStepBox, "Step", 0},
+    {cmd::kMirrorBox, "Mirror", 0}, {cmd::kRotate, "Rotate", 0}, {cmd::kFlipX, "FlipX", 0}, {cmd::kFlipY, "FlipY", 0},
+    {cmd::kAttributes, "AttDisplay", 0}, {cmd::kCharacteristics, "Details", 0},
+    {cmd::kFrontCharacteristics, "CircuitDetails", 0}, {cmd::kColor, "Color", 0}, {cmd::kFont, "Font", 0},
+    {cmd::kBringToFront, "Tofront", 0}, {cmd::kSendToBack, "Toback", 0}, {cmd::kFind, "Find", 0},
+    {cmd::kRepeatLastFind, "Repeat", 0}, {cmd::kFindAgain, "F3", 0}, {cmd::kReplace, "Replace", 0},
+    {cmd::kComponentMenuFirst, "Components", 0}, {cmd::kFindComponent, "FindComponent", 0},
+    {cmd::kRecentComponentFirst, "LastComp", 0}, {cmd::kCascade, "Cascade", 0}, {cmd::kTileVertical, "TileV", 0},
+    {cmd::kTileHorizontal, "TileH", 0}, {cmd::kArrangeIcons, "ArrangeIcon", 0}, {cmd::kMaximize, "MakeMax", 0},
+    {cmd::kZoomIn, "ZoomIn", 0}, {cmd::kZoomOut, "ZoomOut", 0}, {cmd::kToggleDrawingText, "Toggletext", 0},
+    {cmd::kSplitHorizontal, "SplitCirTextH", 0}, {cmd::kSplitVertical, "SplitCirTextV", 0},
+    {cmd::kShowFullWindow, "NormalCir", 0}, {cmd::kComponentEditor, "ComponentEditor", 0},
+    {cmd::kModelProgram, "Model", 0}, {cmd::kShapeEditor, "ShapeEditor", 0}, {cmd::kCalculator, "Calculator", 0},
+    {cmd::kToolBar, "Tooledit", 0}, {cmd::kToolsWindow, "Tools", 0}, {cmd::kHelpBar, "Stbar", 0},
+    {cmd::kModeSelect, "Select", 0}, {cmd::kModeComponent, "Component", 0}, {cmd::kModeText, "Text", 0},
+    {cmd::kModeWire, "Wire", 0}, {cmd::kModeWireD, "WireD", 0}, {cmd::kModeLine, "Line", 0},
+    {cmd::kModeRectangle, "Rectangle", 0}, {cmd::kModeDiamond, "Diam", 0}, {cmd::kModeEllipse, "Ellipse", 0},
+    {cmd::kModeArc, "Arc", 0}, {cmd::kModePie, "Pie", 0}, {cmd::kModeFlag, "Flag", 0}, {cmd::kModeScale, "Scale", 0},
+    {cmd::kModeCursor, "Cursor", 0}, {cmd::kModeTextAbs, "TextAbs", 0}, {cmd::kModeTextRel, "TextRel", 0},
+    {cmd::kModePointTag, "Tag", 0}, {cmd::kModeHorizontalTag, "MeasureH", 0}, {cmd::kModeVerticalTag, "MeasureV", 0},
+    {cmd::kModeHelp, "Help", 0}, {cmd::kModeInfo, "Info", 0}, {cmd::kModePointToEndPaths, "Digtrace", 0},
+    {cmd::kModePointToPointPaths, "Digtrace2", 0}, {cmd::kModeGraphic, "Graphic", 0},
+    {cmd::kModeMetafile, "Picture", 0}, {cmd::kViewAttributeText, "Comptext", 0}, {cmd::kViewGridText, "Text", 0},
+    {cmd::kViewCommandText, "Command", 0}, {cmd::kViewNodeNumbers, "Node", 0}, {cmd::kViewNodeVoltages, "Nodev", 0},
+    {cmd::kViewPinConnections, "Pin", 0}, {cmd::kViewGrid, "Grid", 0}, {cmd::kViewCrossHair, "Cross", 0},
+    {cmd::kViewBorder, "Border", 0}, {cmd::kViewTitle, "Title", 0}, {cmd::kShowAllPaths, "Digalllist", 0},
+    {cmd::kRenameComponents, "RenameComponents", 0}, {cmd::kRenameDefines, "RenameDefines", 0},
+    {cmd::kPreferences, "Preferences", 0}, {cmd::kGlobalSettings, "GlobalSettings", 0},
+    {cmd::kUserDefinitions, "USERDEF", 0}, {cmd::kTitleBlock, "TitleBlock", 0}, {cmd::kPalette1, "Tools1", 0},
+    {cmd::kPalette2, "Tools2", 0}, {cmd::kPalette3, "Tools3", 0}, {cmd::kPalette4, "Tools4", 0},
+    {cmd::kPalette5, "Tools5", 0}, {cmd::kPalette6, "Tools6", 0}, {cmd::kPalette7, "Tools7", 0},
+    {cmd::kPalette7, "Tools7", 0}, {cmd::kPalette8, "Tools8", 0}, {cmd::kTransientAnalysis, "Transient", 0},
+    {cmd::kAcAnalysis, "AC", 0}, {cmd::kDcAnalysis, "DC", 0}, {cmd::kProbeTransient, "TransientProbe", 0},
+    {cmd::kProbeAc, "ACProbe", 0}, {cmd::kProbeDc, "DCProbe", 0}, {cmd::kHelpContents, "HelpContents", 0},
+    {cmd::kHelpSearch, "HelpSearch", 0}, {cmd::kProductSupport, "HelpSupport", 0}, {cmd::kAbout, "About", 0},
+    {cmd::kDemoGeneral, "Demo", 0}, {cmd::kRun, "Run", 0}, {cmd::kPause, "Pause", 0}, {cmd::kStop, "Stop", 0},
+    {cmd::kLimits, "Limits", 0}, {cmd::kStepping, "Stepping", 0}, {cmd::kAnalysisWindow, "Analysisgraph", 0},
+    {cmd::kAnalysisCharacteristics, "AnalysisDetail", 0}, {cmd::kGraph3DWindowEntryFirst, "Graph3D", 0},
+    {cmd::kAdd3DWindow, "Graph3DAdd", 0}, {cmd::kChange3DWindow, "Graph3DChange", 0},
+    {cmd::kDelete3DWindow, "Graph3DDel", 0}, {cmd::kPerformanceWindowEntryFirst, "Performance", 0},
+    {cmd::kAddPerformanceWindow, "PerformanceAdd", 0}, {cmd::kChangePerformanceWindow, "PerformanceChange", 0},
+    {cmd::kDeletePerformanceWindow, "PerformanceDel", 0}, {cmd::kNumericOutput, "Analysisoutput", 0},
+    {cmd::kStateVariablesEditor, "StateVar", 0}, {cmd::kDspParameters, "DSP", 0},
+    {cmd::kReduceDataPoints, "ReduceDataPoints", 0}, {cmd::kExitProbe, "ExitAnalysis", 0},
+    {cmd::kMcOptions, "MCOptions", 0}, {cmd::kMonteCarloFunctionFirst, "MC", 0}, {cmd::kMcAddHistogram, "MCAdd", 0},
+    {cmd::kMcChangeHistogram, "MCChange", 0}, {cmd::kMcDeleteHistograms, "MCDel", 0},
+    {cmd::kMcStatistics, "MCOutput", 0}, {cmd::kDeleteAllObjects, "RemoveAllText", 0},
+    {cmd::kAutoScale, "AutoScale", 0}, {cmd::kCtrlHome, "Home", 0}, {cmd::kDataPoints, "DataPoints", 0},
+    {cmd::kRuler, "Ruler", 0}, {cmd::kTokens, "Tokens", 0}, {cmd::kHorizontalAxisGrids, "XAxis", 0},
+    {cmd::kVerticalAxisGrids, "YAxis", 0}, {cmd::kMinorLogGrids, "MinorLog", 0}, {cmd::kBaseLine, "BaseLine", 0},
+    {cmd::kSearchNext, "Next", 0}, {cmd::kSearchPeak, "Peak", 0}, {cmd::kSearchValley, "Valley", 0},
+    {cmd::kSearchHigh, "High", 0}, {cmd::kSearchLow, "Low", 0}, {cmd::kSearchInflection, "Inflection", 0},
+    {0, "SingleStep", 0}, {cmd::kGoToX, "GotoX", 0}, {cmd::kGoToY, "GotoY", 0}, {cmd::kTagLeft, "AddLeft", 0},
+    {cmd::kTagRight, "AddRight", 0}, {cmd::kTagHorizontal, "AddDeltah", 0}, {cmd::kTagVertical, "AddDeltav", 0},
+    {cmd::kAlignCursors, "AlignCursors", 0}, {cmd::kSameYScales, "SameYScales", 0},
+    {cmd::kProbeNewRun, "ProbeNewRun", 0}, {cmd::kProbeRemove, "ProbeRemove", 0},
+    {cmd::kProbeDeleteAll, "ProbeRemoveAll", 0}, {cmd::kProbeSeparate, "ProbeSeparateAD", 0},
+    {cmd::kProbeOneTrace, "ProbeOneTrace", 0}, {cmd::kProbeManyTraces, "ProbeManyTraces", 0},
+    {cmd::kProbeSaveAll, "ProbeSaveAll", 0}, {cmd::kProbeSaveVI, "ProbeSaveVI", 0},
+    {cmd::kGoToPerformance, "GotoPerformance", 0}, {cmd::kStatistics, "Statistics", 0}, {kUsageHelpWindow, "More", 0},
+    {kUsageStepping, "DoStepping", 0}, {kUsageMonteCarlo, "DoMonteCarlo", 0}, {kUsageStatusBarAtStart, "HasSTBAR", 0},
+}};
 
 struct Family {
     std::uint32_t first;
     std::uint32_t last;
 };
-constexpr Family kFamilies[] = {{17350, 17359}, {3892, 3899}, {14573, 14582}, {14603, 14612}, {17371, 17380}};
-constexpr std::uint32_t kComponentMenuBase = 42000;
+constexpr Family kFamilies[] = {
+    {cmd::kRecentComponentFirst, cmd::kRecentComponentLast},
+    {cmd::kRecentFileFirst, cmd::kRecentFileLast},
+    {cmd::kPerformanceWindowEntryFirst, cmd::kPerformanceWindowEntryLast},
+    {cmd::kGraph3DWindowEntryFirst, cmd::kGraph3DWindowEntryLast},
+    {cmd::kMonteCarloFunctionFirst, cmd::kMonteCarloFunctionLast},
+};
 
 int NonNegative(int value) { return value < 0 ? 0 : value; }
 
@@ -88,8 +117,8 @@ void CountCommandUse(std::uint32_t id)
         }
     }
     const int definitions = Usage().statistics.componentDefinitionCount;
-    if (id >= kComponentMenuBase && id < kComponentMenuBase + static_cast<std::uint32_t>(NonNegative(definitions)))
-        id = kComponentMenuBase;
+    if (id >= cmd::kComponentMenuFirst && id < cmd::kComponentMenuFirst + static_cast<std::uint32_t>(NonNegative(definitions)))
+        id = cmd::kComponentMenuFirst;
     if (id == 0) return;
     for (CommandUseRow& row : Usage().rows) {
         if (row.id == id) {

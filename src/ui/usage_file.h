@@ -19,6 +19,13 @@ struct CommandUseRow {
     std::uint32_t count;
 };
 
+// Rows no command reaches: the program counts them itself.
+constexpr std::uint32_t kUsageProgramStart = 13400;      // "KQ5", once a start
+constexpr std::uint32_t kUsageHelpWindow = 13401;        // "More", a help window opened
+constexpr std::uint32_t kUsageStepping = 13402;          // "DoStepping", a stepped run
+constexpr std::uint32_t kUsageMonteCarlo = 13403;        // "DoMonteCarlo", a Monte Carlo run
+constexpr std::uint32_t kUsageStatusBarAtStart = 13404;  // "HasSTBAR", a start with the help bar shown
+
 constexpr int kCommandUseRowCount = 192;
 constexpr int kUsageComponentTypes = 136;  // type codes 1 to 135 are counted
 

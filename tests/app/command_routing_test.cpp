@@ -148,9 +148,9 @@ TEST_F(CommandRouting, EveryCommandIsCountedOnceTakenOrNot)
         Route(id);
         EXPECT_EQ(CommandUseCount(static_cast<std::uint32_t>(id)), before + 1) << id;
     }
-    const std::uint32_t probe = CommandUseCount(16001);
+    const std::uint32_t probe = CommandUseCount(cmd::kProbeRemove);
     EXPECT_EQ(Route(16001), 1);  // a probe menu item without a probe run is not taken
-    EXPECT_EQ(CommandUseCount(16001), probe + 1);
+    EXPECT_EQ(CommandUseCount(cmd::kProbeRemove), probe + 1);
 }
 
 TEST_F(CommandRouting, TheFontCommandGivesTheActiveWindowItsFont)

@@ -138,7 +138,7 @@ TEST_F(WindowCommands, EditAndPageCommandsFollowTheSelectionTheClipboardAndThePa
     EXPECT_EQ(Route(cmd::kAddPage), 0);  // Add Page
     ASSERT_EQ(schematic_->document->pages.size(), 2u);
     EXPECT_EQ(state(12201), 0);
-    win::HMENU edit = FindPopupWithCommand(Menus().main, 12201);
+    win::HMENU edit = FindPopupWithCommand(Menus().main, cmd::kDeletePage);
     ASSERT_NE(edit, nullptr);
     win::SendMessage(FrameWindow(), win::WM_INITMENUPOPUP, reinterpret_cast<win::WPARAM>(edit), 0);
     EXPECT_EQ(win::GetMenuState(edit, 12201, win::MF_BYCOMMAND) & win::MF_GRAYED, 0u);
@@ -252,17 +252,17 @@ TEST_F(WindowCommands, PauseAndStopActOnARunOnly)
     EXPECT_EQ(rc.running, 0);
     // A running analysis pauses and waits in its own loop until Pause comes again; then it runs on.
     rc.running = 1;
-    const std::uint32_t uses = CommandUseCount(16058);
+    const std::uint32_t uses = CommandUseCount(cmd::kPause);
     win::PostMessage(FrameWindow(), win::WM_COMMAND, cmd::kPause, 0);
     EXPECT_EQ(Route(cmd::kPause), 0);
-    EXPECT_EQ(CommandUseCount(16058), uses + 2);
+    EXPECT_EQ(CommandUseCount(cmd::kPause), uses + 2);
     EXPECT_EQ(rc.running, 1);
     EXPECT_EQ(rc.paused, 0);
     EXPECT_EQ(rc.resumeRequest, 0);
     // Stop reaches the run's key poll as an Esc.
     rc.paused = 0;
     rc.running = 1;
-    EXPECT_EQ(RouteCommand(FrameWindow(), 18613, 0), 0);
+    EXPECT_EQ(RouteCommand(FrameWindow(), cmd::kStop, 0), 0);
     win::MSG msg{};
     bool sawEscape = false;
     while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE))

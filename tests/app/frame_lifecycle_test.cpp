@@ -28,6 +28,7 @@
 #include "document/component_definition.h"
 #include "document/editor_services.h"
 #include "analog/run_windows.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -157,7 +158,7 @@ TEST_F(FrameLifecycle, StartsWithTheFrameItsClientAndAnEmptySchematic)
     PumpFrameMessages();
     ASSERT_NE(ChosenComponentDefinition(), nullptr);
     EXPECT_EQ(ChosenComponentDefinition()->name, "Resistor");
-    EXPECT_EQ(first->mode, kCommandComponentMode);
+    EXPECT_EQ(first->mode, cmd::kModeComponent);
 }
 
 TEST_F(FrameLifecycle, TheFilesOfTheCommandLineOpenAndNoEmptyWindowIsAdded)
@@ -303,9 +304,9 @@ TEST_F(FrameLifecycle, ResizingWithoutBarsGivesTheClientEverythingAndItsBorderOu
     win::GetWindowRect(DockedBars()[0].window, &tools);
     EXPECT_EQ(client.top, tools.bottom);
 
-    ASSERT_EQ(RouteCommand(FrameWindow(), 17540, 0), 0);  // Help Bar off
+    ASSERT_EQ(RouteCommand(FrameWindow(), cmd::kHelpBar, 0), 0);  // Help Bar off
     EXPECT_FALSE(HelpBarOption());
-    ASSERT_EQ(RouteCommand(FrameWindow(), 17539, 0), 0);  // Tools off
+    ASSERT_EQ(RouteCommand(FrameWindow(), cmd::kToolsWindow, 0), 0);  // Tools off
     EXPECT_EQ(DockedBars()[0].visible, 0);
     win::SendMessage(FrameWindow(), win::WM_SIZE, 0, win::MAKELPARAM(600, 400));
     win::RECT rect{};

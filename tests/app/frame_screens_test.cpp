@@ -24,6 +24,7 @@
 #include "platform/menu.h"
 #include "platform/screen.h"
 #include "screen_capture_support.h"
+#include "generated/commands.h"
 
 extern "C" void __lsan_disable() __attribute__((weak));
 extern "C" void __lsan_enable() __attribute__((weak));
@@ -135,7 +136,7 @@ TEST_F(FrameOnDisplay, TheMainBarOnEachEdgeAndFloatingAndTheHelpBarOnAndOff)
     ASSERT_TRUE(HelpBarOption());
     Show();
     EXPECT_TRUE(SaveScreen("frame_helpbar_on"));
-    RouteCommand(FrameWindow(), 17540, 0);
+    RouteCommand(FrameWindow(), cmd::kHelpBar, 0);
     Show();
     EXPECT_TRUE(SaveScreen("frame_helpbar_off"));
     EXPECT_FALSE(win::IsWindowVisible(FrameHelpBar().window));

@@ -61,7 +61,7 @@ TEST_F(MenusTest, EveryMenuLoadsAndLongNamesAreCut)
 
 TEST_F(MenusTest, RecentFilesAreRebuiltWhenTheFilePopupOpens)
 {
-    win::HMENU file = FindPopupWithCommand(Menus().main, 17100);
+    win::HMENU file = FindPopupWithCommand(Menus().main, cmd::kNew);
     ASSERT_NE(file, nullptr);
     const int base = win::GetMenuItemCount(file);
     std::vector<std::string> recent = {"a.cir", "", "R&D amp.cir"};
@@ -83,7 +83,7 @@ TEST_F(MenusTest, RecentFilesAreRebuiltWhenTheFilePopupOpens)
 
 TEST_F(MenusTest, ItemsTakeTheirButtonsStates)
 {
-    win::HMENU edit = FindPopupWithCommand(Menus().main, 17200);
+    win::HMENU edit = FindPopupWithCommand(Menus().main, cmd::kUndo);
     ASSERT_NE(edit, nullptr);
     ToolButtonSituation s;
     s.childActive = true;
@@ -95,7 +95,7 @@ TEST_F(MenusTest, ItemsTakeTheirButtonsStates)
     EXPECT_TRUE(Grayed(edit, 17201));  // nothing selected
     EXPECT_FALSE(Grayed(edit, 17669));  // no button: left as it is
 
-    win::HMENU component = FindPopupWithCommand(Menus().main, 17308);
+    win::HMENU component = FindPopupWithCommand(Menus().main, cmd::kFindComponent);
     InitMenuPopupItems(component, MenuSituation{kWindowTextCircuit});
     EXPECT_TRUE(Grayed(component, 17308));
     InitMenuPopupItems(component, MenuSituation{kWindowSchematic});
@@ -109,8 +109,8 @@ TEST_F(MenusTest, OptionsShowTheBarsWithTheirNamesAndChecks)
     DockedBars()[0].visible = 1;
     DockedBars()[2].name = "Digital";
     DockedBars()[2].visible = 1;
-    win::HMENU palettes = FindPopupWithCommand(Menus().main, 17541);
-    win::HMENU options = FindPopupWithCommand(Menus().main, 17539);
+    win::HMENU palettes = FindPopupWithCommand(Menus().main, cmd::kPalette1);
+    win::HMENU options = FindPopupWithCommand(Menus().main, cmd::kToolsWindow);
     ASSERT_NE(palettes, nullptr);
     InitMenuPopupItems(options, MenuSituation{});
     InitMenuPopupItems(palettes, MenuSituation{});
@@ -125,7 +125,7 @@ TEST_F(MenusTest, OptionsShowTheBarsWithTheirNamesAndChecks)
 
 TEST_F(MenusTest, ModeViewAndPlotChecks)
 {
-    win::HMENU mode = FindPopupWithCommand(Menus().main, 17561);
+    win::HMENU mode = FindPopupWithCommand(Menus().main, cmd::kModeSelect);
     InitMenuPopupItems(mode, MenuSituation{kWindowSchematic, false, 17564});
     EXPECT_TRUE(Checked(mode, cmd::kModeWire));
     EXPECT_FALSE(Checked(mode, cmd::kModeSelect));
@@ -133,20 +133,20 @@ TEST_F(MenusTest, ModeViewAndPlotChecks)
     EXPECT_FALSE(Checked(mode, cmd::kModeSelect));  // only schematics and plots show their mode
 
     MenuTextSources().viewOption = [](int id) { return id == cmd::kViewGrid; };
-    win::HMENU view = FindPopupWithCommand(Menus().main, 17400);
+    win::HMENU view = FindPopupWithCommand(Menus().main, cmd::kViewAttributeText);
     InitMenuPopupItems(view, MenuSituation{kWindowSchematic});
     EXPECT_TRUE(Checked(view, 17409));
     EXPECT_FALSE(Checked(view, 17400));
     InitMenuPopupItems(view, MenuSituation{kWindowAnalysis, true});
     EXPECT_FALSE(Checked(view, 17409));
 
-    win::HMENU cursor = FindPopupWithCommand(LoadedMenu(102), 18670);
+    win::HMENU cursor = FindPopupWithCommand(LoadedMenu(102), cmd::kSearchNext);
     MenuSituation plot{kWindowAnalysis, true};
     plot.cursorSearchMode = 18672;
     InitMenuPopupItems(cursor, plot);
     EXPECT_TRUE(Checked(cursor, 18672));
     EXPECT_FALSE(Checked(cursor, 18670));
-    win::HMENU analysis = FindPopupWithCommand(LoadedMenu(102), 16059);
+    win::HMENU analysis = FindPopupWithCommand(LoadedMenu(102), cmd::kRun);
     plot.limitsDialogOpen = true;
     InitMenuPopupItems(analysis, plot);
     EXPECT_TRUE(Checked(analysis, 16060));

@@ -165,7 +165,7 @@ TEST_F(PlotAndModelCommands, TheKeysPanAndRestoreAPerformanceWindowOpenedFromThe
     f.expression = analysis->plot->curves[0]->yExpressionText;
     f.boolean = "1";
     f.xData = kAxisSourceStepSlot;  // against R1's value
-    EXPECT_EQ(Route(kCmdFirstPerformanceWindow), 0);
+    EXPECT_EQ(Route(cmd::kPerformanceWindowEntryFirst), 0);
     ASSERT_NE(node->window, nullptr);
     EXPECT_EQ(node->window->kind, kWindowPerformance);
     CheckPlotKeys(node->window);
@@ -177,7 +177,7 @@ TEST_F(PlotAndModelCommands, TheKeysPanAndRestoreAPerformanceWindowOpenedFromThe
     empty->functions[0].function = kHigh;
     empty->functions[0].expression = "V(99)";
     empty->functions[0].xData = kAxisSourceStepSlot;
-    EXPECT_EQ(Route(kCmdFirstPerformanceWindow + 1), 0);
+    EXPECT_EQ(Route(cmd::kPerformanceWindowEntryFirst + 1), 0);
     ASSERT_NE(empty->window, nullptr);
     ASSERT_EQ(empty->window->plot->curveCount, 1);
     const CurveRecord& c = *empty->window->plot->curves[0];
@@ -213,7 +213,7 @@ TEST_F(PlotAndModelCommands, TheMonteCarloMenuListsTheFunctionsAndItsEntriesOpen
     }
 
     // The analysis menu's Monte Carlo popup, as the frame brings it up to date.
-    const win::HMENU popup = FindPopupWithCommand(win::GetMenu(FrameWindow()), kAddHistogramCommand);
+    const win::HMENU popup = FindPopupWithCommand(win::GetMenu(FrameWindow()), cmd::kMcAddHistogram);
     ASSERT_NE(popup, nullptr);
     const int items = win::GetMenuItemCount(popup);
     const auto open = [&] { win::SendMessage(FrameWindow(), win::WM_INITMENUPOPUP, reinterpret_cast<win::WPARAM>(popup), 0); };

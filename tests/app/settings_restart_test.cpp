@@ -23,6 +23,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi_objects.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -133,7 +134,7 @@ TEST_F(SettingsRestart, WhatTheDialogsChangedIsBackAfterTheNextStart)
     PumpFrameMessages();
     win::headless::PressKeyWithModifiers('G', true, true);  // Global Settings
     PumpFrameMessages();
-    RouteCommand(FrameWindow(), 10185, 0);                   // Tool Bar
+    RouteCommand(FrameWindow(), cmd::kToolBar, 0);                   // Tool Bar
     PumpFrameMessages();
     EXPECT_EQ(script.Done(), 3);
     win::ScriptFileDialogAnswer(circuit);

@@ -58,17 +58,17 @@ TEST_F(EditorKeys, EnterSplitsTheLineAndTabIsTyped)
 TEST_F(EditorKeys, DeleteLineWithoutASelectionTakesTheLineToTheClipboard)
 {
     SetText("R1 1 0 1k");
-    Command(kTxtEditDeleteLine);
+    Command(cmd::kDeleteLine);
     EXPECT_EQ(Text(), "");
     EXPECT_EQ(ClipboardText(), "R1 1 0 1k");
     SetText("first\r\nsecond\r\nthird");
     SetEditorSelection(editor_, 9, 9);
-    Command(kTxtEditDeleteLine);
+    Command(cmd::kDeleteLine);
     EXPECT_EQ(Text(), "first\r\nthird");
     EXPECT_EQ(ClipboardText(), "second\r\n");
     // Ctrl+D: the rest of the line goes, its line break stays.
     SetEditorSelection(editor_, 2, 2);
-    Command(kTxtEditDeleteToEnd);
+    Command(cmd::kDeleteToLineEnd);
     EXPECT_EQ(Text(), "fi\r\nthird");
 }
 
@@ -76,13 +76,13 @@ TEST_F(EditorKeys, UpperCaseOfASelectionIsOneUndoableRun)
 {
     SetText("r1 1 0 1k ab");
     SetEditorSelection(editor_, 0, 12);
-    Command(kTxtEditUpperCase);
+    Command(cmd::kUpperCase);
     EXPECT_EQ(Text(), "R1 1 0 1K AB");
     win::SendMessage(editor_, win::WM_UNDO, 0, 0);
     EXPECT_EQ(Text(), "r1 1 0 1k ab");
     SetEditorSelection(editor_, 0, 12);
-    Command(kTxtEditUpperCase);
-    Command(kTxtEditLowerCase);
+    Command(cmd::kUpperCase);
+    Command(cmd::kLowerCase);
     EXPECT_EQ(Text(), "r1 1 0 1k ab");
 }
 
@@ -93,7 +93,7 @@ TEST_F(EditorKeys, ReadOnlyIgnoresTypingSilentlyAndControlCharactersBeep)
     const std::size_t beeps = Beeps();
     Type("xyz");
     win::SendMessage(editor_, win::WM_CHAR, 2, 0);  // Ctrl+B
-    Command(kTxtEditDeleteLine);
+    Command(cmd::kDeleteLine);
     win::SendMessage(editor_, win::WM_PASTE, 0, 0);
     EXPECT_EQ(Text(), "abc");
     EXPECT_EQ(Beeps(), beeps);

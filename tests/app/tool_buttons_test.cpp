@@ -193,7 +193,7 @@ TEST_F(ToolButtonsTest, ShownButtonsDependOnTheBarAndTheAnalysis)
 
 TEST_F(ToolButtonsTest, ComponentButtonsSendTheirComponentsCommand)
 {
-    EXPECT_EQ(ToolCommandOf(17209), 17209u);
+    EXPECT_EQ(ToolCommandOf(cmd::kRotate), 17209u);
     ToolButtonRows()[static_cast<std::size_t>(FindToolButton(14203))].componentCommand = 42007;
     EXPECT_EQ(ToolCommandOf(14203), 42007u);
     EXPECT_EQ(ToolCommandOf(14204), 0u);
@@ -317,7 +317,7 @@ TEST_F(ToolButtonsTest, EditModesSetTheirCursor)
     EXPECT_EQ(record.mode, cmd::kModeWire);
     int toggles = 0;
     EditModeHooks().toggleCursors = [&](WindowRecord*) { ++toggles; };
-    SetEditMode(&record, kCommandCursorMode);
+    SetEditMode(&record, cmd::kModeCursor);
     SetEditMode(&record, 18671);
     SetEditMode(&record, 18672);
     EXPECT_EQ(toggles, 2);  // into and out of Cursor mode only

@@ -83,7 +83,7 @@ TEST_F(UsageFileTest, FamiliesFoldAndDemosAndJobsCountNothing)
     CountCommandUse(cmd::kNew);
     RecordRunStatistics(5);
     Settings().batchRun = false;
-    EXPECT_EQ(CommandUseCount(17100), 0u);
+    EXPECT_EQ(CommandUseCount(cmd::kNew), 0u);
     EXPECT_EQ(Usage().statistics.runs, 0);
 }
 
@@ -116,7 +116,7 @@ TEST_F(UsageFileTest, RoundTripKeepsRepeatedKeysOnTheirOwnRows)
     EXPECT_EQ(CommandUseCountOfKey("Model", 2), 3u);
     EXPECT_EQ(CommandUseCountOfKey("Text", 1), 4u);
     EXPECT_EQ(CommandUseCountOfKey("Text", 2), 6u);
-    EXPECT_EQ(CommandUseCount(17100), 2u);
+    EXPECT_EQ(CommandUseCount(cmd::kNew), 2u);
     EXPECT_EQ(Usage().statistics.runs, 10);
     EXPECT_EQ(Usage().statistics.compRuns, 0);
     EXPECT_EQ(Usage().statistics.avgDigitalNode, 0.0);

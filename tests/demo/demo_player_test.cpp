@@ -18,6 +18,7 @@
 #include "platform/window.h"
 #include "schematic/circuit_window.h"
 #include "document/editor_services.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -143,7 +144,7 @@ TEST_F(DemoPlayer, LabelsGotoAndCallWithItsArgument)
 
     // A demo started by its Help menu command.
     win::ClearMessageBoxLog();
-    win::SendMessage(FrameWindow(), win::WM_COMMAND, kCmdFirstDemo + 4, 0);
+    win::SendMessage(FrameWindow(), win::WM_COMMAND, cmd::kDemoFirst + 4, 0);
     ASSERT_TRUE(PlayToEnd());
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"four", "$1"}));
 }

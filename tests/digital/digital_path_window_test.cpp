@@ -24,6 +24,7 @@
 #include "schematic/mouse_input.h"
 #include "schematic/schematic_render.h"
 #include "ui/preference_values.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(PathWindowTest, AllPathsListedHighlightedAndPutBackOnClose)
     circuit->document->digitalPathColor = 13;
     const int mode = circuit->mode;
     // "Show All Paths" from the menu.
-    RouteCommand(FrameWindow(), 17453, 0);
+    RouteCommand(FrameWindow(), cmd::kShowAllPaths, 0);
     PumpFrameMessages();
     for (const auto& m : win::MessageBoxLog()) ADD_FAILURE() << m.text;
     ASSERT_NE(PathWindow(), nullptr);
@@ -164,7 +165,7 @@ TEST_F(PathWindowTest, DelaysFollowTheSchematicPathDelaysFormat)
     const std::string saved = PreferenceSettings().pathDelayFormat;
     // What the Preferences dialog's "Schematic Path Delays" row sets.
     PreferenceSettings().pathDelayFormat = "2e";
-    RouteCommand(FrameWindow(), 17453, 0);
+    RouteCommand(FrameWindow(), cmd::kShowAllPaths, 0);
     PumpFrameMessages();
     const std::vector<std::string> lines = Lines();
     PreferenceSettings().pathDelayFormat = saved;

@@ -23,6 +23,7 @@
 #include "results/plot_view_settings.h"
 #include "document/pane_seams.h"
 #include "schematic/schematic_view.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(DocumentWindows, NewSchematicStartsAsTheProgramExpects)
     EXPECT_EQ(d.connectivityStale, 1);
     EXPECT_EQ(d.textAreaPane, 0x1001);
     EXPECT_EQ(d.viewOptions, 0x130u);
-    EXPECT_EQ(record->mode, kCommandComponentMode);
+    EXPECT_EQ(record->mode, cmd::kModeComponent);
     EXPECT_EQ(record->modified, 0);
     EXPECT_TRUE(record->flags & kRecordDocument);
     EXPECT_TRUE(record->flags & kRecordCircuitWindow);

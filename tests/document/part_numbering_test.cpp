@@ -5,6 +5,7 @@
 #include "document/part_numbering.h"
 #include "document_test_support.h"
 #include "document/component_types.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -16,7 +17,7 @@ protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
-        SetEditMode(record_, kCommandComponentMode);
+        SetEditMode(record_, cmd::kModeComponent);
         resistor_ = Definition("Resistor", kComponentResistor, {{0, 0}, {4, 0}});
         tie_ = Definition("Tie", kComponentTie, {{0, 0}});
     }

@@ -11,6 +11,7 @@
 #include "../analog/program_output_support.h"
 #include "platform/message.h"
 #include "transient_run_test_support.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -323,7 +324,7 @@ TEST_F(DspPassTest, APointCountThatIsNotAPowerOfTwoStopsTheRunAndAsksAgain)
         win::MSG m{};
         bool asked = false;
         for (int i = 0; i < 1000 && win::PeekMessage(&m, nullptr, 0, 0, win::PM_REMOVE); ++i) {
-            if (m.message == win::WM_COMMAND && m.wParam == 17154) {
+            if (m.message == win::WM_COMMAND && m.wParam == cmd::kDspParameters) {
                 asked = true;
                 continue;  // not shown: the test has no frame to show it in
             }

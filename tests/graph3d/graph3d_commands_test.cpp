@@ -8,6 +8,7 @@
 #include "platform/dialog.h"
 #include "platform/menu.h"
 #include "platform/win_messages.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -18,7 +19,7 @@ TEST_F(Graph3DTest, AddKeepsThePlotOnOkAndDropsItOnCancel)
     LinkedList* list = CurrentGraph3DList();
     ASSERT_NE(list, nullptr);
     Script([] { win::SendMessage(win::GetActiveWindow(), win::WM_COMMAND, win::IDCANCEL, 0); });
-    EXPECT_NE(RouteGraph3DCommand(kAdd3DWindowCommand, nullptr), 1);
+    EXPECT_NE(RouteGraph3DCommand(cmd::kAdd3DWindow, nullptr), 1);
     Pump();
     EXPECT_EQ(list->count, 0);
 
@@ -28,7 +29,7 @@ TEST_F(Graph3DTest, AddKeepsThePlotOnOkAndDropsItOnCancel)
         caption = win::GetWindowText(dialog);
         win::SendMessage(dialog, win::WM_COMMAND, win::IDOK, 0);
     });
-    EXPECT_EQ(RouteGraph3DCommand(kAdd3DWindowCommand, nullptr), 0);
+    EXPECT_EQ(RouteGraph3DCommand(cmd::kAdd3DWindow, nullptr), 0);
     Pump();
     EXPECT_EQ(caption, "Add 3D Plot");
     ASSERT_EQ(list->count, 1);
@@ -53,18 +54,18 @@ TEST_F(Graph3DTest, MenuListsEveryPlotWithACheckOnThoseShown)
     win::SendMessage(second->window, win::WM_COMMAND, kGraph3DHideWindow, 0);
     Pump();
     const win::HMENU popup = win::CreatePopupMenu();
-    win::AppendMenu(popup, win::MF_STRING, kAdd3DWindowCommand, "&Add 3D Window...");
-    win::AppendMenu(popup, win::MF_STRING, kChange3DWindowCommand, "&Change 3D Window...");
-    win::AppendMenu(popup, win::MF_STRING, kDelete3DWindowCommand, "&Delete 3D Window...");
+    win::AppendMenu(popup, win::MF_STRING, cmd::kAdd3DWindow, "&Add 3D Window...");
+    win::AppendMenu(popup, win::MF_STRING, cmd::kChange3DWindow, "&Change 3D Window...");
+    win::AppendMenu(popup, win::MF_STRING, cmd::kDelete3DWindow, "&Delete 3D Window...");
     for (int pass = 0; pass < 2; ++pass) {  // opening twice lists each plot once
         RebuildGraph3DMenu(popup);
         ASSERT_EQ(win::GetMenuItemCount(popup), 6);
     }
-    EXPECT_EQ(win::GetMenuString(popup, kFirst3DWindowEntry, win::MF_BYCOMMAND), "First");
-    EXPECT_EQ(win::GetMenuString(popup, kFirst3DWindowEntry + 1, win::MF_BYCOMMAND), "Second");
-    EXPECT_TRUE(win::GetMenuState(popup, kFirst3DWindowEntry, win::MF_BYCOMMAND) & win::MF_CHECKED);
-    EXPECT_FALSE(win::GetMenuState(popup, kFirst3DWindowEntry + 1, win::MF_BYCOMMAND) & win::MF_CHECKED);
-    EXPECT_FALSE(win::GetMenuState(popup, kAdd3DWindowCommand, win::MF_BYCOMMAND) & win::MF_GRAYED);
+    EXPECT_EQ(win::GetMenuString(popup, cmd::kGraph3DWindowEntryFirst, win::MF_BYCOMMAND), "First");
+    EXPECT_EQ(win::GetMenuString(popup, cmd::kGraph3DWindowEntryFirst + 1, win::MF_BYCOMMAND), "Second");
+    EXPECT_TRUE(win::GetMenuState(popup, cmd::kGraph3DWindowEntryFirst, win::MF_BYCOMMAND) & win::MF_CHECKED);
+    EXPECT_FALSE(win::GetMenuState(popup, cmd::kGraph3DWindowEntryFirst + 1, win::MF_BYCOMMAND) & win::MF_CHECKED);
+    EXPECT_FALSE(win::GetMenuState(popup, cmd::kAdd3DWindow, win::MF_BYCOMMAND) & win::MF_GRAYED);
     win::DestroyMenu(popup);
 }
 
@@ -80,15 +81,15 @@ TEST_F(Graph3DTest, AddStopsAtTenPlots)
         dialogShown = true;
         win::SendMessage(win::GetActiveWindow(), win::WM_COMMAND, win::IDCANCEL, 0);
     });
-    EXPECT_NE(RouteGraph3DCommand(kAdd3DWindowCommand, nullptr), 1);
+    EXPECT_NE(RouteGraph3DCommand(cmd::kAdd3DWindow, nullptr), 1);
     Pump();
     EXPECT_FALSE(dialogShown);
     EXPECT_EQ(list->count, kMaxGraph3DPlots);
     const win::HMENU popup = win::CreatePopupMenu();
-    win::AppendMenu(popup, win::MF_STRING, kAdd3DWindowCommand, "&Add 3D Window...");
+    win::AppendMenu(popup, win::MF_STRING, cmd::kAdd3DWindow, "&Add 3D Window...");
     RebuildGraph3DMenu(popup);
-    EXPECT_TRUE(win::GetMenuState(popup, kAdd3DWindowCommand, win::MF_BYCOMMAND) & win::MF_GRAYED);
-    EXPECT_EQ(win::GetMenuString(popup, kLast3DWindowEntry, win::MF_BYCOMMAND), "Hidden");
+    EXPECT_TRUE(win::GetMenuState(popup, cmd::kAdd3DWindow, win::MF_BYCOMMAND) & win::MF_GRAYED);
+    EXPECT_EQ(win::GetMenuString(popup, cmd::kGraph3DWindowEntryLast, win::MF_BYCOMMAND), "Hidden");
     win::DestroyMenu(popup);
 }
 
@@ -111,7 +112,7 @@ TEST_F(Graph3DTest, DeleteRemovesTheChosenPlotsShownOrHidden)
         win::SendMessage(items, win::LB_SETSEL, win::TRUE, 2);
         win::SendMessage(dialog, win::WM_COMMAND, win::IDOK, 0);
     });
-    EXPECT_EQ(RouteGraph3DCommand(kDelete3DWindowCommand, nullptr), 0);
+    EXPECT_EQ(RouteGraph3DCommand(cmd::kDelete3DWindow, nullptr), 0);
     Pump();
     ASSERT_EQ(list->count, 1);
     EXPECT_EQ(ListHead<Graph3DPlot>(*list)->view.title, "Keep");
@@ -135,17 +136,17 @@ TEST_F(Graph3DTest, ToolButtonsFollowTheRunsAndThePlots)
     ToolButtonSituation situation = live();
     EXPECT_TRUE(situation.plotHasCurves);
     EXPECT_EQ(situation.steppedCases, 0);
-    EXPECT_EQ(ToolButtonStateFor(kAdd3DWindowCommand, situation), 1);
-    EXPECT_EQ(ToolButtonStateFor(kCmdAddPerformanceWindow, situation), 1);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kAdd3DWindow, situation), 1);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kAddPerformanceWindow, situation), 1);
     ExitAnalysis();
 
     ASSERT_EQ(RunStepped(), 0);
     situation = live();
     EXPECT_TRUE(situation.plotHasCurves);
     EXPECT_EQ(situation.steppedCases, 5);
-    EXPECT_EQ(ToolButtonStateFor(kAdd3DWindowCommand, situation), 0);
-    EXPECT_EQ(ToolButtonStateFor(kDelete3DWindowCommand, situation), 1);
-    EXPECT_EQ(ToolButtonStateFor(kCmdAddPerformanceWindow, situation), 0);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kAdd3DWindow, situation), 0);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kDelete3DWindow, situation), 1);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kAddPerformanceWindow, situation), 0);
     ASSERT_NE(AddPlot(), nullptr);
     situation = live();
     EXPECT_EQ(situation.threeDWindows, 1);
@@ -153,7 +154,7 @@ TEST_F(Graph3DTest, ToolButtonsFollowTheRunsAndThePlots)
     EXPECT_FALSE(situation.running);
     EXPECT_FALSE(situation.paused);
     EXPECT_TRUE(situation.analysisOpen);
-    EXPECT_EQ(ToolButtonStateFor(kDelete3DWindowCommand, situation), 0);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kDelete3DWindow, situation), 0);
 }
 
 }  // namespace

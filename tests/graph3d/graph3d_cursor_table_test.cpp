@@ -12,6 +12,7 @@
 #include "results/plot_object.h"
 #include "plots/plot_object_draw.h"
 #include "plots/plot_object_geometry.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -43,7 +44,7 @@ TEST_F(Graph3DTest, CursorModeLendsTheCursorsToTheAnalysisTableUntilTheWindowClo
     EXPECT_EQ(CursorTableOwner(), nullptr);
     EXPECT_DOUBLE_EQ(curve.cursorX[0], 1e-3);
 
-    window->mode = kCommandCursorMode;
+    window->mode = cmd::kModeCursor;
     Activate(window);
     EXPECT_EQ(CursorTableOwner(), window);
     EXPECT_DOUBLE_EQ(curve.cursorX[0], s.xGrid[1]);
@@ -81,7 +82,7 @@ TEST_F(Graph3DTest, LeavingCursorModeGivesTheTableBackAndASecondWindowTakesItOve
     ASSERT_NE(second, nullptr);
     CurveRecord& curve = *RunControl().analysisWindow->plot->curves[static_cast<std::size_t>(PlotOf(second).surface.curveIndex)];
     curve.cursorX = {1e-3, 2e-3};
-    first->mode = second->mode = kCommandCursorMode;
+    first->mode = second->mode = cmd::kModeCursor;
     PlotOf(second).surface.cursorPoint = {5, 6};
     Activate(first);
     Activate(second);
@@ -91,7 +92,7 @@ TEST_F(Graph3DTest, LeavingCursorModeGivesTheTableBackAndASecondWindowTakesItOve
     DestroyPlotChildWindow(first->window);
     Pump();
     EXPECT_EQ(CursorTableOwner(), second);
-    second->mode = kCommandSelectMode;
+    second->mode = cmd::kModeSelect;
     Activate(second);
     EXPECT_EQ(CursorTableOwner(), nullptr);
     EXPECT_DOUBLE_EQ(curve.cursorX[0], 1e-3);

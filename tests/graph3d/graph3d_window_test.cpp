@@ -24,6 +24,7 @@
 #include "results/curve_record.h"
 #include "results/limits_row.h"
 #include "document/editor_services.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(Graph3DTest, FlashingCursorWaitsAnEighthOfASecond)
     ASSERT_EQ(RunStepped(), 0);
     WindowRecord* window = AddPlot();
     ASSERT_NE(window, nullptr);
-    window->mode = kCommandCursorMode;
+    window->mode = cmd::kModeCursor;
     win::SetFocus(window->window);
     auto timerTicks = [&] {
         const win::DWORD start = win::GetTickCount();
@@ -166,7 +167,7 @@ TEST_F(Graph3DTest, FlashingCursorWaitsAnEighthOfASecond)
     EXPECT_LT(timerTicks(), 60u);
     PlotOf(window).flashCursor = 1;
     EXPECT_GE(timerTicks(), 125u);
-    window->mode = kCommandSelectMode;
+    window->mode = cmd::kModeSelect;
     EXPECT_LT(timerTicks(), 60u);
 }
 
@@ -176,7 +177,7 @@ TEST_F(Graph3DTest, CursorPickTakesTheNearestCornerOfThePatchUnderTheMouse)
     WindowRecord* window = AddPlot();
     ASSERT_NE(window, nullptr);
     Graph3DPlot& plot = PlotOf(window);
-    window->mode = kCommandCursorMode;
+    window->mode = cmd::kModeCursor;
     Graph3DView view;
     ASSERT_TRUE(CurrentGraph3DView(window, view));
     const int columns = static_cast<int>(plot.surface.xGrid.size());
@@ -210,7 +211,7 @@ TEST_F(Graph3DTest, HideKeepsThePlotAndItsEntryBringsItBack)
     EXPECT_EQ(list->count, 1);
     EXPECT_EQ(plot->surface.window, nullptr);
     EXPECT_EQ(plot->surface.hidden, 1);
-    EXPECT_EQ(RouteGraph3DCommand(kFirst3DWindowEntry, nullptr), 0);
+    EXPECT_EQ(RouteGraph3DCommand(cmd::kGraph3DWindowEntryFirst, nullptr), 0);
     ASSERT_NE(plot->surface.window, nullptr);
     EXPECT_TRUE(plot->surface.HasGrid());
     // Closing it any other way removes the plot.

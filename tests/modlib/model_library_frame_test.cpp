@@ -62,7 +62,7 @@ TEST_F(ModelLibraryInFrame, TextModelsBecomeALibraryWindowThatSavesAndTranslates
     ASSERT_EQ(text->kind, kWindowTextCircuit);
 
     PushSaveFileNameAnswer(PathOf("fast.lbr"));
-    Command(kCommandTextToLibrary);
+    Command(cmd::kSpiceToLibrary);
     WindowRecord* library = GetActiveChildRecord();
     ASSERT_NE(library, nullptr);
     ASSERT_EQ(library->kind, kWindowModelLibrary);
@@ -93,14 +93,14 @@ TEST_F(ModelLibraryInFrame, TextModelsBecomeALibraryWindowThatSavesAndTranslates
         win::CheckRadioButton(CurrentDialog(), kSearchCurrentType, kSearchDisk, kSearchCurrentLibrary);
     }).Then([] { win::SendMessage(CurrentDialog(), win::WM_COMMAND, win::IDOK, 0); });
     script.Install();
-    Command(kFindCommand);
+    Command(cmd::kFind);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(GetModelEditorData(library)->type, kModelNpn);
     EXPECT_EQ(win::GetWindowText(win::GetDlgItem(library->window, kModelNameField)), "QFAST");
 
     // Back to text from the library window.
     PushSaveFileNameAnswer(PathOf("fast.lib"));
-    Command(kCommandLibraryToText);
+    Command(cmd::kLibraryToSpice);
     std::ifstream in(dir_ / "fast.lib", std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(written.find(".MODEL QFAST NPN"), std::string::npos) << written;

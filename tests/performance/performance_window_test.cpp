@@ -24,6 +24,7 @@
 #include "platform/menu.h"
 #include "platform/message_box.h"
 #include "results/waveform_store.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -429,11 +430,11 @@ TEST_F(PerformanceWindowTest, TheMenuListsTheWindowsAndTheDoubleClickPopupHides)
     Answering({Function(kHigh, {}), Ok()}, [] { return AddPerformanceWindow(); });
     PerformanceWindowRecord& node = Node();
     const win::HMENU popup = win::CreatePopupMenu();
-    win::AppendMenu(popup, win::MF_STRING, kCmdAddPerformanceWindow, "&Add Performance Window...");
+    win::AppendMenu(popup, win::MF_STRING, cmd::kAddPerformanceWindow, "&Add Performance Window...");
     RebuildPerformanceMenu(popup);
     RebuildPerformanceMenu(popup);  // again: the entries are made anew, not added twice
     ASSERT_EQ(win::GetMenuItemCount(popup), 3);
-    EXPECT_EQ(win::GetMenuItemID(popup, 2), static_cast<win::UINT>(kCmdFirstPerformanceWindow));
+    EXPECT_EQ(win::GetMenuItemID(popup, 2), static_cast<win::UINT>(cmd::kPerformanceWindowEntryFirst));
     win::DestroyMenu(popup);
 
     // A double click opens the window's popup; its Hide Window keeps the record.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "menu_test_app.h"
 #include "platform/bitmap.h"
@@ -209,26 +211,18 @@ TEST_F(MenuItemsTest, TheResourceCompilerRejectsMistakesWithFileAndLine)
     }
 }
 
-// The program's code names its commands as the menu files do: every item of the program's menus
-// names its command, and a name stands for one command only.
-TEST_F(MenuItemsTest, TheProgramsMenusNameEveryCommandOnce)
+// Compiles each source as the program's menus: a case with a message fails with it, at the
+// source's place; the others compile into a header holding `header`.
+struct ProgramSource {
+    std::string source;
+    const char* message;  // empty: compiles
+};
+
+void ExpectProgramSources(const std::string& stem, const std::vector<ProgramSource>& cases, const std::string& header)
 {
-    struct Case {
-        const char* source;
-        const char* message;  // empty: compiles
-    };
-    const Case cases[] = {
-        {"MENU 1\n  ITEM \"&Rotate\" 17209 kRotate\n  ITEM \"Again\" 17209 kRotate CHECKED\nEND\n"
-         "COMMANDS\n  COMMAND 17805 kContextHelp   # Alt+F1\nEND\n", ""},
-        {"MENU 1\n  ITEM \"&Rotate\" 17209\nEND\n", ":2: error: the item does not name its command"},
-        {"MENU 1\n  ITEM \"&Rotate\" 17209 kRotate\n  ITEM \"Flip\" 17210 kRotate\nEND\n",
-         ":3: error: kRotate already names command 17209"},
-        {"MENU 1\n  ITEM \"&Rotate\" 17209 kRotate\nEND\nCOMMANDS\n  COMMAND 17209 kTurn\nEND\n",
-         ":5: error: command 17209 is already named kRotate"},
-    };
     int n = 0;
     for (const auto& c : cases) {
-        const std::string base = ::testing::TempDir() + "named" + std::to_string(n++);
+        const std::string base = ::testing::TempDir() + stem + std::to_string(n++);
         std::ofstream(base + ".menu") << c.source;
         std::string cmd = "./gen_menus program " + base + ".cpp " + base + ".h " + base + ".menu 2> " + base + ".txt";
         const int status = std::system(cmd.c_str());
@@ -241,11 +235,52 @@ TEST_F(MenuItemsTest, TheProgramsMenusNameEveryCommandOnce)
         }
         EXPECT_EQ(status, 0) << text;
         std::ifstream in(base + ".h");
-        std::string header((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_NE(header.find("inline constexpr int kRotate = 17209;\ninline constexpr int kContextHelp = 17805;\n"),
-                  std::string::npos)
-            << header;
+        std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(written.find(header), std::string::npos) << written;
     }
+}
+
+// The program's code names its commands as the menu files do: every item of the program's menus
+// names its command, and a name stands for one command only.
+TEST_F(MenuItemsTest, TheProgramsMenusNameEveryCommandOnce)
+{
+    ExpectProgramSources(
+        "named",
+        {
+            {"MENU 1\n  ITEM \"&Rotate\" 17209 kRotate\n  ITEM \"Again\" 17209 kRotate CHECKED\nEND\n"
+             "COMMANDS\n  COMMAND 17805 kContextHelp   # Alt+F1\nEND\n", ""},
+            {"MENU 1\n  ITEM \"&Rotate\" 17209\nEND\n", ":2: error: the item does not name its command"},
+            {"MENU 1\n  ITEM \"&Rotate\" 17209 kRotate\n  ITEM \"Flip\" 17210 kRotate\nEND\n",
+             ":3: error: kRotate already names command 17209"},
+            {"MENU 1\n  ITEM \"&Rotate\" 17209 kRotate\nEND\nCOMMANDS\n  COMMAND 17209 kTurn\nEND\n",
+             ":5: error: command 17209 is already named kRotate"},
+        },
+        "inline constexpr int kRotate = 17209;\ninline constexpr int kContextHelp = 17805;\n");
+}
+
+// A family the router tells by its ids is written once, as a range, and the code reads its ends
+// by name; a range that would send a command to two families, or ends nowhere, fails the build.
+TEST_F(MenuItemsTest, CommandRangesGiveTheirEndsByNameAndNeverShareAnId)
+{
+    // The menu's four lines come first: the COMMANDS block begins on line 5.
+    const std::string menu = "MENU 1\n  ITEM \"1\" 17541 kPalette1\n  ITEM \"9\" 17549 kPalette9\nEND\nCOMMANDS\n";
+    ExpectProgramSources(
+        "range",
+        {
+            {menu + "  RANGE kPalette kPalette1 kPalette9\n  RANGE kRecentFile 3892 0xF3B\nEND\n", ""},
+            {menu + "  RANGE kPalette kPalette1 kPalette8\nEND\n", ":6: error: kPalette8 names no command"},
+            {menu + "  RANGE kPalette kPalette9 kPalette1\nEND\n", ":6: error: the range kPalette ends before it begins"},
+            {menu + "  RANGE kPalette kPalette1 kPalette9\n  RANGE kTools 17530 17541\nEND\n",
+             ":7: error: the range kTools shares ids with the range kPalette"},
+            {menu + "  RANGE kPalette 17541 17549\n  RANGE kPalette 3892 3899\nEND\n",
+             ":7: error: the range kPalette is defined twice"},
+            {menu + "  COMMAND 17000 kPaletteFirst\n  RANGE kPalette kPalette1 kPalette9\nEND\n",
+             ":7: error: kPaletteFirst already names a command"},
+            {menu + "  RANGE kPalette 17541\nEND\n", ":6: error: RANGE <name> <first> <last> was expected"},
+            {menu + "  RANGE kPalette 17541 Nine\nEND\n", ":6: error: a range ends in a command's number or name: Nine"},
+        },
+        "inline constexpr int kPaletteFirst = 17541;\ninline constexpr int kPaletteLast = 17549;\n"
+        "inline constexpr int kRecentFileFirst = 3892;\ninline constexpr int kRecentFileLast = 3899;\n");
 }
 
 TEST_F(MenuItemsTest, TheBarWrapsIntoRowsAndDrawMenuBarMovesTheClientArea)

@@ -19,6 +19,7 @@
 #include "plots/limits_dialog.h"
 #include "app/command_routing.h"
 #include "plots/plot_cursors.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -123,7 +124,7 @@ TEST_F(AnalysisInFrame, TheAnalysisMenuStartsAndRunIsF2)
     WindowRecord* circuit = nullptr;
     ASSERT_EQ(LoadCircuitFile(nullptr, path, kFileKindTextCircuit, kLoadDefaults, circuit), 0);
     PumpFrameMessages();
-    RouteCommand(Frame().frame, 17600, 0);
+    RouteCommand(Frame().frame, cmd::kTransientAnalysis, 0);
     PumpFrameMessages();
     for (const auto& m : win::MessageBoxLog()) ADD_FAILURE() << m.text;
     WindowRecord* analysis = RunControl().analysisWindow;
@@ -132,12 +133,12 @@ TEST_F(AnalysisInFrame, TheAnalysisMenuStartsAndRunIsF2)
     EXPECT_NE(AnalysisLimitsDialog(), nullptr);
     // Nothing is run yet: the curves come with the run.
     EXPECT_TRUE(analysis->plot->curves.empty() || analysis->plot->curves[0]->lastPointIndex < 0);
-    RouteCommand(Frame().frame, 16059, 0);
+    RouteCommand(Frame().frame, cmd::kRun, 0);
     PumpFrameMessages();
     ASSERT_FALSE(analysis->plot->curves.empty());
     EXPECT_GT(analysis->plot->curves[0]->lastPointIndex, 20);
     // Another kind from the menu ends the open analysis and starts its own.
-    RouteCommand(Frame().frame, 17601, 0);
+    RouteCommand(Frame().frame, cmd::kAcAnalysis, 0);
     PumpFrameMessages();
     EXPECT_EQ(Analysis().analysisKind, kAnalysisAc);
     EXPECT_EQ(RunControl().probeFlag, 0);

@@ -29,6 +29,7 @@
 #include "plots/plot_view.h"
 #include "plots/plot_view_commands.h"
 #include "results/waveform_store.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -159,7 +160,7 @@ TEST_F(AnalysisWindowTest, CursorsByKeysClicksAndTypedValuesReadTheStoredPoints)
 {
     ASSERT_EQ(Run(kRc, kAnalysisTransient), 0);
     WindowRecord* w = Window();
-    SetEditMode(w, kCommandCursorMode);
+    SetEditMode(w, cmd::kModeCursor);
     Pump();
     CurveRecord& c = Curve(0);
     EXPECT_EQ(GetCursorPointIndex(w, 0, 0), 0);
@@ -188,10 +189,10 @@ TEST_F(AnalysisWindowTest, CursorsByKeysClicksAndTypedValuesReadTheStoredPoints)
     EXPECT_DOUBLE_EQ(c.cursorX[1], PixelToValue(c, kWaveformX, c.plotRect.left + 10));
 
     // Go to Y: the left cursor lands where the curve crosses 0.5 V.
-    ASSERT_EQ(GoToCursorValue(w, kCommandGoToY, 0, 0.5), 1);
+    ASSERT_EQ(GoToCursorValue(w, cmd::kGoToY, 0, 0.5), 1);
     EXPECT_NEAR(c.cursorY[0], 0.5, 1e-9);
     EXPECT_NEAR(c.cursorX[0], 1e-3 * std::log(2.0), 2e-5);  // RC = 1 ms
-    ASSERT_EQ(GoToCursorValue(w, kCommandGoToX, 1, 2e-3), 1);
+    ASSERT_EQ(GoToCursorValue(w, cmd::kGoToX, 1, 2e-3), 1);
     EXPECT_DOUBLE_EQ(c.cursorX[1], 2e-3);
     EXPECT_NEAR(c.cursorY[1], 1.0 - std::exp(-2.0), 2e-3);
     win::InvalidateRect(w->window, nullptr, 1);
@@ -211,37 +212,37 @@ TEST_F(AnalysisWindowTest, CommandsOfTheWindow)
     WindowRecord* w = Window();
     std::int32_t& options = PlotViewOf(w->plot).optionWord[kAnalysisTransient];
     const std::int32_t before = options;
-    EXPECT_EQ(RoutePlotViewCommand(w, 18403), 0);  // Horizontal Axis Grids
+    EXPECT_EQ(RoutePlotViewCommand(w, cmd::kHorizontalAxisGrids), 0);  // Horizontal Axis Grids
     EXPECT_EQ(options, before ^ 8);
-    EXPECT_EQ(RoutePlotViewCommand(w, 18406), 0);  // Base Line
+    EXPECT_EQ(RoutePlotViewCommand(w, cmd::kBaseLine), 0);  // Base Line
     EXPECT_EQ(options, before ^ 8 ^ 0x10000);
     // A search mode puts the window into Cursor mode; the second cursor's keys move the right one.
-    EXPECT_EQ(RoutePlotViewCommand(w, 18674), 0);
-    EXPECT_EQ(PlotCursors().searchMode, kSearchLow);
+    EXPECT_EQ(RoutePlotViewCommand(w, cmd::kSearchLow), 0);
+    EXPECT_EQ(PlotCursors().searchMode, cmd::kSearchLow);
     EXPECT_TRUE(InCursorMode(w));
-    PlotCursors().searchMode = kSearchNext;
+    PlotCursors().searchMode = cmd::kSearchNext;
     const std::int32_t right = GetCursorPointIndex(w, 0, 1);
     EXPECT_EQ(RoutePlotViewCommand(w, 764), 0);
     EXPECT_EQ(GetCursorPointIndex(w, 0, 1), right - 1);
-    EXPECT_EQ(RoutePlotViewCommand(w, 17504), 0);
+    EXPECT_EQ(RoutePlotViewCommand(w, cmd::kZoomIn), 0);
     EXPECT_DOUBLE_EQ(Curve(0).axisHigh[kWaveformX], 3.75e-3);
     // Tags from the cursors hold their values.
     const std::int32_t objects = Plot().objects.count;
-    EXPECT_EQ(RoutePlotViewCommand(w, 17185), 0);
+    EXPECT_EQ(RoutePlotViewCommand(w, cmd::kTagRight), 0);
     ASSERT_EQ(Plot().objects.count, objects + 1);
     const auto* tag = static_cast<const PlotObject*>(Plot().objects.head);
     EXPECT_EQ(tag->style, 0x901);
     EXPECT_DOUBLE_EQ(tag->x1, Curve(0).cursorX[1]);
     EXPECT_DOUBLE_EQ(tag->y1, Curve(0).cursorY[1]);
-    EXPECT_EQ(RoutePlotViewCommand(w, 17187), 0);
+    EXPECT_EQ(RoutePlotViewCommand(w, cmd::kTagVertical), 0);
     tag = static_cast<const PlotObject*>(Plot().objects.head);
     EXPECT_EQ(tag->style, 0x800);
     EXPECT_DOUBLE_EQ(tag->x1, Curve(0).cursorX[0]);
     EXPECT_DOUBLE_EQ(tag->x2, Curve(0).cursorX[1]);
     EXPECT_DOUBLE_EQ(tag->measured, (tag->x1 + tag->x2) / 2);
     // Other windows do not take them.
-    EXPECT_EQ(RoutePlotViewCommand(record_, 17504), 1);
-    EXPECT_EQ(RoutePlotViewCommand(w, 17102), 1);
+    EXPECT_EQ(RoutePlotViewCommand(record_, cmd::kZoomIn), 1);
+    EXPECT_EQ(RoutePlotViewCommand(w, cmd::kOpen), 1);
 }
 
 TEST_F(AnalysisWindowTest, GoToDialogSendsEitherCursorAndKeepsItsText)
@@ -249,7 +250,7 @@ TEST_F(AnalysisWindowTest, GoToDialogSendsEitherCursorAndKeepsItsText)
     ASSERT_EQ(Run(kRc, kAnalysisTransient), 0);
     ResetGoToDialogForTests();
     WindowRecord* w = Window();
-    ASSERT_EQ(RoutePlotViewCommand(w, kCommandGoToY), 0);
+    ASSERT_EQ(RoutePlotViewCommand(w, cmd::kGoToY), 0);
     EXPECT_TRUE(InCursorMode(w));
     win::HWND dialog = win::FindWindow(nullptr, "Go to Y");
     ASSERT_NE(dialog, nullptr);
@@ -265,7 +266,7 @@ TEST_F(AnalysisWindowTest, GoToDialogSendsEitherCursorAndKeepsItsText)
     win::SendMessage(dialog, win::WM_COMMAND, 1, 0);
     EXPECT_FALSE(win::IsWindow(dialog));
     // The text typed for a form comes back when the form opens again.
-    dialog = OpenGoToDialog(w, kCommandGoToY);
+    dialog = OpenGoToDialog(w, cmd::kGoToY);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(win::GetDlgItemText(dialog, 10), "0.25+0.5");
     win::SendMessage(dialog, win::WM_COMMAND, 2, 0);
@@ -293,7 +294,7 @@ TEST_F(AnalysisWindowTest, ZoomPanUndoAndAutoScale)
     const double shift = PixelToValue(c, kWaveformX, from) - PixelToValue(c, kWaveformX, to);
     DragPlot(w, {from, y}, {to, y});
     EXPECT_NEAR(c.axisLow[kWaveformX], before + shift, span * 1e-12);
-    PanPlotCommand(w, kCommandPanRight);
+    PanPlotCommand(w, cmd::kCtrlRight);
     EXPECT_NEAR(c.axisLow[kWaveformX], before + shift + span / 10, span * 1e-9);
     AutoScaleCurrentPlotGroup(w, true);
     EXPECT_DOUBLE_EQ(c.axisLow[kWaveformX], 0.0);

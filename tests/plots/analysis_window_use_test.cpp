@@ -32,6 +32,7 @@
 #include "plots/plot_object_draw.h"
 #include "plots/plot_object_geometry.h"
 #include "plots/probe_mode.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -186,7 +187,7 @@ TEST_F(AnalysisWindowUseTest, TheHelpBarNamesThePartOfTheFrameUnderThePointer)
 {
     WindowRecord* circuit = Load();
     ASSERT_NE(circuit, nullptr);
-    RouteCommand(Frame().frame, 17600, 0);
+    RouteCommand(Frame().frame, cmd::kTransientAnalysis, 0);
     PumpFrameMessages();
     WindowRecord* analysis = RunControl().analysisWindow;
     ASSERT_NE(analysis, nullptr);
@@ -207,7 +208,7 @@ TEST_F(AnalysisWindowUseTest, PlacementsAreKeptPerKindOfRun)
 
     // A first probe run stands the two windows side by side.
     win::SendMessage(Frame().mdiClient, win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(circuit->window), 0);
-    RouteCommand(Frame().frame, 17603, 0);
+    RouteCommand(Frame().frame, cmd::kProbeTransient, 0);
     PumpFrameMessages();
     WindowRecord* analysis = RunControl().analysisWindow;
     ASSERT_NE(analysis, nullptr);
@@ -225,7 +226,7 @@ TEST_F(AnalysisWindowUseTest, PlacementsAreKeptPerKindOfRun)
     // A normal run has its own pair: none stored yet, so the circuit is not moved.
     win::MoveWindow(circuit->window, 0, 0, 400, 300, 1);
     RunControl().probeFlag = 0;
-    RouteCommand(Frame().frame, 17600, 0);
+    RouteCommand(Frame().frame, cmd::kTransientAnalysis, 0);
     PumpFrameMessages();
     analysis = RunControl().analysisWindow;
     ASSERT_NE(analysis, nullptr);
@@ -237,7 +238,7 @@ TEST_F(AnalysisWindowUseTest, PlacementsAreKeptPerKindOfRun)
 
     // The next probe run puts both back.
     win::SendMessage(Frame().mdiClient, win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(circuit->window), 0);
-    RouteCommand(Frame().frame, 17603, 0);
+    RouteCommand(Frame().frame, cmd::kProbeTransient, 0);
     PumpFrameMessages();
     analysis = RunControl().analysisWindow;
     ASSERT_NE(analysis, nullptr);
@@ -248,7 +249,7 @@ TEST_F(AnalysisWindowUseTest, PlacementsAreKeptPerKindOfRun)
 
     // And the next normal run the normal pair.
     RunControl().probeFlag = 0;
-    RouteCommand(Frame().frame, 17600, 0);
+    RouteCommand(Frame().frame, cmd::kTransientAnalysis, 0);
     PumpFrameMessages();
     analysis = RunControl().analysisWindow;
     ASSERT_NE(analysis, nullptr);

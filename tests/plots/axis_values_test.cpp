@@ -21,6 +21,7 @@
 #include "plots/plot_view.h"
 #include "results/plot_view_settings.h"
 #include "results/waveform_store.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -370,13 +371,13 @@ TEST(CurveRangeCommands, SetOrderZoomPanAndUndo)
     c.linear[kWaveformX] = 0;
     c.axisLow[kWaveformX] = 1.0;
     c.axisHigh[kWaveformX] = 1000.0;
-    PanPlotCommand(&window, kCommandPanLeft);
+    PanPlotCommand(&window, cmd::kCtrlLeft);
     EXPECT_DOUBLE_EQ(c.axisLow[kWaveformX], 0.1);
     EXPECT_DOUBLE_EQ(c.axisHigh[kWaveformX], 100.0);
     c.linear[kWaveformX] = 1;
     c.axisLow = {0.0, 0.0};
     c.axisHigh = {10.0, 1.0};
-    PanPlotCommand(&window, kCommandPanUp);
+    PanPlotCommand(&window, cmd::kCtrlDown);
     EXPECT_DOUBLE_EQ(c.axisLow[kWaveformY], 0.1);
 
     // Zoom to a dragged box in pixels; a single point changes nothing.

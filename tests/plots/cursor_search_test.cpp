@@ -13,6 +13,7 @@
 #include "results/curve_record.h"
 #include "plots/plot_cursors.h"
 #include "results/waveform_store.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -24,7 +25,7 @@ protected:
         ResetRunControlForTests();
         ResetPlotCursorsForTests();
         window_.kind = kWindowAnalysis;
-        window_.mode = kCommandCursorMode;
+        window_.mode = cmd::kModeCursor;
         window_.plot = std::make_shared<PlotRecord>();
     }
 
@@ -74,57 +75,57 @@ TEST_F(CursorSearchTest, NextWrapsInsideTheRunAndSkipsTheWarmUp)
     CurveRecord& c = AddCurve(1);
     c.warmUpCount = 2;
     StoreRuns({{{0, 1, 2, 3, 4, 5}, {9, 8, 7, 6, 5, 4}}});
-    EXPECT_EQ(Find(3, kStepRight, kSearchNext), 4);
-    EXPECT_EQ(Find(5, kStepRight, kSearchNext), 2);   // past the end: first after the warm-up
-    EXPECT_EQ(Find(2, kStepLeft, kSearchNext), 5);    // into the warm-up: the last point
-    EXPECT_EQ(Find(11, kStepRight, kSearchNext), 8);  // in run 1 (points 6 to 11)
-    EXPECT_EQ(Find(99, kStepRight, kSearchNext), -1);
-    window_.mode = kCommandSelectMode;
-    EXPECT_EQ(Find(3, kStepRight, kSearchNext), 0);
+    EXPECT_EQ(Find(3, kStepRight, cmd::kSearchNext), 4);
+    EXPECT_EQ(Find(5, kStepRight, cmd::kSearchNext), 2);   // past the end: first after the warm-up
+    EXPECT_EQ(Find(2, kStepLeft, cmd::kSearchNext), 5);    // into the warm-up: the last point
+    EXPECT_EQ(Find(11, kStepRight, cmd::kSearchNext), 8);  // in run 1 (points 6 to 11)
+    EXPECT_EQ(Find(99, kStepRight, cmd::kSearchNext), -1);
+    window_.mode = cmd::kModeSelect;
+    EXPECT_EQ(Find(3, kStepRight, cmd::kSearchNext), 0);
 }
 
 TEST_F(CursorSearchTest, PeakValleyAndInflectionWalkAndWrap)
 {
     AddCurve(1);
     StoreRuns({{{0, 1, 2, 3, 2, 1, 0, 1, 2, 1}}});
-    EXPECT_EQ(Find(0, kStepRight, kSearchPeak), 3);
-    EXPECT_EQ(Find(3, kStepRight, kSearchPeak), 8);
-    EXPECT_EQ(Find(3, kStepRight, kSearchValley), 6);
-    EXPECT_EQ(Find(9, kStepLeft, kSearchPeak), 8);
+    EXPECT_EQ(Find(0, kStepRight, cmd::kSearchPeak), 3);
+    EXPECT_EQ(Find(3, kStepRight, cmd::kSearchPeak), 8);
+    EXPECT_EQ(Find(3, kStepRight, cmd::kSearchValley), 6);
+    EXPECT_EQ(Find(9, kStepLeft, cmd::kSearchPeak), 8);
     // From the last peak to the right: the walk wraps to the start and finds the first peak.
-    EXPECT_EQ(Find(8, kStepRight, kSearchPeak), 3);
+    EXPECT_EQ(Find(8, kStepRight, cmd::kSearchPeak), 3);
 }
 
 TEST_F(CursorSearchTest, PeakOnARisingRunEndsOnItsLargestValue)
 {
     AddCurve(1);
     StoreRuns({{{0, 1, 2, 4, 8, 9}}});
-    EXPECT_EQ(Find(2, kStepRight, kSearchPeak), 5);
-    EXPECT_EQ(Find(5, kStepRight, kSearchPeak), 5);
+    EXPECT_EQ(Find(2, kStepRight, cmd::kSearchPeak), 5);
+    EXPECT_EQ(Find(5, kStepRight, cmd::kSearchPeak), 5);
     // A falling run has no valley inside it: its lowest value is the answer.
-    EXPECT_EQ(Find(5, kStepLeft, kSearchValley), 0);
+    EXPECT_EQ(Find(5, kStepLeft, cmd::kSearchValley), 0);
 }
 
 TEST_F(CursorSearchTest, InflectionFindsTheSteepestPoint)
 {
     AddCurve(1);
     StoreRuns({{{0, 1, 3, 6, 8, 9, 9, 9}}});
-    EXPECT_EQ(Find(0, kStepRight, kSearchInflection), 3);
+    EXPECT_EQ(Find(0, kStepRight, cmd::kSearchInflection), 3);
 }
 
 TEST_F(CursorSearchTest, HighLowAndGlobalSearchesOverRuns)
 {
     AddCurve(1);
     StoreRuns({{{1, 5, 2, 5, 0}, {3, 7, 7, -4, 2}}});
-    EXPECT_EQ(Find(0, kStepRight, kSearchHigh), 1);   // the first of the two fives
-    EXPECT_EQ(Find(0, kStepRight, kSearchLow), 4);
-    EXPECT_EQ(Find(2, kStepRight, kSearchGlobalHigh), 6);
-    EXPECT_EQ(Find(2, kStepRight, kSearchGlobalLow), 8);
+    EXPECT_EQ(Find(0, kStepRight, cmd::kSearchHigh), 1);   // the first of the two fives
+    EXPECT_EQ(Find(0, kStepRight, cmd::kSearchLow), 4);
+    EXPECT_EQ(Find(2, kStepRight, cmd::kSearchGlobalHigh), 6);
+    EXPECT_EQ(Find(2, kStepRight, cmd::kSearchGlobalLow), 8);
     // A run step carries the cursor to the nearest X of the next run (wrapping round).
-    EXPECT_EQ(Find(3, kStepNextRun, kSearchNext), 8);
-    EXPECT_EQ(Find(3, kStepPreviousRun, kSearchNext), 8);
-    EXPECT_EQ(Find(8, kStepNextRun, kSearchNext), 3);
-    EXPECT_EQ(Find(3, kStepNextRun, kSearchHigh), 6);
+    EXPECT_EQ(Find(3, kStepNextRun, cmd::kSearchNext), 8);
+    EXPECT_EQ(Find(3, kStepPreviousRun, cmd::kSearchNext), 8);
+    EXPECT_EQ(Find(8, kStepNextRun, cmd::kSearchNext), 3);
+    EXPECT_EQ(Find(3, kStepNextRun, cmd::kSearchHigh), 6);
 }
 
 TEST_F(CursorSearchTest, PlacingAtXOrYAndTheOtherCurvesReadouts)
@@ -140,24 +141,24 @@ TEST_F(CursorSearchTest, PlacingAtXOrYAndTheOtherCurvesReadouts)
     EXPECT_DOUBLE_EQ(far.cursorX[0], 0.0);  // another group keeps its cursors
 
     // Go to X 2.5: the cursor stands at exactly that X, its Y interpolated.
-    ASSERT_EQ(GoToCursorValue(&window_, kCommandGoToX, 1, 2.5), 1);
+    ASSERT_EQ(GoToCursorValue(&window_, cmd::kGoToX, 1, 2.5), 1);
     EXPECT_DOUBLE_EQ(lead.cursorX[1], 2.5);
     EXPECT_DOUBLE_EQ(lead.cursorY[1], 25.0);
     EXPECT_DOUBLE_EQ(other.cursorY[1], 2.5);
     // Go to Y 25 twice: the rising crossing, then (searching on) the falling one.
-    ASSERT_EQ(GoToCursorValue(&window_, kCommandGoToY, 0, 25.0), 1);
+    ASSERT_EQ(GoToCursorValue(&window_, cmd::kGoToY, 0, 25.0), 1);
     EXPECT_DOUBLE_EQ(lead.cursorX[0], 2.5);
-    ASSERT_EQ(GoToCursorValue(&window_, kCommandGoToY, 0, 25.0), 1);
+    ASSERT_EQ(GoToCursorValue(&window_, cmd::kGoToY, 0, 25.0), 1);
     EXPECT_DOUBLE_EQ(lead.cursorX[0], 3.5);
     EXPECT_DOUBLE_EQ(lead.cursorY[0], 25.0);
     // A value no segment reaches leaves the cursor where it was.
-    EXPECT_EQ(GoToCursorValue(&window_, kCommandGoToX, 0, 7.0), 0);
+    EXPECT_EQ(GoToCursorValue(&window_, cmd::kGoToX, 0, 7.0), 0);
     EXPECT_DOUBLE_EQ(lead.cursorX[0], 3.5);
 
     // On a logarithmic X axis (a Bode plot) the crossing lies between the logarithms of the two
     // frequencies, where the drawn segment and the readout put the level typed.
     lead.linear[kWaveformX] = 0;
-    ASSERT_EQ(GoToCursorValue(&window_, kCommandGoToY, 0, 25.0), 1);
+    ASSERT_EQ(GoToCursorValue(&window_, cmd::kGoToY, 0, 25.0), 1);
     EXPECT_DOUBLE_EQ(lead.cursorX[0], std::sqrt(6.0));
     EXPECT_NEAR(lead.cursorY[0], 25.0, 1e-12);
     lead.linear[kWaveformX] = 1;
@@ -179,12 +180,12 @@ TEST_F(CursorSearchTest, StepCommandsUseTheSearchModeAndInitPlacesBothCursors)
     EXPECT_EQ(GetCursorPointIndex(&window_, 0, 1), 5);
     HandleCursorStepCommand(&window_, kStepRight, 0);
     EXPECT_EQ(GetCursorPointIndex(&window_, 0, 0), 2);
-    PlotCursors().searchMode = kSearchPeak;
+    PlotCursors().searchMode = cmd::kSearchPeak;
     HandleCursorStepCommand(&window_, kStepRight, 0);
     EXPECT_EQ(GetCursorPointIndex(&window_, 0, 0), 3);
     EXPECT_DOUBLE_EQ(c.cursorY[0], 3.0);
     // The next run: the other cursor goes there by Next, this one by the search mode.
-    PlotCursors().searchMode = kSearchHigh;
+    PlotCursors().searchMode = cmd::kSearchHigh;
     HandleCursorStepCommand(&window_, kStepNextRun, 0);
     EXPECT_EQ(GetCursorPointIndex(&window_, 0, 0), 9);
     EXPECT_EQ(c.cursorRun[1], 1);

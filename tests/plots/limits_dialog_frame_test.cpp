@@ -31,6 +31,7 @@
 #include "platform/window.h"
 #include "results/curve_record.h"
 #include "plots/limits_dialog.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -100,7 +101,7 @@ protected:
         WindowRecord* circuit = nullptr;
         ASSERT_EQ(LoadCircuitFile(nullptr, (dir_ / "rc.cir").string(), kFileKindTextCircuit, kLoadDefaults, circuit), 0);
         PumpFrameMessages();
-        RouteCommand(Frame().frame, 17600, 0);
+        RouteCommand(Frame().frame, cmd::kTransientAnalysis, 0);
         PumpFrameMessages();
         for (const auto& box : win::MessageBoxLog()) ADD_FAILURE() << box.text;
         ASSERT_NE(AnalysisLimitsDialog(), nullptr);

@@ -30,6 +30,7 @@
 #include "results/waveform_store.h"
 #include "document/editor_services.h"
 #include "document/pane_seams.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -67,7 +68,7 @@ protected:
     {
         win::SendMessage(Frame().mdiClient, win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(circuit->window), 0);
         PumpFrameMessages();
-        RouteCommand(Frame().frame, 17603, 0);
+        RouteCommand(Frame().frame, cmd::kProbeTransient, 0);
         PumpFrameMessages();
     }
 
@@ -106,12 +107,12 @@ TEST_F(ProbeCircuitTest, AClickOnANodePlotsItsVoltage)
     for (const char* name : {"&Probe", "&Vertical", "&Horizontal", "&Scope"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), name), texts.end()) << name;
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "&Transient"), texts.end());
-    win::HMENU probeMenu = FindPopupWithCommand(bar, kCmdProbeManyTraces);
+    win::HMENU probeMenu = FindPopupWithCommand(bar, cmd::kProbeManyTraces);
     ASSERT_NE(probeMenu, nullptr);
     win::SendMessage(Frame().frame, win::WM_INITMENUPOPUP, reinterpret_cast<win::WPARAM>(probeMenu), 0);
-    EXPECT_TRUE(win::GetMenuState(probeMenu, kCmdProbeManyTraces, win::MF_BYCOMMAND) & win::MF_CHECKED);
-    EXPECT_FALSE(win::GetMenuState(probeMenu, kCmdProbeOneTrace, win::MF_BYCOMMAND) & win::MF_CHECKED);
-    EXPECT_TRUE(win::GetMenuState(probeMenu, kCmdProbeDeleteAll, win::MF_BYCOMMAND) & win::MF_GRAYED);
+    EXPECT_TRUE(win::GetMenuState(probeMenu, cmd::kProbeManyTraces, win::MF_BYCOMMAND) & win::MF_CHECKED);
+    EXPECT_FALSE(win::GetMenuState(probeMenu, cmd::kProbeOneTrace, win::MF_BYCOMMAND) & win::MF_CHECKED);
+    EXPECT_TRUE(win::GetMenuState(probeMenu, cmd::kProbeDeleteAll, win::MF_BYCOMMAND) & win::MF_GRAYED);
     win::SendMessage(Frame().mdiClient, win::WM_MDITILE, 0, 0);
     PumpFrameMessages();
 
@@ -189,21 +190,21 @@ TEST_F(ProbeCircuitTest, AnUnchangedCircuitIsProbedFromItsKeptRun)
     PumpFrameMessages();
 
     MarkModified(circuit);
-    CurrentProbeDescriptor().words[kProbeKeep] = kCmdProbeSaveAll;
+    CurrentProbeDescriptor().words[kProbeKeep] = cmd::kProbeSaveAll;
     StartTransientProbe(circuit);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(RunDataTypeWord(dir_ / "probe.TSA"), 2);
     ExitAnalysis();
     PumpFrameMessages();
 
-    CurrentProbeDescriptor().words[kProbeKeep] = kCmdProbeSaveVI;
+    CurrentProbeDescriptor().words[kProbeKeep] = cmd::kProbeSaveVI;
     StartTransientProbe(circuit);
     for (const auto& m : win::MessageBoxLog()) ADD_FAILURE() << m.text;
     ASSERT_EQ(Analysis().analysisKind, kAnalysisTransient);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(RunControl().probeState, kProbeIdle);
     // The kept run holds everything.
-    EXPECT_EQ(CurrentProbeDescriptor().words[kProbeKeep], kCmdProbeSaveAll);
+    EXPECT_EQ(CurrentProbeDescriptor().words[kProbeKeep], cmd::kProbeSaveAll);
     ClickJunction(circuit);
     for (const auto& m : win::MessageBoxLog()) ADD_FAILURE() << m.text;
     EXPECT_EQ(runs, 3);  // the replot

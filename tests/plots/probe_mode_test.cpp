@@ -152,13 +152,13 @@ TEST_F(ProbeTest, AClickOnATransistorPlotsItsPinPairVoltage)
     EXPECT_NE(ProbeMode().rows[1].color, -1);
 
     // One Trace: each click replaces the single row.
-    EXPECT_EQ(HandleProbeMenuCommand(kCmdProbeOneTrace), 0);
+    EXPECT_EQ(HandleProbeMenuCommand(cmd::kProbeOneTrace), 0);
     EXPECT_EQ(HandleProbeClick(circuit_, 24 * 8, 16 * 8, 1), 1);
     ASSERT_EQ(ProbeMode().rows.size(), 1u);
     EXPECT_EQ(ProbeMode().rows[0].node, 9);
 
     // A click on nothing adds a row without a name, which is dropped again.
-    EXPECT_EQ(HandleProbeMenuCommand(kCmdProbeManyTraces), 0);
+    EXPECT_EQ(HandleProbeMenuCommand(cmd::kProbeManyTraces), 0);
     const int before = runs_;
     EXPECT_EQ(HandleProbeClick(circuit_, 400 * 8, 400 * 8, 1), 0);
     EXPECT_EQ(ProbeMode().rows.size(), 1u);
@@ -179,21 +179,21 @@ TEST_F(ProbeTest, MenuCommandsSetTheDescriptor)
     EXPECT_EQ(d.words[kProbeXQuantity], 16018);
     EXPECT_EQ(HandleProbeMenuCommand(cmd::kProbeGroup5), 0);
     EXPECT_EQ(d.words[kProbeGroup], 5);
-    EXPECT_EQ(HandleProbeMenuCommand(kCmdProbeYLog), 0);
+    EXPECT_EQ(HandleProbeMenuCommand(cmd::kProbeYLog), 0);
     EXPECT_EQ(d.words[kProbeYScale], 1);
-    EXPECT_TRUE(ProbeMenuItem(kCmdProbeYLog).checked);
+    EXPECT_TRUE(ProbeMenuItem(cmd::kProbeYLog).checked);
     EXPECT_EQ(HandleProbeMenuCommand(12345), 1);  // not a probe command
 
     // Save All reruns when the last run kept only V and I; never available in AC.
-    EXPECT_EQ(HandleProbeMenuCommand(kCmdProbeSaveAll), 0);
+    EXPECT_EQ(HandleProbeMenuCommand(cmd::kProbeSaveAll), 0);
     EXPECT_EQ(ProbeMode().keepWord, 2);
     EXPECT_EQ(runs_, 1);
-    EXPECT_TRUE(ProbeMenuItem(kCmdProbeSaveAll).enabled);
+    EXPECT_TRUE(ProbeMenuItem(cmd::kProbeSaveAll).enabled);
     EXPECT_TRUE(ProbeMenuItem(16012).enabled);
-    EXPECT_EQ(HandleProbeMenuCommand(kCmdProbeSaveVI), 0);
+    EXPECT_EQ(HandleProbeMenuCommand(cmd::kProbeSaveVI), 0);
     EXPECT_FALSE(ProbeMenuItem(16012).enabled);  // Capacitance needs Save All
     Analysis().analysisKind = kAnalysisAc;
-    EXPECT_FALSE(ProbeMenuItem(kCmdProbeSaveAll).enabled);
+    EXPECT_FALSE(ProbeMenuItem(cmd::kProbeSaveAll).enabled);
     EXPECT_EQ(CurrentProbeDescriptor().words[kProbeYFunction], 16034);
 }
 
@@ -218,7 +218,7 @@ TEST_F(ProbeTest, AddPlotTakesATypedExpressionAndAFailureTakesItOut)
     PromptAnswer answer;
     answer.text = "T*3";
     PushPromptAnswer(answer);
-    EXPECT_EQ(HandleProbeMenuCommand(kCmdProbeAddPlot), 0);
+    EXPECT_EQ(HandleProbeMenuCommand(cmd::kProbeAddPlot), 0);
     ASSERT_EQ(ProbeMode().rows.size(), 1u);
     EXPECT_EQ(ProbeMode().rows[0].yOverride.value_or(""), "T*3");
     EXPECT_EQ(ProbeMode().lastAddPlotText, "T*3");
@@ -242,13 +242,13 @@ TEST_F(ProbeTest, TheCircuitsNodeKindsShapeTheProbe)
 {
     std::array<std::int32_t, 2>& counts = circuit_->document->analysisNodeCounts;
     counts = {3, 0};
-    EXPECT_FALSE(ProbeMenuItem(kCmdProbeSeparate).enabled);
+    EXPECT_FALSE(ProbeMenuItem(cmd::kProbeSeparate).enabled);
     counts = {0, 4};
-    EXPECT_FALSE(ProbeMenuItem(kCmdProbeSeparate).enabled);
+    EXPECT_FALSE(ProbeMenuItem(cmd::kProbeSeparate).enabled);
     counts = {3, 4};
-    EXPECT_TRUE(ProbeMenuItem(kCmdProbeSeparate).enabled);
+    EXPECT_TRUE(ProbeMenuItem(cmd::kProbeSeparate).enabled);
     RunControl().running = 1;
-    EXPECT_FALSE(ProbeMenuItem(kCmdProbeSeparate).enabled);
+    EXPECT_FALSE(ProbeMenuItem(cmd::kProbeSeparate).enabled);
     RunControl().running = 0;
 
     int levelDuringRun = 0;

@@ -19,6 +19,7 @@
 #include "platform/print.h"
 #include "pdf_probe.h"
 #include "document/page_array.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -243,7 +244,7 @@ TEST_F(PrintLayout, TheGraphicsPreviewIncludesTilesMovesAndResizes)
         .Then([&] {
             lines = static_cast<int>(win::SendMessage(Item(kPreviewWindowList), win::LB_GETCOUNT, 0, 0));
             selectedAtStart = static_cast<int>(win::SendMessage(Item(kPreviewWindowList), win::LB_GETSELCOUNT, 0, 0));
-            Click(kPreviewTile);
+            Click(cmd::kTileHorizontal);
         })
         .Then([&] {
             SaveScreen("print_preview_graphics");

@@ -15,6 +15,7 @@
 #include "platform/message_box.h"
 #include "platform/print.h"
 #include "pdf_probe.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -45,7 +46,7 @@ protected:
         WindowRecord* circuit = WriteAndLoadCircuit(dir_, "chain.cir", ChainCircuit().c_str(), kFileKindSchematic,
                                                     kLoadDefaults | kLoadShowWindow, kDigitalTestModels);
         PumpFrameMessages();
-        RouteCommand(FrameWindow(), 17453, 0);
+        RouteCommand(FrameWindow(), cmd::kShowAllPaths, 0);
         PumpFrameMessages();
         return circuit;
     }

@@ -22,6 +22,7 @@
 #include "document/editor_services.h"
 #include "document/pane_seams.h"
 #include "schematic/zoom.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 
@@ -83,7 +84,7 @@ protected:
         win::SendMessage(Frame().mdiClient, win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(circuit->window), 0);
         win::SendMessage(Frame().mdiClient, win::WM_MDIMAXIMIZE, reinterpret_cast<win::WPARAM>(circuit->window), 0);
         PumpFrameMessages();
-        if (circuit->document->zoomFactor == 1.0) ZoomWindow(circuit, kCommandZoomIn);
+        if (circuit->document->zoomFactor == 1.0) ZoomWindow(circuit, cmd::kZoomIn);
         // The limits dialog stands aside, below the circuit.
         if (win::HWND limits = AnalysisLimitsDialog()) win::SetWindowPos(limits, nullptr, 300, 420, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
         win::InvalidateRect(circuit->window, nullptr, 1);

@@ -33,6 +33,7 @@
 #include "document/pane_seams.h"
 #include "schematic/schematic_render.h"
 #include "schematic/zoom.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -47,8 +48,6 @@ std::string ChainCircuit()
            CircuitWire(32, 10, 36, 10) + kDigitalRunSections;
 }
 
-constexpr int kModePointToEndPaths = 17582;
-constexpr int kModePointToPointPaths = 17583;
 
 class DigitalStatesTest : public DigitalRunTest {
 protected:
@@ -122,7 +121,7 @@ TEST_F(DigitalStatesTest, PathModesDoNothingOnTheAnalysisPlot)
     const CurveRecord& curve = *analysis->plot->curves[0];
     const int x = (curve.plotRect.left + curve.plotRect.right) / 2;
     const int y = (curve.plotRect.top + curve.plotRect.bottom) / 2;
-    for (int mode : {kModePointToEndPaths, kModePointToPointPaths}) {
+    for (int mode : {cmd::kModePointToEndPaths, cmd::kModePointToPointPaths}) {
         SetEditMode(analysis, mode);
         for (int click = 0; click < 2; ++click) {
             win::SendMessage(analysis->window, win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(x, y));

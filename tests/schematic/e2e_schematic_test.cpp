@@ -171,7 +171,7 @@ protected:
         int n = 0;
         for (const ComponentDefinition& definition : ListRecords<ComponentDefinition>(ComponentLibrary().definitions)) {
             if (definition.name == name) {
-                Command(kFirstComponentMenuCommand + n);
+                Command(cmd::kComponentMenuFirst + n);
                 return;
             }
             ++n;

@@ -32,6 +32,7 @@
 #include "schematic/schematic_render.h"
 #include "schematic/schematic_view.h"
 #include "schematic/zoom.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -154,7 +155,7 @@ TEST_F(NodeLabelsTest, OneLabelPerConnectionWithTheNodeNumberAndTheRunsValue)
     win::SendMessage(Frame().mdiClient, win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(circuit->window), 0);
     win::SendMessage(Frame().mdiClient, win::WM_MDIMAXIMIZE, reinterpret_cast<win::WPARAM>(circuit->window), 0);
     PumpFrameMessages();
-    ZoomWindow(circuit, kCommandZoomIn);
+    ZoomWindow(circuit, cmd::kZoomIn);
     if (win::HWND limits = AnalysisLimitsDialog())
         win::SetWindowPos(limits, nullptr, 300, 420, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
     Paint(circuit);
@@ -174,7 +175,7 @@ TEST_F(NodeLabelsTest, TheNodeNumbersCommandNumbersAnEditedSchematicFirst)
     document.connectivityStale = 1;
     win::SendMessage(Frame().mdiClient, win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(circuit->window), 0);
     PumpFrameMessages();
-    RouteCommand(FrameWindow(), 17403, 0);
+    RouteCommand(FrameWindow(), cmd::kViewNodeNumbers, 0);
     PumpFrameMessages();
     EXPECT_EQ(document.viewOptions & kShowNodes, kViewNodeNumbers);
     EXPECT_EQ(document.connectivityStale, 0);

@@ -10,6 +10,7 @@
 #include "document/page_tabs.h"
 #include "document/pane_scroll_bars.h"
 #include "document/pane_seams.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -36,14 +37,14 @@ protected:
 TEST_F(PageKeys, CtrlPageKeysStepThroughTheTabsAndStopAtTheEnds)
 {
     EXPECT_EQ(Tab(), 1);
-    PageKeyCommand(record_, kCommandNextPageTab);
+    PageKeyCommand(record_, cmd::kCtrlPageDown);
     EXPECT_EQ(Tab(), 2);
-    PageKeyCommand(record_, kCommandNextPageTab);
+    PageKeyCommand(record_, cmd::kCtrlPageDown);
     EXPECT_EQ(Tab(), 3);
-    PageKeyCommand(record_, kCommandNextPageTab);  // the last page stays
+    PageKeyCommand(record_, cmd::kCtrlPageDown);  // the last page stays
     EXPECT_EQ(Tab(), 3);
-    PageKeyCommand(record_, kCommandPreviousPageTab);
-    PageKeyCommand(record_, kCommandPreviousPageTab);
+    PageKeyCommand(record_, cmd::kCtrlPageUp);
+    PageKeyCommand(record_, cmd::kCtrlPageUp);
     EXPECT_EQ(Tab(), 1);
     EXPECT_EQ(record_->document->panePage[static_cast<std::size_t>(Pane())], 0);
 }
@@ -52,15 +53,15 @@ TEST_F(PageKeys, TheTextTabIsOneStepBeforeTheFirstPageAndBackAgain)
 {
     const int pane = Pane();
     CircuitDocument& document = *record_->document;
-    PageKeyCommand(record_, kCommandPreviousPageTab);
+    PageKeyCommand(record_, cmd::kCtrlPageUp);
     EXPECT_EQ(TextPaneOf(record_), pane);
     EXPECT_EQ(Tab(), 0);
     EXPECT_EQ(win::GetFocus(), document.textAreaWindow);
     EXPECT_EQ(IsTextEditActive(record_), 1);
     // From the editor: the text area has no tab before it; the next one is the first page again.
-    PageKeyCommand(record_, kCommandPreviousPageTab);
+    PageKeyCommand(record_, cmd::kCtrlPageUp);
     EXPECT_EQ(Tab(), 0);
-    PageKeyCommand(record_, kCommandNextPageTab);
+    PageKeyCommand(record_, cmd::kCtrlPageDown);
     EXPECT_EQ(TextPaneOf(record_), -1);
     EXPECT_EQ(document.panePage[static_cast<std::size_t>(pane)], 0);
     EXPECT_EQ(win::GetFocus(), record_->window);
@@ -74,24 +75,24 @@ TEST_F(PageKeys, CtrlHomeEndAndArrowsScrollTheDrawing)
     win::RECT rect{};
     GetPaneRect(record_, Pane(), rect);
     const win::RECT extent = record_->document->pages[0].extent;
-    PageKeyCommand(record_, kCommandPageKeyEnd);
+    PageKeyCommand(record_, cmd::kCtrlEnd);
     EXPECT_EQ(Origin().x, extent.right - (rect.right - rect.left));
     EXPECT_EQ(Origin().y, extent.bottom - (rect.bottom - rect.top));
-    PageKeyCommand(record_, kCommandPageKeyHome);
+    PageKeyCommand(record_, cmd::kCtrlHome);
     EXPECT_EQ(Origin().x, 0);
     EXPECT_EQ(Origin().y, 0);
-    PageKeyCommand(record_, kCommandPageKeyRight);
+    PageKeyCommand(record_, cmd::kCtrlRight);
     EXPECT_GT(Origin().x, 0);
     EXPECT_EQ(Origin().y, 0);
-    PageKeyCommand(record_, kCommandPageKeyDown);
+    PageKeyCommand(record_, cmd::kCtrlDown);
     EXPECT_GT(Origin().y, 0);
-    PageKeyCommand(record_, kCommandPageKeyLeft);
-    PageKeyCommand(record_, kCommandPageKeyUp);
+    PageKeyCommand(record_, cmd::kCtrlLeft);
+    PageKeyCommand(record_, cmd::kCtrlUp);
     EXPECT_EQ(Origin().x, 0);
     EXPECT_EQ(Origin().y, 0);
     // A small drawing: the end is the top-left corner too.
-    PageKeyCommand(record_, kCommandNextPageTab);
-    PageKeyCommand(record_, kCommandPageKeyEnd);
+    PageKeyCommand(record_, cmd::kCtrlPageDown);
+    PageKeyCommand(record_, cmd::kCtrlEnd);
     EXPECT_EQ(Origin().x, 0);
     EXPECT_EQ(Origin().y, 0);
 }
@@ -102,10 +103,10 @@ TEST_F(PageKeys, TheTextAreaKeepsItsOwnCtrlKeys)
     CheckPageExtent(record_, 0);
     UpdatePaneScrollBars(record_);
     const int pane = Pane();
-    PageKeyCommand(record_, kCommandPreviousPageTab);
+    PageKeyCommand(record_, cmd::kCtrlPageUp);
     ASSERT_EQ(TextPaneOf(record_), pane);
-    PageKeyCommand(record_, kCommandPageKeyEnd);
-    PageKeyCommand(record_, kCommandPageKeyRight);
+    PageKeyCommand(record_, cmd::kCtrlEnd);
+    PageKeyCommand(record_, cmd::kCtrlRight);
     const PageRecord& page = record_->document->pages[0];
     EXPECT_EQ(page.originX[static_cast<std::size_t>(pane)], 0);
     EXPECT_EQ(page.originY[static_cast<std::size_t>(pane)], 0);

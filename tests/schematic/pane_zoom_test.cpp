@@ -8,6 +8,7 @@
 #include "document/pane_scroll_bars.h"
 #include "document/pane_seams.h"
 #include "schematic/zoom.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -30,15 +31,15 @@ protected:
 TEST_F(PaneZoom, ScaleStopsAtTheLimits)
 {
     CircuitDocument& document = *record_->document;
-    for (int i = 0; i < 3; ++i) ZoomWindow(record_, kCommandZoomOut);
+    for (int i = 0; i < 3; ++i) ZoomWindow(record_, cmd::kZoomOut);
     EXPECT_EQ(document.zoomFactor, 8.0);
-    ZoomWindow(record_, kCommandZoomOut);
+    ZoomWindow(record_, cmd::kZoomOut);
     EXPECT_EQ(document.zoomFactor, 8.0);
-    for (int i = 0; i < 5; ++i) ZoomWindow(record_, kCommandZoomIn);
+    for (int i = 0; i < 5; ++i) ZoomWindow(record_, cmd::kZoomIn);
     EXPECT_EQ(document.zoomFactor, 0.25);
     // At the limit nothing is repainted.
     win::UpdateWindow(record_->window);
-    ZoomWindow(record_, kCommandZoomIn);
+    ZoomWindow(record_, cmd::kZoomIn);
     win::RECT update{};
     EXPECT_FALSE(win::GetUpdateRect(record_->window, &update, 0));
 }
@@ -99,7 +100,7 @@ TEST_F(PaneZoom, ZoomKeepsTheCentreOfWhatThePaneShows)
     GetPaneRect(record_, 3, pane);
     const int cx = (pane.right - pane.left) / 2;
     const int cy = (pane.bottom - pane.top) / 2;
-    for (int command : {kCommandZoomIn, kCommandZoomIn, kCommandZoomOut, kCommandZoomOut, kCommandZoomOut}) {
+    for (int command : {cmd::kZoomIn, cmd::kZoomIn, cmd::kZoomOut, cmd::kZoomOut, cmd::kZoomOut}) {
         ZoomWindow(record_, command);
         win::POINT grid{};
         ScreenToWorld(record_, grid, cx, cy, 3);
@@ -112,8 +113,8 @@ TEST_F(PaneZoom, ASmallPageKeepsItsOwnCentre)
 {
     record_->document->pages[0].extent = {0, 0, 20 * 8, 10 * 8};
     UpdatePaneScrollBars(record_);
-    ZoomWindow(record_, kCommandZoomIn);
-    ZoomWindow(record_, kCommandZoomIn);
+    ZoomWindow(record_, cmd::kZoomIn);
+    ZoomWindow(record_, cmd::kZoomIn);
     EXPECT_EQ(record_->document->zoomFactor, 0.25);
     // The page's centre (10, 5) is kept: across, a quarter of the pane's 585 pixels less than
     // 80 units; down it would need a negative origin, which stops at 0.
@@ -148,12 +149,12 @@ TEST_F(PaneZoom, TextEditorZoomChangesItsFont)
     WindowRecord* text = NewDocumentWindow(kWindowTextCircuit);
     ASSERT_NE(text, nullptr);
     text->font.height = -72;
-    ZoomWindow(text, kCommandZoomIn);
+    ZoomWindow(text, cmd::kZoomIn);
     EXPECT_EQ(text->font.height, -72);
-    ZoomWindow(text, kCommandZoomOut);
+    ZoomWindow(text, cmd::kZoomOut);
     EXPECT_EQ(text->font.height, -71);
     text->font.height = 2;
-    ZoomWindow(text, kCommandZoomOut);
+    ZoomWindow(text, cmd::kZoomOut);
     EXPECT_EQ(text->font.height, 2);
 }
 

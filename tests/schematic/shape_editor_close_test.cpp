@@ -26,8 +26,8 @@ TEST_F(ShapeEditorTest, ASaveThatFailsKeepsTheEditorOpenWithTheChanges)
     Script([&] {
         before = ShapeEditor().edit.size();
         ASSERT_GT(before, 0u);
-        ShapeEditorCommand(Dialog(), kCmdSelectAll);
-        ShapeEditorCommand(Dialog(), kCmdClear);
+        ShapeEditorCommand(Dialog(), cmd::kSelectAll);
+        ShapeEditorCommand(Dialog(), cmd::kClear);
         EXPECT_TRUE(ShapeEditor().edit.empty());
         win::PushMessageBoxAnswer(win::IDYES);
         win::PushMessageBoxAnswer(win::IDOK);  // the write failure
@@ -66,8 +66,8 @@ TEST_F(ShapeEditorTest, DroppingChangesWhenTheFileCannotBeReadKeepsTheShapes)
     const std::size_t shapes = Shapes().records.size();
     ASSERT_GT(shapes, 10u);
     Script([&] {
-        ShapeEditorCommand(Dialog(), kCmdSelectAll);
-        ShapeEditorCommand(Dialog(), kCmdClear);
+        ShapeEditorCommand(Dialog(), cmd::kSelectAll);
+        ShapeEditorCommand(Dialog(), cmd::kClear);
         // Another program damaged the file meanwhile.
         WriteBytes(path_, "damaged");
         Shapes().fileTime = FileTimeOf(path_.string());

@@ -55,7 +55,7 @@ TEST_F(ShapeEditorTest, MovingTheSelectionAndUndoingTwice)
 {
     win::RECT start{};
     Script([&] {
-        ShapeEditorCommand(Dialog(), kCmdSelectAll);
+        ShapeEditorCommand(Dialog(), cmd::kSelectAll);
         GetPrimitivesBounds(ShapeEditor().edit, start, kPrimSelected);
         // Press on the first line of the resistor (canvas 32..44 at y 32) and drag 16 units right.
         Drag(Screen(36, 32), Screen(52, 40));
@@ -66,12 +66,12 @@ TEST_F(ShapeEditorTest, MovingTheSelectionAndUndoingTwice)
         EXPECT_EQ(moved.left, start.left + 16);
         EXPECT_EQ(moved.top, start.top + 8);
         EXPECT_EQ(ShapeEditor().undoCode, 3);
-        ShapeEditorCommand(Dialog(), kCmdUndo);
+        ShapeEditorCommand(Dialog(), cmd::kUndo);
         win::RECT back;
         GetPrimitivesBounds(ShapeEditor().edit, back, kPrimSelected);
         EXPECT_EQ(back.left, start.left);
         // A second Undo repeats the move.
-        ShapeEditorCommand(Dialog(), kCmdUndo);
+        ShapeEditorCommand(Dialog(), cmd::kUndo);
         GetPrimitivesBounds(ShapeEditor().edit, back, kPrimSelected);
         EXPECT_EQ(back.left, start.left + 16);
         // Dragged far past the canvas edge, the selection stops at it.
@@ -115,9 +115,9 @@ TEST_F(ShapeEditorTest, ResizingByAHandleAndUndoToggling)
         EXPECT_EQ(box->rect.bottom, 72);
         EXPECT_EQ(box->rect.left, 40);
         EXPECT_EQ(ShapeEditor().undoCode, 4);
-        ShapeEditorCommand(Dialog(), kCmdUndo);
+        ShapeEditorCommand(Dialog(), cmd::kUndo);
         EXPECT_EQ(box->rect.right, 64);
-        ShapeEditorCommand(Dialog(), kCmdUndo);
+        ShapeEditorCommand(Dialog(), cmd::kUndo);
         EXPECT_EQ(box->rect.right, 80);
         win::PushMessageBoxAnswer(win::IDNO);
         win::SendMessage(Dialog(), win::WM_COMMAND, kShapeClose, 0);
@@ -129,15 +129,15 @@ TEST_F(ShapeEditorTest, ZoomGridAddingNamesAndTheListOfShapes)
 {
     Script([&] {
         ShapeEditorState& e = ShapeEditor();
-        ShapeEditorCommand(Dialog(), kCmdZoomIn);
+        ShapeEditorCommand(Dialog(), cmd::kZoomIn);
         EXPECT_EQ(e.zoom, 8.0);
-        ShapeEditorCommand(Dialog(), kCmdZoomIn);
+        ShapeEditorCommand(Dialog(), cmd::kZoomIn);
         EXPECT_EQ(e.zoom, 8.0);
-        for (int i = 0; i < 5; ++i) ShapeEditorCommand(Dialog(), kCmdZoomOut);
+        for (int i = 0; i < 5; ++i) ShapeEditorCommand(Dialog(), cmd::kZoomOut);
         EXPECT_EQ(e.zoom, 0.5);
-        ShapeEditorCommand(Dialog(), kCmdZoomIn);
-        ShapeEditorCommand(Dialog(), kCmdZoomIn);
-        ShapeEditorCommand(Dialog(), kCmdZoomIn);
+        ShapeEditorCommand(Dialog(), cmd::kZoomIn);
+        ShapeEditorCommand(Dialog(), cmd::kZoomIn);
+        ShapeEditorCommand(Dialog(), cmd::kZoomIn);
         // Grid Lock: a point at canvas (13, 20) is taken as (16, 24).
         const win::POINT p = ShapeCanvasPoint(static_cast<int>(13 * e.zoom) - e.scrollX, static_cast<int>(20 * e.zoom) - e.scrollY);
         EXPECT_EQ(p.x, 16);
@@ -224,7 +224,7 @@ TEST_F(ShapeEditorTest, TheObjectEditorChecksWhatIsTyped)
             CommitPointField(object, kObjectFirstField);
             EXPECT_EQ(ObjectEditor().chosen->rect.left, 5);
             // A block with more pins than rows shows the scroll bar; paging shows the next points.
-            win::SendMessage(object, win::WM_COMMAND, 17693, 0);
+            win::SendMessage(object, win::WM_COMMAND, cmd::kShapeBlock, 0);
             ShapePrimitive* block = ObjectEditor().chosen;
             ASSERT_EQ(block->type, kPrimBlock);
             ASSERT_GT(PrimitivePointCount(*block), kObjectRows);

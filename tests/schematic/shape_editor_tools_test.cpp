@@ -7,11 +7,11 @@
 #include "platform/gdi_objects.h"
 #include "platform/menu.h"
 #include "shape_editor_test_support.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
 
-constexpr int kTextTool = 17563;
 
 TEST_F(ShapeEditorTest, TheTextToolAsksWithTheOneLinePromptAndKeepsTheFontOnEditing)
 {
@@ -20,7 +20,7 @@ TEST_F(ShapeEditorTest, TheTextToolAsksWithTheOneLinePromptAndKeepsTheFontOnEdit
     Script([&] {
         before = ShapeEditor().edit.size();
         SetPromptDialogsShownHeadless(true);
-        SetShapeTool(Dialog(), kTextTool);
+        SetShapeTool(Dialog(), cmd::kModeText);
         const win::POINT at = Screen(40, 48);
         win::headless::Click(at.x, at.y);
     });
@@ -63,7 +63,7 @@ TEST_F(ShapeEditorTest, TheTextToolAsksWithTheOneLinePromptAndKeepsTheFontOnEdit
 
         // Cancel adds nothing.
         PushPromptAnswer(PromptAnswer{2, std::string("X"), {}, {}});
-        SetShapeTool(Dialog(), kTextTool);
+        SetShapeTool(Dialog(), cmd::kModeText);
         const win::POINT at = Screen(80, 80);
         win::headless::Click(at.x, at.y);
     });
@@ -95,9 +95,9 @@ TEST_F(ShapeEditorTest, AnArcsStartAndEndAreHandlesOfTheirOwn)
         EXPECT_EQ(arc->rect.left, 16);
         Shoot("shape_editor_arc_handles");
         // Undo toggles the start point.
-        ShapeEditorCommand(Dialog(), kCmdUndo);
+        ShapeEditorCommand(Dialog(), cmd::kUndo);
         EXPECT_EQ(GetPrimitivePoints(*arc)[2].x, 64);
-        ShapeEditorCommand(Dialog(), kCmdUndo);
+        ShapeEditorCommand(Dialog(), cmd::kUndo);
         EXPECT_EQ(GetPrimitivePoints(*arc)[2].x, 48);
         // The end handle, dragged past the canvas edge, stops at the edge.
         Drag(Screen(16, 32), Screen(-20, 40));
@@ -172,7 +172,7 @@ TEST_F(ShapeEditorTest, ResizingAPolygonAndUndoingGivesItsPointsBackExactly)
         EXPECT_EQ(poly->rect.right, 64);
         // Scaled once from where the drag began, whatever the steps between.
         EXPECT_EQ(GetPrimitivePoints(*poly)[1].x, 40 + 3 * 24 / 10);
-        ShapeEditorCommand(Dialog(), kCmdUndo);
+        ShapeEditorCommand(Dialog(), cmd::kUndo);
         const auto after = GetPrimitivePoints(*poly);
         ASSERT_EQ(after.size(), before.size());
         for (std::size_t k = 0; k < before.size(); ++k) {
@@ -239,7 +239,7 @@ TEST_F(ShapeEditorTest, APinsMarkIsChosenFromTheMenuOfPictures)
         Script([&] {
             win::HWND object = ObjectEditor().dialog;
             ASSERT_NE(object, nullptr);
-            win::SendMessage(object, win::WM_COMMAND, 17693, 0);  // a default block
+            win::SendMessage(object, win::WM_COMMAND, cmd::kShapeBlock, 0);  // a default block
             block = ObjectEditor().chosen;
             ASSERT_NE(block, nullptr);
             ASSERT_EQ(block->type, kPrimBlock);
@@ -345,14 +345,14 @@ TEST_F(ShapeEditorTest, EndingAPolygonOtherwiseThanByDoubleClickKeepsWhatWasColl
     });
     Script([&] {
         // Scrolled to the far corner, the area shows a strip beyond the canvas's edge.
-        ShapeEditorCommand(Dialog(), kCmdScrollEnd);
+        ShapeEditorCommand(Dialog(), cmd::kCtrlEnd);
         win::RECT client;
         win::GetClientRect(ShapeEditor().area, &client);
         const win::LPARAM beyond = win::MAKELPARAM(client.right - 1, client.bottom - 1);
         ASSERT_GT(ShapeCanvasPoint(client.right - 1, client.bottom - 1).x, kShapeCanvasSize);
         win::SendMessage(ShapeEditor().area, win::WM_LBUTTONDOWN, 0, beyond);
         win::SendMessage(ShapeEditor().area, win::WM_LBUTTONUP, 0, beyond);
-        ShapeEditorCommand(Dialog(), kCmdScrollHome);
+        ShapeEditorCommand(Dialog(), cmd::kCtrlHome);
         EXPECT_TRUE(ShapeEditor().polyPoints.empty());
         ASSERT_EQ(ShapeEditor().edit.size(), before + 2);
         EXPECT_EQ(ShapeEditor().edit.back().type, kPrimPolyClosed);
@@ -374,7 +374,7 @@ TEST_F(ShapeEditorTest, TheObjectEditorsTextIsMeasuredAsTheTextToolsIs)
     Script([&] {
         Script([&] {
             PushPromptAnswer(PromptAnswer{1, std::string("WIDE TEXT"), {}, {}});
-            win::SendMessage(ObjectEditor().dialog, win::WM_COMMAND, kTextTool, 0);
+            win::SendMessage(ObjectEditor().dialog, win::WM_COMMAND, cmd::kModeText, 0);
             const ShapePrimitive* text = ObjectEditor().chosen;
             ASSERT_NE(text, nullptr);
             ASSERT_EQ(text->type, kPrimText);
@@ -405,7 +405,7 @@ TEST_F(ShapeEditorTest, TheFontCommandStartsFromTheSelectedTextAndMeasuresItAgai
         win::FontDialogAnswer bigger;
         bigger.size = "24";
         win::ScriptFontDialogAnswer(bigger);
-        ShapeEditorCommand(Dialog(), kCmdFont);
+        ShapeEditorCommand(Dialog(), cmd::kFont);
         const FontSpec font = TextFontOfPayload(text->extra);
         EXPECT_LT(font.height, -20);
         EXPECT_EQ(font.color, 9);  // what the chooser did not change stays
@@ -417,7 +417,7 @@ TEST_F(ShapeEditorTest, TheFontCommandStartsFromTheSelectedTextAndMeasuresItAgai
         // Cancel changes nothing.
         const auto before = text->extra;
         win::ScriptFontDialogAnswer(std::nullopt);
-        ShapeEditorCommand(Dialog(), kCmdFont);
+        ShapeEditorCommand(Dialog(), cmd::kFont);
         EXPECT_EQ(text->extra, before);
         win::PushMessageBoxAnswer(win::IDNO);
         win::SendMessage(Dialog(), win::WM_COMMAND, kShapeClose, 0);
@@ -445,7 +445,7 @@ TEST_F(ShapeEditorTest, AResizedObjectDeletedInTheObjectEditorIsNotReshapedByUnd
         ShapePrimitive* line = AddNewPrimitive(Dialog(), BuildIntPayload({8, 8, 24, 8}), kPrimLine, 0);
         ASSERT_NE(line, nullptr);
         ShapeEditor().undoCode = 4;
-        ShapeEditorCommand(Dialog(), kCmdUndo);
+        ShapeEditorCommand(Dialog(), cmd::kUndo);
         EXPECT_EQ(line->rect.right, 24);
         EXPECT_TRUE(line->extra.empty());
         win::PushMessageBoxAnswer(win::IDNO);

@@ -11,6 +11,7 @@
 #include "results/curve_record.h"
 #include "schematic/edit_commands.h"
 #include "document/editor_services.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -83,7 +84,7 @@ TEST_F(UndoKindsTest, AChangeOfThePlotScalesIsUndoneAndRedone)
     analysis->plot->curveCount = 1;
     CurveRecord& c = *analysis->plot->curves[0];
 
-    PanPlotCommand(analysis, kCommandPanRight);
+    PanPlotCommand(analysis, cmd::kCtrlRight);
     EXPECT_EQ(analysis->undoKind, kUndoPlotScales);
     EXPECT_DOUBLE_EQ(c.axisLow[0], 1.0);
     EXPECT_DOUBLE_EQ(c.axisHigh[0], 11.0);

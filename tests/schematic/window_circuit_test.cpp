@@ -26,6 +26,7 @@
 #include "schematic/circuit_window.h"
 #include "document/page_tabs.h"
 #include "document/pane_seams.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -313,8 +314,8 @@ TEST_F(CircuitWindows, ShiftOrControlShowsTheSelectCursorOverAPane)
     LoadCursors();
     WindowRecord* record = NewSchematic();
     ASSERT_NE(record, nullptr);
-    SetEditMode(record, kCommandComponentMode);
-    const win::HCURSOR select = CursorForMode(kCommandSelectMode), component = CursorForMode(kCommandComponentMode);
+    SetEditMode(record, cmd::kModeComponent);
+    const win::HCURSOR select = CursorForMode(cmd::kModeSelect), component = CursorForMode(cmd::kModeComponent);
     ASSERT_NE(select, component);
     win::RECT pane{};
     GetPaneRect(record, FindVisiblePane(record), pane);

@@ -32,6 +32,7 @@
 #include "schematic/graphic_objects.h"
 #include "schematic/window_pictures.h"
 #include "schematic_test_support.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(WindowPictures, APageExportsAsAPlaceableFileThatOtherReadersAndOurPicture
     ASSERT_TRUE(win::testing::ToolInstalled("wmf2svg")) << "wmf2svg is not installed (Debian package libwmf-bin)";
     const std::string wmf = (dir_ / "divider.wmf").string();
     win::ScriptFileDialogAnswer(wmf);
-    CopyWindowPicture(record_, kCommandPictureToFile);
+    CopyWindowPicture(record_, cmd::kCopyWindowToWmfFile);
     ASSERT_TRUE(std::filesystem::exists(wmf));
     const std::vector<unsigned char> bytes = ReadAll(wmf);
     ASSERT_GT(bytes.size(), 40u);
@@ -172,7 +173,7 @@ TEST_F(WindowPictures, APageBeyondTheRecordsRangeIsScaledIntoIt)
     AddText(record_, "FAR", 5900, 20);
     const std::string wmf = (dir_ / "wide.wmf").string();
     win::ScriptFileDialogAnswer(wmf);
-    CopyWindowPicture(record_, kCommandPictureToFile);
+    CopyWindowPicture(record_, cmd::kCopyWindowToWmfFile);
     ASSERT_TRUE(std::filesystem::exists(wmf));
     const WmfContents contents = ReadWmf(wmf);
     const win::RECT& extent = record_->document->pages[0].extent;
@@ -207,7 +208,7 @@ TEST_F(WindowPictures, APageBeyondTheRecordsRangeIsScaledIntoIt)
 
 TEST_F(WindowPictures, TheClipboardGetsAPictureBlockSizedInHundredthsOfAMillimetre)
 {
-    CopyWindowPicture(record_, kCommandPictureToClipboard);
+    CopyWindowPicture(record_, cmd::kCopyWindowWmf);
     ASSERT_TRUE(win::OpenClipboard(nullptr));
     win::ClipboardHandle data = win::GetClipboardData(win::CF_METAFILEPICT);
     ASSERT_NE(data, nullptr);
@@ -225,7 +226,7 @@ TEST_F(WindowPictures, OnlyWmfNamesAreWrittenAndAFailedWriteIsReported)
 {
     const std::string png = (dir_ / "divider.png").string();
     win::ScriptFileDialogAnswer(png);
-    CopyWindowPicture(record_, kCommandPictureToFile);
+    CopyWindowPicture(record_, cmd::kCopyWindowToWmfFile);
     EXPECT_FALSE(std::filesystem::exists(png));
     EXPECT_TRUE(win::MessageBoxLog().empty());
 

@@ -41,6 +41,7 @@
 #include "document/component_types.h"
 #include "plots/plot_click_services.h"
 #include "shape_test_support.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -220,12 +221,12 @@ TEST_F(SchematicScreens, OnePageAtThreeZooms)
     record->document->viewOptions |= kViewGrid | kViewBorder | kViewTitle;
     Refresh(record);
     EXPECT_TRUE(std::filesystem::exists(Shoot("schematic_zoom_1")));
-    ZoomWindow(record, kCommandZoomIn);
-    ZoomWindow(record, kCommandZoomIn);
+    ZoomWindow(record, cmd::kZoomIn);
+    ZoomWindow(record, cmd::kZoomIn);
     EXPECT_EQ(record->document->zoomFactor, 0.25);
     Refresh(record);
     EXPECT_TRUE(std::filesystem::exists(Shoot("schematic_zoom_0_25")));
-    for (int i = 0; i < 4; ++i) ZoomWindow(record, kCommandZoomOut);
+    for (int i = 0; i < 4; ++i) ZoomWindow(record, cmd::kZoomOut);
     EXPECT_EQ(record->document->zoomFactor, 4.0);
     Refresh(record);
     EXPECT_TRUE(std::filesystem::exists(Shoot("schematic_zoom_4")));
@@ -250,7 +251,7 @@ TEST_F(SchematicScreens, DigitalSwitchesOffAndOn)
     on->definition = &digitalSwitch;
     ToggleInteractiveSwitch(record, on);
     EXPECT_EQ(on->switchOn, 1);
-    for (int i = 0; i < 3; ++i) ZoomWindow(record, kCommandZoomIn);
+    for (int i = 0; i < 3; ++i) ZoomWindow(record, cmd::kZoomIn);
     Refresh(record);
     EXPECT_TRUE(std::filesystem::exists(Shoot("schematic_digital_switches")));
     ResetShapeLibraryForTests();
