@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -308,22 +309,34 @@ TEST(MultiRunJourney, ATurned3DWindowPrintsBesideTheCircuit)
     EXPECT_TRUE(journey.Running());
 }
 
+// Runs the Monte Carlo example of twenty cases and adds a histogram of V(2)'s rise time in 200
+// intervals; its picture, or nothing where the program did not start.
+std::optional<Shot> HistogramOfTwentyRisesIn200Intervals(Journey& journey, const std::string& name)
+{
+    std::ofstream(journey.Root() / "mc.cir", std::ios::binary) << MonteCarloExample("20");
+    if (!journey.Start()) {
+        ADD_FAILURE() << journey.Output();
+        return std::nullopt;
+    }
+    OpenAndRun(journey, "mc.cir");
+    journey.Tap(kMonteCarloMenuX, kMenuBarY);
+    journey.Tap(kAddHistogramX, kAddHistogramY);
+    MeasureRiseOfV2(journey, kExpressionX, kExpressionY, kFirstArgumentX, kArgumentY);
+    Confirm(journey, name + "_dialog", kFunctionOkX, kFunctionOkY, name + "_11");
+    journey.Retype(kIntervalsX, kIntervalsY, "200");
+    journey.Press("Tab");
+    return journey.Capture(name);
+}
+
 // A histogram of twenty rise times with 200 intervals: High's tick stands some 25 pixels from
 // the window's right edge, closer than half its label ("2.390m") is wide. The label ends before
 // the edge, read whole, where it used to run into it and lose its last letter.
 TEST(MultiRunJourney, TheHistogramsHighLabelStaysInsideItsWindow)
 {
     Journey journey("histogram_high_label");
-    std::ofstream(journey.Root() / "mc.cir", std::ios::binary) << MonteCarloExample("20");
-    ASSERT_TRUE(journey.Start()) << journey.Output();
-    OpenAndRun(journey, "mc.cir");
-    journey.Tap(kMonteCarloMenuX, kMenuBarY);
-    journey.Tap(kAddHistogramX, kAddHistogramY);
-    MeasureRiseOfV2(journey, kExpressionX, kExpressionY, kFirstArgumentX, kArgumentY);
-    Confirm(journey, "histogram_high_label_dialog", kFunctionOkX, kFunctionOkY, "histogram_high_label_11");
-    journey.Retype(kIntervalsX, kIntervalsY, "200");
-    journey.Press("Tab");
-    const Shot histogram = journey.Capture("histogram_high_label");
+    std::optional<Shot> shown = HistogramOfTwentyRisesIn200Intervals(journey, "histogram_high_label");
+    ASSERT_TRUE(shown);
+    const Shot& histogram = *shown;
     EXPECT_GT(histogram.Count(kHighLabelLeft, kLabelRowTop, kWindowRight - 2, kLabelRowBottom, kScaleTextColour), 40)
         << "no High label under the chart's right end";
     EXPECT_EQ(histogram.Count(kWindowRight - 2, kLabelRowTop, kWindowRight, kLabelRowBottom, kScaleTextColour), 0)
@@ -338,16 +351,9 @@ TEST(MultiRunJourney, TheHistogramsHighLabelStaysInsideItsWindow)
 TEST(MultiRunJourney, WithManyIntervalsTheHistogramsSharesAreWrittenWhereTheyFit)
 {
     Journey journey("histogram_shares");
-    std::ofstream(journey.Root() / "mc.cir", std::ios::binary) << MonteCarloExample("20");
-    ASSERT_TRUE(journey.Start()) << journey.Output();
-    OpenAndRun(journey, "mc.cir");
-    journey.Tap(kMonteCarloMenuX, kMenuBarY);
-    journey.Tap(kAddHistogramX, kAddHistogramY);
-    MeasureRiseOfV2(journey, kExpressionX, kExpressionY, kFirstArgumentX, kArgumentY);
-    Confirm(journey, "histogram_shares_dialog", kFunctionOkX, kFunctionOkY, "histogram_shares_11");
-    journey.Retype(kIntervalsX, kIntervalsY, "200");
-    journey.Press("Tab");
-    const Shot histogram = journey.Capture("histogram_shares");
+    std::optional<Shot> shown = HistogramOfTwentyRisesIn200Intervals(journey, "histogram_shares");
+    ASSERT_TRUE(shown);
+    const Shot& histogram = *shown;
     // The chart's baseline is at y = 915; a share of an empty bar would stand in the row above.
     constexpr int kBarsLeft = 225, kBarsRight = 1240, kEmptyRowTop = 896, kEmptyRowBottom = 913;
     EXPECT_LT(histogram.Count(kBarsLeft, kEmptyRowTop, kBarsRight, kEmptyRowBottom, kScaleTextColour), 40)
