@@ -243,9 +243,14 @@ TEST_F(BatchOutputsKept, AJobStoppedBeforeItsFirstPointIsMarkedAtItsStart)
     const pid_t child = Start();
     for (int i = 0; i < 6000 && !std::filesystem::exists(PathOf("first.TNO")); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // The second run has begun once its numeric output is open beside the statistics file.
-    for (int i = 0; i < 6000 && OpenTemporaries(child, PathOf("")) < 2; ++i)
+    // The second run has begun once its numeric output is open beside the statistics file, and
+    // stays open, since the run never settles: the first run's own files, closed a moment after
+    // its output is named, can be counted once on a loaded machine.
+    int held = 0;
+    for (int i = 0; i < 6000 && held < 5; ++i) {
+        held = OpenTemporaries(child, PathOf("")) >= 2 ? held + 1 : 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ASSERT_GE(OpenTemporaries(child, PathOf("")), 2) << ReadText("run.log");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ::kill(child, SIGTERM);
