@@ -32,12 +32,12 @@ constexpr int kWholeTagLabel = 200;
 // The drawn example with the sections changed, opened by File > Open and run by Transient
 // Analysis and Run, its Limits dialog closed; false when any of that failed.
 bool StartAndRunExample(Journey& journey, const std::string& statements,
-                        const std::vector<std::pair<std::string, std::string>>& edits)
+                        const std::vector<std::pair<std::string, std::string>>& edits, double seconds = 30)
 {
     const std::string circuit = DrawnExampleWith(statements, edits);
     if (circuit.empty()) return false;
     std::ofstream(journey.Root() / "family.cir", std::ios::binary) << circuit;
-    if (!journey.Start() || !journey.OpenAndRunTransient("family.cir")) return false;
+    if (!journey.Start() || !journey.OpenAndRunTransient("family.cir", seconds)) return false;
     journey.Settle();
     EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
@@ -129,11 +129,14 @@ TEST(FamilyWindowsJourney, ATagOfTheLeftCursorAtTheStartIsReadWhole)
 TEST(FamilyWindowsJourney, ATagIsNotDrawnWhereAStoppedRunLeftNoCurve)
 {
     Journey journey("tag_after_stop");
-    ASSERT_TRUE(StartAndRunExample(journey, "* tagged, then run again and stopped", {{"TStep=0", "TStep=10n"}}))
+    // A whole run of 10 ns steps is half a million points: a sanitizer build on a loaded machine
+    // takes minutes for it.
+    constexpr double kWholeRun = 300;
+    ASSERT_TRUE(StartAndRunExample(journey, "* tagged, then run again and stopped", {{"TStep=0", "TStep=10n"}}, kWholeRun))
         << journey.Output();
     const auto output = journey.Root() / "family.TNO";
     const auto ended = [&] { return ReadAll(output).find("     5.000 ") != std::string::npos; };
-    ASSERT_TRUE(journey.WaitUntil(ended, 60)) << "the first run did not end";
+    ASSERT_TRUE(journey.WaitUntil(ended, kWholeRun)) << "the first run did not end";
     journey.Settle();
     journey.Press("F8");
     journey.Tap(kScopeMenuX, kMenuBarY);
@@ -153,7 +156,7 @@ TEST(FamilyWindowsJourney, ATagIsNotDrawnWhereAStoppedRunLeftNoCurve)
     EXPECT_EQ(tagPixels(stopped), 0) << "the tag stands where the stopped run drew no curve (journey_tag_after_stop_stopped.png)";
 
     journey.Key("F2");
-    ASSERT_TRUE(journey.WaitUntil(ended, 60)) << "the third run did not end";
+    ASSERT_TRUE(journey.WaitUntil(ended, kWholeRun)) << "the third run did not end";
     journey.Settle();
     EXPECT_GT(tagPixels(journey.Capture("tag_after_stop_again")), kWholeTagLabel)
         << "the tag is not back with its curve (journey_tag_after_stop_again.png)";
