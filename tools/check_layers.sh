@@ -146,5 +146,42 @@ if [ -n "$stale" ]; then
   echo "$stale" | sed 's/^/  /'
   status=1
 fi
+# What the kernel asks of the families goes through two seams, the family's row (DeviceFamily)
+# and the services all families give together (DeviceRunServices). Their members say what is
+# asked and at which moment of a run, never of whom: no word of a member's name (split at its
+# capitals) is a word of a family's name (its row's name, its device list, its places in the
+# orders), so that `solveCores`, `setLineStepLimits` and `addSampleBreakpoints` are seen as well
+# as `lossyLineStepLimit`. A word of a family's name that says what kind of element or quantity
+# it deals in, not which family, is every family's word and passes: a source, a current, a
+# voltage, a value, a node, an output, linear, initial, controlled, digital, analog, a level.
+shared_words='source current voltage value node output linear initial controlled digital analog level to and'
+seam_words=$( { echo "$family_words"
+                grep -ohE '^[[:space:]]*\.name = "[^"]*"' src/devices/*.cpp | sed -E 's/^[^"]*"(.*)"$/\1/'
+              } | sed -E 's/([a-z0-9])([A-Z])/\1 \2/g; s/[^A-Za-z]+/ /g' | tr ' ' '\n' | tr 'A-Z' 'a-z' |
+              sed -E 's/s$//' | grep -E '^[a-z]{2,}$' | grep -vxF -f <(echo "$shared_words" | tr ' ' '\n') | sort -u)
+seam_members() {  # file struct: the member names of the struct, one a line
+  awk -v head="struct $2 {" 'index($0, head) == 1 { on = 1; next } on && /^};/ { on = 0 } on' "$1" |
+    sed -E 's://.*$::; s/=.*$/;/' |
+    grep -oE '\(\*[A-Za-z_][A-Za-z0-9_]*\)|[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(;|\{|\[)' | grep -oE '[A-Za-z_][A-Za-z0-9_]*'
+}
+seam_names=""
+for seam in "src/analog/device_family.h DeviceFamily" "src/analog/device_run_services.h DeviceRunServices"; do
+  set -- $seam
+  members=$(seam_members "$1" "$2")
+  if [ -z "$members" ]; then
+    echo "No members of $2 found in $1: the seam moved; name it here"
+    status=1
+  fi
+  for m in $members; do
+    for w in $(echo "$m" | sed -E 's/([a-z0-9])([A-Z])/\1 \2/g' | tr 'A-Z' 'a-z' | sed -E 's/s( |$)/\1/g'); do
+      if echo "$seam_words" | grep -qxF "$w"; then seam_names+="  $1: $2::$m (\"$w\" names a family)"$'\n'; break; fi
+    done
+  done
+done
+if [ -n "$seam_names" ]; then
+  echo "A member of a seam between the kernel and the families names a family; name the moment or the duty instead:"
+  printf '%s' "$seam_names"
+  status=1
+fi
 echo "Family names in the kernel: $(echo "$kernel_identifiers" | grep -c . || true) ($(echo "$allowed_names" | grep -c . || true) listed in $KERNEL_ALLOW)"
 exit $status

@@ -14,7 +14,7 @@
 #include "core/analysis_state.h"
 #include "analog/breakpoints.h"
 #include "analog/convergence.h"
-#include "analog/device_run_services.h"
+#include "analog/device_family.h"
 #include "analog/integration.h"
 #include "analog/noise.h"
 #include "analog/numeric_output.h"
@@ -511,7 +511,7 @@ int PrepareAcOperatingPoint(WindowRecord* window)
     if (!recompute || Retrieving()) return 0;
 
     a.keepDeviceStates = false;
-    if (DeviceServices().resetMosfetOperatingValues) DeviceServices().resetMosfetOperatingValues();
+    CallFamilyHooks(&DeviceFamily::beforeAcBiasPoint);
     FreeAllStampSets();
     a.operatingPointValid = a.systemReady = false;
     const std::uint32_t options = AcOptions();
@@ -527,7 +527,7 @@ int PrepareAcOperatingPoint(WindowRecord* window)
     s.runPhase = kPhaseOperatingPoint;
     s.runKind = kRunKindAc;
     int rc = TransientTimeLoop(window);
-    if (rc == 0 && DeviceServices().solveCores) rc = DeviceServices().solveCores();
+    if (rc == 0) rc = CallFamilyHooks(&DeviceFamily::atAcBiasPoint);
     s.operatingPointFlag = 0;
     a.operatingPointTemperature = temperature;
     a.operatingPointOptions = biasOptions;

@@ -26,6 +26,11 @@ namespace kq5 {
 // The list of a row that has no records of its own.
 inline constexpr int kNoFamilyList = kNoKindList;
 
+// What a row's commitStates does with the states it keeps: clears them when a run starts from
+// zero states, keeps those of the present point once it is output, goes back to the last kept
+// ones at a rejected point.
+enum StateCommit : int { kClearStates, kKeepStates, kRestoreStates };
+
 struct DeviceFamily {
     // What the family is called in debug output and checks; the row's identity (a row
     // registered again under its name replaces the first).
@@ -99,11 +104,42 @@ struct DeviceFamily {
     void (*writeStatesIntoRecords)() = nullptr;
     // Gives the values a stepped run or a tolerance case changed back their nominal values.
     void (*resetToNominal)() = nullptr;
-    // What it does at an accepted time point of a transient run (moves its own states on: read
-    // positions, accepted states, held values) and at a rejected one (gives back what the
-    // rejected attempt changed). The rows' hooks run in registration order.
-    void (*atAcceptedPoint)() = nullptr;
+
+    // What it does at the moments of a run, each a hook the engine calls for every row that
+    // has one, in registration order. The families touch only their own records in them, so
+    // that order decides nothing but which failure is reported first; a hook returning int
+    // gives 0 or a message id, and the first failure ends the walk.
+    //
+    // Before a transient run, solved or retrieved, and before its breakpoints are scheduled:
+    // its tables expanded, what the last run left in its records cleared.
+    int (*atTransientStart)() = nullptr;
+    // Breakpoints of its own, added after the sources' waveform corners are in the queue (a
+    // run that retrieves its points schedules none).
+    int (*addBreakpoints)() = nullptr;
+    // After the operating point, before the first time step: its histories start from the
+    // operating point, and it may lower the largest step of the run.
+    int (*beforeTimeSteps)(double& maxStep) = nullptr;
+    // At a converged time point after the first, before the next step is estimated (a step
+    // request it makes is read by the estimate).
+    void (*atConvergedPoint)() = nullptr;
+    // Its bound on the next step after a converged point (the estimate so far in, the bound
+    // out), and on the planned step once the point is accepted (so that a step lands where
+    // its waveform turns).
+    double (*boundNextStep)(double step) = nullptr;
+    double (*boundLandingStep)(double step) = nullptr;
+    // At an accepted time point (moves its own states on: read positions, accepted states,
+    // held values, port histories) and at a rejected one (gives back what the rejected
+    // attempt changed).
+    int (*atAcceptedPoint)() = nullptr;
     void (*atRejectedPoint)() = nullptr;
+    // The states it keeps apart from the state vectors (see StateCommit).
+    void (*commitStates)(int op) = nullptr;
+    // After a transient run: its run's histories freed.
+    void (*afterTransientRun)() = nullptr;
+    // Before the bias point of an AC analysis is computed anew (its records start from the
+    // values a fresh operating point starts from), and once it is solved (0 or a message id).
+    void (*beforeAcBiasPoint)() = nullptr;
+    int (*atAcBiasPoint)() = nullptr;
     // Its records keep a waveform history of their own, as charge states do.
     bool keepsHistory = false;
     // Its sources are convolved on the run's grid, whose spacing then bounds the step.
@@ -126,5 +162,31 @@ void RegisterDeviceFamily(const DeviceFamily& family);
 
 // The rows registered so far, in registration order.
 const std::vector<DeviceFamily>& DeviceFamilies();
+
+// Calls the hook `hook` of every row that has one, in registration order; a hook that returns
+// int ends the walk at its first failure, whose id is returned.
+template <class... Params, class... Args>
+int CallFamilyHooks(int (*DeviceFamily::*hook)(Params...), Args&&... args)
+{
+    for (const DeviceFamily& row : DeviceFamilies())
+        if (row.*hook)
+            if (int rc = (row.*hook)(args...)) return rc;
+    return 0;
+}
+
+template <class... Params, class... Args>
+void CallFamilyHooks(void (*DeviceFamily::*hook)(Params...), Args&&... args)
+{
+    for (const DeviceFamily& row : DeviceFamilies())
+        if (row.*hook) (row.*hook)(args...);
+}
+
+// A step passed through the bound `hook` of every row that has one, in registration order.
+inline double BoundByFamilies(double (*DeviceFamily::*hook)(double), double step)
+{
+    for (const DeviceFamily& row : DeviceFamilies())
+        if (row.*hook) step = (row.*hook)(step);
+    return step;
+}
 
 }  // namespace kq5

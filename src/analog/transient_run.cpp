@@ -342,19 +342,13 @@ int TransientRunCase(WindowRecord* window)
     if (!retrieving && !t.operatingPointOnly)
         if (int rc = CheckElementStepCap()) return rc;
     SourceScheduleValues schedule{t.tmin, t.tmax, t.printInterval, t.steppedRun, !t.operatingPointOnly};
-    if (devices.expandAllPwlTables)
-        if (int rc = devices.expandAllPwlTables()) return rc;
+    if (int rc = CallFamilyHooks(&DeviceFamily::atTransientStart)) return rc;
     // Retrieved points come from the run data file: nothing is solved, nothing lands.
-    if (devices.freeLaplaceBuffers) devices.freeLaplaceBuffers();
-    if (devices.resetLaplaceTableSourceStates) devices.resetLaplaceTableSourceStates(0);
-    if (devices.prepareSampleHolds) devices.prepareSampleHolds(1);
     if (!retrieving) {
         if (int rc = ScheduleSourceBreakpoints(window, schedule)) return rc;
-        if (devices.addSampleBreakpoints)
-            if (int rc = devices.addSampleBreakpoints()) return rc;
+        if (int rc = CallFamilyHooks(&DeviceFamily::addBreakpoints)) return rc;
     }
 
-    if (devices.resetUserSourceIndices) devices.resetUserSourceIndices();
     s.notConverged = 0;
     double step = t.initialStep;
     ClampToMaximumStep(step);
@@ -387,8 +381,8 @@ int TransientRunCase(WindowRecord* window)
     if (t.operatingPointComputed && RunServices().writeOperatingPointReport)
         if (int rc = RunServices().writeOperatingPointReport()) return rc;
     if (t.operatingPointOnly || RunStopRequested()) return 0;
-    if (!retrieving && devices.setLineStepLimits)
-        if (int rc = devices.setLineStepLimits(t.maxStep)) return rc;
+    if (!retrieving)
+        if (int rc = CallFamilyHooks(&DeviceFamily::beforeTimeSteps, t.maxStep)) return rc;
 
     s.runPhase = kPhaseTimeSteps;
     s.runKind = kRunKindTransient;
@@ -432,7 +426,7 @@ int TransientRunCase(WindowRecord* window)
 void FreeTransientRunTables()
 {
     ClearTimeBreakpoints();
-    if (DeviceServices().clearLineHistories) DeviceServices().clearLineHistories();
+    CallFamilyHooks(&DeviceFamily::afterTransientRun);
 }
 
 }  // namespace kq5

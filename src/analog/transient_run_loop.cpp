@@ -124,12 +124,8 @@ int CommitAcceptedPoint(WindowRecord* window)
     if (s.hasAnalogNodes && s.eventState == kEventAnalogPoint) {
         SaveAcceptedPoint();
         ShiftStateHistories();
-        const DeviceRunServices& devices = DeviceServices();
-        if (devices.pruneLineHistories)
-            if (int rc = devices.pruneLineHistories()) return rc;
         CommitLimitingHistory();
-        for (const DeviceFamily& family : DeviceFamilies())
-            if (family.atAcceptedPoint) family.atAcceptedPoint();
+        if (int rc = CallFamilyHooks(&DeviceFamily::atAcceptedPoint)) return rc;
     }
     ShiftStepHistory(t.usedStep);
     s.lastAcceptedTime = s.time;
@@ -231,7 +227,7 @@ double NextStepEstimate()
     // The magnetic cores bound the next step to a multiple of the present one, so that the
     // magnetisation moves by about the core tolerance per step.
     next = std::min(next, s.coreStepBound * s.step);
-    if (DeviceServices().lossyLineStepLimit) next = DeviceServices().lossyLineStepLimit(next);
+    next = BoundByFamilies(&DeviceFamily::boundNextStep, next);
     // The table sources and the digital interface ask for a smaller step by lowering their
     // factor below 1; a factor left at 1 (where every load pass starts) asks for nothing.
     for (int which : {kStepFactorTableSource, kStepFactorDigitalInterface}) {
@@ -393,7 +389,7 @@ int TimeStepPass(WindowRecord* window)
                     next = step * (t.hasLaplaceSources ? kFailedSolveCutLaplace : kFailedSolveCut);
                     accept = false;
                 } else if (!firstPoint) {
-                    if (DeviceServices().tableSourceStepRatio) DeviceServices().tableSourceStepRatio();
+                    CallFamilyHooks(&DeviceFamily::atConvergedPoint);
                     next = NextStepEstimate();
                     if (next >= 0.9 * step) {
                         t.retryCounter = 0;
@@ -424,8 +420,7 @@ int TimeStepPass(WindowRecord* window)
                     t.plannedStep = NextStepEstimate();
                     if (t.plannedStep <= 1.05 * step) s.order = 1;
                 }
-                if (s.hasAnalogNodes && DeviceServices().lossyLineLandingStep)
-                    t.plannedStep = DeviceServices().lossyLineLandingStep(t.plannedStep);
+                if (s.hasAnalogNodes) t.plannedStep = BoundByFamilies(&DeviceFamily::boundLandingStep, t.plannedStep);
                 break;
             }
 
@@ -433,10 +428,9 @@ int TimeStepPass(WindowRecord* window)
             ++t.rejectedCount;
             bp.landing = false;
             if (HasDigitalDevices() && DigitalRunServices().rejectPoint) DigitalRunServices().rejectPoint();
-            if (DeviceServices().commitCoreStates) DeviceServices().commitCoreStates(2);
+            CallFamilyHooks(&DeviceFamily::commitStates, kRestoreStates);
             RestoreRejectedStepStates();
-            for (const DeviceFamily& family : DeviceFamilies())
-                if (family.atRejectedPoint) family.atRejectedPoint();
+            CallFamilyHooks(&DeviceFamily::atRejectedPoint);
             s.time = s.lastAcceptedTime;
             t.digitalTime = t.acceptedDigitalTime;
             step = next;

@@ -242,10 +242,9 @@ ElementStepCap SmallestIdealLineStepCap()
     return cap;
 }
 
-int SetLineStepLimits(double& maxStep)
+int StartIdealLineHistories(double& maxStep)
 {
     const double start = TransientRun().tmin;
-    if (int rc = StartLossyLineHistories(maxStep)) return rc;
     return ForEachLine([&](IdealLineDevice& l, int) {
         l.delay = Delay(l);
         l.history.clear();
@@ -262,10 +261,9 @@ int SetLineStepLimits(double& maxStep)
     });
 }
 
-int PruneLineHistories()
+int PruneIdealLineHistories()
 {
     const double t = AnalogSolver().time;
-    if (int rc = AcceptLossyLineTimePoint()) return rc;
     return ForEachLine([t](IdealLineDevice& l, int) {
         if (l.shortInRun) {
             l.wave1[0] = Wave1(l);
@@ -280,9 +278,8 @@ int PruneLineHistories()
     });
 }
 
-void ClearLineHistories()
+void ClearIdealLineHistories()
 {
-    FreeLossyLineHistories();
     for (IdealLineDevice& l : ListRecords<IdealLineDevice>(DeviceList(kIdealLineDeviceList))) {
         l.history.clear();
         l.history.shrink_to_fit();
@@ -304,6 +301,9 @@ void RegisterLineFamilies()
         .acOrder = kIdealLineAcOrder,
         .acStamper = AcLoadIdealLines,
         .terminalPairs = {.dcPaths = JoinIdealLineDcPaths},
+        .beforeTimeSteps = StartIdealLineHistories,
+        .atAcceptedPoint = PruneIdealLineHistories,
+        .afterTransientRun = ClearIdealLineHistories,
     });
     RegisterLossyLineFamily();
 }

@@ -22,13 +22,13 @@ ElementStepCap SmallestIdealLineStepCap();
 // After the operating point of a transient case: lowers maxStep to half the shortest delay of
 // the lines that are not short and starts every line's history (or, short, its last waves) from
 // the present solution. 0 or 15002.
-int SetLineStepLimits(double& maxStep);
+int StartIdealLineHistories(double& maxStep);
 // After every accepted time point: drops the history no longer needed and records the
 // present waves, adding a breakpoint where a wave corner will arrive at the other port.
 // 0 or 15002.
-int PruneLineHistories();
+int PruneIdealLineHistories();
 // Empties every line's history (after each case and at the end of a run).
-void ClearLineHistories();
+void ClearIdealLineHistories();
 
 // Ideal and lossy lines.
 void RegisterLineFamilies();

@@ -110,6 +110,7 @@ void RegisterLinearDeviceKinds()
         .runDataOrder = kIndependentSourceRunDataOrder,
         .runDataValues = IndependentSourceRunData,
         .terminalPairs = {.loopOrder = kIndependentSourceLoopOrder, .loopElements = IndependentSourceLoopElements, .dcPaths = JoinIndependentSourceDcPaths},
+        .atTransientStart = ExpandAllPwlTables,
         .scheduleBreakpoints = ScheduleIndependentSourceBreakpoints,
         .breakpointOrder = kIndependentSourceBreakpointOrder,
         .sweptKinds = {kComponentISpice, kComponentVSpice},
@@ -147,6 +148,10 @@ void RegisterLinearDeviceKinds()
         .rowOrder = kUserSourceRowOrder,
         .branchCurrents = true,
         .linkEntries = LinkUserSourceEntries,
+        .atTransientStart = [] {
+            ResetUserSourceIndices();
+            return 0;
+        },
         .atAcceptedPoint = CommitUserSourceIndices,
         .scheduleBreakpoints = ScheduleUserSourceBreakpoints,
         .breakpointOrder = kUserSourceBreakpointOrder,
@@ -247,6 +252,8 @@ void RegisterLinearDeviceKinds()
         .name = "magnetic core",
         .list = kCoreRequestList,
         .entries = SolverEntriesOf<CoreState>(),
+        .commitStates = CommitList31States,
+        .atAcBiasPoint = SolveCores,
     });
     RegisterDeviceFamily({
         .name = "capacitor",
@@ -284,9 +291,6 @@ void RegisterDeviceRunServices()
         if (int rc = SetCircuitTemperature(celsius)) return rc;
         return PrepareModelsAtTemperature(celsius);
     };
-    d.resetMosfetOperatingValues = ResetAllMosOperatingValues;
-    d.solveCores = SolveCores;
-    d.commitCoreStates = CommitList31States;
     d.evaluateSourcesAtTime = EvaluateSourcesAtTime;
     d.maxSourceTimeStep = MaxSourceTimeStep;
     d.smallestElementStepCap = [](std::string& element) {
@@ -300,18 +304,6 @@ void RegisterDeviceRunServices()
         element = part ? PartInstanceName(*part) : std::string();
         return cap.step;
     };
-    d.expandAllPwlTables = ExpandAllPwlTables;
-    d.freeLaplaceBuffers = FreeLaplaceBuffers;
-    d.resetLaplaceTableSourceStates = ResetLaplaceTableSourceStates;
-    d.prepareSampleHolds = PrepareSampleHolds;
-    d.addSampleBreakpoints = AddSampleBreakpoints;
-    d.resetUserSourceIndices = ResetUserSourceIndices;
-    d.tableSourceStepRatio = TableSourceStepRatio;
-    d.setLineStepLimits = SetLineStepLimits;
-    d.pruneLineHistories = PruneLineHistories;
-    d.clearLineHistories = ClearLineHistories;
-    d.lossyLineStepLimit = LossyLineStepLimit;
-    d.lossyLineLandingStep = LossyLineLandingStep;
     d.loadConstantLinearPart = LoadConstantLinearPart;
     d.writeOperatingPointReport = WriteOperatingPointReport;
     d.writeBehindDeviceReports = WriteBehindMosfetReports;

@@ -458,15 +458,20 @@ int LoadFreqTableSources() { return LoadSources<FreqTableSourceDevice>(); }
 int AcLoadLaplaceSources(int pass) { return AcLoadSources<LaplaceSourceDevice>(pass); }
 int AcLoadFreqTableSources(int pass) { return AcLoadSources<FreqTableSourceDevice>(pass); }
 
-int ResetLaplaceTableSourceStates(int op)
+namespace {
+
+// At a transient run's start: the kind's buffers go (the run samples its responses afresh),
+// and every source's operating-point input step and output are cleared.
+template <class Device>
+int StartConvolvedSources()
 {
-    if (op != 0) return 0;
-    for (LaplaceSourceDevice& d : ListRecords<LaplaceSourceDevice>(DeviceList(kLaplaceSourceDeviceList)))
-        d.solver.dcInputStep = d.solver.initialOutput = 0.0;
-    for (FreqTableSourceDevice& d : ListRecords<FreqTableSourceDevice>(DeviceList(kFreqTableSourceDeviceList)))
+    BuffersOf(static_cast<const Device*>(nullptr)) = ConvolutionBuffers{};
+    for (Device& d : ListRecords<Device>(DeviceList(ListOf(static_cast<const Device*>(nullptr)))))
         d.solver.dcInputStep = d.solver.initialOutput = 0.0;
     return 0;
 }
+
+}  // namespace
 
 void FreeLaplaceBuffers() { Buffers() = LaplaceBufferState{}; }
 
@@ -487,6 +492,7 @@ void RegisterLaplaceSourceFamilies()
         .runDataOrder = kLaplaceSourceRunDataOrder,
         .runDataValues = LaplaceSourceRunData,
         .terminalPairs = {.loopOrder = kLaplaceSourceLoopOrder, .loopElements = LaplaceSourceLoopElements, .dcPaths = JoinLaplaceSourceDcPaths},
+        .atTransientStart = StartConvolvedSources<LaplaceSourceDevice>,
         .convolved = true,
     });
     RegisterDeviceFamily({
@@ -504,6 +510,7 @@ void RegisterLaplaceSourceFamilies()
         .runDataOrder = kFreqTableSourceRunDataOrder,
         .runDataValues = FreqTableSourceRunData,
         .terminalPairs = {.loopOrder = kFreqTableSourceLoopOrder, .loopElements = FreqTableSourceLoopElements, .dcPaths = JoinFreqTableSourceDcPaths},
+        .atTransientStart = StartConvolvedSources<FreqTableSourceDevice>,
         .convolved = true,
     });
 }

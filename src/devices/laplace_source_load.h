@@ -28,8 +28,6 @@ int LoadFreqTableSources();
 int AcLoadLaplaceSources(int pass);
 int AcLoadFreqTableSources(int pass);
 
-// With op 0: the operating-point input step and output of every source are cleared.
-int ResetLaplaceTableSourceStates(int op);
 // Releases the impulse responses and input histories of both kinds.
 void FreeLaplaceBuffers();
 

@@ -845,6 +845,11 @@ void RegisterLossyLineFamily()
         .acOrder = kLossyLineAcOrder,
         .acStamper = AcLoadLossyLines,
         .terminalPairs = {.dcPaths = JoinLossyLineDcPaths},
+        .beforeTimeSteps = StartLossyLineHistories,
+        .boundNextStep = LossyLineStepLimit,
+        .boundLandingStep = LossyLineLandingStep,
+        .atAcceptedPoint = AcceptLossyLineTimePoint,
+        .afterTransientRun = FreeLossyLineHistories,
         .keepsHistory = true,
     });
 }

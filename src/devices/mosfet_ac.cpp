@@ -199,6 +199,8 @@ void RegisterMosfetFamily()
         .applyInitialConditions = ApplyMosfetInitialConditions,
         .visitWorkingValues = VisitMosfetWorkingValues,
         .commitLimitingHistory = ShiftMosfetHistory,
+        // Every level's records: the levels share the list.
+        .beforeAcBiasPoint = ResetAllMosOperatingValues,
         .inOperatingPointReport = true,
     });
 }

@@ -119,9 +119,10 @@ int AddSampleBreakpoints()
     return result;
 }
 
-void SaveSampleHoldValues()
+int SaveSampleHoldValues()
 {
     for (SampleHoldDevice& h : ListRecords<SampleHoldDevice>(DeviceList(kSampleHoldDeviceList))) h.held = h.value;
+    return 0;
 }
 
 void RestoreSampleHoldValues()
@@ -141,6 +142,11 @@ void RegisterSampleHoldFamily()
         .rowsEach = 1,
         .rowOrder = kSampleHoldRowOrder,
         .terminalPairs = {.dcPaths = JoinSampleHoldDcPaths},
+        .atTransientStart = [] {
+            PrepareSampleHolds(1);
+            return 0;
+        },
+        .addBreakpoints = AddSampleBreakpoints,
         .atAcceptedPoint = SaveSampleHoldValues,
         .atRejectedPoint = RestoreSampleHoldValues,
     });

@@ -13,7 +13,8 @@ void PrepareSampleHolds(int reset);
 // The sample instants k P up to the run's end (each with a breakpoint just before it), so
 // that the steps land on them. 0 or the last failure of an insertion.
 int AddSampleBreakpoints();
-void SaveSampleHoldValues();
+// At an accepted time point every element keeps its value (0), at a rejected one it gets it back.
+int SaveSampleHoldValues();
 void RestoreSampleHoldValues();
 
 void RegisterSampleHoldFamily();

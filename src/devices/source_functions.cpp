@@ -360,9 +360,10 @@ ElementStepCap SmallestSourceStepCap(bool linesInUseOnly)
 
 double MaxSourceTimeStep() { return SmallestSourceStepCap().step; }
 
-void CommitUserSourceIndices()
+int CommitUserSourceIndices()
 {
     for (UserSourceStamps& st : UserSourceEntries()) st.committedIndex = st.tentativeIndex;
+    return 0;
 }
 
 void ResetUserSourceIndices()

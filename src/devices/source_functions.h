@@ -49,9 +49,9 @@ struct ElementStepCap {
 ElementStepCap SmallestSourceStepCap(bool linesInUseOnly = false);
 double MaxSourceTimeStep();
 
-// User-file sources: the committed search index takes the tentative one (accepted step), or
+// User-file sources: the committed search index takes the tentative one (accepted step, 0), or
 // both go back to 0 (run start).
-void CommitUserSourceIndices();
+int CommitUserSourceIndices();
 void ResetUserSourceIndices();
 
 }  // namespace kq5

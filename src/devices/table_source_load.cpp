@@ -124,12 +124,13 @@ void TableSourceStepRatio()
     });
 }
 
-void AcceptTableSourceStates()
+int AcceptTableSourceStates()
 {
     for (TableSourceDevice& t : ListRecords<TableSourceDevice>(DeviceList(kTableSourceDeviceList))) {
         t.acceptedSegment = t.segment;
         t.acceptedInput = t.input;
     }
+    return 0;
 }
 
 int AcLoadTableSources(int pass)
@@ -163,6 +164,7 @@ void RegisterTableSourceFamily()
         .runDataOrder = kTableSourceRunDataOrder,
         .runDataValues = TableSourceRunData,
         .terminalPairs = {.loopOrder = kTableSourceLoopOrder, .loopElements = TableSourceLoopElements, .dcPaths = JoinTableSourceDcPaths},
+        .atConvergedPoint = TableSourceStepRatio,
         .atAcceptedPoint = AcceptTableSourceStates,
     });
 }

@@ -15,8 +15,8 @@ int LoadTableSources();
 // After a converged time point: sets the table-source step factor to the fraction of the
 // present step at which the input of a source left its accepted segment (1e30 when none did).
 void TableSourceStepRatio();
-// At an accepted time point: every source keeps the segment and input it was accepted in.
-void AcceptTableSourceStates();
+// At an accepted time point: every source keeps the segment and input it was accepted in (0).
+int AcceptTableSourceStates();
 int AcLoadTableSources(int pass);
 
 void RegisterTableSourceFamily();

@@ -29,12 +29,40 @@ TEST(DeviceRegistrationTest, RecordTypesBringEveryKindsLoadAndEveryRunService)
     }
 
     const DeviceRunServices& d = DeviceServices();
-    EXPECT_TRUE(d.clearDeviceHistoryFields && d.setCircuitTemperature && d.solveCores && d.commitCoreStates && d.evaluateSourcesAtTime &&
-                d.maxSourceTimeStep && d.expandAllPwlTables && d.freeLaplaceBuffers &&
-                d.resetLaplaceTableSourceStates && d.prepareSampleHolds && d.addSampleBreakpoints &&
-                d.resetUserSourceIndices && d.tableSourceStepRatio &&
-                d.setLineStepLimits && d.pruneLineHistories && d.clearLineHistories && d.lossyLineStepLimit &&
-                d.lossyLineLandingStep && d.loadConstantLinearPart && d.writeOperatingPointReport);
+    EXPECT_TRUE(d.clearDeviceHistoryFields && d.setCircuitTemperature && d.evaluateSourcesAtTime && d.maxSourceTimeStep &&
+                d.smallestElementStepCap && d.loadConstantLinearPart && d.writeOperatingPointReport &&
+                d.writeBehindDeviceReports);
+}
+
+// The families that act at each moment of a run, in the order the engine calls them: a hook
+// lost from its row would leave a line without its history or a source with the last run's
+// state, and the run would go on without a message.
+template <class Hook>
+std::string FamiliesWith(Hook DeviceFamily::*hook)
+{
+    std::string out;
+    for (const DeviceFamily& family : DeviceFamilies())
+        if (family.*hook) out += (out.empty() ? "" : ", ") + std::string(family.name);
+    return out;
+}
+
+TEST(DeviceRegistrationTest, FamiliesActAtTheMomentsOfARun)
+{
+    RegisterCircuitDeviceRecordTypes();
+    EXPECT_EQ(FamiliesWith(&DeviceFamily::atTransientStart),
+              "independent source, user source, sample and hold, Laplace source, frequency-table source");
+    EXPECT_EQ(FamiliesWith(&DeviceFamily::addBreakpoints), "sample and hold");
+    EXPECT_EQ(FamiliesWith(&DeviceFamily::beforeTimeSteps), "ideal line, lossy line");
+    EXPECT_EQ(FamiliesWith(&DeviceFamily::atConvergedPoint), "table source");
+    EXPECT_EQ(FamiliesWith(&DeviceFamily::boundNextStep), "lossy line");
+    EXPECT_EQ(FamiliesWith(&DeviceFamily::boundLandingStep), "lossy line");
+    EXPECT_EQ(FamiliesWith(&DeviceFamily::atAcceptedPoint),
+              "user source, table source, sample and hold, ideal line, lossy line");
+    EXPECT_EQ(FamiliesWith(&DeviceFamily::atRejectedPoint), "sample and hold");
+    EXPECT_EQ(FamiliesWith(&DeviceFamily::commitStates), "magnetic core");
+    EXPECT_EQ(FamiliesWith(&DeviceFamily::afterTransientRun), "ideal line, lossy line");
+    EXPECT_EQ(FamiliesWith(&DeviceFamily::beforeAcBiasPoint), "MOSFET levels 1-3");
+    EXPECT_EQ(FamiliesWith(&DeviceFamily::atAcBiasPoint), "magnetic core");
 }
 
 // The places the families take in the engine's orders. The load order fixes the order of the

@@ -89,7 +89,7 @@ TEST_F(IdealLineTest, HistoryStartsWithoutASlopeFromAZeroStep)
     // breakpoint test of the line.
     AnalogSolver().step = 0.0;
     double maxStep = 1.0;
-    ASSERT_EQ(SetLineStepLimits(maxStep), 0);
+    ASSERT_EQ(StartIdealLineHistories(maxStep), 0);
     EXPECT_NEAR(maxStep, 0.5 * kDelay, 1e-6 * kDelay);
     ASSERT_EQ(line->history.size(), 2u);
     EXPECT_NEAR(line->history[1].time, kDelay, 1e-6 * kDelay);
