@@ -511,7 +511,7 @@ int PrepareAcOperatingPoint(WindowRecord* window)
     if (!recompute || Retrieving()) return 0;
 
     a.keepDeviceStates = false;
-    CallFamilyHooks(&DeviceFamily::beforeAcBiasPoint);
+    CallFamilyHooks<&DeviceFamily::beforeAcBiasPoint>();
     FreeAllStampSets();
     a.operatingPointValid = a.systemReady = false;
     const std::uint32_t options = AcOptions();
@@ -527,7 +527,7 @@ int PrepareAcOperatingPoint(WindowRecord* window)
     s.runPhase = kPhaseOperatingPoint;
     s.runKind = kRunKindAc;
     int rc = TransientTimeLoop(window);
-    if (rc == 0) rc = CallFamilyHooks(&DeviceFamily::atAcBiasPoint);
+    if (rc == 0) rc = CallFamilyHooks<&DeviceFamily::atAcBiasPoint>();
     s.operatingPointFlag = 0;
     a.operatingPointTemperature = temperature;
     a.operatingPointOptions = biasOptions;

@@ -14,6 +14,12 @@ std::vector<DeviceFamily>& Rows()
     return rows;
 }
 
+std::size_t& Registrations()
+{
+    static std::size_t count = 0;
+    return count;
+}
+
 // One of the orders the engine walks the families in: the family's place in it (-1: it takes
 // none) and the room the order has (places from `first` to `room` - 1).
 struct FamilyOrder {
@@ -83,6 +89,7 @@ void RegisterDeviceFamily(const DeviceFamily& family)
     if (family.acOrder >= 0) RegisterAcStamper(family.acOrder, family.acStamper, family.acCurrentOrder);
     if (family.noiseOrder >= 0) RegisterNoiseBuilder(family.noiseOrder, family.noise);
     if (family.terminalPairs.loopElements || family.terminalPairs.dcPaths) RegisterDeviceTerminalPairs(family.terminalPairs);
+    ++Registrations();
     // Registration runs again for every test that sets the program up: a row comes once.
     for (DeviceFamily& row : Rows()) {
         if (std::strcmp(row.name, family.name) == 0) {
@@ -94,5 +101,7 @@ void RegisterDeviceFamily(const DeviceFamily& family)
 }
 
 const std::vector<DeviceFamily>& DeviceFamilies() { return Rows(); }
+
+std::size_t DeviceFamilyRegistrations() { return Registrations(); }
 
 }  // namespace kq5

@@ -11,6 +11,8 @@
 // place: two families in one place, or a place outside its order's room, stop the program
 // with a message naming both families.
 #include <cstddef>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "analog/device_dispatch.h"
@@ -163,29 +165,46 @@ void RegisterDeviceFamily(const DeviceFamily& family);
 // The rows registered so far, in registration order.
 const std::vector<DeviceFamily>& DeviceFamilies();
 
-// Calls the hook `hook` of every row that has one, in registration order; a hook that returns
-// int ends the walk at its first failure, whose id is returned.
-template <class... Params, class... Args>
-int CallFamilyHooks(int (*DeviceFamily::*hook)(Params...), Args&&... args)
+// Counts the registrations so far: the lists of hooks below are taken again after one.
+std::size_t DeviceFamilyRegistrations();
+
+// The hooks `Hook` of the rows that have one, in registration order. The run loops call some
+// at every time point: they walk these short lists, not every row.
+template <auto Hook>
+const auto& FamilyHooks()
 {
-    for (const DeviceFamily& row : DeviceFamilies())
-        if (row.*hook)
-            if (int rc = (row.*hook)(args...)) return rc;
+    using Fn = std::remove_cvref_t<decltype(std::declval<const DeviceFamily&>().*Hook)>;
+    static std::vector<Fn> hooks;
+    static std::size_t takenAt = 0;
+    if (const std::size_t now = DeviceFamilyRegistrations(); takenAt != now) {
+        hooks.clear();
+        for (const DeviceFamily& row : DeviceFamilies())
+            if (row.*Hook) hooks.push_back(row.*Hook);
+        takenAt = now;
+    }
+    return hooks;
+}
+
+// Calls every row's hook `Hook`, in registration order; a hook that returns int ends the walk
+// at its first failure, whose id is returned (0: none failed).
+template <auto Hook, class... Args>
+int CallFamilyHooks(Args&&... args)
+{
+    for (const auto& hook : FamilyHooks<Hook>()) {
+        if constexpr (std::is_void_v<decltype(hook(args...))>) {
+            hook(args...);
+        } else {
+            if (int rc = hook(args...)) return rc;
+        }
+    }
     return 0;
 }
 
-template <class... Params, class... Args>
-void CallFamilyHooks(void (*DeviceFamily::*hook)(Params...), Args&&... args)
+// A step passed through every row's bound `Hook`, in registration order.
+template <auto Hook>
+double BoundByFamilies(double step)
 {
-    for (const DeviceFamily& row : DeviceFamilies())
-        if (row.*hook) (row.*hook)(args...);
-}
-
-// A step passed through the bound `hook` of every row that has one, in registration order.
-inline double BoundByFamilies(double (*DeviceFamily::*hook)(double), double step)
-{
-    for (const DeviceFamily& row : DeviceFamilies())
-        if (row.*hook) step = (row.*hook)(step);
+    for (const auto& bound : FamilyHooks<Hook>()) step = bound(step);
     return step;
 }
 

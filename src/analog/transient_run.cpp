@@ -342,11 +342,11 @@ int TransientRunCase(WindowRecord* window)
     if (!retrieving && !t.operatingPointOnly)
         if (int rc = CheckElementStepCap()) return rc;
     SourceScheduleValues schedule{t.tmin, t.tmax, t.printInterval, t.steppedRun, !t.operatingPointOnly};
-    if (int rc = CallFamilyHooks(&DeviceFamily::atTransientStart)) return rc;
+    if (int rc = CallFamilyHooks<&DeviceFamily::atTransientStart>()) return rc;
     // Retrieved points come from the run data file: nothing is solved, nothing lands.
     if (!retrieving) {
         if (int rc = ScheduleSourceBreakpoints(window, schedule)) return rc;
-        if (int rc = CallFamilyHooks(&DeviceFamily::addBreakpoints)) return rc;
+        if (int rc = CallFamilyHooks<&DeviceFamily::addBreakpoints>()) return rc;
     }
 
     s.notConverged = 0;
@@ -382,7 +382,7 @@ int TransientRunCase(WindowRecord* window)
         if (int rc = RunServices().writeOperatingPointReport()) return rc;
     if (t.operatingPointOnly || RunStopRequested()) return 0;
     if (!retrieving)
-        if (int rc = CallFamilyHooks(&DeviceFamily::beforeTimeSteps, t.maxStep)) return rc;
+        if (int rc = CallFamilyHooks<&DeviceFamily::beforeTimeSteps>(t.maxStep)) return rc;
 
     s.runPhase = kPhaseTimeSteps;
     s.runKind = kRunKindTransient;
@@ -426,7 +426,7 @@ int TransientRunCase(WindowRecord* window)
 void FreeTransientRunTables()
 {
     ClearTimeBreakpoints();
-    CallFamilyHooks(&DeviceFamily::afterTransientRun);
+    CallFamilyHooks<&DeviceFamily::afterTransientRun>();
 }
 
 }  // namespace kq5

@@ -125,7 +125,7 @@ int CommitAcceptedPoint(WindowRecord* window)
         SaveAcceptedPoint();
         ShiftStateHistories();
         CommitLimitingHistory();
-        if (int rc = CallFamilyHooks(&DeviceFamily::atAcceptedPoint)) return rc;
+        if (int rc = CallFamilyHooks<&DeviceFamily::atAcceptedPoint>()) return rc;
     }
     ShiftStepHistory(t.usedStep);
     s.lastAcceptedTime = s.time;
@@ -227,7 +227,7 @@ double NextStepEstimate()
     // The magnetic cores bound the next step to a multiple of the present one, so that the
     // magnetisation moves by about the core tolerance per step.
     next = std::min(next, s.coreStepBound * s.step);
-    next = BoundByFamilies(&DeviceFamily::boundNextStep, next);
+    next = BoundByFamilies<&DeviceFamily::boundNextStep>(next);
     // The table sources and the digital interface ask for a smaller step by lowering their
     // factor below 1; a factor left at 1 (where every load pass starts) asks for nothing.
     for (int which : {kStepFactorTableSource, kStepFactorDigitalInterface}) {
@@ -389,7 +389,7 @@ int TimeStepPass(WindowRecord* window)
                     next = step * (t.hasLaplaceSources ? kFailedSolveCutLaplace : kFailedSolveCut);
                     accept = false;
                 } else if (!firstPoint) {
-                    CallFamilyHooks(&DeviceFamily::atConvergedPoint);
+                    CallFamilyHooks<&DeviceFamily::atConvergedPoint>();
                     next = NextStepEstimate();
                     if (next >= 0.9 * step) {
                         t.retryCounter = 0;
@@ -420,7 +420,7 @@ int TimeStepPass(WindowRecord* window)
                     t.plannedStep = NextStepEstimate();
                     if (t.plannedStep <= 1.05 * step) s.order = 1;
                 }
-                if (s.hasAnalogNodes) t.plannedStep = BoundByFamilies(&DeviceFamily::boundLandingStep, t.plannedStep);
+                if (s.hasAnalogNodes) t.plannedStep = BoundByFamilies<&DeviceFamily::boundLandingStep>(t.plannedStep);
                 break;
             }
 
@@ -428,9 +428,9 @@ int TimeStepPass(WindowRecord* window)
             ++t.rejectedCount;
             bp.landing = false;
             if (HasDigitalDevices() && DigitalRunServices().rejectPoint) DigitalRunServices().rejectPoint();
-            CallFamilyHooks(&DeviceFamily::commitStates, kRestoreStates);
+            CallFamilyHooks<&DeviceFamily::commitStates>(kRestoreStates);
             RestoreRejectedStepStates();
-            CallFamilyHooks(&DeviceFamily::atRejectedPoint);
+            CallFamilyHooks<&DeviceFamily::atRejectedPoint>();
             s.time = s.lastAcceptedTime;
             t.digitalTime = t.acceptedDigitalTime;
             step = next;

@@ -60,7 +60,7 @@ void InitializeRunStates()
         for (std::vector<std::uint16_t>* v : {&d.current, &d.previous, &d.scheduled})
             if (v->size() > 1) std::fill(v->begin() + 1, v->end(), kDigitalStartState);
         ClearStateVectors();
-        CallFamilyHooks(&DeviceFamily::commitStates, kClearStates);
+        CallFamilyHooks<&DeviceFamily::commitStates>(kClearStates);
     }
 }
 
@@ -141,7 +141,7 @@ int OutputTransientPoint(WindowRecord* window, bool again)
         WriteStatesIntoRecords();
         saved = SaveRunDataPoint(s.time, SolutionVector());
     }
-    if (runDataMode != kRunDataRetrieve) CallFamilyHooks(&DeviceFamily::commitStates, kKeepStates);
+    if (runDataMode != kRunDataRetrieve) CallFamilyHooks<&DeviceFamily::commitStates>(kKeepStates);
     if (services.plotPoint) services.plotPoint(window);
     return saved;
 }
