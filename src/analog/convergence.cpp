@@ -25,13 +25,6 @@ double Tolerance(double a, double b, double absolute)
 
 }  // namespace
 
-int CheckValueConverged(double newValue, double oldValue)
-{
-    AnalogSolverState& s = AnalogSolver();
-    if (std::fabs(newValue - oldValue) > Tolerance(newValue, oldValue, s.vntol)) ++s.nonConvergedCount;
-    return s.nonConvergedCount;
-}
-
 int CountCurrentNonConverged(double newValue, double oldValue)
 {
     AnalogSolverState& s = AnalogSolver();

@@ -7,13 +7,22 @@
 #include <cstdint>
 #include <span>
 
+#include "analog/analog_state.h"
+
 namespace kq5 {
 
 // A value counts as unconverged when |new - old| exceeds RELTOL x max(|new|, |old|) plus an
 // absolute term: VNTOL for voltages, ABSTOL for currents, 1e-20 for device values.
 
 // Adds 1 to the non-convergence count when |new - old| > RELTOL x max + VNTOL; the count.
-int CheckValueConverged(double newValue, double oldValue);
+// Inline: a Newton iteration judges every node voltage with it.
+inline int CheckValueConverged(double newValue, double oldValue)
+{
+    AnalogSolverState& s = AnalogSolver();
+    const double a = std::fabs(newValue), b = std::fabs(oldValue);
+    if (std::fabs(newValue - oldValue) > s.reltol * (a > b ? a : b) + s.vntol) ++s.nonConvergedCount;
+    return s.nonConvergedCount;
+}
 // The same with ABSTOL.
 int CountCurrentNonConverged(double newValue, double oldValue);
 // 1 when |a - b| < RELTOL x max(|a|, |b|) + ABSTOL (VNTOL), else 0.

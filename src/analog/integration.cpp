@@ -214,16 +214,21 @@ __attribute__((always_inline)) inline double StateEstimate(const EstimateTerms& 
 // in the same order (the selects are std::max's and std::min's, the absolute value clears the
 // sign bit as std::abs does), so each estimate is the same to the bit. The divisions and the
 // long chain of operations of each state are what the estimate waits for; in lanes they take
-// a quarter of the instructions. No function here takes or gives a vector: they are put in
-// line into a function compiled for AVX2 where the processor has it.
+// a quarter of the instructions. No function here takes or gives a vector by value: they are
+// put in line into a function compiled for AVX2 where the processor has it.
 using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
 using LaneBits = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
+// Four values read straight from a state vector, which keeps doubles at their own alignment.
+using RowOfLanes = double __attribute__((vector_size(4 * sizeof(double)), aligned(sizeof(double))));
 
+template <int kOrder>
 class LaneSmallest {
 public:
-    __attribute__((always_inline)) LaneSmallest(int order, const EstimateTerms& terms) : order_(order), terms_(terms)
-    {
-    }
+    // Four states whose slots lie one after the other are read as four rows and turned into
+    // columns; states apart are gathered one value at a time.
+    static constexpr bool kTakesRows = true;
+
+    __attribute__((always_inline)) explicit LaneSmallest(const EstimateTerms& terms) : terms_(terms) {}
 
     __attribute__((always_inline)) void Add(const double* q, const double* c)
     {
@@ -231,26 +236,58 @@ public:
         c_[pending_] = c;
         if (++pending_ < 4) return;
         pending_ = 0;
-        TakeFour();
+        const double* const* qs = q_;
+        const double* const* cs = c_;
+        Lanes charge[kOrder + 2];
+        for (int m = 0; m < kOrder + 2; ++m) charge[m] = Lanes{qs[0][m], qs[1][m], qs[2][m], qs[3][m]};
+        TakeFour(charge, Lanes{cs[0][0], cs[1][0], cs[2][0], cs[3][0]}, Lanes{cs[0][1], cs[1][1], cs[2][1], cs[3][1]});
+    }
+
+    // The four states from q and c on (4 x kStateSlots values each), when no state is pending.
+    __attribute__((always_inline)) void AddFourInRow(const double* q, const double* c)
+    {
+        static_assert(kStateSlots == 4 && kOrder + 2 <= 4, "a state's slots are one row of lanes");
+        // Each row is read into a vector of its own: a reference to it would carry a vector's
+        // alignment, which the state vector does not have.
+        const auto* qRows = reinterpret_cast<const RowOfLanes*>(q);
+        const auto* cRows = reinterpret_cast<const RowOfLanes*>(c);
+        const Lanes q0 = qRows[0], q1 = qRows[1], q2 = qRows[2], q3 = qRows[3];
+        Lanes charge[4];
+        Transpose(q0, q1, q2, q3, charge);
+        const Lanes c0 = cRows[0], c1 = cRows[1], c2 = cRows[2], c3 = cRows[3];
+        Lanes current[4];
+        Transpose(c0, c1, c2, c3, current);
+        TakeFour(charge, current[0], current[1]);
     }
 
     // The smallest estimate, 1e20 without states.
     __attribute__((always_inline)) double Finish() const
     {
         double bound = 1e20;
-        for (int k = 0; k < pending_; ++k)
-            bound = std::min(bound, order_ == 1 ? StateEstimate<1>(terms_, q_[k], c_[k])
-                                                : StateEstimate<2>(terms_, q_[k], c_[k]));
+        for (int k = 0; k < pending_; ++k) bound = std::min(bound, StateEstimate<kOrder>(terms_, q_[k], c_[k]));
         for (int k = 0; k < 4; ++k) bound = std::min(bound, lanes_[k]);
         return bound;
     }
 
 private:
-    __attribute__((always_inline)) void TakeFour()
+    // Rows of four values into columns (column m lane k = row k value m).
+    __attribute__((always_inline)) static void Transpose(const Lanes& row0, const Lanes& row1, const Lanes& row2,
+                                                         const Lanes& row3, Lanes* column)
+    {
+        const Lanes even01 = __builtin_shuffle(row0, row1, LaneBits{0, 4, 2, 6});
+        const Lanes odd01 = __builtin_shuffle(row0, row1, LaneBits{1, 5, 3, 7});
+        const Lanes even23 = __builtin_shuffle(row2, row3, LaneBits{0, 4, 2, 6});
+        const Lanes odd23 = __builtin_shuffle(row2, row3, LaneBits{1, 5, 3, 7});
+        column[0] = __builtin_shuffle(even01, even23, LaneBits{0, 1, 4, 5});
+        column[1] = __builtin_shuffle(odd01, odd23, LaneBits{0, 1, 4, 5});
+        column[2] = __builtin_shuffle(even01, even23, LaneBits{2, 3, 6, 7});
+        column[3] = __builtin_shuffle(odd01, odd23, LaneBits{2, 3, 6, 7});
+    }
+
+    // charge[m] holds slot m of the four states, current0 and current1 their first two currents.
+    __attribute__((always_inline)) void TakeFour(const Lanes* charge, const Lanes& current0, const Lanes& current1)
     {
         const TruncationTolerances& tol = terms_.tol;
-        const double* const* q = q_;
-        const double* const* c = c_;
         constexpr std::int64_t kNoSign = 0x7FFFFFFFFFFFFFFF;
         const LaneBits noSign = {kNoSign, kNoSign, kNoSign, kNoSign};
         const Lanes reltol = {tol.reltol, tol.reltol, tol.reltol, tol.reltol};
@@ -260,28 +297,27 @@ private:
         const Lanes step = {terms_.step, terms_.step, terms_.step, terms_.step};
         const Lanes factor = {terms_.factor, terms_.factor, terms_.factor, terms_.factor};
 
-        const LaneBits c0 = reinterpret_cast<LaneBits>(Lanes{c[0][0], c[1][0], c[2][0], c[3][0]}) & noSign;
-        const LaneBits c1 = reinterpret_cast<LaneBits>(Lanes{c[0][1], c[1][1], c[2][1], c[3][1]}) & noSign;
+        const LaneBits c0 = reinterpret_cast<LaneBits>(current0) & noSign;
+        const LaneBits c1 = reinterpret_cast<LaneBits>(current1) & noSign;
         const Lanes absC0 = reinterpret_cast<Lanes>(c0), absC1 = reinterpret_cast<Lanes>(c1);
         const Lanes currentTol = reltol * (absC0 < absC1 ? absC1 : absC0) + abstol;
-        const LaneBits q0 = reinterpret_cast<LaneBits>(Lanes{q[0][0], q[1][0], q[2][0], q[3][0]}) & noSign;
-        const LaneBits q1 = reinterpret_cast<LaneBits>(Lanes{q[0][1], q[1][1], q[2][1], q[3][1]}) & noSign;
+        const LaneBits q0 = reinterpret_cast<LaneBits>(charge[0]) & noSign;
+        const LaneBits q1 = reinterpret_cast<LaneBits>(charge[1]) & noSign;
         const Lanes absQ0 = reinterpret_cast<Lanes>(q0), absQ1 = reinterpret_cast<Lanes>(q1);
         const Lanes q01 = absQ0 < absQ1 ? absQ1 : absQ0;
         const Lanes chargeTol = reltol * (q01 < chgtol ? chgtol : q01) / step;
         const Lanes tolerance = currentTol < chargeTol ? chargeTol : currentTol;
         Lanes d0 = {0.0, 0.0, 0.0, 0.0};
-        for (int m = 0; m < order_ + 2; ++m) {
+        for (int m = 0; m < kOrder + 2; ++m) {
             const double w = terms_.weights.w[static_cast<std::size_t>(m)];
-            d0 += Lanes{w, w, w, w} * Lanes{q[0][m], q[1][m], q[2][m], q[3][m]};
+            d0 += Lanes{w, w, w, w} * charge[m];
         }
         const Lanes slope = factor * reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(d0) & noSign);
         const Lanes del = trtol * tolerance / (abstol < slope ? slope : abstol);
-        const Lanes estimate = order_ == 1 ? del * del : del;
+        const Lanes estimate = kOrder == 1 ? del * del : del;
         lanes_ = estimate < lanes_ ? estimate : lanes_;
     }
 
-    int order_;
     const EstimateTerms& terms_;
     Lanes lanes_ = {1e20, 1e20, 1e20, 1e20};
     const double* q_[4] = {};
@@ -293,6 +329,7 @@ private:
 template <int kOrder>
 class ScalarSmallest {
 public:
+    static constexpr bool kTakesRows = false;
     explicit ScalarSmallest(const EstimateTerms& terms) : terms_(terms) {}
     __attribute__((always_inline)) void Add(const double* q, const double* c)
     {
@@ -317,7 +354,10 @@ __attribute__((always_inline)) inline double SmallestOverTestedStates(const Anal
         if (index + kStateSlots <= slots) smallest.Add(charges + index, currents + index);
     };
     const std::size_t plain = std::min<std::size_t>(static_cast<std::size_t>(s.plainStateSlots), slots);
-    for (std::size_t i = 0; i < plain; i += kStateSlots) test(i);
+    std::size_t i = 0;
+    if constexpr (Smallest::kTakesRows)
+        for (; i + 4 * kStateSlots <= plain; i += 4 * kStateSlots) smallest.AddFourInRow(charges + i, currents + i);
+    for (; i < plain; i += kStateSlots) test(i);
     std::size_t block = plain;
     for (const StateBlockRun& run : s.stateBlocks) {
         const std::size_t blockSlots = static_cast<std::size_t>(run.states) * kStateSlots;
@@ -350,7 +390,7 @@ bool LanesAllowed(const EstimateTerms& t)
 template <int kOrder>
 __attribute__((target("avx2"))) double SmallestStateEstimateInLanes(const AnalogSolverState& s, const EstimateTerms& t)
 {
-    LaneSmallest smallest(kOrder, t);
+    LaneSmallest<kOrder> smallest(t);
     return SmallestOverTestedStates(s, smallest);
 }
 

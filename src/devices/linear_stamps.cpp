@@ -296,6 +296,11 @@ void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x)
     const double ag1 = s.ag1;
     const ConstantCapacitorEntry* entries = s.constantCapacitors.data();
     const std::size_t count = s.constantCapacitors.size();
+    if (count == 0) return;
+    // Most capacitors have a terminal at ground: its entry of the right-hand side is summed in a
+    // register, in the same order, instead of through memory, where every capacitor's sum
+    // would wait for the one before.
+    double ground = rhs[0];
     for (std::size_t i = 0; i < count; ++i) {
         const ConstantCapacitorEntry& e = entries[i];
         // The device records lie apart in memory: in a large circuit each one they write waits
@@ -324,13 +329,20 @@ void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x)
         }
         if (ceq != 0.0 && std::fabs(ceq) > 1e50) ceq = ceq < 0.0 ? -1e50 : 1e50;
         if (kFirstPoint) current[k + 1] = current[k];
-        rhs[e.nodeA] -= ceq;
-        rhs[e.nodeB] += ceq;
+        if (e.nodeA != 0)
+            rhs[e.nodeA] -= ceq;
+        else
+            ground -= ceq;
+        if (e.nodeB != 0)
+            rhs[e.nodeB] += ceq;
+        else
+            ground += ceq;
         if (kRecords) {
             e.device->charge = q[k];
             e.device->current = current[k];
         }
     }
+    rhs[0] = ground;
 }
 
 template <bool kPredictor, bool kFirstPoint, ConstantIntegration kIntegration>
