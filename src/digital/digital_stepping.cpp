@@ -192,6 +192,12 @@ int ProcessDigitalEventsAt(std::uint32_t time)
     d.immediateMode = true;
     EmptyChangedNodes(d);
     DueNodeEvents(time, due);
+    // A point the time loop took between events (its steps grow away from a breakpoint):
+    // nothing changes, nothing to settle or propagate.
+    if (due.empty()) {
+        d.runFlag = true;
+        return 0;
+    }
     // Without settling passes or a change log the events are read once, here: only the
     // stimuli among their devices are noted for the second look below.
     static thread_local std::vector<int> stimuli;
