@@ -14,7 +14,8 @@
 // Two more rows time whole batch runs of the program ("kq5 circuit.cir /T", a child process
 // like vvp, so that each side's CPU seconds and peak memory are its own) on netlists that print
 // their outputs with .PRINT TRAN: the 32-bit ripple adder (20,000 vectors, the 33 sum and carry
-// outputs) and a 16-bit synchronous counter of D flip-flops (100,000 clock cycles, 16 outputs).
+// outputs), a 16-bit synchronous counter of D flip-flops (100,000 clock cycles, 16 outputs) and a
+// 16-bit ripple counter of JK flip-flops drawn as a user draws one (see PrintedRippleCounter).
 // vvp runs the same gates and vectors and $strobes the same outputs at the same print times;
 // every printed row must agree with vvp's row of the same time, column by column. Row 0 is the
 // exception where vvp shows X: at time 0 this program prints the settled bias point of the
@@ -26,7 +27,7 @@
 // PrintedRandomGates); --decks DIR writes the printed rows' netlists and Verilog modules there
 // and runs nothing.
 //
-//   digital_bench [--vectors N] [--cycles N] [--only ripple|nand|adder|counter|random1000|random10000]
+//   digital_bench [--vectors N] [--cycles N] [--only ripple|nand|adder|counter|jkcounter|random1000|random10000]
 //                 [--no-vvp] [--repeat N] [--kq5 PATH] [--random-vectors N1000 N10000] [--seed N]
 //                 [--decks DIR]
 #include <sys/resource.h>
@@ -531,6 +532,41 @@ PrintedCircuit PrintedCounter(int cycles)
     return c;
 }
 
+// A 16-bit ripple counter the way a user draws one: JK flip-flops of the library (falling edge,
+// J and K held high, the standard I/O model), each clocked by the bit below, the clock a
+// stimulus of 100 ns, every bit printed at every clock. Few events a cycle, so that the run's
+// cost per time point and per printed row shows rather than the gates'.
+PrintedCircuit PrintedRippleCounter(int cycles)
+{
+    PrintedCircuit c;
+    c.name = "jkcounter";
+    std::ostringstream n;
+    n << "16-bit ripple counter of JK flip-flops, printed\n.MODEL DF UEFF(TPCLKQLHTY=5NS TPCLKQHLTY=5NS)\n"
+         ".OPTIONS DIGINITSTATE=0\n"
+         "UCLK STIM(1,1) $G_DPWR $G_DGND CLK IO_STD\n+ 0NS 0\n+ REPEAT FOREVER\n+ +50NS 1\n+ +50NS 0\n+ ENDREPEAT\n";
+    for (int b = 0; b < 16; ++b) {
+        const std::string i = std::to_string(b), clock = b == 0 ? "CLK" : "Q" + std::to_string(b - 1);
+        n << "UJ" << i << " JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI " << clock << " $D_HI $D_HI Q" << i << " QB" << i
+          << " DF IO_STD\n";
+    }
+    n << ".TRAN 100NS " << cycles * 100LL << "NS\n.PRINT TRAN";
+    for (int b = 0; b < 16; ++b) n << " D(Q" << b << ")";
+    n << "\n.END\n";
+    c.netlist = n.str();
+    for (int b = 0; b < 16; ++b) c.outputs.push_back("q[" + std::to_string(b) + "]");
+    // The flip-flops start at 0 (DIGINITSTATE=0); Verilog's first assignment of 0 is a falling
+    // edge of its own, which no flip-flop takes.
+    std::ostringstream v;
+    v << "`timescale 1ns/1ns\nmodule top;\n  reg clk;\n  reg [15:0] q;\n"
+         "  initial begin\n    q = 0; clk = 0;\n    forever begin #50 clk = 1; #50 clk = 0; end\n  end\n"
+         "  always @(negedge clk) if ($time > 0) q[0] <= #5 ~q[0];\n";
+    for (int b = 1; b < 16; ++b)
+        v << "  always @(negedge q[" << b - 1 << "]) if ($time > 0) q[" << b << "] <= #5 ~q[" << b << "];\n";
+    v << StrobeRows(c.outputs, cycles, 100);
+    c.verilog = v.str();
+    return c;
+}
+
 // The next value of a 32-bit xorshift generator: the random stimuli of the gate networks, drawn
 // the same way by the netlist's generator here and by the Verilog module itself.
 std::uint32_t XorShift(std::uint32_t x)
@@ -736,6 +772,7 @@ int main(int argc, char** argv)
     std::vector<PrintedCircuit> printed;
     if (only.empty() || only == "adder") printed.push_back(PrintedAdder(printedVectors));
     if (only.empty() || only == "counter") printed.push_back(PrintedCounter(cycles));
+    if (only.empty() || only == "jkcounter") printed.push_back(PrintedRippleCounter(cycles));
     if (only.empty() || only == "random1000") printed.push_back(PrintedRandomGates(1000, randomVectors[0], seed));
     if (only.empty() || only == "random10000") printed.push_back(PrintedRandomGates(10000, randomVectors[1], seed));
     for (const PrintedCircuit& circuit : printed) {

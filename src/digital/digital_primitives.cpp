@@ -544,15 +544,19 @@ int ApplyCancellation(DigitalDeviceTables& d, int node, int device, int output, 
     // written through the tables would make every later read load its table again.
     const int level = PlainGateLevel(d, core);
     const std::size_t n = static_cast<std::size_t>(core.node), o = static_cast<std::size_t>(core.output);
-    std::uint16_t own = d.scheduled[n], pending = d.outputScheduled[o];
-    std::uint32_t pendingTime = d.outputTime[o];
-    const std::uint32_t now = d.now;
+    std::uint16_t own = d.scheduled[n];
     const bool run = d.runFlag;
     std::uint16_t result = WithStrength(level, core.low, core.high);
     const int sl = LevelOf(own);
     if ((level == kStateR && (sl == kStateF || sl == kStateX || sl == kState1)) ||
         (level == kStateF && (sl == kStateR || sl == kStateX || sl == kState0)))
         result = static_cast<std::uint16_t>((result & kStrengthMask) | kStateX);
+    // Half the evaluations of a gate network leave the output where it is scheduled to go:
+    // no force, nothing to cancel, nothing more to read.
+    if (result == own && run) return 0;
+    std::uint16_t pending = d.outputScheduled[o];
+    std::uint32_t pendingTime = d.outputTime[o];
+    const std::uint32_t now = d.now;
     auto forceFrom = [&result](std::uint16_t scheduled) {
         return !(StrengthOf(result) == 0 && StrengthOf(scheduled) == 0) && result != scheduled;
     };

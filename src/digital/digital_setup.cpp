@@ -625,10 +625,16 @@ void InstallDigitalSimulator()
     };
     run.acceptPoint = [](double time, bool operatingPoint, std::uint32_t tick) {
         int rc = ReleaseHeldDigitalNodes(tick);
-        if (rc == 0) rc = UpdateDacDevices(time, operatingPoint);
-        if (rc == 0) rc = UpdateDtoAInterfaces(time, operatingPoint);
-        if (rc == 0) rc = UpdateAtoDInterfaces(time, tick);
-        if (rc == 0) rc = UpdateAdcDevices(tick);
+        // A circuit of gates alone has no converter to hear of the point: at every one of its
+        // many event points the four walks would find nothing.
+        if (DigitalSimulator().converterDevices.empty()) {
+            DigitalSimulator().acceptChangedStates = false;
+        } else {
+            if (rc == 0) rc = UpdateDacDevices(time, operatingPoint);
+            if (rc == 0) rc = UpdateDtoAInterfaces(time, operatingPoint);
+            if (rc == 0) rc = UpdateAtoDInterfaces(time, tick);
+            if (rc == 0) rc = UpdateAdcDevices(tick);
+        }
         AcceptDigitalPoint();
         return rc;
     };

@@ -57,9 +57,29 @@ int QueueFirstStimulusInstant(DigitalDeviceTables& d, int dev, StimulusRecord& s
 // that a rejected step takes it back as well.
 int QueueNextStimulusInstant(DigitalDeviceTables& d, int dev, StimulusRecord& stim, std::uint32_t time)
 {
-    auto after = [&stim](std::uint32_t t) {
-        return std::upper_bound(stim.events.begin(), stim.events.end(), t,
-                                [](std::uint32_t a, const StimulusEvent& e) { return a < e.time; });
+    // The instant after t mostly starts a few events past where the last one started: a step
+    // from there, not a search of a clock's whole list at every edge. The place is only a
+    // guess (the list loses its taken front, a rejected step goes back): it is used where the
+    // event before it is not after t, and searched for otherwise.
+    static std::vector<std::size_t> places;
+    if (places.size() <= static_cast<std::size_t>(dev)) places.resize(static_cast<std::size_t>(dev) + 1, 0);
+    auto after = [&stim, &place = places[static_cast<std::size_t>(dev)]](std::uint32_t t) {
+        const std::vector<StimulusEvent>& events = stim.events;
+        std::size_t i = place;
+        if (i <= events.size() && (i == 0 || events[i - 1].time <= t)) {
+            for (const std::size_t limit = std::min(events.size(), i + 8); i < limit && events[i].time <= t;) ++i;
+            if (i < events.size() && events[i].time <= t) i = events.size() + 1;
+        } else {
+            i = events.size() + 1;
+        }
+        if (i > events.size())
+            i = static_cast<std::size_t>(std::upper_bound(events.begin(), events.end(), t,
+                                                          [](std::uint32_t a, const StimulusEvent& e) {
+                                                              return a < e.time;
+                                                          }) -
+                                         events.begin());
+        place = i;
+        return events.begin() + static_cast<std::ptrdiff_t>(i);
     };
     // A stimulus played a stretch at a time plays on until it holds the whole next instant.
     if (stim.ReachPast(time)) stim.ReachPast(after(time)->time);
@@ -172,6 +192,12 @@ int ProcessDigitalEventsAt(std::uint32_t time)
     d.immediateMode = true;
     EmptyChangedNodes(d);
     DueNodeEvents(time, due);
+    // A point the time loop took between events (its steps grow away from a breakpoint):
+    // nothing changes, nothing to settle or propagate.
+    if (due.empty()) {
+        d.runFlag = true;
+        return 0;
+    }
     // Without settling passes or a change log the events are read once, here: only the
     // stimuli among their devices are noted for the second look below.
     static thread_local std::vector<int> stimuli;
