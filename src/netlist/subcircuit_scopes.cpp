@@ -37,6 +37,7 @@
 #include "netlist/subcircuit_calls.h"
 #include "netlist/subcircuit_nodes.h"
 #include "document/component_definition.h"
+#include "document/component_library.h"
 
 namespace kq5 {
 
@@ -235,6 +236,42 @@ int ExpandSubcircuits(CircuitDocument& document, ListNode* after)
     return 0;
 }
 
+// Frees the generated call definitions among those that no item of the document uses any
+// more: a netlist of calls on nodes of their own generates one for each call, some 300 bytes
+// with its pins and index entries, and this room is free again before the solver's tables
+// are made.
+void ReleaseCallDefinitions(const CircuitDocument& document, std::vector<const ComponentDefinition*>& definitions)
+{
+    if (definitions.empty()) return;
+    std::sort(definitions.begin(), definitions.end());
+    definitions.erase(std::unique(definitions.begin(), definitions.end()), definitions.end());
+    const auto listed = [&definitions](const void* definition) {
+        return std::binary_search(definitions.begin(), definitions.end(),
+                                  static_cast<const ComponentDefinition*>(definition));
+    };
+    // A call that stays (one with parameters) may share its definition with released ones.
+    for (const SchematicItem& item : ListRecords<SchematicItem>(document.itemList)) {
+        if (!item.definition || !listed(item.definition)) continue;
+        const auto used = std::lower_bound(definitions.begin(), definitions.end(), item.definition);
+        definitions.erase(used);
+        if (definitions.empty()) return;
+    }
+    NetlistReaderState& reader = NetlistReader();
+    for (auto entry = reader.callDefinitions.begin(); entry != reader.callDefinitions.end();)
+        entry = listed(entry->second) ? reader.callDefinitions.erase(entry) : std::next(entry);
+    for (auto entry = reader.definitionsByType.begin(); entry != reader.definitionsByType.end();)
+        entry = listed(entry->second) ? reader.definitionsByType.erase(entry) : std::next(entry);
+    if (listed(reader.cachedDefinition)) {
+        reader.cachedDefinition = nullptr;
+        reader.cachedDefinitionType = -1;
+    }
+    for (const ComponentDefinition* definition : definitions) reader.generatedDefinitions.erase(definition);
+    // Their bucket arrays too, sized for every call.
+    reader.callDefinitions.rehash(0);
+    reader.generatedDefinitions.rehash(0);
+    ListRemoveIf(ComponentLibrary().definitions, [&](const ListNode& node) { return listed(&node); });
+}
+
 }  // namespace
 
 void ReleaseLineCallItems(CircuitDocument& document)
@@ -278,11 +315,21 @@ void ReleaseLineCallItems(CircuitDocument& document)
     reader.partNames.EraseIf([](const PartInstanceRecord* part) { return part == nullptr; });
     ListRemoveIf(DeviceList(kPartInstanceList), releasedPart);
     ForgetElementOrigins([&](const SchematicItem* item) { return released(item); });
+    // The definition generated for each call's pin names goes with the calls that used it.
+    std::vector<const ComponentDefinition*> definitions;
+    try {
+        for (const SchematicItem* call : calls)
+            if (call->definition && reader.generatedDefinitions.contains(call->definition))
+                definitions.push_back(call->definition);
+    } catch (const std::bad_alloc&) {
+        definitions.clear();  // they stay until the teardown, as before
+    }
     // Only a call can be one of them: the other items are told apart without the search.
     ListRemoveIf(document.itemList, [&](const ListNode& node) {
         const auto& item = static_cast<const SchematicItem&>(node);
         return item.IsComponent() && ItemComponentType(&item) == kComponentSubckt && released(&node);
     });
+    ReleaseCallDefinitions(document, definitions);
 }
 
 int SplitCallArguments(std::vector<std::string>& out, std::string_view text)

@@ -132,5 +132,32 @@ TEST_F(ManyCallsTest, GeneratedDefinitionsAreSharedByCallsOnTheSameNodes)
     EXPECT_EQ(ComponentLibrary().definitions.count, before);
 }
 
+// Once a batch build is done, the plain calls' generated definitions go with their items, so
+// that a netlist of many calls on their own nodes does not keep one per call through the run;
+// one that a call with parameters still uses stays, its pins named as before.
+TEST_F(ManyCallsTest, FreedCallsTakeTheirGeneratedDefinitionsAlong)
+{
+    constexpr int kCalls = 600;
+    std::string text = "released\nV1 1 0 DC 1\n.SUBCKT TWO A B\nR1 A M 1K\nR2 M B 1K\n.ENDS\n"
+                       ".SUBCKT ONE A B PARAMS: RV=1K\nR1 A B {RV}\n.ENDS\n";
+    for (int i = 1; i <= kCalls; ++i) text += "X" + std::to_string(i) + " " + std::to_string(i) + " 0 TWO\n";
+    text += "XP 1 0 ONE PARAMS: RV=2K\n";
+    const int before = ComponentLibrary().definitions.count;
+    ASSERT_EQ(ReadAndExpand(text), 0) << LastMessage();
+    // One a call (X1 sharing XP's), beside those of the elements' types the library lacks.
+    const int read = ComponentLibrary().definitions.count;
+    ASSERT_GE(read, before + kCalls);
+    ReleaseLineCallItems(*record_->document);
+    EXPECT_EQ(ComponentLibrary().definitions.count, read - (kCalls - 1));
+    const SchematicItem* kept = Part("XP");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->definition, nullptr);
+    ASSERT_EQ(kept->definition->pins.size(), 2u);
+    EXPECT_EQ(kept->definition->pins[0].name, "1");
+    EXPECT_EQ(kept->definition->pins[1].name, "0");
+    FreeNetlistReaderBuild();
+    EXPECT_EQ(ComponentLibrary().definitions.count, before);
+}
+
 }  // namespace
 }  // namespace kq5::testing
