@@ -29,7 +29,10 @@
 // build dominate; a tiny .TRAN makes both programs build and solve the circuit; 2,000 calls
 // time that alone). Short runs beside them: 2,000 and 16,000 chained calls of a two-resistor,
 // one-capacitor subcircuit over 10 ns (the larger for its peak memory against ngspice's), and the
-// 1,000-section ladder over 200 and 1,000 steps.
+// 1,000-section ladder over 200 and 1,000 steps. Two AC rows beside them: ladders of 10,000
+// elements (RC, and RLC) over 901 frequencies with a few nodes printed, run with /A; their
+// complex node voltages at every frequency must agree with ngspice's printed magnitudes and
+// phases.
 //
 //   transient_bench [--quick] [--repeat N] [--only NAME] [--keep] [--kq5 PATH] [--ngspice PATH]
 // (the program is by default the kq5 beside this bench)
@@ -37,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +53,7 @@
 #include <vector>
 
 #include "analyses/analysis_install.h"
+#include "analog/ac_run.h"
 #include "analog/analysis_start.h"
 #include "bench_support.h"
 #include "analog/analog_state.h"
@@ -81,6 +86,10 @@ struct Circuit {
     std::string ngspiceBody;  // the same elements as ngspice spells them, when it differs
     // > 0: the probe's whole waveform is compared instead, within this share of its peak
     double waveTolerance = 0.0;
+    // An AC run instead (its .AC line and .PRINT AC, run with /A): the complex voltages of these
+    // nodes at every frequency are compared with ngspice's printed magnitudes and phases.
+    std::string ac;
+    std::vector<std::string> acProbes;
 };
 
 Circuit MakeCircuit(std::string name, std::string body, std::string probe, std::string tran, double tstop,
@@ -104,6 +113,7 @@ struct Result {
     double probe = NAN;
     long accepted = -1, rejected = -1, iterations = -1;
     std::vector<std::pair<double, double>> wave;  // (time, probe value) at every point
+    std::vector<std::complex<double>> acValues;    // AC runs: per frequency, per probe
     std::string error;
 };
 
@@ -342,6 +352,57 @@ Circuit PrintedBridge(const std::string& name, double tstop)
     return c;
 }
 
+// A ladder of 10,000 elements over 901 frequencies, a few of its nodes printed: RC sections
+// (1k in series, 1p to ground) swept by decades from 1 Hz to 1 GHz, or RLC sections (10 ohm and
+// 1u in series, 1p to ground, 50 ohm at the end) swept linearly from 1 to 901 MHz.
+Circuit AcLadder(const std::string& name, bool inductors)
+{
+    Circuit c = MakeCircuit(name, inductors ? "* rlc ladder\n" : "* rc ladder\n", "", "", 0.0);
+    std::string& s = c.body;
+    s += "V1 1 0 DC 0 AC 1\n";
+    if (inductors) {
+        constexpr int kSections = 3333;
+        for (int i = 1; i <= kSections; ++i) {
+            const std::string k = std::to_string(i), a = std::to_string(2 * i - 1), m = std::to_string(2 * i),
+                              b = std::to_string(2 * i + 1);
+            s += "R" + k + " " + a + " " + m + " 10\nL" + k + " " + m + " " + b + " 1u\nC" + k + " " + b + " 0 1p\n";
+        }
+        s += "RL " + std::to_string(2 * kSections + 1) + " 0 50\n";
+        c.ac = ".AC LIN 901 1MEG 901MEG\n";
+        c.acProbes = {"3", "101", "1001"};
+    } else {
+        constexpr int kSections = 5000;
+        for (int i = 1; i <= kSections; ++i) s += "R" + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) + " 1k\n";
+        for (int i = 1; i <= kSections; ++i) s += "C" + std::to_string(i) + " " + std::to_string(i + 1) + " 0 1p\n";
+        c.ac = ".AC DEC 100 1 1G\n";
+        c.acProbes = {"2", "10", "100"};
+    }
+    return c;
+}
+
+// The .PRINT AC line of the probes' magnitudes and phases.
+std::string PrintAcLine(const Circuit& c)
+{
+    std::string line = ".PRINT AC";
+    for (const std::string& p : c.acProbes) line += " VM(" + p + ") VP(" + p + ")";
+    return line + "\n";
+}
+
+// The largest distance of ours from ngspice's complex values (both at the same frequencies), as
+// a share of the peak of each probe's magnitude; infinite when the points differ in number.
+double AcDeviation(const Result& ours, const Result& theirs, std::size_t probes)
+{
+    if (probes == 0 || ours.acValues.size() != theirs.acValues.size() || theirs.acValues.empty()) return INFINITY;
+    std::vector<double> peak(probes, 0.0), worst(probes, 0.0);
+    for (std::size_t k = 0; k < theirs.acValues.size(); ++k) {
+        peak[k % probes] = std::max(peak[k % probes], std::abs(theirs.acValues[k]));
+        worst[k % probes] = std::max(worst[k % probes], std::abs(ours.acValues[k] - theirs.acValues[k]));
+    }
+    double deviation = 0.0;
+    for (std::size_t p = 0; p < probes; ++p) deviation = std::max(deviation, peak[p] > 0.0 ? worst[p] / peak[p] : INFINITY);
+    return deviation;
+}
+
 std::string ReadText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -350,14 +411,14 @@ std::string ReadText(const fs::path& path)
     return text.str();
 }
 
-// The statistics row of a .DOC file: name, "/T", iterations, rejected points, accepted points,
-// seconds. False when there is none.
-bool ReadStatistics(const fs::path& doc, const std::string& name, Result& r)
+// The statistics row of a .DOC file: name, "/T" (or "/A"), iterations, rejected points, accepted
+// points, seconds. False when there is none.
+bool ReadStatistics(const fs::path& doc, const std::string& name, Result& r, const char* analysis = "/T")
 {
     std::istringstream lines(ReadText(doc));
     bool found = false;
     for (std::string line; std::getline(lines, line);) {
-        const std::size_t at = line.find("/T");
+        const std::size_t at = line.find(analysis);
         if (line.rfind(name, 0) != 0 || at == std::string::npos) continue;
         std::istringstream fields(line.substr(at + 2));
         fields >> r.iterations >> r.rejected >> r.accepted;
@@ -368,8 +429,13 @@ bool ReadStatistics(const fs::path& doc, const std::string& name, Result& r)
 
 void WriteOurNetlist(const Circuit& c, const fs::path& dir)
 {
-    std::ofstream(dir / (c.name + ".cir"), std::ios::binary) << c.body << c.tran << ".END\n";
+    if (!c.ac.empty())
+        std::ofstream(dir / (c.name + ".cir"), std::ios::binary) << c.body << c.ac << PrintAcLine(c) << ".END\n";
+    else
+        std::ofstream(dir / (c.name + ".cir"), std::ios::binary) << c.body << c.tran << ".END\n";
 }
+
+const char* AnalysisSwitch(const Circuit& c) { return c.ac.empty() ? "/T" : "/A"; }
 
 // One timed run of ours: the whole program on the circuit file, as a user starts it.
 Result TimeOurs(const Circuit& c, const fs::path& dir, const std::string& kq5)
@@ -377,11 +443,11 @@ Result TimeOurs(const Circuit& c, const fs::path& dir, const std::string& kq5)
     Result r;
     const fs::path doc = dir / (c.name + ".DOC");
     fs::remove(doc);
-    const bench::ChildRun run = bench::RunChild({kq5, c.name + ".cir", "/T"}, dir, dir / (c.name + ".out"));
+    const bench::ChildRun run = bench::RunChild({kq5, c.name + ".cir", AnalysisSwitch(c)}, dir, dir / (c.name + ".out"));
     r.cpu = run.cpu;
     r.wall = run.wall;
     r.peakKb = run.peakKb;
-    r.ok = run.status == 0 && ReadStatistics(doc, c.name, r);
+    r.ok = run.status == 0 && ReadStatistics(doc, c.name, r, AnalysisSwitch(c));
     if (!r.ok)
         r.error = "kq5 exit status " + std::to_string(run.status) + ": " + ReadText(dir / (c.name + ".out")) +
                   ReadText(doc);
@@ -395,7 +461,7 @@ Result CheckOurs(const Circuit& c, const fs::path& dir)
     Result r;
     const fs::path jobs = dir / (c.name + "_jobs.txt");
     // Relative names: a command-file word that starts with "/" is a switch.
-    std::ofstream(jobs, std::ios::binary) << c.name << ".cir /T\n";
+    std::ofstream(jobs, std::ios::binary) << c.name << ".cir " << AnalysisSwitch(c) << "\n";
     const fs::path doc = dir / (c.name + "_jobs.DOC");
     fs::remove(doc);
 
@@ -409,8 +475,21 @@ Result CheckOurs(const Circuit& c, const fs::path& dir)
     // The program's own service (the curves, and the printed values made from them) runs as
     // in a batch run; the probe is read beside it.
     const auto programService = RunServices().plotPoint;
+    std::vector<int> acNodes;
     RunServices().plotPoint = [&](WindowRecord* window) {
         if (programService) programService(window);
+        if (!c.ac.empty()) {
+            // The complex solution, (real, imaginary) pairs, at each probe.
+            if (acNodes.empty())
+                for (const std::string& p : c.acProbes) acNodes.push_back(LookupNodeNumber(CircuitNodeTable(), p, 0, 0));
+            const std::vector<double>& x = AnalogSolver().backupSolution;
+            for (const int node : acNodes) {
+                const auto k = 2 * static_cast<std::size_t>(std::max(node, 0));
+                r.acValues.push_back(node > 0 && k + 1 < x.size() ? std::complex<double>(x[k], x[k + 1]) : NAN);
+            }
+            r.probe = AcRun().f;
+            return;
+        }
         if (probeNode == -2) probeNode = LookupNodeNumber(CircuitNodeTable(), c.probe, 0, 0);
         const std::vector<double>& x = SolutionVector();
         if (probeNode <= 0 || static_cast<std::size_t>(probeNode) >= x.size()) return;
@@ -438,7 +517,7 @@ Result CheckOurs(const Circuit& c, const fs::path& dir)
     RunBatchFile();
     RunServices().plotPoint = programService;
 
-    r.ok = ReadStatistics(doc, c.name, r);
+    r.ok = ReadStatistics(doc, c.name, r, AnalysisSwitch(c));
     if (!r.ok) r.error = "no statistics row: " + ReadText(doc);
     if (std::isnan(r.probe)) {
         r.ok = false;
@@ -451,9 +530,11 @@ Result RunNgspice(const Circuit& c, const fs::path& dir, const std::string& ngsp
 {
     Result r;
     const fs::path cir = dir / (c.name + "_ng.cir");
-    std::ofstream(cir, std::ios::binary) << (c.ngspiceBody.empty() ? c.body : c.ngspiceBody) << c.tran
-                                         << ".option acct\n";
-    if (c.waveTolerance > 0.0)
+    std::ofstream(cir, std::ios::binary) << (c.ngspiceBody.empty() ? c.body : c.ngspiceBody)
+                                         << (c.ac.empty() ? c.tran : c.ac + PrintAcLine(c)) << ".option acct\n";
+    if (!c.ac.empty())
+        std::ofstream(cir, std::ios::binary | std::ios::app) << ".end\n";
+    else if (c.waveTolerance > 0.0)
         std::ofstream(cir, std::ios::binary | std::ios::app) << ".print tran v(" << c.probe << ")\n.end\n";
     // Just before the end: ngspice can find the stop time itself out of its interval.
     else if (c.rise == 0)
@@ -483,7 +564,40 @@ Result RunNgspice(const Circuit& c, const fs::path& dir, const std::string& ngsp
         }
         return NAN;
     };
-    if (c.waveTolerance > 0.0) {
+    if (!c.ac.empty()) {
+        // Tables of a few columns each: a header ("Index frequency vm(2) vp(2) ..."), then rows of
+        // the index, the frequency and the values; the phase is in radians.
+        std::map<std::string, std::map<long, double>> column;
+        std::vector<std::string> names;
+        std::istringstream rows(output);
+        for (std::string row; std::getline(rows, row);) {
+            std::istringstream fields(row);
+            std::string first;
+            if (!(fields >> first)) continue;
+            if (first == "Index") {
+                names.clear();
+                for (std::string name; fields >> name;) names.push_back(name);
+                continue;
+            }
+            char* end = nullptr;
+            const long index = std::strtol(first.c_str(), &end, 10);
+            if (*end != '\0' || names.empty()) continue;
+            std::vector<double> values;
+            for (double v; fields >> v;) values.push_back(v);
+            if (values.size() != names.size()) continue;
+            for (std::size_t k = 0; k < names.size(); ++k) column[names[k]][index] = values[k];
+        }
+        const std::map<long, double>& frequencies = column["frequency"];
+        for (const auto& [index, f] : frequencies)
+            for (const std::string& p : c.acProbes) {
+                const auto& vm = column["vm(" + p + ")"];
+                const auto& vp = column["vp(" + p + ")"];
+                const auto m = vm.find(index), ph = vp.find(index);
+                r.acValues.push_back(m != vm.end() && ph != vp.end() ? std::polar(m->second, ph->second)
+                                                                     : std::complex<double>(NAN, NAN));
+            }
+        r.probe = frequencies.empty() ? NAN : frequencies.rbegin()->second;
+    } else if (c.waveTolerance > 0.0) {
         // The printed table: rows of index, time and value at every accepted point.
         std::istringstream rows(output);
         for (std::string row; std::getline(rows, row);) {
@@ -497,9 +611,14 @@ Result RunNgspice(const Circuit& c, const fs::path& dir, const std::string& ngsp
     } else {
         r.probe = value("vprobe");
     }
-    r.accepted = static_cast<long>(value("Accepted timepoints"));
-    r.rejected = static_cast<long>(value("Rejected timepoints"));
-    r.iterations = static_cast<long>(value("Transient iterations"));
+    // An AC run of ngspice reports no time points.
+    auto count = [&](const char* key) {
+        const double v = value(key);
+        return std::isnan(v) ? -1L : static_cast<long>(v);
+    };
+    r.accepted = count("Accepted timepoints");
+    r.rejected = count("Rejected timepoints");
+    r.iterations = count("Transient iterations");
     r.ok = status == 0 && !std::isnan(r.probe);
     if (!r.ok) r.error = "ngspice failed:\n" + output;
     return r;
@@ -557,6 +676,10 @@ int main(int argc, char** argv)
     for (const Circuit& c : {CallChain(2000 / calls, "chain2k"), CallChain(16000 / calls, "chain16k"),
                              Ladder(1000, "ladder1k200", 2e-7), Ladder(1000, "ladder1k1000", 1e-6 * scale)})
         circuits.push_back(c);
+    // AC sweeps of ladders of 10,000 elements over 901 frequencies: building the circuit, the
+    // set-up of the complex system and one factorisation a frequency.
+    circuits.push_back(AcLadder("acladder", false));
+    circuits.push_back(AcLadder("aclcladder", true));
     // Pairs whose time ratio (second / first, ours and ngspice's) shows how the cost grows.
     const std::vector<std::pair<std::string, std::string>> growth = {
         {"mesh50r10", "mesh100r10"}, {"mesh50first", "mesh100first"}, {"mesh100first", "mesh141first"},
@@ -619,16 +742,25 @@ int main(int argc, char** argv)
             return std::to_string(r.accepted) + "/" + std::to_string(r.rejected) + "/" + std::to_string(r.iterations);
         };
         const double tolerance = c.rise == 0 ? 1e-3 : 0.01 * std::fabs(ng.probe);
-        const double deviation = c.waveTolerance > 0.0 ? WaveDeviation(ours.wave, ng.wave) : 0.0;
+        const double deviation = !c.ac.empty()            ? AcDeviation(check, ng, c.acProbes.size())
+                                 : c.waveTolerance > 0.0 ? WaveDeviation(ours.wave, ng.wave)
+                                                         : 0.0;
+        // Both sides solve the same linear systems directly: they agree to the digits ngspice
+        // prints (seven).
+        constexpr double kAcTolerance = 1e-5;
         const bool agree = ours.ok && ng.ok &&
-                           (c.waveTolerance > 0.0 ? deviation <= c.waveTolerance
-                                                  : std::fabs(ours.probe - ng.probe) <= tolerance);
+                           (!c.ac.empty()            ? deviation <= kAcTolerance
+                            : c.waveTolerance > 0.0 ? deviation <= c.waveTolerance
+                                                    : std::fabs(ours.probe - ng.probe) <= tolerance);
         std::printf("%-11s %9.3f %9.3f %7.3f | %9.3f %9.3f | %8.1f %8.1f %6.2f | %10.4g %10.4g | %-17s %-17s%s\n",
                     c.name.c_str(), ours.cpu, ng.cpu, ng.cpu > 0 ? ours.cpu / ng.cpu : NAN, ours.wall, ng.wall,
                     ours.peakKb / 1024.0, ng.peakKb / 1024.0,
                     ng.peakKb > 0 ? static_cast<double>(ours.peakKb) / static_cast<double>(ng.peakKb) : NAN,
                     ours.probe, ng.probe, counts(ours).c_str(), counts(ng).c_str(), agree ? "" : "  MISMATCH");
-        if (c.waveTolerance > 0.0) std::printf("%-11s waveform of V(%s) within %.2f %% of ngspice's peak\n", c.name.c_str(), c.probe.c_str(), 100.0 * deviation);
+        if (!c.ac.empty())
+            std::printf("%-11s %zu frequencies of %zu nodes, within %.2g of each node's peak magnitude\n", c.name.c_str(),
+                        check.acValues.size() / std::max<std::size_t>(c.acProbes.size(), 1), c.acProbes.size(), deviation);
+        else if (c.waveTolerance > 0.0) std::printf("%-11s waveform of V(%s) within %.2f %% of ngspice's peak\n", c.name.c_str(), c.probe.c_str(), 100.0 * deviation);
         if (!ours.ok) std::fprintf(stderr, "%s (ours): %s\n", c.name.c_str(), ours.error.c_str());
         if (!ng.ok) std::fprintf(stderr, "%s (ngspice): %s\n", c.name.c_str(), ng.error.c_str());
         failures += agree ? 0 : 1;

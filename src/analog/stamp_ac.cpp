@@ -495,6 +495,11 @@ int LoadCircuitAc()
             if (f.slotPerOmega[k] && !ApplyPerOmegaCalls(k, s.omega)) return kMsgStampSequenceChanged;
             continue;
         }
+        // A kind that had no devices and made no call while building has nothing to add, as
+        // long as its list stays empty (a kind may still walk other lists to find that out).
+        if (f.active && !f.slotCalled[k] && f.slotRecords[k] == 0 &&
+            SlotRecordCount(static_cast<AcStamperSlot>(slot)) == 0)
+            continue;
         if (s.firstPass) f.slotRecords[k] = SlotRecordCount(static_cast<AcStamperSlot>(slot));
         f.slot = s.firstPass ? slot : -1;
         if (int rc = RunStamper(static_cast<AcStamperSlot>(slot), kAcStampPass)) {

@@ -87,6 +87,30 @@ int SearchLoopFrom(std::int32_t root, const std::vector<LoopElement>& elements, 
     return -1;
 }
 
+// Whether the elements close any loop at all (a self-loop and two elements side by side count):
+// joined node sets, one pass. The search from every root costs the square of a large circuit's
+// size, and without a loop it finds nothing.
+bool AnyLoop(const std::vector<LoopElement>& elements, int n)
+{
+    std::vector<std::int32_t> parent(static_cast<std::size_t>(n) + 1);
+    for (std::int32_t node = 0; node <= n; ++node) parent[static_cast<std::size_t>(node)] = node;
+    auto root = [&parent](std::int32_t node) {
+        while (parent[static_cast<std::size_t>(node)] != node) {
+            std::int32_t& up = parent[static_cast<std::size_t>(node)];
+            up = parent[static_cast<std::size_t>(up)];
+            node = up;
+        }
+        return node;
+    };
+    for (const LoopElement& element : elements) {
+        if (!ValidNode(element.a, n) || !ValidNode(element.b, n)) continue;
+        const std::int32_t a = root(element.a), b = root(element.b);
+        if (a == b) return true;
+        parent[static_cast<std::size_t>(a)] = b;
+    }
+    return false;
+}
+
 // ---- the DC path check ----------------------------------------------------------------------
 
 // The first component of the document with a pin on the node.
@@ -198,7 +222,7 @@ void CheckInductorSourceLoops(int analogNodeCount)
     if (CircuitBuildFailed() || analogNodeCount < 0) return;
     try {
         const std::vector<LoopElement> elements = LoopElements();
-        if (elements.empty()) return;
+        if (elements.empty() || !AnyLoop(elements, analogNodeCount)) return;
         std::vector<int> mark(static_cast<std::size_t>(analogNodeCount) + 1, 0);
         // A search from a node that no element touches finds nothing: only the elements' own
         // nodes are roots, so a large circuit with few sources costs little here.
