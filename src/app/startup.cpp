@@ -199,8 +199,8 @@ int RunBatch(const StartupCommandLine& line)
 
 // A batch process ends as soon as its files are written and in place. The destructors of the
 // program's tables would only hand back memory that the system takes back anyway, after running
-// code and touching pages that the batch never needed: a short job spent about a tenth of its
-// time in them. The sanitizer builds end normally, so that their leak check still runs.
+// code and touching pages that the batch never needed (some 3 % of a short job). The sanitizer
+// builds end normally, so that their leak check still runs.
 [[noreturn]] void EndBatchProcess(int status)
 {
     std::fflush(nullptr);
