@@ -54,6 +54,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/message.h"
 #include "platform/paint.h"
+#include "platform/replacing_file.h"
 #include "platform/sdl_backend.h"
 #include "platform/shell_drop.h"
 #include "platform/system.h"
@@ -137,6 +138,12 @@ void RaiseFrame()
 int RunBatch(const StartupCommandLine& line)
 {
     AllowBatchHeap();
+    // Each output is whole on the disk before it replaces the old one; the folders' new entries
+    // are written out together when the batch ends, once a folder instead of once a file.
+    struct FolderSyncs {
+        FolderSyncs() { win::DeferFolderSyncs(true); }
+        ~FolderSyncs() { win::DeferFolderSyncs(false); }
+    } folderSyncs;
     win::PlatformOptions options;
     options.headless = true;
     options.unseen = true;
@@ -180,6 +187,28 @@ int RunBatch(const StartupCommandLine& line)
         TellTerminal(WithoutMarker(told));
     }
     return failures > 0 ? 1 : 0;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KQ5_LEAK_CHECKED_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KQ5_LEAK_CHECKED_EXIT 1
+#endif
+#endif
+
+// A batch process ends as soon as its files are written and in place. The destructors of the
+// program's tables would only hand back memory that the system takes back anyway, after running
+// code and touching pages that the batch never needed (some 3 % of a short job). The sanitizer
+// builds end normally, so that their leak check still runs.
+[[noreturn]] void EndBatchProcess(int status)
+{
+    std::fflush(nullptr);
+#ifdef KQ5_LEAK_CHECKED_EXIT
+    std::exit(status);
+#else
+    std::_Exit(status);
+#endif
 }
 
 // Case-blind position of the text in the line, or npos.
@@ -528,7 +557,7 @@ int WinMain(const std::vector<std::string>& args)
     InstallAnalysisKindHandlers();
     InstallSchematicEditorHooks();
 
-    if (!line.commandFile.empty() || !line.batchLine.empty()) return RunBatch(line);
+    if (!line.commandFile.empty() || !line.batchLine.empty()) EndBatchProcess(RunBatch(line));
 
     {
         // The program that runs already opens this start's files: their names are made whole

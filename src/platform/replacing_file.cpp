@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <set>
 #include <string_view>
+#include <utility>
 
 namespace win {
 
@@ -129,12 +131,41 @@ bool LinkUnnamedFile(std::FILE* stream, const std::string& target, std::string& 
     return false;
 }
 
-void SyncDirectoryOf(const std::string& path)
+void SyncFolder(const std::string& folder)
 {
-    const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// The folders whose new entries wait for SyncDeferredFolders, by their whole names (one folder
+// reached by two names is written out once).
+struct DeferredFolders {
+    bool deferring = false;
+    std::set<std::string> folders;
+};
+
+DeferredFolders& Deferred()
+{
+    static DeferredFolders deferred;
+    return deferred;
+}
+
+// The folder of a file just put in place is written out at once (with any whose syncs were
+// deferred), or, while syncs are deferred, noted to be written out later, once for all the files
+// put in it.
+void SyncDirectoryOf(const std::string& path)
+{
+    DeferredFolders& deferred = Deferred();
+    const std::string folder = DirectoryOf(path);
+    if (char* whole = ::realpath(folder.c_str(), nullptr)) {
+        deferred.folders.insert(whole);
+        std::free(whole);
+    } else {
+        deferred.folders.insert(folder);
+    }
+    if (!deferred.deferring) SyncDeferredFolders();
 }
 
 }  // namespace
@@ -192,6 +223,19 @@ bool CommitReplacingFile(std::FILE* stream, const std::string& tempPath, const s
     }
     SyncDirectoryOf(target);
     return true;
+}
+
+void DeferFolderSyncs(bool defer)
+{
+    Deferred().deferring = defer;
+    if (!defer) SyncDeferredFolders();
+}
+
+void SyncDeferredFolders()
+{
+    const std::set<std::string> folders = std::move(Deferred().folders);
+    Deferred().folders.clear();
+    for (const std::string& folder : folders) SyncFolder(folder);
 }
 
 void DiscardReplacingFile(const std::string& tempPath)

@@ -20,6 +20,14 @@ std::FILE* CreateReplacingFile(const std::string& target, std::string& tempPath)
 // be replaced: the temporary is then removed and target is as it was.
 bool CommitReplacingFile(std::FILE* stream, const std::string& tempPath, const std::string& target);
 
+// While deferred, a file put in place is on the disk before it takes the old one's place, as
+// always, but the folder's new entry is written out only at SyncDeferredFolders, the end of the
+// deferral or the next file put in place undeferred: once for all the files of a folder. Until
+// then a power cut may give back the files as they were before (whole), never a part of one.
+// A batch run defers for its outputs, whose point of completion is the batch's end.
+void DeferFolderSyncs(bool defer);
+void SyncDeferredFolders();
+
 // Gives up a replacing write: a named temporary is removed (one without a name goes when the
 // stream is closed). The target is left as it was.
 void DiscardReplacingFile(const std::string& tempPath);

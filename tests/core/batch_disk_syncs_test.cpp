@@ -1,0 +1,65 @@
+// What a batch run waits for on the disk: each output is written out whole before it takes the
+// old one's place, and the folder's new entries once at the end, not once a file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../analog/program_output_support.h"
+
+namespace kq5 {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(BatchDiskSyncs, EveryOutputIsSyncedBeforeItsRenameAndTheFolderOnceForTheWholeBatch)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    ASSERT_EQ(std::system("strace -V > /dev/null 2>&1"), 0) << "strace is needed to watch the program's syncs";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kq5-batch-syncs-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"a", "b"}) {
+        std::ofstream(dir / (std::string(name) + ".cir")) << "deck " << name
+                                                          << "\nV1 1 0 DC 1\nR1 1 0 1K\n.TRAN 1US 10US\n.PRINT TRAN V(1)\n.END\n";
+        std::ofstream(dir / (std::string(name) + ".TNO")) << "results of an earlier run\n";
+    }
+    std::ofstream(dir / "jobs.txt") << "a.cir /T\nb.cir /T\n";
+    std::ofstream(dir / "NOM.LIB") << "* no models\n";
+
+    const std::string command = "cd '" + dir.string() + "' && strace -f -qq -y -e trace=fsync,fdatasync -o syncs.log '" +
+                                test::ProgramPath().string() + "' /ROOT:'" + dir.string() + "' @jobs.txt > run.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(dir / "run.log");
+    for (const char* name : {"a.TNO", "b.TNO"}) {
+        const std::string text = ReadAll(dir / name);
+        EXPECT_EQ(text.find("earlier run"), std::string::npos) << name;
+        EXPECT_FALSE(test::TableRows(text).empty()) << name << "\n" << text;
+    }
+    EXPECT_NE(ReadAll(dir / "jobs.DOC").find("b.cir"), std::string::npos);
+
+    // Each synced descriptor is named with its file: the folder itself, or a file being written
+    // (without a name until it is put in place).
+    int folderSyncs = 0, fileSyncs = 0;
+    std::istringstream log(ReadAll(dir / "syncs.log"));
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("sync(") == std::string::npos) continue;
+        if (line.find("<" + dir.string() + ">") != std::string::npos) ++folderSyncs;
+        else ++fileSyncs;
+    }
+    EXPECT_EQ(fileSyncs, 3) << "a.TNO, b.TNO and jobs.DOC, each before it replaces the old one\n" << ReadAll(dir / "syncs.log");
+    EXPECT_EQ(folderSyncs, 1) << ReadAll(dir / "syncs.log");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kq5
