@@ -37,6 +37,8 @@ PACKAGES=(
   libpng-dev zlib1g-dev libexpat1-dev libbrotli-dev
   # GNU time: the digital benchmark reads each run's CPU time and peak memory through it
   time
+  # strace watches the order of a batch run's disk syncs and renames (core tests)
+  strace
 )
 for a in "$@"; do
   case "$a" in
