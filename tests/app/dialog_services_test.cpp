@@ -105,7 +105,9 @@ TEST(HelpTopics, TheShippedHelpCoversTheDialogsAndTheHelpCommands)
 {
     const std::string text = ReadAll(fs::path(KQ5_SOURCE_DIR) / "data" / "help.kq5");
     HelpTopic topic;
-    std::set<int> ids{17800, 17801, 3, 1536, 12508, 3015, 3016, 1017, 17450, 17804, 10185};
+    // Topics of commands, and four more.
+    std::set<int> ids{cmd::kHelpContents, cmd::kHelpSearch, cmd::kDeleteFile, cmd::kStatistics, cmd::kColor, cmd::kAbout,
+                      cmd::kToolBar, 3, 1536, 3015, 3016};
     // Every dialog of the program with a Help button (the system's own common dialogs aside,
     // whose Help the program does not offer).
     for (const auto& entry : fs::directory_iterator(fs::path(KQ5_SOURCE_DIR) / "data" / "dialogs")) {
@@ -133,14 +135,14 @@ TEST(HelpTopics, TheShippedHelpCoversTheDialogsAndTheHelpCommands)
     // Component and Wire modes and of Ground), digital gates and flip-flops with their pins,
     // and stimuli; each reached from the contents too.
     const std::vector<std::pair<int, std::string>> firstSteps{
-        {17562, "Mode > Wire"}, {17564, "ground"}, {6018, "Run"}, {6094, "PREB"}, {6094, "$D_HI"},
+        {cmd::kModeComponent, "Mode > Wire"}, {cmd::kModeWire, "ground"}, {6018, "Run"}, {6094, "PREB"}, {6094, "$D_HI"},
         {6058, "TIMING MODEL"}, {6096, "latch"}, {6117, "COMMAND"}};
     for (const auto& [id, words] : firstSteps) {
         ASSERT_TRUE(FindHelpTopic(text, id, topic)) << id;
         EXPECT_NE(topic.text.find(words), std::string::npos) << id << " does not tell of " << words;
     }
     ASSERT_TRUE(FindHelpTopic(text, cmd::kHelpContents, topic));
-    for (int id : {17562, 6094, 6117})
+    for (int id : {cmd::kModeComponent, 6094, 6117})
         EXPECT_TRUE(std::any_of(topic.links.begin(), topic.links.end(), [&](const HelpLink& l) { return l.id == id; })) << id;
 }
 
