@@ -24,6 +24,8 @@
 //     KEY [Ctrl+][Shift+][Alt+]<key> <command> [NOINVERT]     a virtual key
 //     CHAR [Alt+]<character> <command> [NOINVERT]             a typed character
 //   END
+// An accelerator gives its command by name (KEY F1 kHelpContents), resolved once every file has
+// been read; the program's tables give every command so, the tests' may give numbers.
 // A name is the code's constant for the command: k, a capital, then letters and digits
 // (kRotate). A command has one name and a name one command, wherever they are written. A range
 // gives the code <name>First and <name>Last; no two ranges share an id, as the router would send
@@ -86,6 +88,8 @@ struct Accel {
     unsigned flags = 0;
     unsigned key = 0;
     unsigned long cmd = 0;
+    std::string command;  // the command as written: a name, or a number
+    std::string where;    // the entry's file and line
 };
 
 struct Table {
@@ -332,7 +336,10 @@ private:
         } else {
             Fail("an entry begins with KEY or CHAR: " + w[0]);
         }
-        a.cmd = Number(w[2], 0xFFFF);
+        // A name is resolved with the others once every file has been read; a number stands as it is.
+        a.command = w[2];
+        a.where = file_ + ":" + std::to_string(line_);
+        if (!IsCommandName(w[2])) a.cmd = Number(w[2], 0xFFFF);
         if (w.size() == 4) {
             if (Upper(w[3]) != "NOINVERT") Fail("unknown entry option " + w[3]);
             a.flags |= kNoInvert;
@@ -460,6 +467,23 @@ private:
     bool commands_ = false;  // inside COMMANDS
 };
 
+// The id of a command written by name; refuses a name no file gives, at the place it was written.
+unsigned long CommandByName(const std::string& name, const std::string& where, const CommandNames& names) {
+    auto it = names.byName.find(name);
+    if (it == names.byName.end()) throw Error{where, name + " names no command"};
+    return it->second;
+}
+
+// Gives every accelerator written by name its command's id. The program's tables name every
+// command, so that a key moves with its command and a search for the name finds the key.
+void ResolveAccelerators(std::deque<Table>& tables, const CommandNames& names, bool program) {
+    for (auto& t : tables)
+        for (auto& a : t.entries) {
+            if (IsCommandName(a.command)) a.cmd = CommandByName(a.command, a.where, names);
+            else if (program) throw Error{a.where, "the entry does not name its command: " + a.command};
+        }
+}
+
 struct ResolvedRange {
     std::string name;
     unsigned long first = 0, last = 0;
@@ -472,11 +496,7 @@ std::vector<ResolvedRange> ResolveRanges(const std::vector<Range>& ranges, const
     std::map<std::string, std::string> taken;  // the names the ranges write, with the range's place
     for (const auto& r : ranges) {
         auto end = [&](const std::string& word) -> unsigned long {
-            if (IsCommandName(word)) {
-                auto it = names.byName.find(word);
-                if (it == names.byName.end()) throw Error{r.where, word + " names no command"};
-                return it->second;
-            }
+            if (IsCommandName(word)) return CommandByName(word, r.where, names);
             try {
                 std::size_t used = 0;
                 unsigned long v = std::stoul(word, &used, 0);
@@ -565,6 +585,7 @@ int main(int argc, char** argv) {
         for (int i = program ? 4 : 3; i < argc; ++i) Parser(argv[i], menus, tables, names, ranges).Run();
         if (program && !names.unnamed.empty()) throw Error{names.unnamed, "the item does not name its command"};
         resolved = ResolveRanges(ranges, names);
+        ResolveAccelerators(tables, names, program);
     } catch (const Error& e) {
         std::cerr << e.where << ": error: " << e.what << "\n";
         return 1;

@@ -529,7 +529,7 @@ int DeleteMonteCarloWindowsDialog()
     ListSelectDesc desc;
     desc.caption = "Delete Monte Carlo Window";
     desc.several = true;
-    desc.helpId = 17181;
+    desc.helpId = cmd::kMcDeleteHistograms;
     for (const MonteCarloWindowRecord& record : ListRecords<MonteCarloWindowRecord>(*list)) desc.items.push_back(record.view.title);
     if (RunListSelectDialog(desc) != win::IDOK) return 0;
     DeleteMonteCarloFunctions(desc.selection);

@@ -397,7 +397,7 @@ bool MenuWalkStep()
 bool EmptyPaletteCommand(int command)
 {
     if (command < cmd::kPalette1 || command > cmd::kPalette9) return false;
-    const auto& bar = DockedBars()[static_cast<std::size_t>(command - 17540)];
+    const auto& bar = DockedBars()[static_cast<std::size_t>(command - cmd::kPalette1 + 1)];
     return bar.entries.empty();
 }
 

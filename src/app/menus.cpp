@@ -108,7 +108,7 @@ std::string ToolBarEntryText(int n)
 void InitMenuPopupItems(win::HMENU popup, const MenuSituation& s)
 {
     if (!popup) return;
-    if (MenuHasCommand(popup, 17100)) RebuildRecentFilesMenu(popup);
+    if (MenuHasCommand(popup, cmd::kNew)) RebuildRecentFilesMenu(popup);
     ApplyButtonStates(popup);
     if (MenuHasCommand(popup, cmd::kAdd3DWindow)) RebuildGraph3DMenu(popup);
     if (MenuHasCommand(popup, cmd::kAddPerformanceWindow)) RebuildPerformanceMenu(popup);
@@ -134,19 +134,19 @@ void InitMenuPopupItems(win::HMENU popup, const MenuSituation& s)
                             ToolBarEntryText(n).c_str());
         }
     }
-    if (MenuHasCommand(popup, 17561)) {
+    if (MenuHasCommand(popup, cmd::kModeSelect)) {
         const bool checks = IsSchematic(s.kind) || s.kind == kWindowAnalysis;
         for (unsigned id = cmd::kModeSelect; id <= cmd::kModeMetafile; ++id) {
             if (id == cmd::kModeGraphic) continue;
             Check(popup, id, checks && static_cast<int>(id) == s.mode);
         }
     }
-    if (MenuHasCommand(popup, 17400)) {
+    if (MenuHasCommand(popup, cmd::kViewAttributeText)) {
         const auto& viewOption = MenuTextSources().viewOption;
         for (unsigned id = cmd::kViewAttributeText; id <= cmd::kViewGrid; ++id) Check(popup, id, IsSchematic(s.kind) && viewOption && viewOption(static_cast<int>(id)));
     }
     if (MenuHasCommand(popup, cmd::kLimits)) Check(popup, cmd::kLimits, s.limitsDialogOpen);
-    if (MenuHasCommand(popup, 18400)) {
+    if (MenuHasCommand(popup, cmd::kDataPoints)) {
         const auto& plotOption = MenuTextSources().plotOption;
         for (unsigned id = cmd::kDataPoints; id <= cmd::kBaseLine; ++id) Check(popup, id, plotOption && plotOption(static_cast<int>(id)));
     }
@@ -155,13 +155,14 @@ void InitMenuPopupItems(win::HMENU popup, const MenuSituation& s)
     for (int i = 0; i < count; ++i) {
         const unsigned id = win::GetMenuItemID(popup, i);
         // Run, Limits and the rest of 16058 to 16070 and the pin list 16080 are not the probe's.
-        const bool probeId = id >= 16000 && id <= 16082 && !(id >= 16058 && id <= 16070) && id != 16080;
+        const bool probeId = id >= cmd::kProbeMenuFirst && id <= cmd::kProbeMenuLast && !(id >= cmd::kPause && id <= 16070) &&
+                             id != 16080;
         if (!probeId || win::GetSubMenu(popup, i)) continue;
         const ProbeMenuItemState state = ProbeMenuItem(static_cast<int>(id));
         Enable(popup, id, state.enabled);
         Check(popup, id, state.checked);
     }
-    if (MenuHasCommand(popup, 18670)) {
+    if (MenuHasCommand(popup, cmd::kSearchNext)) {
         for (unsigned id = cmd::kSearchNext; id <= cmd::kSearchGlobalLow; ++id) Check(popup, id, static_cast<int>(id) == s.cursorSearchMode);
     }
 }

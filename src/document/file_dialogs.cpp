@@ -26,6 +26,7 @@
 #include "platform/win_messages.h"
 #include "platform/disk_file_names.h"
 #include "platform/window.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -182,7 +183,7 @@ win::UINT_PTR FileDialogHookProc(win::HWND dialog, win::UINT message, win::WPARA
             if (win::LOWORD(wParam) == win::IDOK || win::LOWORD(wParam) == win::IDCANCEL) ClosePreview(*context);
         }
         if (win::LOWORD(wParam) == win::kFileHelpButton) {
-            ShowHelpTopic(17803, kFileDialogHelpTopic);
+            ShowHelpTopic(cmd::kHelpContext, kFileDialogHelpTopic);
             return win::TRUE;
         }
         if (win::LOWORD(wParam) == win::IDOK && context != nullptr && context->mode == kModeSave) {

@@ -20,6 +20,7 @@
 #include "document/page_array.h"
 #include "document/page_tabs.h"
 #include "document/pane_scroll_bars.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -565,13 +566,14 @@ void ShowGraphicsKindPopup(win::HWND hwnd, win::POINT screenPoint)
         const char* text;
         int command;
     };
-    static constexpr Entry kEntries[] = {{"&Line", 17566},      {"&Rectangle", 17568}, {"&Diamond", 17569},
-                                         {"&Ellipse", 17567},   {"&Arc", 17570},       {"&Pie", 17575}};
+    static constexpr Entry kEntries[] = {{"&Line", cmd::kModeLine},       {"&Rectangle", cmd::kModeRectangle},
+                                         {"&Diamond", cmd::kModeDiamond}, {"&Ellipse", cmd::kModeEllipse},
+                                         {"&Arc", cmd::kModeArc},         {"&Pie", cmd::kModePie}};
     win::HMENU menu = win::CreatePopupMenu();
     if (menu == nullptr) return;
     for (const Entry& entry : kEntries) win::AppendMenu(menu, win::MF_STRING, static_cast<win::UINT_PTR>(entry.command), entry.text);
     // Pictures are not placed while an analysis is open.
-    if (Analysis().analysisKind == kAnalysisNone) win::AppendMenu(menu, win::MF_STRING, 17585, "&MetaFile");
+    if (Analysis().analysisKind == kAnalysisNone) win::AppendMenu(menu, win::MF_STRING, cmd::kModeMetafile, "&MetaFile");
     GraphicsPopupBackToSelect() = true;
     // The frame owns it, so that the choice arrives as a mode command; without one, the window.
     win::HWND owner = Frame().frame != nullptr ? Frame().frame : hwnd;

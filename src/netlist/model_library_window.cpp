@@ -35,6 +35,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "document/editor_services.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -499,8 +500,8 @@ void ModelEditorKeyCommand(WindowRecord* record, int command)
     if (!record || !record->window || !GetModelEditorData(record)) return;
     win::HWND focus = win::GetFocus();
     if (focus && win::GetParent(focus) != record->window) focus = nullptr;
-    if (command == kCommandNextControl || command == kCommandPreviousControl) {
-        win::HWND next = win::GetNextDlgTabItem(record->window, focus, command == kCommandPreviousControl);
+    if (command == cmd::kTab || command == cmd::kShiftTab) {
+        win::HWND next = win::GetNextDlgTabItem(record->window, focus, command == cmd::kShiftTab);
         if (!next) return;
         win::SetFocus(next);
         if (win::GetDlgCtrlID(next) >= kModelParamFieldBase || next == Child(record, kModelNameField) ||
@@ -510,10 +511,10 @@ void ModelEditorKeyCommand(WindowRecord* record, int command)
     }
     int key = 0;
     switch (command) {
-    case kCommandLineUp: key = win::VK_UP; break;
-    case kCommandLineDown: key = win::VK_DOWN; break;
-    case kCommandPageUp: key = win::VK_PRIOR; break;
-    case kCommandPageDown: key = win::VK_NEXT; break;
+    case cmd::kArrowUp: key = win::VK_UP; break;
+    case cmd::kArrowDown: key = win::VK_DOWN; break;
+    case cmd::kPageUp: key = win::VK_PRIOR; break;
+    case cmd::kPageDown: key = win::VK_NEXT; break;
     default: return;
     }
     if (!focus) return;
@@ -522,7 +523,7 @@ void ModelEditorKeyCommand(WindowRecord* record, int command)
         OnParamEditKey(record, id - kModelParamFieldBase, key);
         return;
     }
-    if (id == kModelNameList && command == kCommandLineDown) {
+    if (id == kModelNameList && command == cmd::kArrowDown) {
         StepListSelection(focus);
         return;
     }

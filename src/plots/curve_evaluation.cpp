@@ -621,7 +621,7 @@ void InstallPlotRunServices()
         WindowRecord* front = GetFrontPerformanceRecord();
         WindowRecord* window = front ? front : RunControl().analysisWindow;
         if (!window || !window->plot || id < cmd::kDataPoints || id > cmd::kBaseLine) return false;
-        const std::uint32_t bit = id == cmd::kBaseLine ? kPlotBaseLine : 1u << (id - 18400);
+        const std::uint32_t bit = id == cmd::kBaseLine ? kPlotBaseLine : 1u << (id - cmd::kDataPoints);
         return (PlotOptions(window) & bit) != 0;
     };
     AnalysisRunServices& services = RunServices();

@@ -50,11 +50,6 @@ namespace kq5 {
 namespace {
 
 constexpr int kCaptionFirst = 17140;
-// What the dialog's own accelerators send it: the arrows and the two combos' mnemonics.
-constexpr int kCmdArrowUp = 762;
-constexpr int kCmdArrowDown = 763;
-constexpr int kCmdFocusRunOptions = 17130;
-constexpr int kCmdFocusStateVariables = 17131;
 constexpr int kStripButtonWidth = 15;  // pixels of one button of the row strip
 constexpr int kFieldCounts[3] = {4, 6, 7};
 constexpr int kWaveformColorFirst = 16;  // "Waveform 1" among the default attributes
@@ -790,13 +785,14 @@ void InitOptionControls(win::HWND dialog)
 void OnCommand(win::HWND dialog, int id, int code, win::HWND control)
 {
     LimitsDialogState& s = State();
-    // The dialog's accelerators (notification 1); their ids lie among the row edits' numbers.
+    // The dialog's accelerators (notification 1): the arrows and the two combos' mnemonics. Their
+    // ids lie among the row edits' numbers.
     if (code == 1) {
         switch (id) {
-        case kCmdArrowUp:
-        case kCmdArrowDown: MoveFocusByArrowKey(dialog, id == kCmdArrowUp ? -1 : 1); return;
-        case kCmdFocusRunOptions: win::SetFocus(win::GetDlgItem(dialog, kLimitsRunOptions)); return;
-        case kCmdFocusStateVariables: win::SetFocus(win::GetDlgItem(dialog, kLimitsStateVariables)); return;
+        case cmd::kArrowUp:
+        case cmd::kArrowDown: MoveFocusByArrowKey(dialog, id == cmd::kArrowUp ? -1 : 1); return;
+        case cmd::kFocusRunOptions: win::SetFocus(win::GetDlgItem(dialog, kLimitsRunOptions)); return;
+        case cmd::kFocusStateVariables: win::SetFocus(win::GetDlgItem(dialog, kLimitsStateVariables)); return;
         default: break;
         }
     }

@@ -187,7 +187,7 @@ std::uint32_t PlotOptionBitForCommand(int commandId)
 {
     if (commandId == cmd::kBaseLine) return kPlotBaseLine;
     if (commandId < cmd::kDataPoints || commandId > cmd::kMinorLogGrids) return 0;
-    return 1u << (commandId - 18400);
+    return 1u << (commandId - cmd::kDataPoints);
 }
 
 std::string OrdinalText(int n)

@@ -253,8 +253,8 @@ std::int32_t FindCursorTarget(WindowRecord* window, std::int32_t p, int curve, i
         run = plot->store.runCount;
     if (run < 0) return -1;
     CurveRunBounds(*plot, c, run, first, last);
-    const bool runStep = direction == kStepNextRun || direction == kStepPreviousRun;
-    const int s = (direction == kStepRight || direction == kStepNextRun) ? 1 : -1;
+    const bool runStep = direction == cmd::kArrowUp || direction == cmd::kArrowDown;
+    const int s = (direction == cmd::kArrowRight || direction == cmd::kArrowUp) ? 1 : -1;
     if (mode == cmd::kSearchGlobalHigh || mode == cmd::kSearchGlobalLow) {
         double best = mode == cmd::kSearchGlobalHigh ? -kScanStart : kScanStart;
         std::int32_t at = 0;
@@ -331,7 +331,7 @@ void MoveCursorBySearchMode(WindowRecord* window, int k, int direction, int mode
 
 void HandleCursorStepCommand(WindowRecord* window, int direction, int k)
 {
-    if (direction == kStepNextRun || direction == kStepPreviousRun)
+    if (direction == cmd::kArrowUp || direction == cmd::kArrowDown)
         MoveCursorBySearchMode(window, 1 - k, direction, cmd::kSearchNext);
     MoveCursorBySearchMode(window, k, direction, PlotCursors().searchMode);
     PlotCursors().lastMoved = k;

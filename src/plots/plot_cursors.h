@@ -16,11 +16,8 @@ struct PlotRecord;
 struct WindowRecord;
 
 // Search modes (commands of the "Cursor Functions" menu).
-// Step directions of the cursor step commands.
-inline constexpr int kStepLeft = 760;
-inline constexpr int kStepRight = 761;
-inline constexpr int kStepNextRun = 762;
-inline constexpr int kStepPreviousRun = 763;
+// A cursor step's direction is its arrow key's command: cmd::kArrowLeft and cmd::kArrowRight
+// along the curve, cmd::kArrowUp to the next run and cmd::kArrowDown to the previous one.
 // Tag and align commands.
 
 // The analysis window's cursor table can be lent to another window (a 3-D window) whose cursor

@@ -19,10 +19,6 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kCommandSecondCursorLeft = 764;
-constexpr int kCommandPreviousCurve = 768;
-constexpr int kCommandNextCurve = 769;
-
 bool InRange(int id, int first, int last) { return id >= first && id <= last; }
 
 std::uint32_t OptionBit(int id) { return id == cmd::kBaseLine ? kPlotBaseLine : 1u << (id - cmd::kScopeOptionFirst); }
@@ -50,14 +46,15 @@ void StepCurve(WindowRecord* window, int step)
 int RoutePlotViewCommand(WindowRecord* window, int id)
 {
     if (!window || !window->plot || (window->kind != kWindowAnalysis && window->kind != kWindowPerformance)) return 1;
-    if (InRange(id, kStepLeft, kStepPreviousRun + 4)) {
-        const int k = id >= kCommandSecondCursorLeft ? 1 : 0;
-        if (InCursorMode(window)) HandleCursorStepCommand(window, kStepLeft + (id - kStepLeft) % 4, k);
+    // The arrows step the first cursor; with Shift, in the same order, the second.
+    if (InRange(id, cmd::kArrowLeft, cmd::kShiftDown)) {
+        const int k = id >= cmd::kShiftLeft ? 1 : 0;
+        if (InCursorMode(window)) HandleCursorStepCommand(window, cmd::kArrowLeft + (id - cmd::kArrowLeft) % 4, k);
         return 0;
     }
     switch (id) {
-    case kCommandPreviousCurve: StepCurve(window, -1); return 0;
-    case kCommandNextCurve: StepCurve(window, 1); return 0;
+    case cmd::kShiftTab: StepCurve(window, -1); return 0;
+    case cmd::kTab: StepCurve(window, 1); return 0;
     case cmd::kAutoScale: AutoScaleCurrentPlotGroup(window, true); return 0;
     case cmd::kAlignCursors: ToggleAlignCursors(window); return 0;
     case cmd::kTagLeft:

@@ -39,6 +39,7 @@
 #include "schematic/schematic_render.h"
 #include "schematic/schematic_view.h"
 #include "document/shape_library.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -868,7 +869,7 @@ void Command(win::HWND dialog, int id, int code)
     case kAddComponent: StoreName(dialog); AddComponent(dialog, nullptr); return;
     case kAddGroup: StoreName(dialog); AddGroup(dialog); return;
     case kDeleteButton: Delete(dialog); return;
-    case kHelpButton: ShowHelpTopic(17803, kComponentEditorLarge); return;
+    case kHelpButton: ShowHelpTopic(cmd::kHelpContext, kComponentEditorLarge); return;
     case kMergeButton: {
         StoreName(dialog);
         StoreMemo(dialog);

@@ -83,7 +83,7 @@ void BuildComponentMenu(win::HMENU popup, const ComponentGroup& group, int level
     }
     int n = 0;
     for (const ComponentDefinition& d : ListRecords<ComponentDefinition>(ComponentLibrary().definitions)) {
-        const int id = kFirstComponentItem + n++;
+        const int id = cmd::kComponentMenuFirst + n++;
         if (d.groupId != group.id) continue;
         const win::UINT state = d.kind == 0 ? win::MF_GRAYED : win::MF_ENABLED;
         win::AppendMenu(popup, flagsAt(win::MF_STRING | state), static_cast<win::UINT_PTR>(id), MenuItemText(d.name).c_str());

@@ -11,8 +11,8 @@ namespace kq5 {
 struct ComponentGroup;
 
 // The component menu: the library's groups as popups (kept in a tree of at most 200 rows, level 0
-// under the Component popup) and its definitions as items 42000 + n, n counting the whole list.
-constexpr int kFirstComponentItem = 42000;
+// under the Component popup) and its definitions as items cmd::kComponentMenuFirst + n, n counting
+// the whole list.
 constexpr std::size_t kComponentMenuRows = 200;
 struct ComponentMenuRow {
     win::HMENU popup = nullptr;

@@ -20,18 +20,26 @@
 #include "document/print_job.h"
 #include "schematic/object_editor.h"
 #include "schematic/shape_area.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
 const ShapeTool kShapeTools[kShapeToolCount] = {
-    {17561, "Select", 1},           {17686, "Pan", 1},
-    {17568, "Rectangle", kPrimRectangle}, {17569, "Diamond", kPrimDiamond},
-    {17567, "Ellipse", kPrimEllipse}, {17570, "Arc", kPrimArc},
-    {17693, "Block", kPrimBlock},   {17566, "Line", kPrimLine},
-    {17683, "Closed Polygon", kPrimPolyClosed}, {17684, "Open Polygon", kPrimPolyOpen},
-    {17685, "Included Shape", 0},   {17563, "Text", kPrimText},
-    {17699, "Seven Segment", kPrimSevenSegment}, {17700, "LED", kPrimLed},
-    {17701, "Switch", kPrimSwitch},
+    {cmd::kModeSelect, "Select", 1},
+    {cmd::kShapePan, "Pan", 1},
+    {cmd::kModeRectangle, "Rectangle", kPrimRectangle},
+    {cmd::kModeDiamond, "Diamond", kPrimDiamond},
+    {cmd::kModeEllipse, "Ellipse", kPrimEllipse},
+    {cmd::kModeArc, "Arc", kPrimArc},
+    {cmd::kShapeBlock, "Block", kPrimBlock},
+    {cmd::kModeLine, "Line", kPrimLine},
+    {cmd::kShapeClosedPolygon, "Closed Polygon", kPrimPolyClosed},
+    {cmd::kShapeOpenPolygon, "Open Polygon", kPrimPolyOpen},
+    {cmd::kShapeIncludedShape, "Included Shape", 0},
+    {cmd::kModeText, "Text", kPrimText},
+    {cmd::kShapeSevenSegment, "Seven Segment", kPrimSevenSegment},
+    {cmd::kShapeLed, "LED", kPrimLed},
+    {cmd::kShapeSwitch, "Switch", kPrimSwitch},
 };
 
 namespace {

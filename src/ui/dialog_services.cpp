@@ -10,6 +10,7 @@
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 
@@ -115,7 +116,7 @@ win::HWND CurrentDialog()
     return PlacedDialogs().empty() ? nullptr : PlacedDialogs().back();
 }
 
-void ShowDialogHelp(int templateId) { ShowHelpTopic(17803, templateId); }
+void ShowDialogHelp(int templateId) { ShowHelpTopic(cmd::kHelpContext, templateId); }
 
 win::INT_PTR CancelOrHelp(win::HWND dialog, int command, int templateId, win::INT_PTR cancelResult)
 {

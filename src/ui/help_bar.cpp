@@ -150,9 +150,10 @@ std::string HelpBarTextForId(int id)
         std::snprintf(buffer, sizeof buffer, kLoadFileFormat, name.substr(0, 250).c_str());
         return buffer;
     }
-    if (id >= 17350 && id <= 17359) return sources.recentComponentText ? sources.recentComponentText(id - 17350) : std::string();
-    if (id >= 42000 && sources.componentCount && id - 42000 < sources.componentCount())
-        return sources.componentDescription ? sources.componentDescription(id - 42000) : std::string();
+    if (id >= cmd::kRecentComponentFirst && id <= cmd::kRecentComponentLast)
+        return sources.recentComponentText ? sources.recentComponentText(id - cmd::kRecentComponentFirst) : std::string();
+    if (id >= cmd::kComponentMenuFirst && sources.componentCount && id - cmd::kComponentMenuFirst < sources.componentCount())
+        return sources.componentDescription ? sources.componentDescription(id - cmd::kComponentMenuFirst) : std::string();
     switch (id) {
     case cmd::kAcYVoltage: case cmd::kDcYVoltage: return StringText(16008);
     case cmd::kAcXVoltage: case cmd::kDcXVoltage: return StringText(16018);

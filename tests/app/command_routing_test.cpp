@@ -56,11 +56,11 @@ TEST_F(CommandRouting, IdsThatOnlyNameDialogsGoOnToTheActiveWindow)
 TEST_F(CommandRouting, TheNotAvailableWarningNamesTheCommandByItsShortName)
 {
     win::ClearMessageBoxLog();
-    WarnNotAvailable(17502);
+    WarnNotAvailable(cmd::kAddModelStatements);
     ASSERT_EQ(win::MessageBoxLog().size(), 1u);
-    EXPECT_NE(win::MessageBoxLog()[0].text.find("'" + CommandShortName(17502) + "' is not available in this build."),
+    EXPECT_NE(win::MessageBoxLog()[0].text.find("'" + CommandShortName(cmd::kAddModelStatements) + "' is not available in this build."),
               std::string::npos);
-    EXPECT_EQ(CommandShortName(17502), "Add Model Statements");
+    EXPECT_EQ(CommandShortName(cmd::kAddModelStatements), "Add Model Statements");
     EXPECT_EQ(CommandShortName(999999), "999999");
 }
 
@@ -74,7 +74,7 @@ TEST_F(CommandRouting, ViewCommandsToggleTheirBitOnTheSchematic)
         Route(id);
         EXPECT_EQ(document.viewOptions, before) << id;
     }
-    EXPECT_EQ(ViewOptionBit(17404), 0x2u);
+    EXPECT_EQ(ViewOptionBit(cmd::kViewNodeVoltages), 0x2u);
     EXPECT_EQ(ViewOptionBit(17410), 0u);
 }
 
@@ -114,7 +114,7 @@ TEST_F(CommandRouting, UnknownIdsAndTheEmptyComponentMenuGoOnToTheActiveWindow)
 {
     EXPECT_EQ(Route(cmd::kFunctionDb), 1);   // function menu of the text window
     // Past the component list the component menu has no entry.
-    EXPECT_EQ(Route(42000 + ComponentDefinitionCount()), 1);
+    EXPECT_EQ(Route(cmd::kComponentMenuFirst + ComponentDefinitionCount()), 1);
     EXPECT_EQ(Route(60000), 1);
     // Only the low word is the id.
     EXPECT_EQ(RouteCommand(FrameWindow(), (1u << 16) | 17403u, 0), 0);
@@ -143,13 +143,13 @@ TEST_F(CommandRouting, AComponentMenuEntryChoosesThePartToPlace)
 TEST_F(CommandRouting, EveryCommandIsCountedOnceTakenOrNot)
 {
     // A handled command, one that does nothing here, and one that goes on to the window.
-    for (int id : {17403, 17502, 17167}) {
+    for (int id : {cmd::kViewNodeNumbers, cmd::kAddModelStatements, cmd::kAutoScale}) {
         const std::uint32_t before = CommandUseCount(static_cast<std::uint32_t>(id));
         Route(id);
         EXPECT_EQ(CommandUseCount(static_cast<std::uint32_t>(id)), before + 1) << id;
     }
     const std::uint32_t probe = CommandUseCount(cmd::kProbeRemove);
-    EXPECT_EQ(Route(16001), 1);  // a probe menu item without a probe run is not taken
+    EXPECT_EQ(Route(cmd::kProbeRemove), 1);  // a probe menu item without a probe run is not taken
     EXPECT_EQ(CommandUseCount(cmd::kProbeRemove), probe + 1);
 }
 
@@ -182,7 +182,7 @@ TEST_F(CommandRouting, TheCalculatorStillCalculatesAfterAnErrorWasShown)
 TEST_F(CommandRouting, AnEmptyRecentFileEntryDoesNothing)
 {
     win::ClearMessageBoxLog();
-    for (int id = 3892; id <= 3899; ++id) EXPECT_EQ(Route(id), 0);
+    for (int id = cmd::kRecentFileFirst; id <= cmd::kRecentFileLast; ++id) EXPECT_EQ(Route(id), 0);
     EXPECT_TRUE(win::MessageBoxLog().empty());
 }
 

@@ -120,29 +120,29 @@ TEST_F(WindowCommands, EditAndPageCommandsFollowTheSelectionTheClipboardAndThePa
     text->x = 10;
     text->y = 10;
     RefreshToolButtonStates();
-    EXPECT_EQ(state(17201), 1);  // Cut: nothing selected
-    EXPECT_EQ(state(17202), 1);  // Copy
-    EXPECT_EQ(state(17203), 1);  // Paste: the clipboard is empty
-    EXPECT_EQ(state(12201), 1);  // Delete Page: one page
+    EXPECT_EQ(state(cmd::kCut), 1);  // Cut: nothing selected
+    EXPECT_EQ(state(cmd::kCopy), 1);  // Copy
+    EXPECT_EQ(state(cmd::kPaste), 1);  // Paste: the clipboard is empty
+    EXPECT_EQ(state(cmd::kDeletePage), 1);  // Delete Page: one page
 
     EXPECT_EQ(Route(cmd::kSelectAll), 0);  // Select All
-    EXPECT_EQ(state(17201), 0);
-    EXPECT_EQ(state(17202), 0);
-    EXPECT_EQ(state(17204), 0);
+    EXPECT_EQ(state(cmd::kCut), 0);
+    EXPECT_EQ(state(cmd::kCopy), 0);
+    EXPECT_EQ(state(cmd::kClear), 0);
     EXPECT_EQ(Route(cmd::kCopy), 0);  // Copy
-    EXPECT_EQ(state(17203), 0);
+    EXPECT_EQ(state(cmd::kPaste), 0);
     EXPECT_EQ(Route(cmd::kClear), 0);  // Clear: nothing selected, something to undo
-    EXPECT_EQ(state(17202), 1);
-    EXPECT_EQ(state(17200), 0);
+    EXPECT_EQ(state(cmd::kCopy), 1);
+    EXPECT_EQ(state(cmd::kUndo), 0);
 
     EXPECT_EQ(Route(cmd::kAddPage), 0);  // Add Page
     ASSERT_EQ(schematic_->document->pages.size(), 2u);
-    EXPECT_EQ(state(12201), 0);
+    EXPECT_EQ(state(cmd::kDeletePage), 0);
     win::HMENU edit = FindPopupWithCommand(Menus().main, cmd::kDeletePage);
     ASSERT_NE(edit, nullptr);
     win::SendMessage(FrameWindow(), win::WM_INITMENUPOPUP, reinterpret_cast<win::WPARAM>(edit), 0);
-    EXPECT_EQ(win::GetMenuState(edit, 12201, win::MF_BYCOMMAND) & win::MF_GRAYED, 0u);
-    EXPECT_EQ(win::GetMenuState(edit, 17203, win::MF_BYCOMMAND) & win::MF_GRAYED, 0u);
+    EXPECT_EQ(win::GetMenuState(edit, cmd::kDeletePage, win::MF_BYCOMMAND) & win::MF_GRAYED, 0u);
+    EXPECT_EQ(win::GetMenuState(edit, cmd::kPaste, win::MF_BYCOMMAND) & win::MF_GRAYED, 0u);
 }
 
 TEST_F(WindowCommands, CtrlGMovesTheTextAreaIntoTheCurrentPaneAndOutAgain)
@@ -297,8 +297,8 @@ TEST_F(WindowCommands, F4AndExitProbeTakeTheAnalysisWindow)
 
 TEST_F(WindowCommands, LibraryPageKeysGoOnOutsideTheLibraryWindow)
 {
-    EXPECT_EQ(Route(770), 1);
-    EXPECT_EQ(Route(771), 1);
+    EXPECT_EQ(Route(cmd::kPageUp), 1);
+    EXPECT_EQ(Route(cmd::kPageDown), 1);
     EXPECT_EQ(NotAvailableWarnings(), 0);
 }
 

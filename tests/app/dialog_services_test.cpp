@@ -27,6 +27,7 @@
 #include "platform/headless.h"
 #include "platform/message_box.h"
 #include "platform/winhelp.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -104,7 +105,9 @@ TEST(HelpTopics, TheShippedHelpCoversTheDialogsAndTheHelpCommands)
 {
     const std::string text = ReadAll(fs::path(KQ5_SOURCE_DIR) / "data" / "help.kq5");
     HelpTopic topic;
-    std::set<int> ids{17800, 17801, 3, 1536, 12508, 3015, 3016, 1017, 17450, 17804, 10185};
+    // Topics of commands, and four more.
+    std::set<int> ids{cmd::kHelpContents, cmd::kHelpSearch, cmd::kDeleteFile, cmd::kStatistics, cmd::kColor, cmd::kAbout,
+                      cmd::kToolBar, 3, 1536, 3015, 3016};
     // Every dialog of the program with a Help button (the system's own common dialogs aside,
     // whose Help the program does not offer).
     for (const auto& entry : fs::directory_iterator(fs::path(KQ5_SOURCE_DIR) / "data" / "dialogs")) {
@@ -125,21 +128,21 @@ TEST(HelpTopics, TheShippedHelpCoversTheDialogsAndTheHelpCommands)
         HelpTopic target;
         for (const HelpLink& link : topic.links) EXPECT_TRUE(FindHelpTopic(text, link.id, target)) << id << " -> " << link.id;
     }
-    ASSERT_TRUE(FindHelpTopic(text, 17800, topic));
+    ASSERT_TRUE(FindHelpTopic(text, cmd::kHelpContents, topic));
     EXPECT_GT(topic.links.size(), 15u);
     EXPECT_EQ(topic.text.find("@see"), std::string::npos);
     // A new user's first questions: placing, wiring, grounding and running (the topic of the
     // Component and Wire modes and of Ground), digital gates and flip-flops with their pins,
     // and stimuli; each reached from the contents too.
     const std::vector<std::pair<int, std::string>> firstSteps{
-        {17562, "Mode > Wire"}, {17564, "ground"}, {6018, "Run"}, {6094, "PREB"}, {6094, "$D_HI"},
+        {cmd::kModeComponent, "Mode > Wire"}, {cmd::kModeWire, "ground"}, {6018, "Run"}, {6094, "PREB"}, {6094, "$D_HI"},
         {6058, "TIMING MODEL"}, {6096, "latch"}, {6117, "COMMAND"}};
     for (const auto& [id, words] : firstSteps) {
         ASSERT_TRUE(FindHelpTopic(text, id, topic)) << id;
         EXPECT_NE(topic.text.find(words), std::string::npos) << id << " does not tell of " << words;
     }
-    ASSERT_TRUE(FindHelpTopic(text, 17800, topic));
-    for (int id : {17562, 6094, 6117})
+    ASSERT_TRUE(FindHelpTopic(text, cmd::kHelpContents, topic));
+    for (int id : {cmd::kModeComponent, 6094, 6117})
         EXPECT_TRUE(std::any_of(topic.links.begin(), topic.links.end(), [&](const HelpLink& l) { return l.id == id; })) << id;
 }
 
@@ -200,7 +203,7 @@ TEST_F(DialogServicesTest, HelpCommandsOpenTheirTopicsAndAreLogged)
         win::headless::PressKey(win::VK_RETURN);
     });
     script.Install();
-    ShowHelpTopic(17800, 0);
+    ShowHelpTopic(cmd::kHelpContents, 0);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(title, "Contents");
     EXPECT_NE(text.find("Kestrion V draws electronic circuits"), std::string::npos) << text;
@@ -219,16 +222,16 @@ TEST_F(DialogServicesTest, HelpCommandsOpenTheirTopicsAndAreLogged)
         win::headless::PressKey(win::VK_ESCAPE);
     });
     more.Install();
-    ShowHelpTopic(17803, 3009);
-    ShowHelpTopic(17803, 99999);
+    ShowHelpTopic(cmd::kHelpContext, 3009);
+    ShowHelpTopic(cmd::kHelpContext, 99999);
     EXPECT_EQ(title, "Pin Name|Contents");
-    ShowHelpTopic(17804, 0);
+    ShowHelpTopic(cmd::kAbout, 0);
     EXPECT_EQ(win::Help().requests.size(), 3u);
     EXPECT_EQ(win::Help().requests[1].data, 3009u);
 
     // Without a help text nothing opens and nothing is counted.
     fs::remove(dir_ / "help.kq5");
-    EXPECT_FALSE(ShowHelpText(nullptr, 17800));
+    EXPECT_FALSE(ShowHelpText(nullptr, cmd::kHelpContents));
     EXPECT_EQ(CommandUseCountOfKey("More"), 3u);
 }
 

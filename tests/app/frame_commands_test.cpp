@@ -134,7 +134,7 @@ protected:
                 EXPECT_TRUE(!Spy().commands.empty() || greyed) << "table " << table << " command " << entry.cmd;
                 // Ctrl+G put the text area into the pane, which would take the next keys: the
                 // drawing comes back for them.
-                if (entry.cmd == 17669 && !Spy().commands.empty()) {
+                if (entry.cmd == cmd::kToggleDrawingText && !Spy().commands.empty()) {
                     win::SendMessage(Frame().frame, win::WM_COMMAND, cmd::kToggleDrawingText, 0);
                     PumpFrameMessages();
                 }

@@ -75,7 +75,7 @@ TEST_F(FrameKeys, TheDrawingPaneAndTheTextAreaGiveCtrlDTheirOwnCommands)
     win::SetFocus(schematic_->window);
     Press('D', true);
     ASSERT_FALSE(Spy().commands.empty());
-    EXPECT_EQ(Spy().commands.back(), 17562);  // component mode
+    EXPECT_EQ(Spy().commands.back(), cmd::kModeComponent);  // component mode
     EXPECT_EQ(schematic_->mode, cmd::kModeComponent);
 
     ASSERT_NE(schematic_->document->textAreaWindow, nullptr);
@@ -83,7 +83,7 @@ TEST_F(FrameKeys, TheDrawingPaneAndTheTextAreaGiveCtrlDTheirOwnCommands)
     Spy().commands.clear();
     Press('D', true);
     ASSERT_FALSE(Spy().commands.empty());
-    EXPECT_EQ(Spy().commands.back(), 3804);
+    EXPECT_EQ(Spy().commands.back(), cmd::kDeleteToLineEnd);
 }
 
 TEST_F(FrameKeys, RunTableFollowsWhetherAnAnalysisIsOpen)
@@ -91,7 +91,7 @@ TEST_F(FrameKeys, RunTableFollowsWhetherAnAnalysisIsOpen)
     win::SetFocus(schematic_->window);
     Press('3', true);  // Ctrl+3: tool bar 3 while no analysis is open
     ASSERT_FALSE(Spy().commands.empty());
-    EXPECT_EQ(Spy().commands.back(), 17543);
+    EXPECT_EQ(Spy().commands.back(), cmd::kPalette3);
     Spy().commands.clear();
     Press(win::VK_F6, false);  // auto scale: only while an analysis is open
     EXPECT_TRUE(Spy().commands.empty());
@@ -107,7 +107,7 @@ TEST_F(FrameKeys, FunctionKeysPassAnOpenModelessDialog)
     win::SetFocus(win::GetDlgItem(dialog, 101));
     Press(win::VK_F5, false);
     ASSERT_FALSE(Spy().commands.empty());
-    EXPECT_EQ(Spy().commands.back(), 17151);
+    EXPECT_EQ(Spy().commands.back(), cmd::kNumericOutput);
     Frame().modelessDialog = nullptr;
     win::DestroyWindow(dialog);
 }

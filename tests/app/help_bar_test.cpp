@@ -38,9 +38,9 @@ protected:
 
 TEST_F(HelpBarTest, ACommandShowsOnlyItsFirstLine)
 {
-    SetHelpBarMessageId(nullptr, 17504);
+    SetHelpBarMessageId(nullptr, cmd::kZoomIn);
     EXPECT_EQ(FrameHelpBar().text, "Zoom-in on active window.");
-    EXPECT_EQ(HelpBarMessageId(), 17504);
+    EXPECT_EQ(HelpBarMessageId(), cmd::kZoomIn);
     // The text is kept whole for those who save and restore it.
     SetStatusText("Copying 5% complete.\nsecond line");
     EXPECT_EQ(FrameHelpBar().text, "Copying 5% complete.");
@@ -53,16 +53,17 @@ TEST_F(HelpBarTest, FamiliesSystemCommandsAndListsMapToTheirTexts)
     EXPECT_EQ(FirstLine(HelpBarTextForId(0xF060)), FirstLine(HelpBarTextForId(15206)));  // SC_CLOSE
     EXPECT_EQ(std::string(FirstLine(HelpBarTextForId(0xF060))), "Closes the window.");
     EXPECT_EQ(std::string(FirstLine(HelpBarTextForId(0xF120))), "Restores the window to its normal size.");
-    EXPECT_EQ(HelpBarTextForId(14607), HelpBarTextForId(14603));
-    EXPECT_EQ(HelpBarTextForId(14580), HelpBarTextForId(14573));
-    EXPECT_EQ(HelpBarTextForId(17375), HelpBarTextForId(17371));
-    EXPECT_EQ(HelpBarTextForId(16050), HelpBarTextForId(16008));
-    EXPECT_EQ(HelpBarTextForId(16053), HelpBarTextForId(16019));
+    EXPECT_EQ(HelpBarTextForId(cmd::kGraph3DWindowEntryFirst + 4), HelpBarTextForId(cmd::kGraph3DWindowEntryFirst));
+    EXPECT_EQ(HelpBarTextForId(cmd::kPerformanceWindowEntryFirst + 7),
+              HelpBarTextForId(cmd::kPerformanceWindowEntryFirst));
+    EXPECT_EQ(HelpBarTextForId(cmd::kMonteCarloFunctionFirst + 4), HelpBarTextForId(cmd::kMonteCarloFunctionFirst));
+    EXPECT_EQ(HelpBarTextForId(cmd::kDcYVoltage), HelpBarTextForId(cmd::kTransientYVoltage));
+    EXPECT_EQ(HelpBarTextForId(cmd::kDcXCurrent), HelpBarTextForId(cmd::kTransientXCurrent));
     EXPECT_EQ(HelpBarTextForId(0), "");
-    EXPECT_EQ(HelpBarTextForId(3893), "");  // no recent file
+    EXPECT_EQ(HelpBarTextForId(cmd::kRecentFileFirst + 1), "");  // no recent file
     MenuTextSources().recentFile = [](int n) { return n == 1 ? std::string("/home/u/amp.cir") : std::string(); };
-    EXPECT_EQ(HelpBarTextForId(3893), "Load /home/u/amp.cir");
-    EXPECT_EQ(HelpBarTextForId(3892), "");
+    EXPECT_EQ(HelpBarTextForId(cmd::kRecentFileFirst + 1), "Load /home/u/amp.cir");
+    EXPECT_EQ(HelpBarTextForId(cmd::kRecentFileFirst), "");
     HelpBarSources().componentCount = [] { return 3; };
     HelpBarSources().componentDescription = [](int n) { return "part " + std::to_string(n); };
     EXPECT_EQ(HelpBarTextForId(42002), "part 2");
@@ -90,10 +91,10 @@ TEST_F(HelpBarTest, NonClientAndDialogControlTexts)
 
 TEST_F(HelpBarTest, FreezingAndTheOptionStopTheShowOperations)
 {
-    EXPECT_EQ(ShowHelpBarMessage(nullptr, 17504), -1);
-    ShowHelpBarMessage(&FrameHelpBar(), 17504);
+    EXPECT_EQ(ShowHelpBarMessage(nullptr, cmd::kZoomIn), -1);
+    ShowHelpBarMessage(&FrameHelpBar(), cmd::kZoomIn);
     FreezeHelpBar();
-    EXPECT_EQ(ShowHelpBarMessage(&FrameHelpBar(), 17505), 17504);
+    EXPECT_EQ(ShowHelpBarMessage(&FrameHelpBar(), cmd::kZoomOut), cmd::kZoomIn);
     EXPECT_EQ(ShowHelpBarText(&FrameHelpBar(), "x"), -1);
     EXPECT_EQ(FrameHelpBar().text, "Zoom-in on active window.");
     UnfreezeHelpBar();
@@ -114,12 +115,12 @@ TEST_F(HelpBarTest, TheSameButtonTwiceDoesNotRepaintTheBar)
     win::GetWindowRect(FrameHelpBar().window, &r);
     EXPECT_EQ(r.right - r.left, 402);
     EXPECT_EQ(r.bottom - r.top, HelpBarLineHeight());
-    ShowHelpBarMessage(&FrameHelpBar(), 17504);
+    ShowHelpBarMessage(&FrameHelpBar(), cmd::kZoomIn);
     // A second show of the same id leaves the bar alone: what it holds is not set again.
     FrameHelpBar().text = "untouched";
-    ShowHelpBarMessage(&FrameHelpBar(), 17504);
+    ShowHelpBarMessage(&FrameHelpBar(), cmd::kZoomIn);
     EXPECT_EQ(FrameHelpBar().text, "untouched");
-    ShowHelpBarMessage(&FrameHelpBar(), 17505);
+    ShowHelpBarMessage(&FrameHelpBar(), cmd::kZoomOut);
     EXPECT_EQ(FrameHelpBar().text, "Zoom-out on active window.");
     win::DestroyWindow(frame);
 }

@@ -10,6 +10,7 @@
 #include "document/circuit_document.h"
 #include "platform/menu.h"
 #include "settings_dialog_test_support.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -71,13 +72,13 @@ TEST_F(InfoDialogsTest, CalculatorKnowsTheDefaultDefinitionsOnlyWhileEvaluating)
 TEST_F(InfoDialogsTest, CalculatorKeepsWhatItShowsAndClosesWithEscape)
 {
     win::HMENU menu = win::CreateMenu();
-    win::AppendMenu(menu, win::MF_STRING, 17312, "Calculator...");
+    win::AppendMenu(menu, win::MF_STRING, cmd::kCalculator, "Calculator...");
     win::SetMenu(frame_, menu);
 
     ShowCalculator(frame_);
     win::HWND calc = CalculatorWindow();
     ASSERT_NE(calc, nullptr);
-    EXPECT_TRUE(win::GetMenuState(menu, 17312, win::MF_BYCOMMAND) & win::MF_CHECKED);
+    EXPECT_TRUE(win::GetMenuState(menu, cmd::kCalculator, win::MF_BYCOMMAND) & win::MF_CHECKED);
     // A long expression: the field takes what is kept, so what is evaluated is what is seen.
     const std::string longText = "1+" + std::string(60, '0') + "+" + std::string(60, '1');
     win::SetFocus(win::GetDlgItem(calc, kCalculatorExpression));
@@ -99,7 +100,7 @@ TEST_F(InfoDialogsTest, CalculatorKeepsWhatItShowsAndClosesWithEscape)
     win::SendMessage(calc, win::WM_COMMAND, win::IDCANCEL, 0);
     Pump();
     EXPECT_EQ(CalculatorWindow(), nullptr);
-    EXPECT_FALSE(win::GetMenuState(menu, 17312, win::MF_BYCOMMAND) & win::MF_CHECKED);
+    EXPECT_FALSE(win::GetMenuState(menu, cmd::kCalculator, win::MF_BYCOMMAND) & win::MF_CHECKED);
 
     ShowCalculator(frame_);
     ASSERT_NE(CalculatorWindow(), nullptr);

@@ -58,9 +58,14 @@ std::set<win::UINT> PopupCommands(const win::CompiledMenu& menu, const std::stri
 }
 
 // Commands that only keys send.
-const std::vector<int> kKeyCommands = {760, 761, 762, 763, 764, 765, 766, 767, 768, 769, 770, 771,
-                                       1017, 3801, 3802, 3803, 3804, 12512, 15678, 17215, 17632, 17633,
-                                       17634, 17635, 17636, 17637, 17638, 17639, 17670, 17671, 17803, 17805};
+const std::vector<int> kKeyCommands = {cmd::kArrowLeft, cmd::kArrowRight, cmd::kArrowUp, cmd::kArrowDown,
+                                       cmd::kShiftLeft, cmd::kShiftRight, cmd::kShiftUp, cmd::kShiftDown,
+                                       cmd::kShiftTab, cmd::kTab, cmd::kPageUp, cmd::kPageDown, cmd::kStatistics,
+                                       cmd::kUpperCase, cmd::kLowerCase, cmd::kDeleteLine, cmd::kDeleteToLineEnd,
+                                       cmd::kCloseWindow, cmd::kFrontCharacteristics, cmd::kFindAgain,
+                                       cmd::kCtrlHome, cmd::kCtrlEnd, cmd::kCtrlLeft, cmd::kCtrlRight, cmd::kCtrlUp,
+                                       cmd::kCtrlDown, cmd::kCtrlPageUp, cmd::kCtrlPageDown, cmd::kTextTransfer,
+                                       cmd::kFlagsPopup, cmd::kHelpContext, cmd::kContextHelp};
 
 void ExpectHelpText(int id, const std::string& where)
 {
@@ -86,8 +91,8 @@ TEST(MenuContent, EveryCommandHasALongHelpAndAShortName)
             ExpectHelpText(static_cast<int>(resources.tables[t].entries[e].cmd), "accelerator table " + std::to_string(resources.tables[t].id));
     }
     // The texts the Parts give keep their first line exactly.
-    EXPECT_EQ(FindStringTableText(17504).value(), "Zoom-in on active window.\nZoom In(Ctrl++)");
-    EXPECT_EQ(FindStringTableText(16059).value().substr(0, 19), "Runs the analysis.\n");
+    EXPECT_EQ(FindStringTableText(cmd::kZoomIn).value(), "Zoom-in on active window.\nZoom In(Ctrl++)");
+    EXPECT_EQ(FindStringTableText(cmd::kRun).value().substr(0, 19), "Runs the analysis.\n");
 }
 
 TEST(MenuContent, EachMenuNamesACommandOnce)
@@ -127,10 +132,10 @@ TEST(MenuContent, CommandsSitWhereTheirMenusAreNamed)
     std::map<win::UINT, std::string> view;
     for (const win::CompiledMenuItem* item : Commands(main))
         if (item->id >= cmd::kViewAttributeText && item->id <= cmd::kViewGrid) view[item->id] = item->text;
-    EXPECT_EQ(view[17400], "Attribute Text");
-    EXPECT_EQ(view[17404], "Node Voltages / States");
-    EXPECT_EQ(view[17407], "Title");
-    EXPECT_EQ(view[17408], "Cross-hair Cursor");
+    EXPECT_EQ(view[cmd::kViewAttributeText], "Attribute Text");
+    EXPECT_EQ(view[cmd::kViewNodeVoltages], "Node Voltages / States");
+    EXPECT_EQ(view[cmd::kViewTitle], "Title");
+    EXPECT_EQ(view[cmd::kViewCrossHair], "Cross-hair Cursor");
 
     // Every command that a bar can show is reachable from a menu too.
     std::set<win::UINT> inMenus;
@@ -140,7 +145,7 @@ TEST(MenuContent, CommandsSitWhereTheirMenusAreNamed)
         if (row.group == kGroupComponent || row.command == 102 || !(row.flags & (kToolOnSchematicBar | kToolOnAnalysisBar)))
             continue;
         // Run control is on buttons and keys only; the Graphics mode has no menu text.
-        if (row.command == 18613 || row.command == 16058 || row.command == 17584) continue;
+        if (row.command == cmd::kStop || row.command == cmd::kPause || row.command == cmd::kModeGraphic) continue;
         EXPECT_TRUE(inMenus.count(row.command)) << row.name;
     }
     // The function list runs DB to EXP from 3400.

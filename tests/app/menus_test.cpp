@@ -51,7 +51,7 @@ TEST_F(MenusTest, EveryMenuLoadsAndLongNamesAreCut)
     EXPECT_EQ(MenuItemText("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcde"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678...");
     EXPECT_EQ(MenuItemText("Bass & Treble"), "Bass && Treble");
     win::HMENU popup = win::CreatePopupMenu();
-    AppendNameItem(popup, 42000, std::string(41, 'x'));
+    AppendNameItem(popup, cmd::kComponentMenuFirst, std::string(41, 'x'));
     AppendNameItem(popup, 42001, "short");
     EXPECT_EQ(win::GetMenuString(popup, 0, win::MF_BYPOSITION), std::string(35, 'x') + "...");
     RemoveItemsFrom(popup, 1);
@@ -68,14 +68,14 @@ TEST_F(MenusTest, RecentFilesAreRebuiltWhenTheFilePopupOpens)
     MenuTextSources().recentFile = [&](int n) { return n < static_cast<int>(recent.size()) ? recent[static_cast<std::size_t>(n)] : std::string(); };
     InitMenuPopupItems(file, MenuSituation{});
     ASSERT_EQ(win::GetMenuItemCount(file), base + 3);  // a separator and two files
-    EXPECT_EQ(win::GetMenuString(file, 3892, win::MF_BYCOMMAND), "&1 a.cir");
+    EXPECT_EQ(win::GetMenuString(file, cmd::kRecentFileFirst, win::MF_BYCOMMAND), "&1 a.cir");
     // An '&' of a file name shows as it stands: it is no key of the entry.
     EXPECT_EQ(win::GetMenuString(file, 3894, win::MF_BYCOMMAND), "&2 R&&D amp.cir");
     EXPECT_FALSE(Grayed(file, 3894));
     recent = {"new.cir"};
     InitMenuPopupItems(file, MenuSituation{});
     EXPECT_EQ(win::GetMenuItemCount(file), base + 2);  // the old entries went
-    EXPECT_EQ(win::GetMenuString(file, 3892, win::MF_BYCOMMAND), "&1 new.cir");
+    EXPECT_EQ(win::GetMenuString(file, cmd::kRecentFileFirst, win::MF_BYCOMMAND), "&1 new.cir");
     recent.clear();
     InitMenuPopupItems(file, MenuSituation{});
     EXPECT_EQ(win::GetMenuItemCount(file), base);  // the separator went with them
@@ -91,17 +91,17 @@ TEST_F(MenusTest, ItemsTakeTheirButtonsStates)
     s.canUndo = true;
     ComputeToolButtonStates(s);
     InitMenuPopupItems(edit, MenuSituation{kWindowSchematic});
-    EXPECT_FALSE(Grayed(edit, 17200));
-    EXPECT_TRUE(Grayed(edit, 17201));  // nothing selected
-    EXPECT_FALSE(Grayed(edit, 17669));  // no button: left as it is
+    EXPECT_FALSE(Grayed(edit, cmd::kUndo));
+    EXPECT_TRUE(Grayed(edit, cmd::kCut));  // nothing selected
+    EXPECT_FALSE(Grayed(edit, cmd::kToggleDrawingText));  // no button: left as it is
 
     win::HMENU component = FindPopupWithCommand(Menus().main, cmd::kFindComponent);
     InitMenuPopupItems(component, MenuSituation{kWindowTextCircuit});
-    EXPECT_TRUE(Grayed(component, 17308));
+    EXPECT_TRUE(Grayed(component, cmd::kFindComponent));
     InitMenuPopupItems(component, MenuSituation{kWindowSchematic});
-    EXPECT_FALSE(Grayed(component, 17308));
+    EXPECT_FALSE(Grayed(component, cmd::kFindComponent));
     InitMenuPopupItems(component, MenuSituation{kWindowSchematic, true});
-    EXPECT_TRUE(Grayed(component, 17306));
+    EXPECT_TRUE(Grayed(component, cmd::kComponentEditor));
 }
 
 TEST_F(MenusTest, OptionsShowTheBarsWithTheirNamesAndChecks)
@@ -114,42 +114,42 @@ TEST_F(MenusTest, OptionsShowTheBarsWithTheirNamesAndChecks)
     ASSERT_NE(palettes, nullptr);
     InitMenuPopupItems(options, MenuSituation{});
     InitMenuPopupItems(palettes, MenuSituation{});
-    EXPECT_TRUE(Checked(options, 17539));
-    EXPECT_FALSE(Checked(options, 17540));  // no help bar
-    EXPECT_EQ(win::GetMenuString(palettes, 17542, win::MF_BYCOMMAND), "&2:Digital\tCtrl+2");
-    EXPECT_EQ(win::GetMenuString(palettes, 17541, win::MF_BYCOMMAND), "&1:Palette\tCtrl+1");
-    EXPECT_TRUE(Checked(palettes, 17542));
-    EXPECT_FALSE(Checked(palettes, 17543));
-    EXPECT_FALSE(Grayed(palettes, 17549));
+    EXPECT_TRUE(Checked(options, cmd::kToolsWindow));
+    EXPECT_FALSE(Checked(options, cmd::kHelpBar));  // no help bar
+    EXPECT_EQ(win::GetMenuString(palettes, cmd::kPalette2, win::MF_BYCOMMAND), "&2:Digital\tCtrl+2");
+    EXPECT_EQ(win::GetMenuString(palettes, cmd::kPalette1, win::MF_BYCOMMAND), "&1:Palette\tCtrl+1");
+    EXPECT_TRUE(Checked(palettes, cmd::kPalette2));
+    EXPECT_FALSE(Checked(palettes, cmd::kPalette3));
+    EXPECT_FALSE(Grayed(palettes, cmd::kPalette9));
 }
 
 TEST_F(MenusTest, ModeViewAndPlotChecks)
 {
     win::HMENU mode = FindPopupWithCommand(Menus().main, cmd::kModeSelect);
-    InitMenuPopupItems(mode, MenuSituation{kWindowSchematic, false, 17564});
+    InitMenuPopupItems(mode, MenuSituation{kWindowSchematic, false, cmd::kModeWire});
     EXPECT_TRUE(Checked(mode, cmd::kModeWire));
     EXPECT_FALSE(Checked(mode, cmd::kModeSelect));
-    InitMenuPopupItems(mode, MenuSituation{kWindowTextCircuit, false, 17561});
+    InitMenuPopupItems(mode, MenuSituation{kWindowTextCircuit, false, cmd::kModeSelect});
     EXPECT_FALSE(Checked(mode, cmd::kModeSelect));  // only schematics and plots show their mode
 
     MenuTextSources().viewOption = [](int id) { return id == cmd::kViewGrid; };
     win::HMENU view = FindPopupWithCommand(Menus().main, cmd::kViewAttributeText);
     InitMenuPopupItems(view, MenuSituation{kWindowSchematic});
-    EXPECT_TRUE(Checked(view, 17409));
-    EXPECT_FALSE(Checked(view, 17400));
+    EXPECT_TRUE(Checked(view, cmd::kViewGrid));
+    EXPECT_FALSE(Checked(view, cmd::kViewAttributeText));
     InitMenuPopupItems(view, MenuSituation{kWindowAnalysis, true});
-    EXPECT_FALSE(Checked(view, 17409));
+    EXPECT_FALSE(Checked(view, cmd::kViewGrid));
 
     win::HMENU cursor = FindPopupWithCommand(LoadedMenu(102), cmd::kSearchNext);
     MenuSituation plot{kWindowAnalysis, true};
-    plot.cursorSearchMode = 18672;
+    plot.cursorSearchMode = cmd::kSearchValley;
     InitMenuPopupItems(cursor, plot);
-    EXPECT_TRUE(Checked(cursor, 18672));
-    EXPECT_FALSE(Checked(cursor, 18670));
+    EXPECT_TRUE(Checked(cursor, cmd::kSearchValley));
+    EXPECT_FALSE(Checked(cursor, cmd::kSearchNext));
     win::HMENU analysis = FindPopupWithCommand(LoadedMenu(102), cmd::kRun);
     plot.limitsDialogOpen = true;
     InitMenuPopupItems(analysis, plot);
-    EXPECT_TRUE(Checked(analysis, 16060));
+    EXPECT_TRUE(Checked(analysis, cmd::kLimits));
 }
 
 // Items of a popup from a position: texts, with "[popup]" for a group and "|" before an item that

@@ -100,28 +100,28 @@ protected:
         const double spanY = high[kWaveformY] - low[kWaveformY];
         ASSERT_GT(spanX, 0.0);
 
-        EXPECT_EQ(Route(17635), 0);  // Ctrl+Right: later times by a tenth of the span
+        EXPECT_EQ(Route(cmd::kCtrlRight), 0);  // Ctrl+Right: later times by a tenth of the span
         EXPECT_NEAR(c.axisLow[kWaveformX], low[kWaveformX] + spanX / 10, spanX * 1e-9);
         EXPECT_NEAR(c.axisHigh[kWaveformX], high[kWaveformX] + spanX / 10, spanX * 1e-9);
-        EXPECT_EQ(Route(17637), 0);  // up: higher values
+        EXPECT_EQ(Route(cmd::kCtrlDown), 0);  // up: higher values
         EXPECT_NEAR(c.axisLow[kWaveformY], low[kWaveformY] + spanY / 10, spanY * 1e-9);
-        EXPECT_EQ(Route(17636), 0);
-        EXPECT_EQ(Route(17634), 0);
+        EXPECT_EQ(Route(cmd::kCtrlUp), 0);
+        EXPECT_EQ(Route(cmd::kCtrlLeft), 0);
         EXPECT_NEAR(c.axisLow[kWaveformX], low[kWaveformX], spanX * 1e-9);
         EXPECT_NEAR(c.axisLow[kWaveformY], low[kWaveformY], spanY * 1e-9);
 
         // Ctrl+Home puts back the ranges the run started with, whatever was done since.
         Route(cmd::kZoomIn);
-        Route(17635);
+        Route(cmd::kCtrlRight);
         EXPECT_NE(c.axisLow, c.referenceLow);
-        EXPECT_EQ(Route(17632), 0);
+        EXPECT_EQ(Route(cmd::kCtrlHome), 0);
         EXPECT_EQ(c.axisLow, c.referenceLow);
         EXPECT_EQ(c.axisHigh, c.referenceHigh);
 
         // Ctrl+End, Ctrl+PgUp and Ctrl+PgDn are taken and change nothing.
         const std::array<double, 2> restoredLow = c.axisLow, restoredHigh = c.axisHigh;
         win::ClearMessageBoxLog();
-        for (int id : {17633, 17638, 17639}) EXPECT_EQ(Route(id), 0) << id;
+        for (int id : {cmd::kCtrlEnd, cmd::kCtrlPageUp, cmd::kCtrlPageDown}) EXPECT_EQ(Route(id), 0) << id;
         ExpectRanges(c, restoredLow, restoredHigh);
         EXPECT_TRUE(win::MessageBoxLog().empty());
 
@@ -183,7 +183,7 @@ TEST_F(PlotAndModelCommands, TheKeysPanAndRestoreAPerformanceWindowOpenedFromThe
     const CurveRecord& c = *empty->window->plot->curves[0];
     const std::array<double, 2> low = c.axisLow, high = c.axisHigh;
     ASSERT_LT(low[kWaveformX], high[kWaveformX]);
-    EXPECT_EQ(Route(17632), 0);
+    EXPECT_EQ(Route(cmd::kCtrlHome), 0);
     ExpectRanges(c, low, high);
 }
 
@@ -222,7 +222,7 @@ TEST_F(PlotAndModelCommands, TheMonteCarloMenuListsTheFunctionsAndItsEntriesOpen
     ASSERT_EQ(win::GetMenuItemCount(popup), items + 3);
     EXPECT_EQ(win::GetMenuItemID(popup, items), 0u);
     EXPECT_EQ(win::GetMenuItemID(popup, items + 1), 17371u);
-    EXPECT_EQ(win::GetMenuString(popup, 17371, win::MF_BYCOMMAND), "High of the output");
+    EXPECT_EQ(win::GetMenuString(popup, cmd::kMonteCarloFunctionFirst, win::MF_BYCOMMAND), "High of the output");
     EXPECT_EQ(win::GetMenuString(popup, 17372, win::MF_BYCOMMAND), "A function whose title runs on for ...");
     EXPECT_EQ(win::GetMenuState(popup, 17372, win::MF_BYCOMMAND) & (win::MF_CHECKED | win::MF_GRAYED), 0u);
 
@@ -240,7 +240,7 @@ TEST_F(PlotAndModelCommands, TheMonteCarloMenuListsTheFunctionsAndItsEntriesOpen
     EXPECT_NE(second->values[0], second->values[1]);
     open();
     EXPECT_NE(win::GetMenuState(popup, 17372, win::MF_BYCOMMAND) & win::MF_CHECKED, 0u);
-    EXPECT_EQ(win::GetMenuState(popup, 17371, win::MF_BYCOMMAND) & win::MF_CHECKED, 0u);
+    EXPECT_EQ(win::GetMenuState(popup, cmd::kMonteCarloFunctionFirst, win::MF_BYCOMMAND) & win::MF_CHECKED, 0u);
 
     // Its picture, with the second function's window shown.
     win::SetTimer(FrameWindow(), 0x4D43, 50, ShootMonteCarloMenu);
@@ -250,7 +250,7 @@ TEST_F(PlotAndModelCommands, TheMonteCarloMenuListsTheFunctionsAndItsEntriesOpen
     // While a run or a demo goes on the entries wait.
     RunControl().running = 1;
     open();
-    EXPECT_NE(win::GetMenuState(popup, 17371, win::MF_BYCOMMAND) & win::MF_GRAYED, 0u);
+    EXPECT_NE(win::GetMenuState(popup, cmd::kMonteCarloFunctionFirst, win::MF_BYCOMMAND) & win::MF_GRAYED, 0u);
     RunControl().running = 0;
     Settings().demoRunning = true;
     open();
@@ -259,7 +259,7 @@ TEST_F(PlotAndModelCommands, TheMonteCarloMenuListsTheFunctionsAndItsEntriesOpen
     open();
     EXPECT_EQ(win::GetMenuState(popup, 17372, win::MF_BYCOMMAND) & win::MF_GRAYED, 0u);
     // An entry past the functions does nothing.
-    EXPECT_EQ(Route(17380), 0);
+    EXPECT_EQ(Route(cmd::kMonteCarloFunctionLast), 0);
 }
 
 TEST_F(PlotAndModelCommands, AddModelStatementsWritesTheLibraryModelsOfThePartsIntoTheSchematic)

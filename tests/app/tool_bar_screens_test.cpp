@@ -38,7 +38,7 @@ win::LRESULT FrameProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::L
         return 0;
     }
     if (msg == win::WM_INITMENUPOPUP) {
-        InitMenuPopupItems(reinterpret_cast<win::HMENU>(wParam), MenuSituation{1, false, 17561});
+        InitMenuPopupItems(reinterpret_cast<win::HMENU>(wParam), MenuSituation{1, false, cmd::kModeSelect});
         return 0;
     }
     if (msg == win::WM_PAINT) {
@@ -214,7 +214,7 @@ TEST_F(ToolBarScreens, TheHelpBarOnAndOff)
     FrameHelpBar().parent = frame_;
     ToggleStatusBar(FrameHelpBar());  // creates it and turns the option on
     ASSERT_NE(FrameHelpBar().window, nullptr);
-    SetHelpBarMessageId(nullptr, 17504);
+    SetHelpBarMessageId(nullptr, cmd::kZoomIn);
     Pump();
     Shoot("helpbar_on");
     EXPECT_TRUE(win::IsWindowVisible(FrameHelpBar().window));
@@ -222,7 +222,7 @@ TEST_F(ToolBarScreens, TheHelpBarOnAndOff)
     win::GetClientRect(frame_, &client);
     EXPECT_EQ(gArea.bottom, client.bottom - HelpBarLineHeight());
     // Over a tool button its command's text, over a frame part that part's, elsewhere nothing.
-    ShowPointerHelp(win::GetDlgItem(DockedBars()[0].window, 17209), win::HTCLIENT);
+    ShowPointerHelp(win::GetDlgItem(DockedBars()[0].window, cmd::kRotate), win::HTCLIENT);
     EXPECT_EQ(FrameHelpBar().text, "Rotates the selection by 90 degrees.");
     ShowPointerHelp(frame_, win::HTCAPTION);
     EXPECT_EQ(FrameHelpBar().text, "Caption");
@@ -337,7 +337,7 @@ void PickGroup(win::HWND dialog, int group)
 TEST_F(ToolBarScreens, TheToolBarDialogTakesOrDiscardsTheChoice)
 {
     const int rotate = FindToolButton(cmd::kRotate);
-    const int ground = FindToolButton(14200);
+    const int ground = FindToolButton(cmd::kComponentButtonFirst);
     int seen = 0;
     // Cancel discards what was changed.
     Script([&] {

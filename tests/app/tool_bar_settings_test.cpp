@@ -12,6 +12,7 @@
 #include "core/file_units.h"
 #include "core/key_file.h"
 #include "platform/backend.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -111,9 +112,9 @@ TEST_F(ToolBarSettingsTest, LayoutChoiceAndPicturesSurviveARoundTrip)
     DockedBars()[4].visible = 1;
     DockedBars()[4].x = 300;
     DockedBars()[4].y = 200;
-    Row(17209).onSchematic = 0;
-    Row(18400).onAnalysis = 0;
-    Row(17205).onSchematic = 1;
+    Row(cmd::kRotate).onSchematic = 0;
+    Row(cmd::kDataPoints).onAnalysis = 0;
+    Row(cmd::kSelectAll).onSchematic = 1;
     auto& pictures = ComponentButtons().current;
     pictures[10].name = "OPAMP";
     pictures[10].rows.fill(0);
@@ -132,9 +133,9 @@ TEST_F(ToolBarSettingsTest, LayoutChoiceAndPicturesSurviveARoundTrip)
     EXPECT_EQ(DockedBars()[4].visible, 1);
     EXPECT_EQ(DockedBars()[4].x, 300);
     EXPECT_EQ(DockedBars()[4].y, 200);
-    EXPECT_EQ(Row(17209).onSchematic, 0);
-    EXPECT_EQ(Row(18400).onAnalysis, 0);
-    EXPECT_EQ(Row(17205).onSchematic, 1);
+    EXPECT_EQ(Row(cmd::kRotate).onSchematic, 0);
+    EXPECT_EQ(Row(cmd::kDataPoints).onAnalysis, 0);
+    EXPECT_EQ(Row(cmd::kSelectAll).onSchematic, 1);
     for (std::size_t i = 0; i < saved.size(); ++i) {
         EXPECT_EQ(pictures[i].name, saved[i].name) << i;
         EXPECT_EQ(pictures[i].rows, saved[i].rows) << i;
@@ -160,8 +161,8 @@ TEST_F(ToolBarSettingsTest, ReadingIsCaseBlindAndIgnoresWhatItCannotUse)
     EXPECT_EQ(DockedBars()[2].y, 0);
     EXPECT_EQ(DockedBars()[3].x, 140);
     EXPECT_EQ(DockedBars()[3].visible, 0);
-    EXPECT_EQ(Row(17209).onSchematic, 1);
-    EXPECT_EQ(Row(17209).onAnalysis, 1);
+    EXPECT_EQ(Row(cmd::kRotate).onSchematic, 1);
+    EXPECT_EQ(Row(cmd::kRotate).onAnalysis, 1);
     EXPECT_EQ(ComponentButtons().current[0].name, "GROUND");
 }
 
@@ -181,12 +182,12 @@ TEST_F(ToolBarSettingsTest, ShortPictureDataLeavesTheOtherRowsUnchanged)
 
 TEST_F(ToolBarSettingsTest, NoToolButtonsSectionGivesTheDefaultSets)
 {
-    Row(17209).onSchematic = 0;
+    Row(cmd::kRotate).onSchematic = 0;
     SetDefaultToolBarSettings();
     Read("[Tool Windows]\nTool_0=5,1,0,0\n");
-    EXPECT_EQ(Row(17209).onSchematic, 1);
-    EXPECT_EQ(Row(17564).onSchematic, 1);
-    EXPECT_EQ(Row(17566).onSchematic, 0);  // LINE is one of the thirty hidden
+    EXPECT_EQ(Row(cmd::kRotate).onSchematic, 1);
+    EXPECT_EQ(Row(cmd::kModeWire).onSchematic, 1);
+    EXPECT_EQ(Row(cmd::kModeLine).onSchematic, 0);  // LINE is one of the thirty hidden
     EXPECT_EQ(DockedBars()[0].pos, kBarBottom);
 }
 

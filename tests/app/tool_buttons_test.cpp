@@ -126,12 +126,12 @@ TEST_F(ToolButtonsTest, RunControlAndCountsDecideTheirButtons)
 
 TEST_F(ToolButtonsTest, WhileBusyOnlyTheBusyRowsChange)
 {
-    ASSERT_EQ(Row(17209).state, 0);
-    EXPECT_FALSE(SetToolButtonState(17209, 1, true));  // Rotate has no 0x20000
-    EXPECT_EQ(Row(17209).state, 0);
-    EXPECT_TRUE(SetToolButtonState(17303, 1, true));   // Tile Horizontal has it
-    EXPECT_EQ(Row(17303).state, 1);
-    EXPECT_FALSE(SetToolButtonState(17303, 1, false));  // unchanged
+    ASSERT_EQ(Row(cmd::kRotate).state, 0);
+    EXPECT_FALSE(SetToolButtonState(cmd::kRotate, 1, true));  // Rotate has no 0x20000
+    EXPECT_EQ(Row(cmd::kRotate).state, 0);
+    EXPECT_TRUE(SetToolButtonState(cmd::kTileHorizontal, 1, true));   // Tile Horizontal has it
+    EXPECT_EQ(Row(cmd::kTileHorizontal).state, 1);
+    EXPECT_FALSE(SetToolButtonState(cmd::kTileHorizontal, 1, false));  // unchanged
 }
 
 TEST_F(ToolButtonsTest, EditButtonsFollowTheWindowsEditState)
@@ -139,14 +139,14 @@ TEST_F(ToolButtonsTest, EditButtonsFollowTheWindowsEditState)
     ToolButtonSituation s = Schematic();
     s.hasItems = true;
     ComputeToolButtonStates(s);
-    EXPECT_EQ(Row(17200).state, 1);  // nothing to undo
-    EXPECT_EQ(Row(17201).state, 1);  // no selection
-    EXPECT_EQ(Row(17203).state, 1);  // empty clipboard
+    EXPECT_EQ(Row(cmd::kUndo).state, 1);  // nothing to undo
+    EXPECT_EQ(Row(cmd::kCut).state, 1);  // no selection
+    EXPECT_EQ(Row(cmd::kPaste).state, 1);  // empty clipboard
     s.canUndo = s.hasSelection = s.clipboardFull = true;
     std::vector<std::uint32_t> changed = ComputeToolButtonStates(s);
-    EXPECT_EQ(Row(17200).state, 0);
-    EXPECT_EQ(Row(17201).state, 0);
-    EXPECT_EQ(Row(17203).state, 0);
+    EXPECT_EQ(Row(cmd::kUndo).state, 0);
+    EXPECT_EQ(Row(cmd::kCut).state, 0);
+    EXPECT_EQ(Row(cmd::kPaste).state, 0);
     EXPECT_NE(std::find(changed.begin(), changed.end(), 17200u), changed.end());
 }
 
@@ -161,12 +161,12 @@ TEST_F(ToolButtonsTest, DefaultSetsHideTheThirtyAndTheUnnamedComponentButtons)
         EXPECT_EQ(ToolButtonRows()[static_cast<std::size_t>(row)].onSchematic, 0) << name;
         EXPECT_EQ(ToolButtonRows()[static_cast<std::size_t>(row)].onAnalysis, 0) << name;
     }
-    EXPECT_EQ(Row(14200).onSchematic, 1);  // GROUND
+    EXPECT_EQ(Row(cmd::kComponentButtonFirst).onSchematic, 1);  // GROUND
     EXPECT_EQ(Row(14207).onSchematic, 1);  // PULSE SOURCE
     EXPECT_EQ(Row(14208).onSchematic, 0);  // no name
-    EXPECT_EQ(Row(17209).onSchematic, 1);
-    EXPECT_EQ(Row(17209).onAnalysis, 0);   // not available with an analysis open
-    EXPECT_EQ(Row(18400).onAnalysis, 1);
+    EXPECT_EQ(Row(cmd::kRotate).onSchematic, 1);
+    EXPECT_EQ(Row(cmd::kRotate).onAnalysis, 0);   // not available with an analysis open
+    EXPECT_EQ(Row(cmd::kDataPoints).onAnalysis, 1);
 }
 
 TEST_F(ToolButtonsTest, ShownButtonsDependOnTheBarAndTheAnalysis)
@@ -294,7 +294,7 @@ namespace {
 TEST_F(ToolButtonsTest, ComponentButtonsBindByNameAndHideWhenUnknown)
 {
     BindComponentToolButtons({"Resistor", "GROUND", "NPN"});
-    EXPECT_EQ(ToolCommandOf(14200), 42001u);  // GROUND, found case-blind
+    EXPECT_EQ(ToolCommandOf(cmd::kComponentButtonFirst), 42001u);  // GROUND, found case-blind
     EXPECT_EQ(ToolCommandOf(14201), 42000u);  // RESISTOR
     EXPECT_EQ(ToolCommandOf(14202), 0u);      // CAPACITOR is not in the library
     EXPECT_EQ(Row(14202).onSchematic, 0);
@@ -309,7 +309,7 @@ TEST_F(ToolButtonsTest, EditModesSetTheirCursor)
     WindowRecord record;
     record.kind = kWindowSchematic;
     record.window = window;
-    SetEditMode(&record, 17564);
+    SetEditMode(&record, cmd::kModeWire);
     EXPECT_EQ(record.mode, cmd::kModeWire);
     EXPECT_EQ(win::GetCursor(), CursorForMode(cmd::kModeWire));
     EXPECT_EQ(win::GetClassLongPtr(window, win::GCLP_HCURSOR), reinterpret_cast<win::ULONG_PTR>(CursorForMode(cmd::kModeWire)));
@@ -318,8 +318,8 @@ TEST_F(ToolButtonsTest, EditModesSetTheirCursor)
     int toggles = 0;
     EditModeHooks().toggleCursors = [&](WindowRecord*) { ++toggles; };
     SetEditMode(&record, cmd::kModeCursor);
-    SetEditMode(&record, 18671);
-    SetEditMode(&record, 18672);
+    SetEditMode(&record, cmd::kSearchPeak);
+    SetEditMode(&record, cmd::kSearchValley);
     EXPECT_EQ(toggles, 2);  // into and out of Cursor mode only
     EditModeHooks() = EditModeHookTable{};
     win::DestroyWindow(window);

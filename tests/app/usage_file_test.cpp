@@ -61,8 +61,8 @@ TEST_F(UsageFileTest, FamiliesFoldAndDemosAndJobsCountNothing)
     CountCommandUse(3896);  // recent file 5
     CountCommandUse(17355);
     CountCommandUse(14580);
-    CountCommandUse(14612);
-    CountCommandUse(17380);
+    CountCommandUse(cmd::kGraph3DWindowEntryLast);
+    CountCommandUse(cmd::kMonteCarloFunctionLast);
     CountCommandUse(42002);
     CountCommandUse(42003);  // beyond the component list
     CountCommandUse(cmd::kPalette7);

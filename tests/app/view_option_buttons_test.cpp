@@ -19,7 +19,7 @@ TEST_F(ViewOptionButtons, TheMenuCommandRedrawsItsToolButton)
     PumpFrameMessages();
     win::HWND bar = DockedBars()[0].window;
     ASSERT_NE(bar, nullptr);
-    win::HWND button = win::GetDlgItem(bar, 17403);
+    win::HWND button = win::GetDlgItem(bar, cmd::kViewNodeNumbers);
     ASSERT_NE(button, nullptr);
     win::UpdateWindow(button);
     win::RECT dirty{};

@@ -8,6 +8,7 @@
 #include "platform/mdi.h"
 #include "platform/paint.h"
 #include "analog/run_windows.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(RecordUtilities, SmallUtilitiesIgnoreNullRecords)
     ShowRecordMaximized(nullptr);
     FillMdiClient(nullptr);
     ActivateWindowRecord(nullptr, true);
-    SetRecordMode(nullptr, 17561);
+    SetRecordMode(nullptr, cmd::kModeSelect);
     EXPECT_EQ(GetRecordMode(nullptr), 0);
     win::POINT point{};
     PointFromLParam(point, win::MAKELPARAM(static_cast<win::WORD>(-5), 7));

@@ -212,13 +212,14 @@ TEST_F(MenuItemsTest, TheResourceCompilerRejectsMistakesWithFileAndLine)
 }
 
 // Compiles each source as the program's menus: a case with a message fails with it, at the
-// source's place; the others compile into a header holding `header`.
+// source's place; the others compile into a header holding `header` and tables holding `tables`.
 struct ProgramSource {
     std::string source;
     const char* message;  // empty: compiles
 };
 
-void ExpectProgramSources(const std::string& stem, const std::vector<ProgramSource>& cases, const std::string& header)
+void ExpectProgramSources(const std::string& stem, const std::vector<ProgramSource>& cases, const std::string& header,
+                          const std::string& tables = "")
 {
     int n = 0;
     for (const auto& c : cases) {
@@ -237,6 +238,9 @@ void ExpectProgramSources(const std::string& stem, const std::vector<ProgramSour
         std::ifstream in(base + ".h");
         std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(written.find(header), std::string::npos) << written;
+        std::ifstream compiled(base + ".cpp");
+        std::string code((std::istreambuf_iterator<char>(compiled)), std::istreambuf_iterator<char>());
+        EXPECT_NE(code.find(tables), std::string::npos) << code;
     }
 }
 
@@ -281,6 +285,23 @@ TEST_F(MenuItemsTest, CommandRangesGiveTheirEndsByNameAndNeverShareAnId)
         },
         "inline constexpr int kPaletteFirst = 17541;\ninline constexpr int kPaletteLast = 17549;\n"
         "inline constexpr int kRecentFileFirst = 3892;\ninline constexpr int kRecentFileLast = 3899;\n");
+}
+
+// A key gives its command by name, even one named in a file read after it, and compiles to the
+// command's number; a name no file gives, or a bare number, fails the build at the key's line.
+TEST_F(MenuItemsTest, TheProgramsKeysNameTheirCommands)
+{
+    const std::string menu = "MENU 1\n  ITEM \"&Rotate\" 17209 kRotate\nEND\n";
+    ExpectProgramSources(
+        "keys",
+        {
+            {"ACCELERATORS 501\n  CHAR Ctrl+R kRotate\n  KEY F1 kContextHelp NOINVERT\nEND\n" + menu +
+                 "COMMANDS\n  COMMAND 17805 kContextHelp\nEND\n", ""},
+            {"ACCELERATORS 501\n  CHAR Ctrl+R kRotte\nEND\n" + menu, ":2: error: kRotte names no command"},
+            {menu + "ACCELERATORS 501\n  CHAR Ctrl+R 17209\nEND\n",
+             ":5: error: the entry does not name its command: 17209"},
+        },
+        "inline constexpr int kRotate = 17209;\n", "{0x0, 0x12, 17209},\n    {0x3, 0x70, 17805},\n");
 }
 
 TEST_F(MenuItemsTest, TheBarWrapsIntoRowsAndDrawMenuBarMovesTheClientArea)

@@ -96,11 +96,11 @@ TEST_F(AnalysisInFrame, TheWindowIsAnMdiChildBesideItsCircuit)
     const auto checked = [](win::HMENU menu, win::UINT id) {
         return (win::GetMenuState(menu, id, win::MF_BYCOMMAND) & win::MF_CHECKED) != 0;
     };
-    EXPECT_FALSE(checked(scope, 18400));
-    EXPECT_TRUE(checked(scope, 18403));
-    EXPECT_TRUE(checked(scope, 18404));
-    EXPECT_TRUE(checked(functions, 18670));
-    EXPECT_FALSE(checked(functions, 18671));
+    EXPECT_FALSE(checked(scope, cmd::kDataPoints));
+    EXPECT_TRUE(checked(scope, cmd::kHorizontalAxisGrids));
+    EXPECT_TRUE(checked(scope, cmd::kVerticalAxisGrids));
+    EXPECT_TRUE(checked(functions, cmd::kSearchNext));
+    EXPECT_FALSE(checked(functions, cmd::kSearchPeak));
     win::CurrentBackend().Present(true);
     SaveScreen("analysis_in_frame");
     ExitAnalysis();

@@ -165,12 +165,12 @@ TEST_F(AnalysisWindowTest, CursorsByKeysClicksAndTypedValuesReadTheStoredPoints)
     CurveRecord& c = Curve(0);
     EXPECT_EQ(GetCursorPointIndex(w, 0, 0), 0);
     EXPECT_EQ(GetCursorPointIndex(w, 0, 1), c.lastPointIndex);
-    HandleCursorStepCommand(w, kStepRight, 0);
-    HandleCursorStepCommand(w, kStepRight, 0);
+    HandleCursorStepCommand(w, cmd::kArrowRight, 0);
+    HandleCursorStepCommand(w, cmd::kArrowRight, 0);
     EXPECT_EQ(GetCursorPointIndex(w, 0, 0), 2);
     EXPECT_DOUBLE_EQ(c.cursorX[0], Stored(c, kWaveformX, 2));
     EXPECT_DOUBLE_EQ(c.cursorY[0], Stored(c, kWaveformY, 2));
-    HandleCursorStepCommand(w, kStepLeft, 1);
+    HandleCursorStepCommand(w, cmd::kArrowLeft, 1);
     EXPECT_DOUBLE_EQ(c.cursorY[1], Stored(c, kWaveformY, c.lastPointIndex - 1));
 
     // A click moves the left cursor to the X under it, the Y interpolated between stored points.
@@ -222,7 +222,7 @@ TEST_F(AnalysisWindowTest, CommandsOfTheWindow)
     EXPECT_TRUE(InCursorMode(w));
     PlotCursors().searchMode = cmd::kSearchNext;
     const std::int32_t right = GetCursorPointIndex(w, 0, 1);
-    EXPECT_EQ(RoutePlotViewCommand(w, 764), 0);
+    EXPECT_EQ(RoutePlotViewCommand(w, cmd::kShiftLeft), 0);
     EXPECT_EQ(GetCursorPointIndex(w, 0, 1), right - 1);
     EXPECT_EQ(RoutePlotViewCommand(w, cmd::kZoomIn), 0);
     EXPECT_DOUBLE_EQ(Curve(0).axisHigh[kWaveformX], 3.75e-3);
@@ -278,13 +278,13 @@ TEST_F(AnalysisWindowTest, ZoomPanUndoAndAutoScale)
     WindowRecord* w = Window();
     CurveRecord& c = Curve(0);
     const auto low = c.axisLow, high = c.axisHigh;
-    ZoomPlot(w, 17504);
+    ZoomPlot(w, cmd::kZoomIn);
     EXPECT_DOUBLE_EQ(c.axisLow[kWaveformX], 1.25e-3);
     EXPECT_DOUBLE_EQ(c.axisHigh[kWaveformX], 3.75e-3);
     UndoCurveRanges(w);
     EXPECT_EQ(c.axisLow, low);
     EXPECT_EQ(c.axisHigh, high);
-    ZoomPlot(w, 17505);
+    ZoomPlot(w, cmd::kZoomOut);
     EXPECT_DOUBLE_EQ(c.axisHigh[kWaveformX] - c.axisLow[kWaveformX], 10e-3);
     // A drag to the left by a tenth of the width shows later times.
     const int y = (c.plotRect.top + c.plotRect.bottom) / 2;

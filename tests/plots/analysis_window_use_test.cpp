@@ -113,7 +113,7 @@ TEST_F(AnalysisWindowUseTest, AnObjectOpensItsEditorAndTheEmptyPlotTheCharacteri
 {
     WindowRecord* circuit = Load();
     ASSERT_NE(circuit, nullptr);
-    WindowRecord* analysis = OpenByMenu({17600, 16059});
+    WindowRecord* analysis = OpenByMenu({cmd::kTransientAnalysis, cmd::kRun});
     ASSERT_NE(analysis, nullptr);
     const win::RECT plot = analysis->plot->curves[0]->plotRect;
     ASSERT_GT(plot.right - plot.left, 100);
@@ -145,7 +145,7 @@ TEST_F(AnalysisWindowUseTest, InProbeModeAPopupOffersAddPlot)
 {
     WindowRecord* circuit = Load();
     ASSERT_NE(circuit, nullptr);
-    WindowRecord* analysis = OpenByMenu({17603});
+    WindowRecord* analysis = OpenByMenu({cmd::kProbeTransient});
     ASSERT_NE(analysis, nullptr);
     const win::RECT plot = analysis->plot->curves[0]->plotRect;
 

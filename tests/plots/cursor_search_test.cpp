@@ -75,57 +75,57 @@ TEST_F(CursorSearchTest, NextWrapsInsideTheRunAndSkipsTheWarmUp)
     CurveRecord& c = AddCurve(1);
     c.warmUpCount = 2;
     StoreRuns({{{0, 1, 2, 3, 4, 5}, {9, 8, 7, 6, 5, 4}}});
-    EXPECT_EQ(Find(3, kStepRight, cmd::kSearchNext), 4);
-    EXPECT_EQ(Find(5, kStepRight, cmd::kSearchNext), 2);   // past the end: first after the warm-up
-    EXPECT_EQ(Find(2, kStepLeft, cmd::kSearchNext), 5);    // into the warm-up: the last point
-    EXPECT_EQ(Find(11, kStepRight, cmd::kSearchNext), 8);  // in run 1 (points 6 to 11)
-    EXPECT_EQ(Find(99, kStepRight, cmd::kSearchNext), -1);
+    EXPECT_EQ(Find(3, cmd::kArrowRight, cmd::kSearchNext), 4);
+    EXPECT_EQ(Find(5, cmd::kArrowRight, cmd::kSearchNext), 2);   // past the end: first after the warm-up
+    EXPECT_EQ(Find(2, cmd::kArrowLeft, cmd::kSearchNext), 5);    // into the warm-up: the last point
+    EXPECT_EQ(Find(11, cmd::kArrowRight, cmd::kSearchNext), 8);  // in run 1 (points 6 to 11)
+    EXPECT_EQ(Find(99, cmd::kArrowRight, cmd::kSearchNext), -1);
     window_.mode = cmd::kModeSelect;
-    EXPECT_EQ(Find(3, kStepRight, cmd::kSearchNext), 0);
+    EXPECT_EQ(Find(3, cmd::kArrowRight, cmd::kSearchNext), 0);
 }
 
 TEST_F(CursorSearchTest, PeakValleyAndInflectionWalkAndWrap)
 {
     AddCurve(1);
     StoreRuns({{{0, 1, 2, 3, 2, 1, 0, 1, 2, 1}}});
-    EXPECT_EQ(Find(0, kStepRight, cmd::kSearchPeak), 3);
-    EXPECT_EQ(Find(3, kStepRight, cmd::kSearchPeak), 8);
-    EXPECT_EQ(Find(3, kStepRight, cmd::kSearchValley), 6);
-    EXPECT_EQ(Find(9, kStepLeft, cmd::kSearchPeak), 8);
+    EXPECT_EQ(Find(0, cmd::kArrowRight, cmd::kSearchPeak), 3);
+    EXPECT_EQ(Find(3, cmd::kArrowRight, cmd::kSearchPeak), 8);
+    EXPECT_EQ(Find(3, cmd::kArrowRight, cmd::kSearchValley), 6);
+    EXPECT_EQ(Find(9, cmd::kArrowLeft, cmd::kSearchPeak), 8);
     // From the last peak to the right: the walk wraps to the start and finds the first peak.
-    EXPECT_EQ(Find(8, kStepRight, cmd::kSearchPeak), 3);
+    EXPECT_EQ(Find(8, cmd::kArrowRight, cmd::kSearchPeak), 3);
 }
 
 TEST_F(CursorSearchTest, PeakOnARisingRunEndsOnItsLargestValue)
 {
     AddCurve(1);
     StoreRuns({{{0, 1, 2, 4, 8, 9}}});
-    EXPECT_EQ(Find(2, kStepRight, cmd::kSearchPeak), 5);
-    EXPECT_EQ(Find(5, kStepRight, cmd::kSearchPeak), 5);
+    EXPECT_EQ(Find(2, cmd::kArrowRight, cmd::kSearchPeak), 5);
+    EXPECT_EQ(Find(5, cmd::kArrowRight, cmd::kSearchPeak), 5);
     // A falling run has no valley inside it: its lowest value is the answer.
-    EXPECT_EQ(Find(5, kStepLeft, cmd::kSearchValley), 0);
+    EXPECT_EQ(Find(5, cmd::kArrowLeft, cmd::kSearchValley), 0);
 }
 
 TEST_F(CursorSearchTest, InflectionFindsTheSteepestPoint)
 {
     AddCurve(1);
     StoreRuns({{{0, 1, 3, 6, 8, 9, 9, 9}}});
-    EXPECT_EQ(Find(0, kStepRight, cmd::kSearchInflection), 3);
+    EXPECT_EQ(Find(0, cmd::kArrowRight, cmd::kSearchInflection), 3);
 }
 
 TEST_F(CursorSearchTest, HighLowAndGlobalSearchesOverRuns)
 {
     AddCurve(1);
     StoreRuns({{{1, 5, 2, 5, 0}, {3, 7, 7, -4, 2}}});
-    EXPECT_EQ(Find(0, kStepRight, cmd::kSearchHigh), 1);   // the first of the two fives
-    EXPECT_EQ(Find(0, kStepRight, cmd::kSearchLow), 4);
-    EXPECT_EQ(Find(2, kStepRight, cmd::kSearchGlobalHigh), 6);
-    EXPECT_EQ(Find(2, kStepRight, cmd::kSearchGlobalLow), 8);
+    EXPECT_EQ(Find(0, cmd::kArrowRight, cmd::kSearchHigh), 1);   // the first of the two fives
+    EXPECT_EQ(Find(0, cmd::kArrowRight, cmd::kSearchLow), 4);
+    EXPECT_EQ(Find(2, cmd::kArrowRight, cmd::kSearchGlobalHigh), 6);
+    EXPECT_EQ(Find(2, cmd::kArrowRight, cmd::kSearchGlobalLow), 8);
     // A run step carries the cursor to the nearest X of the next run (wrapping round).
-    EXPECT_EQ(Find(3, kStepNextRun, cmd::kSearchNext), 8);
-    EXPECT_EQ(Find(3, kStepPreviousRun, cmd::kSearchNext), 8);
-    EXPECT_EQ(Find(8, kStepNextRun, cmd::kSearchNext), 3);
-    EXPECT_EQ(Find(3, kStepNextRun, cmd::kSearchHigh), 6);
+    EXPECT_EQ(Find(3, cmd::kArrowUp, cmd::kSearchNext), 8);
+    EXPECT_EQ(Find(3, cmd::kArrowDown, cmd::kSearchNext), 8);
+    EXPECT_EQ(Find(8, cmd::kArrowUp, cmd::kSearchNext), 3);
+    EXPECT_EQ(Find(3, cmd::kArrowUp, cmd::kSearchHigh), 6);
 }
 
 TEST_F(CursorSearchTest, PlacingAtXOrYAndTheOtherCurvesReadouts)
@@ -178,15 +178,15 @@ TEST_F(CursorSearchTest, StepCommandsUseTheSearchModeAndInitPlacesBothCursors)
     InitPlotCursors(&window_);
     EXPECT_EQ(GetCursorPointIndex(&window_, 0, 0), 1);
     EXPECT_EQ(GetCursorPointIndex(&window_, 0, 1), 5);
-    HandleCursorStepCommand(&window_, kStepRight, 0);
+    HandleCursorStepCommand(&window_, cmd::kArrowRight, 0);
     EXPECT_EQ(GetCursorPointIndex(&window_, 0, 0), 2);
     PlotCursors().searchMode = cmd::kSearchPeak;
-    HandleCursorStepCommand(&window_, kStepRight, 0);
+    HandleCursorStepCommand(&window_, cmd::kArrowRight, 0);
     EXPECT_EQ(GetCursorPointIndex(&window_, 0, 0), 3);
     EXPECT_DOUBLE_EQ(c.cursorY[0], 3.0);
     // The next run: the other cursor goes there by Next, this one by the search mode.
     PlotCursors().searchMode = cmd::kSearchHigh;
-    HandleCursorStepCommand(&window_, kStepNextRun, 0);
+    HandleCursorStepCommand(&window_, cmd::kArrowUp, 0);
     EXPECT_EQ(GetCursorPointIndex(&window_, 0, 0), 9);
     EXPECT_EQ(c.cursorRun[1], 1);
     EXPECT_EQ(LastMovedCursor(), 0);

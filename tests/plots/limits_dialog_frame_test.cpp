@@ -181,7 +181,7 @@ TEST_F(LimitsDialogOfAnAnalysis, KeysInTheDialogFollowItsTables)
     SpyOnFrame(Frame().frame);
     press(win::VK_F9);
     press(win::VK_F5);
-    EXPECT_EQ(Spy().commands, std::vector<int>{17151});
+    EXPECT_EQ(Spy().commands, std::vector<int>{cmd::kNumericOutput});
     EXPECT_EQ(WindowKindOf(dialog), 10);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/menu.h"
 #include "plots/probe_mode.h"
+#include "generated/commands.h"
 
 namespace kq5 {
 namespace {
@@ -72,10 +73,10 @@ TEST(AnalysisMenuTexts, CursorTagEntries)
     win::ResetPlatformForTests();
     win::HMENU menu = win::LoadMenu(nullptr, 102);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(win::GetMenuString(menu, 17184, win::MF_BYCOMMAND), "Tag &Left Cursor");
-    EXPECT_EQ(win::GetMenuString(menu, 17185, win::MF_BYCOMMAND), "Tag &Right Cursor");
-    EXPECT_EQ(win::GetMenuString(menu, 17186, win::MF_BYCOMMAND), "Tag &Horizontal");
-    EXPECT_EQ(win::GetMenuString(menu, 17187, win::MF_BYCOMMAND), "Tag &Vertical");
+    EXPECT_EQ(win::GetMenuString(menu, cmd::kTagLeft, win::MF_BYCOMMAND), "Tag &Left Cursor");
+    EXPECT_EQ(win::GetMenuString(menu, cmd::kTagRight, win::MF_BYCOMMAND), "Tag &Right Cursor");
+    EXPECT_EQ(win::GetMenuString(menu, cmd::kTagHorizontal, win::MF_BYCOMMAND), "Tag &Horizontal");
+    EXPECT_EQ(win::GetMenuString(menu, cmd::kTagVertical, win::MF_BYCOMMAND), "Tag &Vertical");
     win::DestroyMenu(menu);
 }
 

@@ -9,6 +9,7 @@
 #include "edit_test_support.h"
 #include "document/component_library.h"
 #include "schematic/component_library_use.h"
+#include "generated/commands.h"
 
 namespace kq5::testing {
 namespace {
@@ -153,7 +154,7 @@ TEST_F(LibraryUse, AFailedReloadLeavesTheLibraryAsItWas)
 TEST_F(LibraryUse, RecentComponentCommandsChooseByName)
 {
     Settings().recentComponents = {"c1", "gone"};
-    EXPECT_EQ(RecentComponentCommand(17350), 1);
+    EXPECT_EQ(RecentComponentCommand(cmd::kRecentComponentFirst), 1);
     EXPECT_EQ(ChosenComponentDefinition(), c1);
     EXPECT_EQ(RecentComponentCommand(17351), 0);  // no longer in the library
     EXPECT_EQ(RecentComponentCommand(17360), 0);

@@ -130,7 +130,7 @@ TEST_F(ShapeEditorTest, AnArcsStartAndEndAreHandlesOfTheirOwn)
         EXPECT_EQ(GetPrimitivePoints(*arc)[3].x, 32);
         EXPECT_EQ(GetPrimitivePoints(*arc)[3].y, 48);
         // Drawn with the Arc tool, an arc starts where the drag began and ends where it ended.
-        SetShapeTool(Dialog(), 17570);
+        SetShapeTool(Dialog(), cmd::kModeArc);
         Drag(Screen(64, 72), Screen(16, 56));
     });
     Script([&] {
@@ -326,12 +326,12 @@ TEST_F(ShapeEditorTest, EndingAPolygonOtherwiseThanByDoubleClickKeepsWhatWasColl
     std::size_t before = 0;
     Script([&] {
         before = ShapeEditor().edit.size();
-        SetShapeTool(Dialog(), 17684);  // Open Polygon
+        SetShapeTool(Dialog(), cmd::kShapeOpenPolygon);  // Open Polygon
         for (const win::POINT& at : {Screen(16, 16), Screen(40, 24), Screen(56, 48)}) win::headless::Click(at.x, at.y);
     });
     Script([&] {
         ASSERT_EQ(ShapeEditor().polyPoints.size(), 3u);
-        SetShapeTool(Dialog(), 17568);  // another tool ends the polygon
+        SetShapeTool(Dialog(), cmd::kModeRectangle);  // another tool ends the polygon
         ASSERT_EQ(ShapeEditor().edit.size(), before + 1);
         const ShapePrimitive& open = ShapeEditor().edit.back();
         EXPECT_EQ(open.type, kPrimPolyOpen);
@@ -340,7 +340,7 @@ TEST_F(ShapeEditorTest, EndingAPolygonOtherwiseThanByDoubleClickKeepsWhatWasColl
         EXPECT_EQ(points[1].x, 40);
         EXPECT_EQ(points[2].y, 48);
         // A press outside the canvas ends a closed polygon the same way.
-        SetShapeTool(Dialog(), 17683);
+        SetShapeTool(Dialog(), cmd::kShapeClosedPolygon);
         for (const win::POINT& at : {Screen(16, 56), Screen(48, 72)}) win::headless::Click(at.x, at.y);
     });
     Script([&] {
@@ -360,7 +360,7 @@ TEST_F(ShapeEditorTest, EndingAPolygonOtherwiseThanByDoubleClickKeepsWhatWasColl
         win::headless::Click(Screen(16, 16).x, Screen(16, 16).y);
     });
     Script([&] {
-        SetShapeTool(Dialog(), 17568);
+        SetShapeTool(Dialog(), cmd::kModeRectangle);
         EXPECT_EQ(ShapeEditor().edit.size(), before + 2);
         win::PushMessageBoxAnswer(win::IDNO);
         win::SendMessage(Dialog(), win::WM_COMMAND, kShapeClose, 0);
