@@ -403,7 +403,7 @@ int LoadCapacitors()
     double* rhs = s.rhs.data();
     const bool constantPart = s.constantPartLoaded != 0;
     // With the voltages from the solution the constant capacitors go by their table.
-    const bool byTable = constantPart && s.flags.capacitorLoad &&
+    const bool byTable = constantPart && s.flags.voltagesFromSolution &&
                          !(s.iterationMode == kModeFirstTimePoint && s.useInitialConditions);
     if (byTable) {
         LoadConstantCapacitorCurrents(s);
@@ -417,7 +417,7 @@ int LoadCapacitors()
         double capacitance = CapacitanceValue(cap, st);
 
         double v = cap.initialCondition;
-        if (s.flags.capacitorLoad) {
+        if (s.flags.voltagesFromSolution) {
             v = x[cap.nodeA] - x[cap.nodeB];
             if (v != 0.0 && std::fabs(v) <= 1e-50) v = v < 0.0 ? -1e-50 : 1e-50;
         }
