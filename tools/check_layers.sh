@@ -133,6 +133,15 @@ lower=$(echo "$family_words" | sed -E 's/^(.)/\L\1/' | paste -sd'|')
 kernel_identifiers=$(for f in $(find src/analog -name '*.h' -o -name '*.cpp' | sort); do
     sed -E 's://.*$::' "$f" | grep -oE '\b[A-Za-z_][A-Za-z0-9_]*\b' | sort -u | sed "s|^|$f:|"
   done | grep -E ":([A-Za-z0-9_]*[a-z0-9_])?($upper)([^a-z]|s([^a-z]|\$)|\$)|:($lower)([A-Z0-9_]|s([A-Z0-9_]|\$))" || true)
+# The command line's switches (/T, /PC) are not the switch family: the functions the
+# command-line words file defines with "Switch" in their names read that sense of the word.
+command_line_switches=$(sed -E 's://.*$::' src/analog/command_line_words.h src/analog/command_line_words.cpp |
+    grep -oE '\b[A-Za-z_][A-Za-z0-9_]*Switch[A-Za-z0-9_]*[[:space:]]*\(' | grep -oE '^[A-Za-z_][A-Za-z0-9_]*' | sort -u | paste -sd'|')
+if [ -z "$command_line_switches" ]; then
+  echo "No switch functions found in src/analog/command_line_words.h: the command line's words moved; name them here"
+  status=1
+fi
+kernel_identifiers=$(echo "$kernel_identifiers" | grep -vE ":($command_line_switches)\$" || true)
 allowed_names=$(sed -E 's/#.*$//; s/[[:space:]]+$//' "$KERNEL_ALLOW" 2>/dev/null | grep -v '^$' || true)
 unlisted=$(echo "$kernel_identifiers" | grep -v '^$' | grep -vxFf <(echo "$allowed_names" | awk '{print $1":"$2}') || true)
 if [ -n "$unlisted" ]; then
