@@ -88,7 +88,7 @@ struct CapacitorDevice;
 
 // A capacitor of the kept constant part, with what its loads at time points read, in one
 // place: the walk over the device records is the slow part of a large circuit's load.
-struct ConstantCapacitorEntry {
+struct ConstantChargeEntry {
     CapacitorDevice* device = nullptr;
     double capacitance = 0.0;
     std::int32_t nodeA = 0;
@@ -217,17 +217,17 @@ struct AnalogSolverState {
     // conductances of the linear capacitors at the integration coefficient below): those
     // loads are skipped, the capacitors add only their currents.
     int constantPartLoaded = 0;
-    int formulaResistors = 0;  // counted by the load of the constant part
+    int varyingConductances = 0;  // resistors with a formula, counted by the load of the constant part
     // The integration the kept capacitor conductances were made with.
     double keptAg0 = 0.0;
     int keptMethod = -1;
     int keptOrder = -1;
     VaryingStamps varying;
-    std::vector<ConstantCapacitorEntry> constantCapacitors;  // made with the constant part
+    std::vector<ConstantChargeEntry> constantCharges;  // made with the constant part
     // Set by a load that left the charges and currents of the table's capacitors in the
     // states only; the end of the time points writes them into the records.
-    bool capacitorRecordsBehind = false;
-    int otherCapacitors = 0;  // capacitors that load in full (formulas, voltage coefficients)
+    bool chargeRecordsBehind = false;
+    int chargesLoadedInFull = 0;  // capacitors not in the table (formulas, voltage coefficients)
 
     // Tolerance copies, stored by the preparation.
     double reltol = 1e-3;
