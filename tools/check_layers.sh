@@ -127,12 +127,52 @@ if [ -z "$family_words" ]; then
   echo "No family words found in src/core/device_lists.h and src/devices/family_order.h"
   status=1
 fi
+# The words of the families' names (their rows' names, device lists and places in the orders),
+# split at capitals and blanks. A word that says what kind of element or quantity a family deals
+# in, not which family, is every family's word and passes: a source, a current, a voltage, a
+# value, a node, an output, linear, initial, controlled, digital, analog, a level, a FET.
+shared_words='source current voltage value node output linear initial controlled digital analog level fet to and'
+seam_words=$( { echo "$family_words"
+                grep -ohE '^[[:space:]]*\.name = "[^"]*"' src/devices/*.cpp | sed -E 's/^[^"]*"(.*)"$/\1/'
+              } | sed -E 's/([a-z0-9])([A-Z])/\1 \2/g; s/[^A-Za-z]+/ /g' | tr ' ' '\n' | tr 'A-Z' 'a-z' |
+              sed -E 's/s$//' | grep -E '^[a-z]{2,}$' | grep -vxF -f <(echo "$shared_words" | tr ' ' '\n') | sort -u)
 upper=$(echo "$family_words" | paste -sd'|')
 lower=$(echo "$family_words" | sed -E 's/^(.)/\L\1/' | paste -sd'|')
-# Each identifier once per file, as file:identifier.
-kernel_identifiers=$(for f in $(find src/analog -name '*.h' -o -name '*.cpp' | sort); do
-    sed -E 's://.*$::' "$f" | grep -oE '\b[A-Za-z_][A-Za-z0-9_]*\b' | sort -u | sed "s|^|$f:|"
-  done | grep -E ":([A-Za-z0-9_]*[a-z0-9_])?($upper)([^a-z]|s([^a-z]|\$)|\$)|:($lower)([A-Z0-9_]|s([A-Z0-9_]|\$))" || true)
+# Each identifier once per file, as file:identifier (comments and include lines aside).
+all_kernel_identifiers=$(for f in $(find src/analog -name '*.h' -o -name '*.cpp' | sort); do
+    sed -E 's://.*$::; /^[[:space:]]*#[[:space:]]*include/d' "$f" | grep -oE '\b[A-Za-z_][A-Za-z0-9_]*\b' | sort -u | sed "s|^|$f:|"
+  done)
+# An identifier names a family when it holds a family's whole name (kDiodeList, ResistorStamps),
+# or, split into words, a word of a family's name (coreStepBound: the magnetic core). Some words
+# of the families' names are the kernel's own in their everyday sense and pass in the split
+# reading (the whole names still count): a line of text or of a file, a table, a frequency of an
+# AC sweep, the user, a pulse of the run's questions, a hold, a segment of a curve, op(erator).
+kernel_general_words='line table frequency user pulse hold segment op'
+split_words=$(echo "$seam_words" | grep -vxF -f <(echo "$kernel_general_words" | tr ' ' '\n') | paste -sd' ')
+kernel_identifiers=$( { echo "$all_kernel_identifiers" |
+    grep -E ":([A-Za-z0-9_]*[a-z0-9_])?($upper)([^a-z]|s([^a-z]|\$)|\$)|:($lower)([A-Z0-9_]|s([A-Z0-9_]|\$))"
+  echo "$all_kernel_identifiers" | awk -F: -v words="$split_words" '
+    BEGIN { n = split(words, w, " "); for (i = 1; i <= n; i++) family[w[i]] = 1 }
+    $2 == "switch" { next }  # the keyword
+    { t = $2; out = ""
+      for (i = 1; i <= length(t); i++) {
+        c = substr(t, i, 1); p = (i > 1) ? substr(t, i - 1, 1) : ""; nx = substr(t, i + 1, 1)
+        if (c == "_") { out = out " "; continue }
+        if (c ~ /[A-Z]/ && (p ~ /[a-z0-9]/ || (p ~ /[A-Z]/ && nx ~ /[a-z]/))) out = out " "
+        out = out tolower(c)
+      }
+      k = split(out, part, " ")
+      for (i = 1; i <= k; i++) { x = part[i]; sub(/s$/, "", x); if (x in family) { print; break } } }'
+  } | sort -u || true)
+# The command line's switches (/T, /PC) are not the switch family: the functions the
+# command-line words file defines with "Switch" in their names read that sense of the word.
+command_line_switches=$(sed -E 's://.*$::' src/analog/command_line_words.h src/analog/command_line_words.cpp |
+    grep -oE '\b[A-Za-z_][A-Za-z0-9_]*Switch[A-Za-z0-9_]*[[:space:]]*\(' | grep -oE '^[A-Za-z_][A-Za-z0-9_]*' | sort -u | paste -sd'|')
+if [ -z "$command_line_switches" ]; then
+  echo "No switch functions found in src/analog/command_line_words.h: the command line's words moved; name them here"
+  status=1
+fi
+kernel_identifiers=$(echo "$kernel_identifiers" | grep -vE ":($command_line_switches)\$" || true)
 allowed_names=$(sed -E 's/#.*$//; s/[[:space:]]+$//' "$KERNEL_ALLOW" 2>/dev/null | grep -v '^$' || true)
 unlisted=$(echo "$kernel_identifiers" | grep -v '^$' | grep -vxFf <(echo "$allowed_names" | awk '{print $1":"$2}') || true)
 if [ -n "$unlisted" ]; then
@@ -146,19 +186,6 @@ if [ -n "$stale" ]; then
   echo "$stale" | sed 's/^/  /'
   status=1
 fi
-# What the kernel asks of the families goes through two seams, the family's row (DeviceFamily)
-# and the services all families give together (DeviceRunServices). Their members say what is
-# asked and at which moment of a run, never of whom: no word of a member's name (split at its
-# capitals) is a word of a family's name (its row's name, its device list, its places in the
-# orders), so that `solveCores`, `setLineStepLimits` and `addSampleBreakpoints` are seen as well
-# as `lossyLineStepLimit`. A word of a family's name that says what kind of element or quantity
-# it deals in, not which family, is every family's word and passes: a source, a current, a
-# voltage, a value, a node, an output, linear, initial, controlled, digital, analog, a level.
-shared_words='source current voltage value node output linear initial controlled digital analog level to and'
-seam_words=$( { echo "$family_words"
-                grep -ohE '^[[:space:]]*\.name = "[^"]*"' src/devices/*.cpp | sed -E 's/^[^"]*"(.*)"$/\1/'
-              } | sed -E 's/([a-z0-9])([A-Z])/\1 \2/g; s/[^A-Za-z]+/ /g' | tr ' ' '\n' | tr 'A-Z' 'a-z' |
-              sed -E 's/s$//' | grep -E '^[a-z]{2,}$' | grep -vxF -f <(echo "$shared_words" | tr ' ' '\n') | sort -u)
 seam_members() {  # file struct: the member names of the struct, one a line
   awk -v head="struct $2 {" 'index($0, head) == 1 { on = 1; next } on && /^};/ { on = 0 } on' "$1" |
     sed -E 's://.*$::; s/=.*$/;/' |

@@ -137,10 +137,10 @@ int PrepareAnalogSolver(bool fresh, StampSet& set, bool complexRoom)
     s.abstol = options.abstol;
     s.vntol = options.vntol;
     s.reltolMilli = 0.001 * options.reltol;
-    s.coreTolerance = 0.4 * std::pow(2.0, std::log10(options.reltol));
+    s.innerStateTolerance = 0.4 * std::pow(2.0, std::log10(options.reltol));
     s.method = GlobalOptions().integrationMethod;
 
-    s.stepFactors = {1e30, 1e30, 1e30};
+    s.stepFactors = {1e30, 1e30};
     s.ag0 = 1.0;
     s.ag1 = 2.0;
     s.coefficients[0] = s.ag0;

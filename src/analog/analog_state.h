@@ -58,7 +58,9 @@ enum EventState : int {
 
 // The flags every load pass derives from the mode words before it loads (0 or 1 each).
 struct LoadModeFlags {
-    int capacitorLoad = 1;       // 0 when (phase 1 and mode 2) or (UIC and mode 5)
+    // 1: the charge loads take their voltages from the solution; 0 when (phase 1 and mode 2)
+    // or (UIC and mode 5): from the initial conditions.
+    int voltagesFromSolution = 1;
     int dynamic = 0;             // phase 2 or 3
     int transientWithIc = 0;     // run kind 2 and UIC
     int charge = 0;              // phase 2, run kind 2, or mode 4
@@ -70,9 +72,8 @@ struct LoadModeFlags {
 // The step-factor requests the loads may lower below 1 to ask for a smaller next step (the next
 // step candidate is factor times the present step).
 enum StepFactorRequest : int {
-    kStepFactorInductorCore = 0,
-    kStepFactorTableSource = 1,
-    kStepFactorDigitalInterface = 2,
+    kStepFactorDeviceRequest = 0,     // a device's load (a table source crossing a row)
+    kStepFactorDigitalInterface = 1,
 };
 
 // One stamp set: a sparse matrix and the pool of element references its set-up reserved, in
@@ -87,7 +88,7 @@ struct CapacitorDevice;
 
 // A capacitor of the kept constant part, with what its loads at time points read, in one
 // place: the walk over the device records is the slow part of a large circuit's load.
-struct ConstantCapacitorEntry {
+struct ConstantChargeEntry {
     CapacitorDevice* device = nullptr;
     double capacitance = 0.0;
     std::int32_t nodeA = 0;
@@ -121,8 +122,8 @@ struct VaryingStamps {
 // Services of the run loops, the digital simulator and the plots that the Newton engine calls.
 // Each is optional: while a service is not installed the engine does without it (no key poll,
 // no digital operating point, no status line).
-// The core step bound while no core limits the step; every load starts from it.
-inline constexpr double kNoCoreStepBound = 9.999999999999999e+29;
+// The loads' step bound while no device limits the step; every load starts from it.
+inline constexpr double kNoStepRatioBound = 9.999999999999999e+29;
 
 struct SolverRunHooks {
     // The run-key poll of the analysis window (it reads the keyboard every sixth call); the
@@ -216,24 +217,26 @@ struct AnalogSolverState {
     // conductances of the linear capacitors at the integration coefficient below): those
     // loads are skipped, the capacitors add only their currents.
     int constantPartLoaded = 0;
-    int formulaResistors = 0;  // counted by the load of the constant part
+    int varyingConductances = 0;  // resistors with a formula, counted by the load of the constant part
     // The integration the kept capacitor conductances were made with.
     double keptAg0 = 0.0;
     int keptMethod = -1;
     int keptOrder = -1;
     VaryingStamps varying;
-    std::vector<ConstantCapacitorEntry> constantCapacitors;  // made with the constant part
+    std::vector<ConstantChargeEntry> constantCharges;  // made with the constant part
     // Set by a load that left the charges and currents of the table's capacitors in the
     // states only; the end of the time points writes them into the records.
-    bool capacitorRecordsBehind = false;
-    int otherCapacitors = 0;  // capacitors that load in full (formulas, voltage coefficients)
+    bool chargeRecordsBehind = false;
+    int chargesLoadedInFull = 0;  // capacitors not in the table (formulas, voltage coefficients)
 
     // Tolerance copies, stored by the preparation.
     double reltol = 1e-3;
     double abstol = 1e-12;
     double vntol = 1e-6;
     double reltolMilli = 1e-6;     // 0.001 x RELTOL
-    double coreTolerance = 0.05;   // 0.4 x 2^log10(RELTOL)
+    // How far a device's inner state (a magnetic core's magnetisation) may move in a step:
+    // 0.4 x 2^log10(RELTOL).
+    double innerStateTolerance = 0.05;
 
     // Newton bookkeeping.
     int nonConvergedCount = 0;
@@ -241,7 +244,6 @@ struct AnalogSolverState {
     int iterationTotal = 0;        // loads of the run (kept by the run loops)
     int notConverged = 0;          // a solve ended at its iteration limit
     int modeChangeLatch = 0;
-    int diodeBjtLoadFlag = 1;
     // Devices whose voltages and predicted currents have settled may keep their stored values:
     // set by the Newton loop from the third iteration on, never for a predictor iteration.
     int bypassAllowed = 0;
@@ -268,11 +270,12 @@ struct AnalogSolverState {
     int stopFlag = 0;
     int acceptedPointCount = 0;
     double sourceFactor = 1.0;     // every independent source is multiplied by it
-    std::array<double, 3> stepFactors{1e30, 1e30, 1e30};
+    std::array<double, 2> stepFactors{1e30, 1e30};
 
-    // Magnetic cores: the step bound and failure flag their solve leaves for the step control.
-    double coreStepBound = kNoCoreStepBound;
-    int coreFailed = 0;
+    // What a device's inner solve (a magnetic core's field) leaves for the step control: a
+    // bound on the next step as a multiple of the present one, and its failure.
+    double stepRatioBound = kNoStepRatioBound;
+    int innerSolveFailed = 0;
 
     // Stamp sets: the active one (installed by PrepareAnalogSolver), and the two the run loops
     // hold (the operating point's, and the time steps' or the AC run's complex one).

@@ -517,7 +517,7 @@ LoadModeFlags ComputeLoadModeFlags(const AnalogSolverState& s)
 {
     LoadModeFlags f;
     const int mode = s.iterationMode;
-    f.capacitorLoad = (s.runPhase == kPhaseOperatingPoint && mode == kModeInitJunctions) ||
+    f.voltagesFromSolution = (s.runPhase == kPhaseOperatingPoint && mode == kModeInitJunctions) ||
                               (s.useInitialConditions && mode == kModeFirstTimePoint)
                           ? 0
                           : 1;
@@ -601,7 +601,7 @@ int LoadCircuit()
     ClearFpFlags();
     s.loadNotFinite = 0;
     s.flags = ComputeLoadModeFlags(s);
-    s.stepFactors = {1.0, 1.0, 1.0};
+    s.stepFactors = {1.0, 1.0};
     const bool setUp = s.setupDone != 0;
     if (!setUp)
         if (int rc = SetupAllDevices()) return rc;

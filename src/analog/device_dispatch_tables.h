@@ -73,11 +73,6 @@ private:
     const SolverEntryType* type_ = nullptr;
 };
 
-// One reserved conductance per "V" row of the initial-conditions table.
-struct InitialValueStamps {
-    StampRange stamps;
-};
-
 // One entry of the pool that the conductance of a "V" row goes to, with what it adds there
 // while no row holds its node.
 struct InitialConductanceEntry {
@@ -88,7 +83,8 @@ struct InitialConductanceEntry {
 struct DeviceSolverTables {
     // The families' entries, per list (index list + 2).
     std::array<SolverEntryTable, kDeviceListCount> entries;
-    std::vector<InitialValueStamps> initialValues;   // "V" rows of the initial conditions
+    // One reserved conductance per "V" row of the initial conditions, which holds its node.
+    std::vector<StampRange> heldVoltageStamps;
     // The entries the "V" rows add to in load order, made at set-up, and whether the table
     // holds nothing else: a pass that holds no node then adds just these (the time steps).
     std::vector<InitialConductanceEntry> initialConductances;

@@ -245,8 +245,6 @@ int SolveOperatingPoint(WindowRecord* window, int iterationLimit)
     AnalogSolverState& s = AnalogSolver();
     int result = 0;
     for (;;) {
-        s.diodeBjtLoadFlag =
-            s.iterationMode == kModePredictor || (!s.operatingPointFlag && s.iterationCount < 2) ? 0 : 1;
         if (!s.hasAnalogNodes) {
             if (s.operatingPointFlag && s.hooks.digitalOperatingPoint) result = s.hooks.digitalOperatingPoint();
             if (result == 0 && EscapePressed(window)) result = kMsgStopped;

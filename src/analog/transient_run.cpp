@@ -117,8 +117,8 @@ int ReadTransientLimits()
                                 nmin, 262144.0);
     t.convolutionPoints = static_cast<int>(std::clamp(std::pow(2.0, std::ceil(std::log2(n))), 128.0, 262144.0));
     t.convolutionStep = 2.0 * t.tmax / t.convolutionPoints;
-    t.hasLaplaceSources = AnyRecordsOf(&DeviceFamily::convolved);
-    if (t.hasLaplaceSources && t.maxStep > t.convolutionStep) t.maxStep = t.convolutionStep;
+    t.hasConvolvedSources = AnyRecordsOf(&DeviceFamily::convolved);
+    if (t.hasConvolvedSources && t.maxStep > t.convolutionStep) t.maxStep = t.convolutionStep;
     t.limitsMaxStep = t.maxStep;
 
     if (!t.operatingPointOnly) {

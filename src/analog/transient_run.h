@@ -52,7 +52,7 @@ struct TransientRunState {
     int rejectedCount = 0;
     bool operatingPointComputed = false;
     bool firstRun = true;
-    bool hasLaplaceSources = false;
+    bool hasConvolvedSources = false;
     bool steppedRun = false;
     int digitalWarnings = 0;        // digital warning blocks of every case, counted once at the end
 

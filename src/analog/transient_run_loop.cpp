@@ -34,7 +34,7 @@ constexpr int kMsgStopped = 15056;
 // Factor of a step cut after a failed Newton solve (a half with Laplace sources, whose
 // convolution needs gentler steps).
 constexpr double kFailedSolveCut = 0.125;
-constexpr double kFailedSolveCutLaplace = 0.5;
+constexpr double kFailedSolveCutConvolved = 0.5;
 constexpr int kMaxRetries = 10;
 // A point is tried by continuation after this many failed solves without progress (each cutting
 // the step), or after any failed solve once the step is below this fraction of h0.
@@ -226,11 +226,11 @@ double NextStepEstimate()
     double next = TruncationStepEstimate(t.initialStep);
     // The magnetic cores bound the next step to a multiple of the present one, so that the
     // magnetisation moves by about the core tolerance per step.
-    next = std::min(next, s.coreStepBound * s.step);
+    next = std::min(next, s.stepRatioBound * s.step);
     next = BoundByFamilies<&DeviceFamily::boundNextStep>(next);
     // The table sources and the digital interface ask for a smaller step by lowering their
     // factor below 1; a factor left at 1 (where every load pass starts) asks for nothing.
-    for (int which : {kStepFactorTableSource, kStepFactorDigitalInterface}) {
+    for (int which : {kStepFactorDeviceRequest, kStepFactorDigitalInterface}) {
         const double factor = s.stepFactors[static_cast<std::size_t>(which)];
         if (factor < 1.0) next = std::min(next, factor * s.step);
     }
@@ -293,8 +293,8 @@ int TimeStepPass(WindowRecord* window)
     t.digitalTime = t.acceptedDigitalTime = 0;
     t.retryCounter = 0;
     s.eventState = kEventAnalogPoint;
-    s.coreStepBound = kNoCoreStepBound;
-    s.coreFailed = 0;
+    s.stepRatioBound = kNoStepRatioBound;
+    s.innerSolveFailed = 0;
 
     // Failed solves since a point was accepted with a step as long as the last one that failed.
     // A run that cuts its step, creeps forward at the short steps and fails again as soon as
@@ -381,12 +381,12 @@ int TimeStepPass(WindowRecord* window)
             if (s.hasAnalogNodes) {
                 s.iterationTotal += s.iterationCount;
                 if (firstPoint) InitStateHistories();
-                if (t.hasLaplaceSources && !firstPoint) s.order = 2;
-                if (s.notConverged || s.coreFailed) {
+                if (t.hasConvolvedSources && !firstPoint) s.order = 2;
+                if (s.notConverged || s.innerSolveFailed) {
                     s.order = 1;
                     s.notConverged = 0;
-                    s.coreFailed = 0;
-                    next = step * (t.hasLaplaceSources ? kFailedSolveCutLaplace : kFailedSolveCut);
+                    s.innerSolveFailed = 0;
+                    next = step * (t.hasConvolvedSources ? kFailedSolveCutConvolved : kFailedSolveCut);
                     accept = false;
                 } else if (!firstPoint) {
                     CallFamilyHooks<&DeviceFamily::atConvergedPoint>();

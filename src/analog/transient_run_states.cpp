@@ -91,7 +91,7 @@ int ReinitializeRunStates()
             if (row.letter == 'V') {
                 SetNodeVoltage(row.node, row.value + NodeVoltage(row.secondNode));
             } else if (row.letter == 'I') {
-                SetNodeVoltage(row.inductorBranch, row.value);
+                SetNodeVoltage(row.branch, row.value);
             } else if (row.letter == 'D') {
                 SetDigitalNode(row.node, row.state);
             }

@@ -25,7 +25,7 @@
 #include "devices/mosfet_family_loops.h"
 #include "devices/mosfet_ac_rows.h"
 #include "devices/mosfet_point.h"
-#include "analog/semiconductor_stamps.h"
+#include "devices/semiconductor_stamps.h"
 #include "analog/stamp_ac.h"
 #include "netlist/global_options.h"
 #include "devices/family_order.h"

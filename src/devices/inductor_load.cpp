@@ -232,7 +232,7 @@ void FinishCoreSolve(CoreState& core, const EvaluatedModel* model, bool solved)
 {
     AnalogSolverState& s = AnalogSolver();
     if (!solved) {
-        s.coreFailed = 1;
+        s.innerSolveFailed = 1;
         ++s.nonConvergedCount;
         return;
     }
@@ -241,7 +241,7 @@ void FinishCoreSolve(CoreState& core, const EvaluatedModel* model, bool solved)
         const double r = std::fabs((core.mirr - core.mirrOld) / ModelValue(model, core_param::kMs, 400000.0));
         if (s.nonConvergedCount == 0 && r != 0.0) {
             // The next step may move the magnetisation by about the core tolerance.
-            s.coreStepBound = std::min(s.coreStepBound, std::max(s.coreTolerance / r, 0.2));
+            s.stepRatioBound = std::min(s.stepRatioBound, std::max(s.innerStateTolerance / r, 0.2));
         }
     }
     core.mirrIter = core.mirr;
@@ -454,19 +454,15 @@ int SetupInductorsAndCouplings()
 int LoadInductorsAndCouplings()
 {
     AnalogSolverState& s = AnalogSolver();
-    s.coreStepBound = kNoCoreStepBound;
-    s.coreFailed = 0;
+    s.stepRatioBound = kNoStepRatioBound;
+    s.innerSolveFailed = 0;
     const std::vector<InductorStamps>& inductors = InductorEntries();
     const std::vector<CouplingStamps>& couplings = CouplingEntries();
     const std::vector<CoreState>& cores = CoreEntries();
-    if (inductors.empty() && couplings.empty() && cores.empty()) {
-        s.stepFactors[kStepFactorInductorCore] = s.coreStepBound;
-        return 0;
-    }
+    if (inductors.empty() && couplings.empty() && cores.empty()) return 0;
     if (int rc = UpdateFluxes()) return rc;
     if (int rc = AddMutualFluxes()) return rc;
     if (int rc = SolveCores()) return rc;
-    s.stepFactors[kStepFactorInductorCore] = s.coreStepBound;
     StampInductors();
     return StampCouplings();
 }

@@ -180,13 +180,13 @@ int LoadResistorPart(ResistorPart part)
     AnalogSolverState& s = AnalogSolver();
     const std::vector<MatrixElementRef>& pool = *s.pool;
     const double rmin = GlobalOptions().values.rmin;
-    if (part == ResistorPart::kConstant) s.formulaResistors = 0;
+    if (part == ResistorPart::kConstant) s.varyingConductances = 0;
     // Without formulas the kept constant part holds every resistor.
-    if (part == ResistorPart::kFormulas && s.formulaResistors == 0) return 0;
+    if (part == ResistorPart::kFormulas && s.varyingConductances == 0) return 0;
     return ForEachDeviceWithStamps<ResistorDevice>(kResistorDeviceList, ResistorEntries(),
                                          [&s, &pool, rmin, part](ResistorDevice& r, ResistorStamps& st) {
         const bool formula = r.valueExpression.compiled != nullptr || (r.flags & kResistorValueMoves) != 0;
-        if (part == ResistorPart::kConstant && formula) ++s.formulaResistors;
+        if (part == ResistorPart::kConstant && formula) ++s.varyingConductances;
         if ((part == ResistorPart::kConstant && formula) || (part == ResistorPart::kFormulas && !formula)) return 0;
         if (r.valueExpression.compiled)
             if (int rc = EvaluateValueFormula(r, ClampAwayFromZeroRmin)) return rc;
@@ -250,21 +250,21 @@ int LoadConstantCapacitors()
 {
     AnalogSolverState& s = AnalogSolver();
     const std::vector<MatrixElementRef>& pool = *s.pool;
-    s.constantCapacitors.clear();
-    s.otherCapacitors = 0;
+    s.constantCharges.clear();
+    s.chargesLoadedInFull = 0;
     return ForEachDeviceWithStamps<CapacitorDevice>(kCapacitorDeviceList, CapacitorEntries(),
                                           [&s, &pool](CapacitorDevice& cap, CapacitorStamps& st) {
         if (!ConstantCapacitor(cap, st)) {
-            ++s.otherCapacitors;
+            ++s.chargesLoadedInFull;
             return 0;
         }
         const double capacitance = CapacitanceValue(cap, st);
         if (!CompanionFormed(s, st.stateSlot)) {
             // No companion model: loaded in full, with a conductance of 0 kept.
-            ++s.otherCapacitors;
+            ++s.chargesLoadedInFull;
         } else {
             try {
-                s.constantCapacitors.push_back({&cap, capacitance, cap.nodeA, cap.nodeB, st.stateSlot});
+                s.constantCharges.push_back({&cap, capacitance, cap.nodeA, cap.nodeB, st.stateSlot});
             } catch (const std::bad_alloc&) {
                 return kMsgInsufficientMemory;
             }
@@ -294,15 +294,15 @@ void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x)
     double* current = s.currentStates.data();
     const double ag0 = s.ag0;
     const double ag1 = s.ag1;
-    const ConstantCapacitorEntry* entries = s.constantCapacitors.data();
-    const std::size_t count = s.constantCapacitors.size();
+    const ConstantChargeEntry* entries = s.constantCharges.data();
+    const std::size_t count = s.constantCharges.size();
     if (count == 0) return;
     // Most capacitors have a terminal at ground: its entry of the right-hand side is summed in a
     // register, in the same order, instead of through memory, where every capacitor's sum
     // would wait for the one before.
     double ground = rhs[0];
     for (std::size_t i = 0; i < count; ++i) {
-        const ConstantCapacitorEntry& e = entries[i];
+        const ConstantChargeEntry& e = entries[i];
         // The device records lie apart in memory: in a large circuit each one they write waits
         // for memory unless it is asked for some entries ahead.
         constexpr std::size_t kAhead = 12;
@@ -385,7 +385,7 @@ void LoadConstantCapacitorCurrents(AnalogSolverState& s)
     // The records get the charge and current only while an expression reads them; the run
     // writes them once at its end (WriteCapacitorStatesIntoRecords).
     const bool records = (Devices().familiesRead & kFamilyCapacitor) != 0;
-    if (!records) s.capacitorRecordsBehind = true;
+    if (!records) s.chargeRecordsBehind = true;
     if (predictor)
         LoadConstantCapacitorTable<true, false>(s, x, integration, records);
     else if (firstPoint)
@@ -415,11 +415,11 @@ int LoadCapacitors()
     double* rhs = s.rhs.data();
     const bool constantPart = s.constantPartLoaded != 0;
     // With the voltages from the solution the constant capacitors go by their table.
-    const bool byTable = constantPart && s.flags.capacitorLoad &&
+    const bool byTable = constantPart && s.flags.voltagesFromSolution &&
                          !(s.iterationMode == kModeFirstTimePoint && s.useInitialConditions);
     if (byTable) {
         LoadConstantCapacitorCurrents(s);
-        if (s.otherCapacitors == 0) return 0;
+        if (s.chargesLoadedInFull == 0) return 0;
     }
     return ForEachDeviceWithStamps<CapacitorDevice>(kCapacitorDeviceList, CapacitorEntries(),
                                           [&s, &pool, x, rhs, constantPart, byTable](CapacitorDevice& cap, CapacitorStamps& st) {
@@ -429,7 +429,7 @@ int LoadCapacitors()
         double capacitance = CapacitanceValue(cap, st);
 
         double v = cap.initialCondition;
-        if (s.flags.capacitorLoad) {
+        if (s.flags.voltagesFromSolution) {
             v = x[cap.nodeA] - x[cap.nodeB];
             if (v != 0.0 && std::fabs(v) <= 1e-50) v = v < 0.0 ? -1e-50 : 1e-50;
         }
@@ -678,10 +678,10 @@ void ForInitialValueEntries(int nodeA, int nodeB, double g, Add&& add)
 int SetupInitialValues()
 {
     AnalogSolverState& s = AnalogSolver();
-    std::vector<InitialValueStamps>& table = s.devices.initialValues;
+    std::vector<StampRange>& table = s.devices.heldVoltageStamps;
     std::vector<InitialConditionEntry>& rows = InitialRows();
     try {
-        if (table.size() != rows.size()) table.assign(rows.size(), InitialValueStamps{});
+        if (table.size() != rows.size()) table.assign(rows.size(), StampRange{});
     } catch (const std::bad_alloc&) {
         return kMsgInsufficientMemory;
     }
@@ -694,10 +694,10 @@ int SetupInitialValues()
             onlyConductances = false;
             continue;
         }
-        BeginDeviceReservations(table[i].stamps);
+        BeginDeviceReservations(table[i]);
         if (int rc = ReserveConductanceElements(rows[i].nodeA, rows[i].nodeB)) return rc;
-        EndDeviceReservations(table[i].stamps);
-        const std::int32_t first = table[i].stamps.first;
+        EndDeviceReservations(table[i]);
+        const std::int32_t first = table[i].first;
         try {
             ForInitialValueEntries(rows[i].nodeA, rows[i].nodeB, kInitialValueConductance,
                                    [&](int k, double value) { conductances.push_back({first + k, value}); });
@@ -712,7 +712,7 @@ int SetupInitialValues()
 int LoadInitialValues()
 {
     AnalogSolverState& s = AnalogSolver();
-    std::vector<InitialValueStamps>& table = s.devices.initialValues;
+    std::vector<StampRange>& table = s.devices.heldVoltageStamps;
     std::vector<InitialConditionEntry>& rows = InitialRows();
     const bool sweep = Analysis().analysisKind == kAnalysisDc;
     const bool active = sweep || s.iterationTotal == 0;
@@ -752,7 +752,7 @@ int LoadInitialValues()
             RhsEntry(row.nodeA) += 1e6 * row.value;
             RhsEntry(row.nodeB) -= 1e6 * row.value;
         }
-        const StampRange& range = table[i].stamps;
+        const StampRange& range = table[i];
         assert(range.reserved && range.count == 4);
         const MatrixElementRef* e = pool + range.first;
         ForInitialValueEntries(row.nodeA, row.nodeB, g, [e](int k, double value) { e[k].Add(value); });

@@ -62,9 +62,9 @@ void ApplyInductorInitialConditions()
 void WriteCapacitorStatesIntoRecords()
 {
     AnalogSolverState& s = AnalogSolver();
-    if (!s.capacitorRecordsBehind) return;
-    s.capacitorRecordsBehind = false;
-    for (const ConstantCapacitorEntry& e : s.constantCapacitors) {
+    if (!s.chargeRecordsBehind) return;
+    s.chargeRecordsBehind = false;
+    for (const ConstantChargeEntry& e : s.constantCharges) {
         const auto k = static_cast<std::size_t>(e.stateSlot);
         if (k >= s.chargeStates.size() || k >= s.currentStates.size()) continue;
         e.device->charge = s.chargeStates[k];

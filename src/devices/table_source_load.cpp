@@ -107,7 +107,7 @@ int LoadTableSources()
 void TableSourceStepRatio()
 {
     AnalogSolverState& s = AnalogSolver();
-    double& ratio = s.stepFactors[kStepFactorTableSource];
+    double& ratio = s.stepFactors[kStepFactorDeviceRequest];
     ratio = kNoStepRequest;
     if (s.runPhase != kPhaseTimeSteps || s.acceptedPointCount <= 0) return;
     EachTableSource([&](TableSourceDevice& t) {

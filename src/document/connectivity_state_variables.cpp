@@ -40,8 +40,8 @@ int ApplyStoredStateVariables()
         }
         case 'I': {
             const std::int64_t index =
-                document ? static_cast<std::int64_t>(document->analysisNodeCounts[0]) + row.inductorBranch : -1;
-            if (!document || row.inductorBranch < 0 || !InRange(index, solution.size())) {
+                document ? static_cast<std::int64_t>(document->analysisNodeCounts[0]) + row.branch : -1;
+            if (!document || row.branch < 0 || !InRange(index, solution.size())) {
                 ++skipped;
                 break;
             }

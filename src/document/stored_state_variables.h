@@ -10,7 +10,7 @@ struct StoredStateVariable {
     char letter = 0;             // 'V' node voltage, 'I' inductor current, 'D' digital state
     double value = 0.0;
     std::uint16_t state = 0;     // digital state code of a 'D' row
-    std::int32_t inductorBranch = -1;  // branch index of the inductor of an 'I' row
+    std::int32_t branch = -1;  // branch index of the inductor of an 'I' row
     std::int32_t node = 0;       // node index
     std::int32_t secondNode = 0; // the other node of a 'V' row
 };

@@ -19,7 +19,7 @@
 #include "core/part_instance.h"
 #include "document/circuit_document.h"
 #include "core/message_reporter.h"
-#include "analog/source_stamps.h"
+#include "devices/source_stamps.h"
 #include "netlist/standalone_element_devices.h"
 #include "document/file_names.h"
 #include "results/curve_record.h"

@@ -124,28 +124,28 @@ TEST_F(TableSourceTest, StepRatioAsksForTheCrossingFraction)
     t->segment = 3;
     t->input = 1.2;
     TableSourceStepRatio();
-    EXPECT_NEAR(s.stepFactors[kStepFactorTableSource], 0.5 * 1.001, 1e-12);
+    EXPECT_NEAR(s.stepFactors[kStepFactorDeviceRequest], 0.5 * 1.001, 1e-12);
     EXPECT_EQ(t->segment, 3);
     // A crossing at under a tenth of the step asks for nothing; so does an unmoved input.
     t->acceptedInput = 0.99;
     t->segment = 3;
     TableSourceStepRatio();
-    EXPECT_EQ(s.stepFactors[kStepFactorTableSource], 1e30);
+    EXPECT_EQ(s.stepFactors[kStepFactorDeviceRequest], 1e30);
     t->segment = 2;
     TableSourceStepRatio();
-    EXPECT_EQ(s.stepFactors[kStepFactorTableSource], 1e30);
+    EXPECT_EQ(s.stepFactors[kStepFactorDeviceRequest], 1e30);
     // Downwards across the corner at 1.0 from 1.5 to 0.5.
     t->acceptedSegment = 3;
     t->acceptedInput = 1.5;
     t->segment = 2;
     t->input = 0.5;
     TableSourceStepRatio();
-    EXPECT_NEAR(s.stepFactors[kStepFactorTableSource], 0.5 * 1.001, 1e-12);
+    EXPECT_NEAR(s.stepFactors[kStepFactorDeviceRequest], 0.5 * 1.001, 1e-12);
     // Nothing is asked before the first accepted time point.
     s.acceptedPointCount = 0;
     t->segment = 2;
     TableSourceStepRatio();
-    EXPECT_EQ(s.stepFactors[kStepFactorTableSource], 1e30);
+    EXPECT_EQ(s.stepFactors[kStepFactorDeviceRequest], 1e30);
     AcceptTableSourceStates();
     EXPECT_EQ(t->acceptedSegment, 2);
     EXPECT_EQ(t->acceptedInput, 0.5);

@@ -6,7 +6,7 @@
 
 #include "analog/analog_state.h"
 #include "analog/breakpoints.h"
-#include "analog/source_stamps.h"
+#include "devices/source_stamps.h"
 #include "platform/message_box.h"
 #include "run_test_support.h"
 #include "devices/family_entries.h"

@@ -135,7 +135,7 @@ protected:
         SolutionVector()[static_cast<std::size_t>(Row(kInductorDeviceList, 0))] = h / 1000.0;
         AnalogSolver().nonConvergedCount = 0;
         EXPECT_EQ(SolveCores(), 0);
-        EXPECT_EQ(AnalogSolver().coreFailed, 0);
+        EXPECT_EQ(AnalogSolver().innerSolveFailed, 0);
         CommitList31States(1);
         return CoreEntries()[0].mirr;
     }

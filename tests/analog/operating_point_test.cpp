@@ -226,7 +226,7 @@ TEST_F(SolverTest, CoreToleranceFollowsReltol)
     GlobalOptions().values.reltol = 0.01;
     AnalogSolverState& s = AnalogSolver();
     ASSERT_EQ(PrepareAnalogSolver(true, s.operatingPointSet), 0);
-    EXPECT_NEAR(s.coreTolerance, 0.1, 1e-12);
+    EXPECT_NEAR(s.innerStateTolerance, 0.1, 1e-12);
     EXPECT_NEAR(s.reltolMilli, 1e-5, 1e-18);
 }
 
@@ -267,13 +267,13 @@ TEST_F(SolverTest, LoadModeFlagsFollowTheModeWords)
     AnalogSolverState s;
     s.runPhase = kPhaseOperatingPoint;
     s.iterationMode = kModeInitJunctions;
-    EXPECT_EQ(ComputeLoadModeFlags(s).capacitorLoad, 0);
+    EXPECT_EQ(ComputeLoadModeFlags(s).voltagesFromSolution, 0);
     s.iterationMode = kModeNormal;
-    EXPECT_EQ(ComputeLoadModeFlags(s).capacitorLoad, 1);
+    EXPECT_EQ(ComputeLoadModeFlags(s).voltagesFromSolution, 1);
     s.useInitialConditions = 1;
     s.iterationMode = kModeFirstTimePoint;
     const LoadModeFlags f = ComputeLoadModeFlags(s);
-    EXPECT_EQ(f.capacitorLoad, 0);
+    EXPECT_EQ(f.voltagesFromSolution, 0);
     EXPECT_EQ(f.icAtPreparation, 1);
     EXPECT_EQ(f.prediction, 1);
     s.runPhase = kPhaseTimeSteps;

@@ -121,7 +121,7 @@ TEST_F(RunIntegrationTest, CoreStatesFollowEveryAcceptedPoint)
     EXPECT_DOUBLE_EQ(core.mirrOld, core.mirr);
     EXPECT_DOUBLE_EQ(core.happOld, core.happ);
     EXPECT_DOUBLE_EQ(core.hprev, core.hcore);
-    EXPECT_EQ(AnalogSolver().coreFailed, 0);
+    EXPECT_EQ(AnalogSolver().innerSolveFailed, 0);
 }
 
 TEST_F(RunIntegrationTest, StartOfARunClearsTheCoreStates)

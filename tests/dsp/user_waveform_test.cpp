@@ -14,7 +14,7 @@
 #include "analog/device_dispatch_tables.h"
 #include "devices/family_entries.h"
 #include "devices/source_functions.h"
-#include "analog/source_stamps.h"
+#include "devices/source_stamps.h"
 #include "netlist/standalone_element_devices.h"
 #include "plots/plot_setup.h"
 #include "plots/state_variables_file.h"
