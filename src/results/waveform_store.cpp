@@ -369,7 +369,11 @@ void ReserveStreamBytes(WaveformSlotValues& list, std::size_t bytes)
     constexpr std::size_t kFirst = std::size_t{1} << 22, kWideGrowthBelow = std::size_t{1} << 26;
     const std::size_t capacity = stream.capacity();
     const std::size_t grown = capacity < kFirst ? kFirst : capacity < kWideGrowthBelow ? capacity * 8 : capacity * 2;
-    stream.reserve(std::max(grown, stream.size() + bytes));
+    // Where that much address space is refused, the stream grows as a vector does.
+    try {
+        stream.reserve(std::max(grown, stream.size() + bytes));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 // The time column of a store read only to print: point i kept as the change of its step (its
