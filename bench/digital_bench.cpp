@@ -502,6 +502,17 @@ PrintedCircuit PrintedAdder(int vectors)
 
 // A 16-bit synchronous counter: D flip-flops (5 ns clock to output) whose inputs are Q xor the
 // carry of the bits below (gates of 2 ns), clocked every 100 ns from 0 at power-up.
+// The end of a 16-bit counter's deck: a clock of 100 ns for `cycles` cycles, every bit Q0-Q15
+// printed, and the Verilog outputs q[0]-q[15] they are compared with.
+void EndPrintedCounter(PrintedCircuit& c, std::ostringstream& n, int cycles)
+{
+    n << ".TRAN 100NS " << cycles * 100LL << "NS\n.PRINT TRAN";
+    for (int b = 0; b < 16; ++b) n << " D(Q" << b << ")";
+    n << "\n.END\n";
+    c.netlist = n.str();
+    for (int b = 0; b < 16; ++b) c.outputs.push_back("q[" + std::to_string(b) + "]");
+}
+
 PrintedCircuit PrintedCounter(int cycles)
 {
     PrintedCircuit c;
@@ -516,11 +527,7 @@ PrintedCircuit PrintedCounter(int cycles)
         n << "UX" << i << " XOR $G_DPWR $G_DGND Q" << i << " " << carry << " D" << i << " DG IO_S\n";
         if (b < 15) n << "UA" << i << " AND(2) $G_DPWR $G_DGND Q" << i << " " << carry << " K" << b + 1 << " DG IO_S\n";
     }
-    n << ".TRAN 100NS " << cycles * 100LL << "NS\n.PRINT TRAN";
-    for (int b = 0; b < 16; ++b) n << " D(Q" << b << ")";
-    n << "\n.END\n";
-    c.netlist = n.str();
-    for (int b = 0; b < 16; ++b) c.outputs.push_back("q[" + std::to_string(b) + "]");
+    EndPrintedCounter(c, n, cycles);
     std::ostringstream v;
     v << "`timescale 1ns/1ns\nmodule top;\n  reg clk;\n  reg [15:0] q;\n  wire [15:0] d;\n  wire [16:0] k;\n"
          "  assign k[0] = 1'b1;\n  genvar j;\n  generate for (j = 0; j < 16; j = j + 1) begin : bit\n"
@@ -549,11 +556,7 @@ PrintedCircuit PrintedRippleCounter(int cycles)
         n << "UJ" << i << " JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI " << clock << " $D_HI $D_HI Q" << i << " QB" << i
           << " DF IO_STD\n";
     }
-    n << ".TRAN 100NS " << cycles * 100LL << "NS\n.PRINT TRAN";
-    for (int b = 0; b < 16; ++b) n << " D(Q" << b << ")";
-    n << "\n.END\n";
-    c.netlist = n.str();
-    for (int b = 0; b < 16; ++b) c.outputs.push_back("q[" + std::to_string(b) + "]");
+    EndPrintedCounter(c, n, cycles);
     // The flip-flops start at 0 (DIGINITSTATE=0); Verilog's first assignment of 0 is a falling
     // edge of its own, which no flip-flop takes.
     std::ostringstream v;
