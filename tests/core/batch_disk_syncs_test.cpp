@@ -37,7 +37,9 @@ TEST(BatchDiskSyncs, EveryOutputIsSyncedBeforeItsRenameAndTheFolderOnceForTheWho
     std::ofstream(dir / "jobs.txt") << "a.cir /T\nb.cir /T\n";
     std::ofstream(dir / "NOM.LIB") << "* no models\n";
 
-    const std::string command = "cd '" + dir.string() + "' && strace -f -qq -y -e trace=fsync,fdatasync -o syncs.log '" +
+    // LeakSanitizer cannot run under a tracer: a sanitizer build's leak check is left to the
+    // other batch tests.
+    const std::string command = "cd '" + dir.string() + "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -y -e trace=fsync,fdatasync -o syncs.log '" +
                                 test::ProgramPath().string() + "' /ROOT:'" + dir.string() + "' @jobs.txt > run.log 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(dir / "run.log");
     for (const char* name : {"a.TNO", "b.TNO"}) {
