@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -147,7 +148,10 @@ TEST(FamilyWindowsJourney, ATagIsNotDrawnWhereAStoppedRunLeftNoCurve)
     ASSERT_GT(tagPixels(journey.Capture("tag_after_stop_tagged")), kWholeTagLabel)
         << "no tag at the run's end (journey_tag_after_stop_tagged.png)";
 
-    // Esc right behind F2: the run takes it at its first look at the keyboard.
+    // Esc right behind F2: the run takes it at its first look at the keyboard. A run stopped
+    // before it wrote anything leaves the last whole output in place, so the output is taken
+    // away first: what is there afterwards is this run's and the next one's.
+    std::filesystem::remove(output);
     journey.Key("F2");
     journey.Key("Escape");
     journey.Settle();
@@ -155,6 +159,7 @@ TEST(FamilyWindowsJourney, ATagIsNotDrawnWhereAStoppedRunLeftNoCurve)
     EXPECT_FALSE(ended()) << "the second run ended before Esc stopped it";
     EXPECT_EQ(tagPixels(stopped), 0) << "the tag stands where the stopped run drew no curve (journey_tag_after_stop_stopped.png)";
 
+    std::filesystem::remove(output);
     journey.Key("F2");
     ASSERT_TRUE(journey.WaitUntil(ended, kWholeRun)) << "the third run did not end";
     journey.Settle();
