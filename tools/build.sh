@@ -9,9 +9,11 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 SANITIZE=OFF
 BUILD_TYPE=RelWithDebInfo
+# The sanitizer build is the one made from scratch (CI): its suites are compiled in batches.
+UNITY_TESTS=OFF
 for a in "$@"; do
   case "$a" in
-    --sanitize) SANITIZE=ON; BUILD_TYPE=Debug ;;
+    --sanitize) SANITIZE=ON; BUILD_TYPE=Debug; UNITY_TESTS=ON ;;
     *) echo "unknown option $a" >&2; exit 2 ;;
   esac
 done
@@ -29,6 +31,7 @@ source tools/ccache_env.sh
 # KQ5_RELEASE_FLAGS="-O2 -g -DNDEBUG" gives the full information; either way the code is the same.
 RELEASE_FLAGS=${KQ5_RELEASE_FLAGS:--O2 -g1 -DNDEBUG}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKQ5_SANITIZE="$SANITIZE" \
+  -DKQ5_UNITY_TESTS="$UNITY_TESTS" \
   -DCMAKE_CXX_FLAGS_DEBUG="${KQ5_DEBUG_FLAGS:--O1 -g}" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$RELEASE_FLAGS" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$RELEASE_FLAGS"
 # The program and the files it ships, which the batch run of the examples needs; the test suites

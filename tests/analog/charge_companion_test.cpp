@@ -24,7 +24,7 @@ TEST_F(ChargeCompanion, MatchesStateIntegrationForEveryMethodAndOrder)
     AnalogSolverState& s = AnalogSolver();
     for (const int method : {kMethodTrap, kMethodGear}) {
         for (int order = 1; order <= 3; ++order) {
-            SCOPED_TRACE(testing::Message() << "method " << method << " order " << order);
+            SCOPED_TRACE(::testing::Message() << "method " << method << " order " << order);
             s.method = method;
             s.order = order;
             s.coefficients = {9.0, 9.0, 0.5, -0.25, 0.0, 0.0, 0.0};

@@ -12,6 +12,7 @@
 
 namespace kq5::solver_test {
 namespace {
+namespace ideal_line {
 
 constexpr double kZ0 = 50.0;
 constexpr double kDelay = 2e-7;
@@ -156,5 +157,6 @@ TEST_F(IdealLineTest, StepsStayBelowHalfTheDelayAndTheHistoryIsReleased)
     EXPECT_TRUE(line_->history.empty());
 }
 
+}  // namespace ideal_line
 }  // namespace
 }  // namespace kq5::solver_test

@@ -9,6 +9,7 @@
 
 namespace kq5::solver_test {
 namespace {
+namespace lossy_line_bus {
 
 constexpr double kEdge = 10e-9;
 constexpr double kRise = 1e-9;
@@ -65,5 +66,6 @@ TEST_F(LossyLineBusTest, EachLineKeepsItsOwnLossBesideLinesOfOtherValues)
     EXPECT_NEAR(far.back()[3], 50.0 / 110.0, 2e-3);
 }
 
+}  // namespace lossy_line_bus
 }  // namespace
 }  // namespace kq5::solver_test

@@ -14,6 +14,7 @@
 
 namespace kq5::solver_test {
 namespace {
+namespace lossy_line {
 
 constexpr double kEdge = 10e-9;
 constexpr double kRise = 1e-9;
@@ -151,5 +152,6 @@ TEST_F(LossyLineTest, LinesOfOneModelShareTheirTabulatedResponses)
     EXPECT_LT(worst, 1e-12);
 }
 
+}  // namespace lossy_line
 }  // namespace
 }  // namespace kq5::solver_test

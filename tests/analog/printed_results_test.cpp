@@ -15,6 +15,7 @@
 
 namespace kq5 {
 namespace {
+namespace printed_results {
 
 using Complex = std::complex<double>;
 constexpr double kPi = 3.14159265358979;
@@ -622,5 +623,6 @@ TEST_F(PrintedResultsTest, ATransientThatFailsPartWayPrintsItsRowsUpToTheFailure
     }
 }
 
+}  // namespace printed_results
 }  // namespace
 }  // namespace kq5

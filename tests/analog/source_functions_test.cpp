@@ -11,6 +11,7 @@
 
 namespace kq5::solver_test {
 namespace {
+namespace source_functions {
 
 constexpr double kPi = 3.141592653589793;
 
@@ -308,5 +309,6 @@ TEST_F(SourceTest, UserFileSourceInterpolatesFromItsCommittedPosition)
     EXPECT_DOUBLE_EQ(st.value, 0.0);
 }
 
+}  // namespace source_functions
 }  // namespace
 }  // namespace kq5::solver_test

@@ -21,7 +21,7 @@ TEST_P(SparseRandomTest, MatchesDenseReferenceAndReusesItsOrder)
     unsigned seed = complex ? 1000 : 1;
     for (const RandomCase& c : cases) {
         for (int trial = 0; trial < 4; ++trial) {
-            SCOPED_TRACE(testing::Message() << "nodes " << c.nodes << " trial " << trial);
+            SCOPED_TRACE(::testing::Message() << "nodes " << c.nodes << " trial " << trial);
             MnaBuilder builder(seed++);
             const MnaSystem s = builder.Build(c.nodes, c.sources, c.inductors, c.extra, c.gm);
             SparseRun run(s);
@@ -117,7 +117,7 @@ TEST(SparseFactor, SingularLoadsLeaveNoFillinsOrStricterThresholdBehind)
     ASSERT_EQ(run.FactorAndSolve(false, b, x), 0);
     const std::int32_t fillins = run.matrix->fillinCount;
     for (int load = 0; load < 20; ++load) {
-        SCOPED_TRACE(testing::Message() << "load " << load);
+        SCOPED_TRACE(::testing::Message() << "load " << load);
         // A node that nothing holds: its row and column are empty.
         auto values = builder.Values(s, false, 0.1, 10.0);
         const int floating = builder.Pick(1, n);
@@ -147,7 +147,7 @@ TEST(SparseFactor, PartialReordersLeaveNoFillinsOfTheOrdersTheyReplace)
     std::vector<Complex> x;
     int reorders = 0;
     for (int load = 0; load < 40; ++load) {
-        SCOPED_TRACE(testing::Message() << "load " << load);
+        SCOPED_TRACE(::testing::Message() << "load " << load);
         const auto values = builder.Values(s, false, 1e-9, 1e9);
         run.Load(values);
         run.matrix->orderForOtherValues = load > 0;
@@ -171,7 +171,7 @@ TEST(SparseFactor, PartialReordersLeaveNoFillinsOfTheOrdersTheyReplace)
 TEST(SparseFactor, MeshesOfEverySizeRefactorLikeTheirOrdering)
 {
     for (const int side : {6, 40}) {
-        SCOPED_TRACE(testing::Message() << "side " << side);
+        SCOPED_TRACE(::testing::Message() << "side " << side);
         const int n = side * side;
         const MnaSystem s = ResistorMesh(side, 1);
         MnaBuilder builder(11);

@@ -42,7 +42,7 @@ TEST_P(SparseReuseTest, EveryLoadSolvesLikeAFreshFactorisation)
 {
     const bool complex = GetParam();
     for (unsigned seed = 1; seed <= 6; ++seed) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
         MnaBuilder builder(seed);
         const MnaSystem s = builder.Build(40, 3, 2, 60, 8);
         const auto a = builder.Values(s, complex);
@@ -212,7 +212,7 @@ void ExpectOrderedLists(SparseMatrix& m)
 TEST(SparseOrdering, ListsAreOrderedAfterFullAndPartialOrderings)
 {
     for (unsigned seed = 40; seed < 46; ++seed) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
         MnaBuilder builder(seed);
         const MnaSystem s = builder.Build(60, 4, 3, 120, 15);
         SparseRun run(s);

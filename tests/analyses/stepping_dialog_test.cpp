@@ -21,6 +21,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace stepping_dialog {
 
 const std::string kCircuit = "RC\nV1 1 0 PULSE(0 1 0 1U 1U 1 2)\nR1 1 2 RM 1K\nC1 2 0 1U\n"
                              ".MODEL RM RES (R=1)\n.PARAM RV=1K\n.TRAN 50U 1M\n.PRINT TRAN V(2)\n.END\n";
@@ -231,5 +232,6 @@ TEST_F(SteppingDialogTest, CancelLeavesTheSlots)
     OpenSteppingDialog();
 }
 
+}  // namespace stepping_dialog
 }  // namespace
 }  // namespace kq5::testing

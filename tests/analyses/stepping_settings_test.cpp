@@ -12,6 +12,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace stepping_settings {
 
 const std::string kCircuit = "RC\nV1 1 0 PULSE(0 1 0 1U 1U 1 2)\nR1 1 2 RM 1K\nR2 2 0 RM 2K\nC1 2 0 1U\n"
                              ".MODEL RM RES (R=1)\n.PARAM RV=1K\n.TRAN 50U 1M\n.PRINT TRAN V(2)\n.END\n";
@@ -164,5 +165,6 @@ TEST_F(SteppingSettingsTest, TargetsThatCannotBeFoundOrSteppedTwice)
     EXPECT_NE(message_.find("more then once"), std::string::npos) << message_;
 }
 
+}  // namespace stepping_settings
 }  // namespace
 }  // namespace kq5::testing

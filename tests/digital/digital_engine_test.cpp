@@ -4,6 +4,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace digital_engine {
 
 using SE = StimulusEvent;
 
@@ -385,11 +386,13 @@ TEST(DigitalQueue, EventsKeepTheirTickAndOrder)
     EXPECT_EQ(DeviceList(kTimeBreakpointList).count, 2);
 }
 
+}  // namespace digital_engine
 }  // namespace
 }  // namespace kq5::testing
 
 namespace kq5::testing {
 namespace {
+namespace digital_engine {
 
 TEST(DigitalTables, MoreThan32767NodesAndDevices)
 {
@@ -415,5 +418,6 @@ TEST(DigitalTables, MoreThan32767NodesAndDevices)
     EXPECT_EQ(c.Letter("n40000"), '1');
 }
 
+}  // namespace digital_engine
 }  // namespace
 }  // namespace kq5::testing

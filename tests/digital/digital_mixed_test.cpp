@@ -13,6 +13,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace digital_mixed {
 
 class DigitalMixedTest : public DigitalBuiltCircuitTest {
 protected:
@@ -225,11 +226,13 @@ TEST_F(DigitalMixedTest, APulseShorterThanTheSwitchingTimeMovesTheOutputPartWay)
     EXPECT_LT(points.back().voltage, 0.1);
 }
 
+}  // namespace digital_mixed
 }  // namespace
 }  // namespace kq5::testing
 
 namespace kq5::testing {
 namespace {
+namespace digital_mixed {
 
 class DigitalAdcTest : public DigitalMixedTest {};
 
@@ -281,11 +284,13 @@ TEST(DigitalAdcCode, ClampsAtTheTopAndAZeroSpan)
     EXPECT_EQ(AdcCode(2.5, 5.0, 0.0, 30, overflow), 1ll << 29);
 }
 
+}  // namespace digital_mixed
 }  // namespace
 }  // namespace kq5::testing
 
 namespace kq5::testing {
 namespace {
+namespace digital_mixed {
 
 class DigitalDacTest : public DigitalMixedTest {};
 
@@ -330,11 +335,13 @@ TEST_F(DigitalDacTest, ACodeChangedDuringTheMoveTurnsTheOutputWhereItStands)
     EXPECT_NEAR(points.back().voltage, 0.0, 1e-9);
 }
 
+}  // namespace digital_mixed
 }  // namespace
 }  // namespace kq5::testing
 
 namespace kq5::testing {
 namespace {
+namespace digital_mixed {
 
 class DigitalInterfaceCheckTest : public DigitalMixedTest {};
 
@@ -377,6 +384,7 @@ TEST_F(DigitalInterfaceCheckTest, StepsFollowASwitchingOutputStage)
     EXPECT_LE(largest, 5.5e-9 / 20.0 * 1.0001);
 }
 
+}  // namespace digital_mixed
 }  // namespace
 }  // namespace kq5::testing
 
@@ -387,6 +395,7 @@ TEST_F(DigitalInterfaceCheckTest, StepsFollowASwitchingOutputStage)
 
 namespace kq5 {
 namespace {
+namespace digital_mixed {
 
 class MixedPrintedStatesTest : public test::ScratchDirTest {
 protected:
@@ -695,5 +704,6 @@ TEST_F(MixedPrintedStatesTest, ABufferFollowsASteepComparatorWithItsDelay)
     }
 }
 
+}  // namespace digital_mixed
 }  // namespace
 }  // namespace kq5

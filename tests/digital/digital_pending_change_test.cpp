@@ -5,6 +5,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace digital_pending_change {
 
 using SE = StimulusEvent;
 
@@ -23,5 +24,6 @@ TEST(DigitalPendingChange, ReaskedStateArrivesAfterItsDelayNotAtOnce)
     }
 }
 
+}  // namespace digital_pending_change
 }  // namespace
 }  // namespace kq5::testing

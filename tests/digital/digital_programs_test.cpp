@@ -24,6 +24,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace digital_programs {
 
 constexpr const char* kModels =
     ".MODEL G2 UGATE (TPLHTY=2N TPHLTY=3N)\n"
@@ -470,5 +471,6 @@ TEST_F(DigitalProgramTest, CompiledRecordsKeepLimitsAndDefaults)
     EXPECT_EQ(DeviceOutputNode(d, 2, 1), d.nodeCount);
 }
 
+}  // namespace digital_programs
 }  // namespace
 }  // namespace kq5::testing

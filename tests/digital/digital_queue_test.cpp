@@ -16,6 +16,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace digital_queue {
 
 struct ModelEvent {
     std::uint32_t time;
@@ -271,5 +272,6 @@ TEST(DigitalQueue, StimulusFutureAndGateEventsTakenInOrder)
     EXPECT_EQ(NodeEventCount(), 0u);
 }
 
+}  // namespace digital_queue
 }  // namespace
 }  // namespace kq5::testing

@@ -8,6 +8,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace digital_setup {
 
 class DigitalSetupTest : public DigitalBuildTest {
 protected:
@@ -117,5 +118,6 @@ TEST_F(DigitalSetupTest, CircuitWithoutDigitalPartsKeepsEmptyArrays)
     EXPECT_TRUE(DigitalSimulator().current.empty());
 }
 
+}  // namespace digital_setup
 }  // namespace
 }  // namespace kq5::testing

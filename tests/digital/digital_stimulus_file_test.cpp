@@ -9,6 +9,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace digital_stimulus_file {
 
 class StimFile {
 public:
@@ -133,5 +134,6 @@ TEST(StimulusFile, DataRightAfterTheHeaderDrivesThePins)
     EXPECT_EQ(Play("A\nB\n0 01\n10n 10\n", {"A", "B"}, "B"), "0:1 10000:0");
 }
 
+}  // namespace digital_stimulus_file
 }  // namespace
 }  // namespace kq5::testing

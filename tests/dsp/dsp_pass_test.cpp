@@ -15,6 +15,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace dsp_pass {
 
 // 1 kHz, amplitude 2, on an offset of 0.5: eight whole periods in the 8 ms of the run.
 const char kSine[] = "sine\nV1 1 0 SIN(0.5 2 1K)\nR1 1 0 1K\n.TRAN 20U 8M 0 20U\n.PRINT TRAN V(1)\n.END\n";
@@ -335,5 +336,6 @@ TEST_F(DspPassTest, APointCountThatIsNotAPowerOfTwoStopsTheRunAndAsksAgain)
     }
 }
 
+}  // namespace dsp_pass
 }  // namespace
 }  // namespace kq5

@@ -24,6 +24,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace user_waveform {
 
 class UserWaveformTest : public TransientRunTest {};
 
@@ -254,5 +255,6 @@ TEST_F(UserWaveformTest, AFullDiskKeepsTheLastWaveformAndStateFilesWhole)
     ExitAnalysis();
 }
 
+}  // namespace user_waveform
 }  // namespace
 }  // namespace kq5::testing

@@ -11,6 +11,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace analysis_rows_journey {
 
 // Places on the program's screen (the frame maximised, as it starts): the Transient Analysis
 // Limits dialog's Add button as the dialog stood at the top left (where it stands now is read
@@ -81,5 +82,6 @@ TEST(AnalysisRowsJourney, EmptyRowsOfAMixedCircuitTakeItsOwnNodes)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace analysis_rows_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -10,6 +10,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace analysis_window_journey {
 
 // Places on the program's screen, read from its captures. The State Variables editor opens at
 // the top left of the frame's client area; the Plot Characteristics dialog stands over the
@@ -215,5 +216,6 @@ TEST(AnalysisWindowJourney, AnEmptyNumericOutputSaysWhy)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace analysis_window_journey
 }  // namespace
 }  // namespace kq5::journey

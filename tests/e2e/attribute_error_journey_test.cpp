@@ -12,6 +12,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace attribute_error_journey {
 
 // Places on the program's screen (the frame maximised, as it starts in a fresh settings folder).
 constexpr int kNpnButtonX = 648, kButtonY = 48;
@@ -260,5 +261,6 @@ TEST(AttributeErrorJourney, TheModelsListMarksThePartsModel)
     EXPECT_GT(shot.Count(kModelListLeft, kModelListTop, kModelListRight, kModelListBottom, kSelectionBlue), 300);
 }
 
+}  // namespace attribute_error_journey
 }  // namespace
 }  // namespace kq5::journey

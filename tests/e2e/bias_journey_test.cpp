@@ -14,6 +14,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace bias_journey {
 
 namespace fs = std::filesystem;
 
@@ -115,5 +116,6 @@ TEST(BiasJourney, TheAmplifiersGainFollowsItsBiasThroughRunsAndSteps)
     journey.Settle();
 }
 
+}  // namespace bias_journey
 }  // namespace
 }  // namespace kq5::journey

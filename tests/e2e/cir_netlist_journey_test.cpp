@@ -13,6 +13,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace cir_netlist_journey {
 
 constexpr const char* kNetlist =
     "RC low-pass driven by a pulse\n"
@@ -64,5 +65,6 @@ TEST(CirNetlistJourney, ANetlistNamedCirOpensAndRuns)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace cir_netlist_journey
 }  // namespace
 }  // namespace kq5::journey

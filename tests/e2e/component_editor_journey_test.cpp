@@ -12,6 +12,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace component_editor_journey {
 
 // Places on the program's screen, read from its captures (the frame maximised, as it starts).
 constexpr int kMergeX = 714, kMergeY = 590;  // the Component Editor's "Merge"
@@ -145,5 +146,6 @@ TEST(ComponentEditorJourney, ThePreviewsShowThePartWithItsTexts)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace component_editor_journey
 }  // namespace
 }  // namespace kq5::journey

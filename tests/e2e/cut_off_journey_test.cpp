@@ -19,6 +19,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace cut_off_journey {
 
 // Places on the program's screen (the frame maximised, as it starts), read from its captures of
 // the AC analysis window: its AC menu, the Performance Windows submenu and its Add item; its
@@ -263,5 +264,6 @@ TEST(CutOffJourney, MonteCarloStatisticsAreThoseOfFixedLogRuns)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace cut_off_journey
 }  // namespace
 }  // namespace kq5::journey

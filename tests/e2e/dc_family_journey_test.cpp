@@ -10,6 +10,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace dc_family_journey {
 
 int CountOf(const std::string& text, const std::string& word)
 {
@@ -45,5 +46,6 @@ TEST(DcFamilyJourney, OutputCharacteristicsFromAFlatCurveRunAndScale)
     journey.Settle();
 }
 
+}  // namespace dc_family_journey
 }  // namespace
 }  // namespace kq5::journey

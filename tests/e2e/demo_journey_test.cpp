@@ -16,6 +16,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace demo_journey {
 
 namespace fs = std::filesystem;
 
@@ -278,5 +279,6 @@ TEST(DemoStop, TheSessionEndingDuringADemoGivesTheDocumentBackAndEnds)
     EXPECT_NE(Slurp(user.journey.Root() / "kq5.dat").find("[Main]"), std::string::npos);
 }
 
+}  // namespace demo_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -17,6 +17,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace desktop_journey {
 
 const std::filesystem::path kExamples = std::filesystem::path(KQ5_SOURCE_DIR) / "examples";
 
@@ -177,5 +178,6 @@ constexpr int kPreferencesListRight = 584, kPreferencesListTop = 380, kPreferenc
         << ReadAll(journey.Root() / "kq5.dat");
 }
 
+}  // namespace desktop_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -13,6 +13,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace draw_journey {
 
 // Places on the program's screen, read from its captures (the frame maximised, as it starts).
 constexpr int kGroundButtonX = 558, kResistorButtonX = 582, kCapacitorButtonX = 605, kButtonY = 48;
@@ -249,5 +250,6 @@ TEST(CancelledPlacementJourney, ACancelledPartTakesTheSelectBoxAwayWithIt)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace draw_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -11,6 +11,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace edit_journey {
 
 // Places on the program's screen, read from its captures (the frame maximised, as it starts).
 constexpr int kButtonY = 48;  // the main tool bar
@@ -214,5 +215,6 @@ TEST_F(TextDragJourney, AnAttributeTextIsDraggedWhereItIsDrawn)
     EXPECT_EQ(ReadAll(saved_), before) << "the text's old place was not saved after Undo";
 }
 
+}  // namespace edit_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -10,6 +10,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace error_location_journey {
 
 // Two pages joined by the node label MID; C1 on the second page has a value that names nothing.
 constexpr const char* kTwoPageCircuit = R"([Main]
@@ -117,5 +118,6 @@ TEST(ErrorLocationJourney, APartThatFailsTheRunShowsSelectedOnItsPage)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace error_location_journey
 }  // namespace
 }  // namespace kq5::journey

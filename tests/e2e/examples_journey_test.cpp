@@ -14,6 +14,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace examples_journey {
 
 const std::filesystem::path kExamples = std::filesystem::path(KQ5_SOURCE_DIR) / "examples";
 constexpr std::uint32_t kWireColour = 0x008000;
@@ -65,5 +66,6 @@ TEST(ExamplesJourney, EveryExampleOpensInTheWindowAndRuns)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace examples_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -16,6 +16,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace family_windows_journey {
 
 // Places on the program's screen, read from its captures: the Monte Carlo menu and the line of
 // its Statistics item; the Mode menu and its Point Tag item, and, in the maximised analysis
@@ -168,5 +169,6 @@ TEST(FamilyWindowsJourney, ATagIsNotDrawnWhereAStoppedRunLeftNoCurve)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace family_windows_journey
 }  // namespace
 }  // namespace kq5::journey

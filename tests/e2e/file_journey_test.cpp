@@ -13,6 +13,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace file_journey {
 
 // Places on the program's screen, read from its captures (the frame maximised, as it starts).
 constexpr int kFirstPageTabX = 126, kTabY = 725;
@@ -147,5 +148,6 @@ TEST_F(FileJourney, NamesBeyondAsciiAreTheUsersNamesOnDisk)
     EXPECT_TRUE(journey_.Running());
 }
 
+}  // namespace file_journey
 }  // namespace
 }  // namespace kq5::journey

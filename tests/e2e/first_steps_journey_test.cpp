@@ -11,6 +11,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace first_steps_journey {
 
 constexpr std::uint32_t kActiveCaption = 0x000080;
 
@@ -91,5 +92,6 @@ TEST(FirstStepsJourney, ACounterWithOpenPresetsSaysWhatHoldsIt)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace first_steps_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -28,6 +28,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace frame_files_journey {
 
 constexpr const char* kNetlist =
     "Two-stage RC low pass\n"
@@ -454,5 +455,6 @@ TEST(FrameFilesJourney, AMissingDataFolderIsToldAtStart)
     waitpid(pid, nullptr, 0);
 }
 
+}  // namespace frame_files_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -12,6 +12,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace frame_journey {
 
 // The tool bar's rows, read from the program's captures: below the menu bar, above the documents.
 constexpr int kToolBarTop = 38, kToolBarBottom = 80;
@@ -173,5 +174,6 @@ TEST(FrameJourney, AComponentPickedFromAPaletteIsPlacedWithTheNextClick)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace frame_journey
 }  // namespace
 }  // namespace kq5::journey

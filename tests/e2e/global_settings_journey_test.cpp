@@ -9,6 +9,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace global_settings_journey {
 
 // A diode biased through 1k from 5 V at 27 degrees, its model measured at TNOM. The diode
 // drops 0.6972 V with the models measured at 27 and 0.9295 V with them measured at 100
@@ -81,5 +82,6 @@ TEST(GlobalSettingsJourney, AFieldThatIsNoNumberIsRefusedAndCanBeTypedAgain)
     EXPECT_NE(settings.find("RELTOL=1e-4\r\n"), std::string::npos) << settings;
 }
 
+}  // namespace global_settings_journey
 }  // namespace
 }  // namespace kq5::journey

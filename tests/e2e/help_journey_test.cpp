@@ -10,6 +10,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace help_journey {
 
 constexpr std::uint32_t kActiveCaption = 0x000080;
 
@@ -199,5 +200,6 @@ TEST(HelpJourney, ALinkFollowedShowsTheWholeHelpWindow)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace help_journey
 }  // namespace
 }  // namespace kq5::journey

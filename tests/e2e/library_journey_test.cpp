@@ -11,6 +11,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace library_journey {
 
 TEST(LibraryJourney, TranslatesTextToLibraryAndBackUnderTheOfferedNames)
 {
@@ -69,5 +70,6 @@ TEST(LibraryJourney, TranslatesTextToLibraryAndBackUnderTheOfferedNames)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace library_journey
 }  // namespace
 }  // namespace kq5::journey

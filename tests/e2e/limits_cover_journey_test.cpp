@@ -12,6 +12,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace limits_cover_journey {
 
 const std::filesystem::path kExamples = std::filesystem::path(KQ5_SOURCE_DIR) / "examples";
 
@@ -124,5 +125,6 @@ TEST(LimitsCoverJourney, APerformancePlotAndAHistogramStandClearOfTheLimitsDialo
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace limits_cover_journey
 }  // namespace
 }  // namespace kq5::journey

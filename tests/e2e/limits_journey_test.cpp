@@ -15,6 +15,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace limits_journey {
 
 // Places on the program's screen, read from its captures (the frame maximised, as it starts).
 // The Transient Analysis Limits dialog, as it stood at the top left: its caption, its Time Range
@@ -241,5 +242,6 @@ TEST(LimitsJourney, TheNetlistTakesNoTypingDuringItsAnalysis)
     EXPECT_EQ(saved.find("typed during"), std::string::npos) << saved;
 }
 
+}  // namespace limits_journey
 }  // namespace
 }  // namespace kq5::journey

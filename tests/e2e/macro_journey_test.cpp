@@ -15,6 +15,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace macro_journey {
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 
@@ -177,5 +178,6 @@ TEST_F(MacroJourney, AMacroThatCallsItselfIsRefusedWithAMessage)
     EXPECT_EQ(ReadAll(journey_.Root() / "TOP.TNO").find("Transient Analysis of"), std::string::npos);
 }
 
+}  // namespace macro_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -15,6 +15,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace many_runs_journey {
 
 // The colours of the plot's frames and of V(2)'s curves.
 constexpr std::uint32_t kFrameColour = 0x808080, kSecondCurveColour = 0x145A6B;
@@ -256,5 +257,6 @@ TEST(ManyRunsJourney, AMonteCarloStoppedWithEscLeavesItsStoppedRunOut)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace many_runs_journey
 }  // namespace
 }  // namespace kq5::journey

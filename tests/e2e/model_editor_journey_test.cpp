@@ -10,6 +10,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace model_editor_journey {
 
 // Places on the program's screen, read from its captures (the frame maximised, as it starts).
 constexpr int kTypeSelectorX = 46, kTypeSelectorY = 98;  // the model type selector
@@ -142,5 +143,6 @@ TEST(ModelEditorJourney, AnOpenedLibraryIsWorkedByTheKeyboard)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace model_editor_journey
 }  // namespace
 }  // namespace kq5::journey

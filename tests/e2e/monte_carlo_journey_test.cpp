@@ -9,6 +9,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace monte_carlo_journey {
 
 // Places on the program's screen (the frame maximised, as it starts): the Monte Carlo menu and
 // its Options item; in the Monte Carlo Options dialog the On button, the Number of Runs edit and
@@ -65,5 +66,6 @@ TEST(MonteCarloJourney, TurningMonteCarloOnAfterASteppedRunRunsTheMonteCarloCase
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace monte_carlo_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -17,6 +17,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace multirun_journey {
 
 // Places on the program's screen, read from its captures (the frame maximised, as it starts).
 constexpr int kMenuBarY = 28;
@@ -443,5 +444,6 @@ TEST(MultiRunJourney, AResistanceSteppedThroughZeroIsRefused)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace multirun_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -15,6 +15,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace node_values_journey {
 
 const std::filesystem::path kCircuits = std::filesystem::path(KQ5_SOURCE_DIR) / "tests" / "circuits";
 
@@ -310,5 +311,6 @@ TEST(NodeValuesJourney, AnimatedValuesAreWrittenWholeInThePlotsLetters)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace node_values_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -10,6 +10,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace paste_labels_journey {
 
 // A 10 V source feeding a divider of two 1k resistors; the source reaches R1 and R1 reaches R2
 // through labels only.
@@ -62,5 +63,6 @@ TEST(PasteLabelsJourney, ACircuitPastedIntoANewWindowKeepsItsLabelsJoined)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace paste_labels_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -13,6 +13,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace path_window_journey {
 
 // A stimulus into a buffer, an inverter and an AND gate.
 std::string PathCircuit()
@@ -104,5 +105,6 @@ TEST(PathWindowJourney, PrintPutsTheListingBesideTheCircuit)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace path_window_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -12,6 +12,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace picture_journey {
 
 // Places on the program's screen (the frame maximised, as it starts in a fresh settings folder).
 constexpr int kCopyToClipboardX = 90, kCopyToClipboardY = 172;
@@ -127,5 +128,6 @@ TEST(PictureJourney, APictureBorderOfWeightThreeIsDrawnThick)
     EXPECT_GE(thickness, 3) << "the frame is " << thickness << " pixel(s) thick";
 }
 
+}  // namespace picture_journey
 }  // namespace
 }  // namespace kq5::journey

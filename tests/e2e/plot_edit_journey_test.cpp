@@ -12,6 +12,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace plot_edit_journey {
 
 // Places on the program's screen, read from its captures (the frame maximised, as it starts).
 constexpr int kLineModeX = 215, kLineModeY = 229;       // Mode > Line
@@ -158,5 +159,6 @@ TEST(PlotEditJourney, AMeasuringTagKeepsItsFontAfterTheNextRun)
     EXPECT_EQ(after, before) << "the tag's value is drawn differently after the run";
 }
 
+}  // namespace plot_edit_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -13,6 +13,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace plot_reading_journey {
 
 // Places on the program's screen, read from its captures of the maximised analysis window with
 // two graphs: the Go to Y dialog's value and its Left button; the Scope menu and its Align
@@ -242,5 +243,6 @@ TEST(PlotReadingJourney, ABodePlotZoomsOutAndBackIn)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace plot_reading_journey
 }  // namespace
 }  // namespace kq5::journey

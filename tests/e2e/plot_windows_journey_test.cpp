@@ -13,6 +13,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace plot_windows_journey {
 
 // Places on the program's screen, read from its captures. A netlist's analysis window stands
 // above the Transient Analysis Limits dialog; a maximised one leaves the dialog the top right.
@@ -179,5 +180,6 @@ TEST(PlotWindowsJourney, ACaptionPicksItsCurveAndASelectedTextShowsHandles)
         << "the selected text shows no handles";
 }
 
+}  // namespace plot_windows_journey
 }  // namespace
 }  // namespace kq5::journey

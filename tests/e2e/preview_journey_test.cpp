@@ -18,6 +18,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace preview_journey {
 
 const std::filesystem::path kExamples = std::filesystem::path(KQ5_SOURCE_DIR) / "examples";
 
@@ -559,5 +560,6 @@ TEST(PreviewJourney, PrintFromTheTextAreasPreviewPrintsTheText)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace preview_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -12,6 +12,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace print_expression_journey {
 
 // Places on the program's screen (the frame maximised, as it starts): the Y expression of the
 // Transient Analysis Limits dialog's first row as the dialog stood at the top left (where it
@@ -70,5 +71,6 @@ TEST(PrintExpressionJourney, AnExpressionRowSurvivesTheNetlistRoundTrip)
     EXPECT_EQ(saved.find("*-"), std::string::npos) << saved;
 }
 
+}  // namespace print_expression_journey
 }  // namespace
 }  // namespace kq5::journey

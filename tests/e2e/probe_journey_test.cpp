@@ -13,6 +13,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace probe_journey {
 
 const std::filesystem::path kExamples = std::filesystem::path(KQ5_SOURCE_DIR) / "examples";
 // inverter_pulse.cir there: an inverter driven by a pulse source, its output the digital node DOUT.
@@ -312,5 +313,6 @@ TEST(ProbeJourney, ASavedCircuitProbesFromItsKeptRun)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace probe_journey
 }  // namespace
 }  // namespace kq5::journey

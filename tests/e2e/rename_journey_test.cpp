@@ -14,6 +14,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace rename_journey {
 
 // Edit > Change and its Rename Components line, where the program draws them.
 constexpr int kChangeX = 67, kChangeY = 210, kRenameComponentsX = 290;
@@ -133,5 +134,6 @@ TEST(RenameJourney, APartPlacedAfterAnUndoneRenameTakesAFreeName)
     EXPECT_EQ(saved.find("PART,R4\r\n"), std::string::npos) << saved;
 }
 
+}  // namespace rename_journey
 }  // namespace
 }  // namespace kq5::journey

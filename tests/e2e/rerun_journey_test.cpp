@@ -12,6 +12,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace rerun_journey {
 
 namespace fs = std::filesystem;
 
@@ -129,5 +130,6 @@ TEST(RerunJourney, RetrieveAfterTheLimitsChangedSaysTheKeptRunIsObsolete)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace rerun_journey
 }  // namespace
 }  // namespace kq5::journey

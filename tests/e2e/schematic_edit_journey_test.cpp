@@ -15,6 +15,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace schematic_edit_journey {
 
 // An inverting op-amp stage (gain -10) with its supplies, on the first of two pages.
 constexpr const char* kAmplifier =
@@ -297,5 +298,6 @@ TEST_F(FindComponentJourney, ANameOfNoPartIsAnswered)
     EXPECT_TRUE(journey_.Running());
 }
 
+}  // namespace schematic_edit_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -18,6 +18,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace schematic_look_journey {
 
 namespace fs = std::filesystem;
 
@@ -238,5 +239,6 @@ TEST(SchematicLookJourney, NameLabelsAloneMakeNoJunctionDots)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace schematic_look_journey
 }  // namespace
 }  // namespace kq5::journey

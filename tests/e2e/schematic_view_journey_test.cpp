@@ -12,6 +12,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace schematic_view_journey {
 
 const std::filesystem::path kExamples = std::filesystem::path(KQ5_SOURCE_DIR) / "examples";
 
@@ -211,5 +212,6 @@ TEST(SchematicViewJourney, HelpBarNamesTheButtonAToolBarChangeBringsUnderThePoin
         << "back in the schematic the help bar still names the analysis set's button";
 }
 
+}  // namespace schematic_view_journey
 }  // namespace
 }  // namespace kq5::journey

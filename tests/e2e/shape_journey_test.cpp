@@ -9,6 +9,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace shape_journey {
 
 // Places on the program's screen, read from its captures (the frame maximised, as it starts).
 constexpr int kResistorLineX = 500, kResistorLineY = 452;  // the resistor shape's left lead
@@ -176,5 +177,6 @@ TEST(ShapeJourney, ANameTypedBeforeEscIsOfferedForSaving)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace shape_journey
 }  // namespace
 }  // namespace kq5::journey

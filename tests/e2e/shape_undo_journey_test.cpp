@@ -9,6 +9,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace shape_undo_journey {
 
 // Places on the program's screen, read from its captures (the frame maximised, as it starts).
 constexpr int kRectangleToolX = 410, kRectangleToolY = 303;  // the tool bar's Rectangle
@@ -118,5 +119,6 @@ TEST(ShapeUndoJourney, ASavedShapeShowsOnTheDrawingAtOnce)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace shape_undo_journey
 }  // namespace
 }  // namespace kq5::journey

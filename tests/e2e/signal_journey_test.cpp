@@ -14,6 +14,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace signal_journey {
 
 namespace fs = std::filesystem;
 
@@ -159,5 +160,6 @@ TEST(SignalJourney, LosingTheDisplayEndsTheProgram)
     EXPECT_NE(Slurp(journey.Root() / "kq5.dat").find("[Main]"), std::string::npos) << "settings not written";
 }
 
+}  // namespace signal_journey
 }  // namespace
 }  // namespace kq5::journey

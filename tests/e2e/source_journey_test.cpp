@@ -9,6 +9,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace source_journey {
 
 // The netlist's third line, the subcircuit call, in the maximised text window.
 constexpr int kCallLineX = 20, kCallLineY = 128;
@@ -46,5 +47,6 @@ TEST(SourceJourney, InfoOnACallSelectsTheSubcircuitLineOfTheLibrary)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace source_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -10,6 +10,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace start_journey {
 
 TEST(StartJourney, TheFrameShowsAndItsMenusAnswerTheKeyboard)
 {
@@ -96,5 +97,6 @@ TEST(StartJourney, WithoutAReachableDisplayTheProgramSaysSoAndEnds)
     }
 }
 
+}  // namespace start_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -14,6 +14,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace text_window_journey {
 
 constexpr const char* kNetlist =
     "RC low pass\n"
@@ -370,5 +371,6 @@ TEST(TextWindowJourney, TypingOnTheTextTabDuringAnAnalysisSaysWhyItIsNotTaken)
     EXPECT_TRUE(journey.Running());
 }
 
+}  // namespace text_window_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -8,6 +8,7 @@
 
 namespace kq5::journey {
 namespace {
+namespace usage_journey {
 
 const std::filesystem::path kExamples = std::filesystem::path(KQ5_SOURCE_DIR) / "examples";
 
@@ -36,5 +37,6 @@ TEST(UsageJourney, ARunCountsItsComponentTypes)
     EXPECT_NE(usage.find("\nCOMP_Capacitor=1\n"), std::string::npos) << usage;
 }
 
+}  // namespace usage_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -5,6 +5,7 @@
 
 namespace win::testing {
 namespace {
+namespace bitmap {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -190,5 +191,6 @@ TEST_F(BitmapTest, LoadBitmapFromRegisteredResources) {
     EXPECT_EQ(LoadBitmap(nullptr, 8), nullptr);
 }
 
+}  // namespace bitmap
 }  // namespace
 }  // namespace win::testing

@@ -4,6 +4,7 @@
 
 namespace win::testing {
 namespace {
+namespace gdi_clip {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -118,5 +119,6 @@ TEST_F(ClipTest, RegionObjects) {
     for (HRGN r : {t, a, b, d}) DeleteObject(r);
 }
 
+}  // namespace gdi_clip
 }  // namespace
 }  // namespace win::testing

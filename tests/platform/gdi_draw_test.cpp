@@ -7,6 +7,7 @@
 
 namespace win::testing {
 namespace {
+namespace gdi_draw {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -372,5 +373,6 @@ TEST_F(DrawTest, DevicesWithoutPixelsGetShapesPainted) {
     cairo_surface_destroy(page);
 }
 
+}  // namespace gdi_draw
 }  // namespace
 }  // namespace win::testing

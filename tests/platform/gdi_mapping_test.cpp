@@ -5,6 +5,7 @@
 
 namespace win::testing {
 namespace {
+namespace gdi_mapping {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
@@ -113,5 +114,6 @@ TEST_F(MappingTest, IsotropicAndMetricModes) {
     EXPECT_EQ(p[0].y, -96);  // y grows upwards
 }
 
+}  // namespace gdi_mapping
 }  // namespace
 }  // namespace win::testing

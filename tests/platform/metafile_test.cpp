@@ -21,6 +21,7 @@
 
 namespace win::testing {
 namespace {
+namespace metafile {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -487,5 +488,6 @@ TEST_F(MetafileTest, AnIndependentReaderAcceptsOurFiles) {
     EXPECT_NE(s.find("<image"), std::string::npos);  // the blit's bitmap
 }
 
+}  // namespace metafile
 }  // namespace
 }  // namespace win::testing

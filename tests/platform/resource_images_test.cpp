@@ -12,6 +12,7 @@
 
 namespace win::testing {
 namespace {
+namespace resource_images {
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -248,5 +249,6 @@ TEST_F(ResourceImagesTest, TheCompilerRejectsBadSourcesNamingTheLine) {
     }
 }
 
+}  // namespace resource_images
 }  // namespace
 }  // namespace win::testing

@@ -7,6 +7,7 @@
 
 namespace win::testing {
 namespace {
+namespace text {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -393,5 +394,6 @@ TEST_F(TextTest, OemFontsShowCodePage437Glyphs) {
     DeleteObject(f);
 }
 
+}  // namespace text
 }  // namespace
 }  // namespace win::testing

@@ -19,6 +19,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace analysis_objects {
 
 const std::string kRc =
     "RC STEP\nV1 1 0 PULSE(0 1 0 1N 1N 1 2)\nR1 1 2 1K\nC1 2 0 1U\n.TRAN 50U 5M\n.PRINT TRAN V(2)\n.END\n";
@@ -168,5 +169,6 @@ TEST_F(AnalysisObjectsTest, ObjectsAreDrawnWhereTheirCoordinatesPutThem)
     EXPECT_GT(Count(Colour(red), lr.left + 5, midY, lr.right - 5, midY), 0);
 }
 
+}  // namespace analysis_objects
 }  // namespace
 }  // namespace kq5::testing

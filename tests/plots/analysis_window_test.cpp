@@ -33,6 +33,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace analysis_window {
 
 const std::string kRc =
     "RC STEP\nV1 1 0 PULSE(0 1 0 1N 1N 1 2)\nR1 1 2 1K\nC1 2 0 1U\n.TRAN 50U 5M\n.PRINT TRAN V(2)\n.END\n";
@@ -566,5 +567,6 @@ TEST_F(AnalysisWindowTest, PrintedAndMetafilePicturesKeepTheLayout)
     EXPECT_EQ(Curve(0).plotRect.right, screenPlot.right);
 }
 
+}  // namespace analysis_window
 }  // namespace
 }  // namespace kq5::testing

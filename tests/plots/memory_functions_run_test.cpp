@@ -12,6 +12,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace memory_functions_run {
 
 using MemoryFunctionsRun = AnalysisWindowTest;
 
@@ -88,5 +89,6 @@ TEST_F(MemoryFunctionsRun, GroupDelayOfAnRcLowPassIsItsTimeConstantAtLowFrequenc
     EXPECT_GT(checked, 100);
 }
 
+}  // namespace memory_functions_run
 }  // namespace
 }  // namespace kq5::testing

@@ -14,6 +14,7 @@
 
 namespace kq5::testing {
 namespace {
+namespace plot_progress {
 
 const std::string kRc =
     "RC STEP\nV1 1 0 PULSE(0 1 0 1N 1N 1 2)\nR1 1 2 1K\nC1 2 0 1U\n.TRAN 50U 5M\n.PRINT TRAN V(2)\n.END\n";
@@ -97,5 +98,6 @@ TEST_F(PlotProgressTest, ShortCurvesAndAHiddenBarShowNoProgress)
     EXPECT_EQ(progress.back(), std::string(kProgressPrefix) + c.yExpressionText + " 100% complete.");
 }
 
+}  // namespace plot_progress
 }  // namespace
 }  // namespace kq5::testing

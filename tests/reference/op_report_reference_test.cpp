@@ -16,6 +16,7 @@
 
 namespace kq5::reference {
 namespace {
+namespace op_report_reference {
 
 using Table = std::map<std::string, std::map<std::string, double>>;  // device, row, value
 
@@ -307,5 +308,6 @@ TEST_F(OperatingPointReportReference, BsimCapacitancesAtTheOperatingPoint)
     }
 }
 
+}  // namespace op_report_reference
 }  // namespace
 }  // namespace kq5::reference
