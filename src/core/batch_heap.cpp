@@ -43,6 +43,8 @@ BatchHeapState& BatchHeap()
 
 void AllowBatchHeap() { BatchHeap().allowed = true; }
 
+bool BatchHeapAllowed() { return KQ5_BATCH_HEAP && BatchHeap().allowed; }
+
 void PrepareHeapForLargeBuild()
 {
 #if KQ5_BATCH_HEAP

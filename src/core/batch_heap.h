@@ -6,6 +6,10 @@ namespace kq5 {
 // The heap of a batch process may be set up for large builds (below); a window session keeps
 // glibc's own behaviour. Called once by a command-line batch run.
 void AllowBatchHeap();
+// Whether the heap is a batch process's (AllowBatchHeap was called), where memory grown ahead of
+// need is address space nobody else waits for and the process ends without handing it back.
+// Never in the sanitizer builds, whose heap puts a price on every byte reserved.
+bool BatchHeapAllowed();
 
 // Before a large circuit is built in a batch process, sets its heap up, once: a build makes
 // tens of thousands of small records, and each fresh 4 KB page of heap they land on costs a

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/analysis_state.h"
+#include "core/batch_heap.h"
 #include "core/expr_symbols.h"
 #include "results/run_state.h"
 #include "core/error_context.h"
@@ -356,12 +357,35 @@ void WriteChanges(WaveformSlotValues& list, std::int32_t point, double value)
     list.lastValue = listValues.back();
 }
 
+// Room for `bytes` more at the end of the list's stream. The stream grows by a point at every
+// accepted time point of a long run: grown by doubling, each new buffer is a fresh mapping whose
+// pages are faulted in, half of them only to take a copy, before the old one is unmapped. In a
+// batch process, capacity that is never written is address space only: the stream starts with
+// 4 MB of it (a million points or so, never copied) and grows eight times over, doubling again
+// past 64 MB. A window session keeps the vector's own growth: its store is made and freed run
+// after run, and a sanitizer build pays for every byte reserved.
+void ReserveStreamBytes(WaveformSlotValues& list, std::size_t bytes)
+{
+    std::vector<std::uint8_t>& stream = list.stream;
+    if (stream.size() + bytes <= stream.capacity() || !BatchHeapAllowed()) return;
+    constexpr std::size_t kFirst = std::size_t{1} << 22, kWideGrowthBelow = std::size_t{1} << 26;
+    const std::size_t capacity = stream.capacity();
+    const std::size_t grown = capacity < kFirst ? kFirst : capacity < kWideGrowthBelow ? capacity * 8 : capacity * 2;
+    // Where that much address space is refused, the stream grows as a vector does.
+    try {
+        stream.reserve(std::max(grown, stream.size() + bytes));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // The time column of a store read only to print: point i kept as the change of its step (its
 // bits less the bits of point i - 1) from the step of point i - 1, zigzagged so that a small
 // change either way is a small number, seven bits a byte, low bits first. The last point waits
 // outside the stream, as a point that repeats the one before moves it on again and again.
 void EncodeSequencePoint(WaveformSlotValues& list, std::size_t point, std::uint64_t bits)
 {
+    // A change of step takes at most ten bytes.
+    ReserveStreamBytes(list, 10);
     if (point % kStretchMarkSpacing == 0) {
         list.markOffsets.push_back(list.stream.size());
         list.markBits.push_back(list.encodedBits);
