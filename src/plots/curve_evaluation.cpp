@@ -278,24 +278,34 @@ void StartCurveTraces(WindowRecord* window, bool firstPoint)
 namespace {
 
 // Stores the curve's new point; false when the store takes no more points. Sets join (the
-// point joins the one before) and runFirst (the run's first point).
+// point joins the one before), runFirst (the run's first point) and extended (the point only
+// held the curve's last stretch on: ExtendCurveStretch).
 [[gnu::always_inline]] inline bool StoreNewPoint(WindowRecord* window, WaveformStore& store, CurveRecord& c, int kind,
-                                                double sweep, bool& join, std::int32_t& runFirst)
+                                                double sweep, bool& join, std::int32_t& runFirst, bool& extended)
 {
     // The first point after a run ended is stored but not joined to the run before.
     join = c.newData == 0;
     c.newData = 0;
     runFirst = RunFirstPoint(c, store.runCount);
+    extended = false;
     if (!AdvanceCurvePoint(store, c)) return false;
     const std::int32_t n = c.lastPointIndex;
     if (n == runFirst) c.firstPointIndex = n;
     const double x = c.currentValue[kWaveformX], y = c.currentValue[kWaveformY];
-    if (!ExtendCurveStretch(store, c, n, x, y, sweep)) StoreCurvePoint(store, c, n, x, y, sweep);
+    extended = ExtendCurveStretch(store, c, n, x, y, sweep);
+    if (!extended) StoreCurvePoint(store, c, n, x, y, sweep);
     c.previousValue = c.currentValue;
     // Once the two points after it are stored, a transient run's first point takes its value at
     // the run's start time.
     if (kind == kAnalysisTransient && n == runFirst + 2) InterpolateRunStartPoint(window, c);
     return true;
+}
+
+[[gnu::always_inline]] inline bool StoreNewPoint(WindowRecord* window, WaveformStore& store, CurveRecord& c, int kind,
+                                                double sweep, bool& join, std::int32_t& runFirst)
+{
+    bool extended = false;
+    return StoreNewPoint(window, store, c, kind, sweep, join, runFirst, extended);
 }
 
 // A batch run that draws nothing and keeps one run of digital curves only reads their states
@@ -400,22 +410,35 @@ void TakeRepeatedPoint(PlotRecord& plot)
 
 // After a stored change, whether the next point of the same states is the one that holds the
 // changed stretches on: every curve qualifies (CurveLastPointHold: it changed, or it repeats its last
-// point already) and one changed. Such a point needs no evaluation of its own.
-bool HeldAfterChange(const PlotRecord& plot)
-{
-    if (!PointsMayRepeat(plot)) return false;
-    const WaveformStore& store = plot.store;
-    const std::int32_t last = plot.curves[0]->lastPointIndex;
+// point already) and one changed. Such a point needs no evaluation of its own. The store loop
+// asks each curve as soon as it is stored (a curve's answer reads its own slots only, which no
+// other curve writes) and the plot's conditions once at the end, when the store may have filled.
+struct HeldAfterChange {
+    bool possible = false;
     bool changed = false;
-    for (int i = 0; i < plot.curveCount; ++i) {
-        const CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
-        if (c.lastPointIndex != last) return false;
-        const LastPointHold hold = CurveLastPointHold(store, c, RunFirstPoint(c, store.runCount));
-        if (hold == LastPointHold::kNeither) return false;
+
+    explicit HeldAfterChange(const PlotRecord& plot) : possible(PointsMayRepeat(plot)) {}
+    // The curve just stored its point; extended: it held its last stretch on (StoreNewPoint).
+    void Note(const PlotRecord& plot, const CurveRecord& c, std::int32_t runFirst, bool extended)
+    {
+        if (!possible) return;
+        LastPointHold hold = LastPointHold::kNeither;
+        if (c.lastPointIndex != plot.curves[0]->lastPointIndex) {
+        } else if (extended) {
+            // What CurveLastPointHold finds of a stretch held on: the extension has checked the
+            // rest, its X is the sweep (no NaN) and the stretch began before the point.
+            const WaveformSlotValues& xs = plot.store.slotValues[static_cast<std::size_t>(c.storeSlots[kWaveformX])];
+            if (c.digital && c.lastPointIndex >= runFirst + 4 && xs.starts.empty() && c.imports.empty() && !c.dspWork &&
+                c.dspProgram.empty())
+                hold = LastPointHold::kRepeats;
+        } else {
+            hold = CurveLastPointHold(plot.store, c, runFirst);
+        }
+        possible = hold != LastPointHold::kNeither;
         changed = changed || hold == LastPointHold::kChanged;
     }
-    return changed;
-}
+    bool Holds(const PlotRecord& plot) const { return possible && changed && PointsMayRepeat(plot); }
+};
 
 // The point after a change at which no state changed: each curve stores it as it would (X the
 // time, Y its last state), and its X extremes are counted as a repeated point's. False, with
@@ -538,24 +561,29 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
     } else {
         run.repeatPlot = nullptr;
         // A change takes the place of the point that held the last one on, where only the
-        // printed rows read the store.
-        DropHeldPoint(*plot);
+        // printed rows read the store: each curve gives its held point back just before it stores.
+        const bool dropHeld = HeldPointDrops(*plot);
         // Nothing drawn: only the store, with what every curve of the point shares looked up once.
         const int kind = Analysis().analysisKind;
         const double sweep = CurrentSweepValue();
         bool join = false;
         std::int32_t runFirst = 0;
-        // Each curve's extremes are counted while its record is at hand, as UpdateCurveExtremes does.
+        // Each curve's extremes are counted while its record is at hand, as UpdateCurveExtremes
+        // does, and so is whether it holds its stretch on at the next point.
         const bool extremes = run.acceptedPoints >= 0;
+        HeldAfterChange held(*plot);
         for (int i = 0; i < plot->curveCount; ++i) {
             CurveRecord& c = *plot->curves[static_cast<std::size_t>(i)];
-            StoreNewPoint(window, plot->store, c, kind, sweep, join, runFirst);
+            if (dropHeld) DropCurveHeldPoint(plot->store, c);
+            bool extended = false;
+            StoreNewPoint(window, plot->store, c, kind, sweep, join, runFirst, extended);
             if (extremes) {
                 UpdateAxisExtremes(c, kWaveformX);
                 UpdateAxisExtremes(c, kWaveformY);
             }
+            held.Note(*plot, c, runFirst, extended);
         }
-        if (HeldAfterChange(*plot)) WatchRepeatedStates(*plot, true);
+        if (held.Holds(*plot)) WatchRepeatedStates(*plot, true);
         run.pointAccepted = true;
         WaitAnimationStep();
         return;

@@ -1034,7 +1034,7 @@ void SettleRepeatedPoints(PlotRecord& plot)
     r.evaluated = r.taken = false;
 }
 
-bool DropHeldPoint(PlotRecord& plot)
+bool HeldPointDrops(PlotRecord& plot)
 {
     WaveformStore& store = plot.store;
     const std::int32_t held = store.heldPoint;
@@ -1053,11 +1053,6 @@ bool DropHeldPoint(PlotRecord& plot)
         if (xs.kind != kSlotFollowsSweep || (!xs.starts.empty() && xs.starts.back() >= held) || ys.kind != kSlotChanges ||
             ys.count != held + 1 || ys.stretchCount == 0 || ys.lastStart >= held)
             return false;
-    }
-    for (int i = 0; i < curves; ++i) {
-        CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
-        --c.lastPointIndex;
-        --store.slotValues[static_cast<std::size_t>(c.storeSlots[kWaveformY])].count;
     }
     store.sweepPoint = -1;
     return true;

@@ -143,10 +143,16 @@ inline LastPointHold CurveLastPointHold(const WaveformStore& store, const CurveR
 // Brings the curves up to date with the repeated points the plot holds back (PlotRecord::repeated):
 // X, the previous values and the X extremes, as if each point had been taken curve by curve.
 void SettleRepeatedPoints(PlotRecord& plot);
-// In a store nothing but the numeric output reads, takes back the held point (heldPoint) from
-// every curve, so that the next change is stored in its place: a printed row reads the same
-// state from the change before it. True when taken back; heldPoint is cleared either way.
-bool DropHeldPoint(PlotRecord& plot);
+// In a store nothing but the numeric output reads, whether the held point (heldPoint) is taken
+// back from every curve, so that the next change is stored in its place: a printed row reads the
+// same state from the change before it. When true, each curve then gives it back
+// (DropCurveHeldPoint) before it stores its next point; heldPoint is cleared either way.
+bool HeldPointDrops(PlotRecord& plot);
+inline void DropCurveHeldPoint(WaveformStore& store, CurveRecord& curve)
+{
+    --curve.lastPointIndex;
+    --store.slotValues[static_cast<std::size_t>(curve.storeSlots[kWaveformY])].count;
+}
 // Moves the last point of the store's slot 0 to a later sweep value: where every curve's new
 // point repeats its last (CurvePointRepeatsLast), that point takes the new one's place. Every
 // step read between the stretch's first point and the new sweep value is the same.
