@@ -218,6 +218,7 @@ struct PrintedCurve {
     std::array<bool, 2> axes;
     std::array<CellFormat, 2> formats;
     std::array<int, 2> widths;  // of the columns, each wide enough for its heading
+    bool stateLetters;          // Y prints a state letter: a digital curve, not a bus
 };
 
 // The column's heading: the expression with its blanks removed, and the unit below it.
@@ -258,7 +259,8 @@ std::vector<PrintedCurve> CurvesOfGroup(PlotRecord& plot, int group, int kind)
         out.push_back({c.get(),
                        {c->printAxis[0].print, c->printAxis[1].print},
                        {MakeCellFormat(c->printAxis[0]), MakeCellFormat(c->printAxis[1])},
-                       {ColumnWidth(*c, 0), ColumnWidth(*c, 1)}});
+                       {ColumnWidth(*c, 0), ColumnWidth(*c, 1)},
+                       c->digital && !IsBusCurve(*c)});
     }
     return out;
 }
@@ -302,19 +304,26 @@ void AppendNotAvailableCell(std::string& row, const CellFormat& format, int cell
 void AppendValueCell(std::string& row, const PrintedCurve& p, int axis, double value)
 {
     const CurvePrintAxis& a = p.curve->printAxis[static_cast<std::size_t>(axis)];
+    if (axis == kWaveformY && p.stateLetters) {
+        // A state letter: a long run prints millions of them, looked up in a table of the
+        // letters of every state word. A stored state is a whole number, read without the
+        // library's rounding.
+        static const std::array<char, 0x200> letters = [] {
+            std::array<char, 0x200> table{};
+            for (std::size_t i = 0; i < table.size(); ++i) table[i] = DigitalStateChar(static_cast<std::uint16_t>(i));
+            return table;
+        }();
+        const long state = value >= 0.0 && value < 65536.0 && value == static_cast<double>(static_cast<int>(value))
+                               ? static_cast<long>(value)
+                               : std::lround(value);
+        const int width = p.widths[kWaveformY];
+        const std::size_t at = row.size(), pad = width > 1 ? static_cast<std::size_t>(width) - 1 : 0;
+        row.resize(at + pad + 2, ' ');
+        row[at + pad] = letters[static_cast<std::size_t>(state & 0x1FF)];
+        return;
+    }
     if (axis == kWaveformY && p.curve->digital) {
         const int width = p.widths[static_cast<std::size_t>(axis)];
-        if (!IsBusCurve(*p.curve)) {
-            // A state letter: a long run prints millions of them. A stored state is a whole
-            // number, read without the library's rounding.
-            const long state = value >= 0.0 && value < 65536.0 && value == static_cast<double>(static_cast<int>(value))
-                                   ? static_cast<long>(value)
-                                   : std::lround(value);
-            const std::size_t at = row.size(), pad = width > 1 ? static_cast<std::size_t>(width) - 1 : 0;
-            row.resize(at + pad + 2, ' ');
-            row[at + pad] = DigitalStateChar(static_cast<std::uint16_t>(state & 0x1FF));
-            return;
-        }
         // A bus value (HEX, BIN, ...) in its base.
         const std::string text = FormatDigitalValueText(*p.curve, value);
         if (static_cast<int>(text.size()) < width) row.append(static_cast<std::size_t>(width) - text.size(), ' ');
