@@ -175,6 +175,9 @@ void PlaceCursor(WaveformSlotValues& list, std::size_t k, std::size_t offset, st
 // starts at 0).
 std::uint8_t CompactStretchCode(WaveformSlotValues& list, std::int32_t point)
 {
+    // The rows of a table read a state again and again within the stretch the last read found,
+    // which no mark lies inside.
+    if (list.cursorOffset != 0 && point >= list.cursorStart && point < list.cursorNext) return list.cursorCode;
     const auto marks = list.markStarts.size();
     const std::size_t nextMark = list.cursor / kStretchMarkSpacing + 1;
     const bool cursorSet = list.cursorOffset != 0;
@@ -987,13 +990,6 @@ double GetWaveformValue(WaveformStore& store, int slot, std::int32_t point)
 void MoveLastSweepValue(WaveformStore& store, std::int32_t point, double sweep)
 {
     SetWaveformValue(store, 0, point, sweep);
-}
-
-int SlotReadAs(const WaveformStore& store, int slot)
-{
-    if (slot <= 0 || slot >= static_cast<int>(store.slotValues.size())) return slot;
-    const WaveformSlotValues& values = store.slotValues[static_cast<std::size_t>(slot)];
-    return values.kind == kSlotFollowsSweep && values.starts.empty() ? 0 : slot;
 }
 
 double GetCurveRunValue(WaveformStore& store, int slot, const CurveRecord& curve, int offset, int run)

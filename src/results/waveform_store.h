@@ -158,8 +158,13 @@ inline void DropCurveHeldPoint(WaveformStore& store, CurveRecord& curve)
 // step read between the stretch's first point and the new sweep value is the same.
 void MoveLastSweepValue(WaveformStore& store, std::int32_t point, double sweep);
 // The slot whose values a slot holds: 0 for a digital curve's X that holds slot 0's value at
-// every point, else the slot itself.
-int SlotReadAs(const WaveformStore& store, int slot);
+// every point, else the slot itself. Asked for every cell of a printed table.
+inline int SlotReadAs(const WaveformStore& store, int slot)
+{
+    if (slot <= 0 || slot >= static_cast<int>(store.slotValues.size())) return slot;
+    const WaveformSlotValues& values = store.slotValues[static_cast<std::size_t>(slot)];
+    return values.kind == kSlotFollowsSweep && values.starts.empty() ? 0 : slot;
+}
 // The value at the run's first point plus offset.
 double GetCurveRunValue(WaveformStore& store, int slot, const CurveRecord& curve, int offset, int run);
 // Points of the curve in the run being filled.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analog/run_control.h"
+#include "core/batch_heap.h"
 #include "ui/window_record.h"
 #include "private_tmp.h"
 #include "results/curve_record.h"
@@ -173,6 +174,51 @@ TEST_F(WaveformStoreTest, APrintedDigitalRunReadsBackEveryTimeAsStored)
     EXPECT_EQ(GetWaveformValue(plot.store, state.storeSlots[0], 1500), times[1500]);
     EXPECT_EQ(GetWaveformValue(plot.store, 0, n), 0.0);
     EXPECT_EQ(GetWaveformValue(plot.store, 0, -1), 0.0);
+}
+
+// The time column of a long printed run grows by a point at every accepted time point. In a
+// batch process it is never moved to grow (each move faults in fresh pages to copy the old
+// ones); a window session, whose stores come and go run after run, keeps a vector's growth.
+TEST_F(WaveformStoreTest, ABatchRunsPrintedTimeColumnGrowsInPlace)
+{
+    // Points of a long digital run; how often the column moved to grow.
+    const auto run = [](int points) {
+        PlotRecord plot;
+        CurveRecord& state = AddCurve(plot, 'T');
+        state.digital = 1;
+        state.printAxis[1].print = true;
+        EXPECT_EQ(CreateWaveformStore(plot, kWindowAnalysis, 0, 1, true), 0);
+        RewindWaveformStore(plot);
+        const std::vector<std::uint8_t>& column = plot.store.slotValues.at(0).stream;
+        int moves = 0;
+        const std::uint8_t* at = nullptr;
+        double t = 0.0;
+        for (int i = 0; i < points; ++i) {
+            EXPECT_EQ(AdvanceCurvePoint(plot.store, state), 1);
+            t += i % 3 == 0 ? 5e-9 : 4.5e-8;
+            StoreCurvePoint(plot.store, state, i, t, i % 2, t);
+            if (!column.empty() && column.data() != at) {
+                if (at) ++moves;
+                at = column.data();
+            }
+        }
+        return std::pair{moves, column.capacity()};
+    };
+    constexpr int kPoints = 100000;
+    // A window session: the vector's own growth, never far ahead of the points.
+    const auto [windowMoves, windowCapacity] = run(kPoints);
+    EXPECT_GT(windowMoves, 5);
+    EXPECT_LT(windowCapacity, std::size_t{4} << 20);
+    // A batch process, in a child of its own: the heap stays the window session's here. The
+    // sanitizer builds keep the vector's growth there too.
+    EXPECT_EXIT(
+        {
+            AllowBatchHeap();
+            const auto [moves, capacity] = run(kPoints);
+            std::_Exit(BatchHeapAllowed() ? (moves == 0 && capacity >= (std::size_t{4} << 20) ? 0 : 1)
+                                          : (moves > 5 ? 0 : 2));
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A digital state holds over many points: its curve keeps the changes, and its X (the run's
