@@ -181,8 +181,12 @@ TEST_F(WaveformStoreTest, APrintedDigitalRunReadsBackEveryTimeAsStored)
 // ones); a window session, whose stores come and go run after run, keeps a vector's growth.
 TEST_F(WaveformStoreTest, ABatchRunsPrintedTimeColumnGrowsInPlace)
 {
-    // Points of a long digital run; how often the column moved to grow.
-    const auto run = [](int points) {
+    // Points of a long digital run; how often the column moved to grow, and its room at the end.
+    struct Growth {
+        int moves = 0;
+        std::size_t capacity = 0;
+    };
+    static const auto run = [] {
         PlotRecord plot;
         CurveRecord& state = AddCurve(plot, 'T');
         state.digital = 1;
@@ -190,35 +194,35 @@ TEST_F(WaveformStoreTest, ABatchRunsPrintedTimeColumnGrowsInPlace)
         EXPECT_EQ(CreateWaveformStore(plot, kWindowAnalysis, 0, 1, true), 0);
         RewindWaveformStore(plot);
         const std::vector<std::uint8_t>& column = plot.store.slotValues.at(0).stream;
-        int moves = 0;
+        Growth growth;
         const std::uint8_t* at = nullptr;
         double t = 0.0;
-        for (int i = 0; i < points; ++i) {
+        for (int i = 0; i < 100000; ++i) {
             EXPECT_EQ(AdvanceCurvePoint(plot.store, state), 1);
             t += i % 3 == 0 ? 5e-9 : 4.5e-8;
             StoreCurvePoint(plot.store, state, i, t, i % 2, t);
             if (!column.empty() && column.data() != at) {
-                if (at) ++moves;
+                if (at) ++growth.moves;
                 at = column.data();
             }
         }
-        return std::pair{moves, column.capacity()};
+        growth.capacity = column.capacity();
+        return growth;
     };
-    constexpr int kPoints = 100000;
+    constexpr std::size_t kReserved = std::size_t{4} << 20;
     // A window session: the vector's own growth, never far ahead of the points.
-    const auto [windowMoves, windowCapacity] = run(kPoints);
-    EXPECT_GT(windowMoves, 5);
-    EXPECT_LT(windowCapacity, std::size_t{4} << 20);
-    // A batch process, in a child of its own: the heap stays the window session's here. The
-    // sanitizer builds keep the vector's growth there too.
-    EXPECT_EXIT(
-        {
-            AllowBatchHeap();
-            const auto [moves, capacity] = run(kPoints);
-            std::_Exit(BatchHeapAllowed() ? (moves == 0 && capacity >= (std::size_t{4} << 20) ? 0 : 1)
-                                          : (moves > 5 ? 0 : 2));
-        },
-        ::testing::ExitedWithCode(0), "");
+    const Growth window = run();
+    EXPECT_GT(window.moves, 5);
+    EXPECT_LT(window.capacity, kReserved);
+    // A batch process, in a child of its own, so that the heap stays the window session's here.
+    // The sanitizer builds keep the vector's growth there too.
+    const auto batch = [] {
+        AllowBatchHeap();
+        const Growth g = run();
+        if (!BatchHeapAllowed()) return g.moves > 5 ? 0 : 2;
+        return g.moves == 0 && g.capacity >= kReserved ? 0 : 1;
+    };
+    EXPECT_EXIT(std::_Exit(batch()), ::testing::ExitedWithCode(0), "");
 }
 
 // A digital state holds over many points: its curve keeps the changes, and its X (the run's
