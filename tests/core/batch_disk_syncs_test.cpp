@@ -90,12 +90,14 @@ TEST(BatchDiskSyncs, EachOutputIsMadeOnceAndAMissingLibrarySearchedForOnceAJob)
     for (std::string line; std::getline(log, line);) {
         if (line.find("libmvec") != std::string::npos) ++vectorMaths;
         if (line.find("O_TMPFILE") != std::string::npos) ++made;
-        else if (line.find("\"" + dir.string() + "\"") != std::string::npos && line.find("O_DIRECTORY") != std::string::npos)
+        // A folder read (the folder opened to sync it is not one).
+        else if (line.find("\"" + dir.string() + "\"") != std::string::npos && line.find("O_NONBLOCK|O_CLOEXEC|O_DIRECTORY") != std::string::npos)
             ++folderSearches;
     }
     EXPECT_EQ(made, 3) << "a.TNO, b.TNO and jobs.DOC\n" << ReadAll(dir / "opens.log");
-    // Each job: its output's folder (for stale temporaries), NOM.LIB, and the definitions file.
-    EXPECT_LE(folderSearches, 3 * 2) << ReadAll(dir / "opens.log");
+    // Two for the batch (the settings file, the statistics file's stale temporaries), and three for
+    // each job: its output's stale temporaries, NOM.LIB, and the definitions file.
+    EXPECT_LE(folderSearches, 2 + 3 * 2) << ReadAll(dir / "opens.log");
     // The vector maths serve BSIM3 devices only: a run without one does not load them.
     EXPECT_EQ(vectorMaths, 0) << ReadAll(dir / "opens.log");
     std::filesystem::remove_all(dir);
