@@ -138,7 +138,12 @@ int StartAnalysis(int kind)
     int result = BuildCircuitForAnalysis();
     if (result == 0) {
         AnalogSolver().order = 1;
-        OpenNumericOutputFile();
+        // A batch run's own run writes the file anew at once: what the start writes (model
+        // warnings) reaches the disk only if the start fails and the file is kept.
+        if (Settings().batchRun)
+            HoldNumericOutput();
+        else
+            OpenNumericOutputFile();
         if (DeviceServices().setCircuitTemperature)
             result = DeviceServices().setCircuitTemperature(kNominalTemperature);
         if (result == 0 && (kind == kAnalysisAc || kind == kAnalysisDc) && rc.probeState != kProbeNone)

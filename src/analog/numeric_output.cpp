@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -439,6 +440,48 @@ void ResetNumericOutputForTests()
     NumericOutput() = NumericOutputState{};
 }
 
+namespace {
+
+void StartNumericOutput(int unit)
+{
+    Analog().numericOutputUnit = unit;
+    Analog().outputPageWidth = GlobalOptions().values.width;
+    NumericOutput().headerWritten = false;
+    NumericOutput().captionWritten = false;
+    NumericOutput().rowsWritten = false;
+}
+
+// The held text of the unit as a file in the unit's place: a replacing unit holding the same
+// bytes. False when the file cannot be made; the held output is then lost, as an output whose
+// file could not be opened is.
+void DropHeldOutput(int unit)
+{
+    NumericOutputState& output = NumericOutput();
+    if (FileUnit* slot = GetFileUnit(unit); slot && slot->stream && output.heldStream == slot->stream.get()) *slot = FileUnit{};
+    output.heldStream = nullptr;
+    std::free(output.heldText);
+    output.heldText = nullptr;
+    output.heldLength = 0;
+}
+
+bool WriteHeldOutput(int unit)
+{
+    NumericOutputState& output = NumericOutput();
+    FileUnit* slot = GetFileUnit(unit);
+    const std::string name = slot->name;
+    const int lastError = slot->lastError;
+    // Closing the memory stream sets the text and its length.
+    *slot = FileUnit{};
+    output.heldStream = nullptr;
+    const std::string text(output.heldText ? output.heldText : "", output.heldLength);
+    DropHeldOutput(unit);
+    if (lastError != 0 || CreateReplacingUnit(name, unit) != 0) return false;
+    WriteUnitBytes(unit, text);
+    return true;
+}
+
+}  // namespace
+
 int OpenNumericOutputFile()
 {
     CloseNumericOutputUnit();
@@ -447,11 +490,28 @@ int OpenNumericOutputFile()
     const std::string name = MakeAnalysisFileName(RunControl().circuitWindow, "NO");
     const int result = CreateReplacingUnit(name, unit);
     if (result != 0) return result;
-    Analog().numericOutputUnit = unit;
-    Analog().outputPageWidth = GlobalOptions().values.width;
-    NumericOutput().headerWritten = false;
-    NumericOutput().captionWritten = false;
-    NumericOutput().rowsWritten = false;
+    StartNumericOutput(unit);
+    return 0;
+}
+
+int HoldNumericOutput()
+{
+    CloseNumericOutputUnit();
+    const int unit = FindFreeUnit();
+    if (unit < 0) return kMsgInsufficientMemory;
+    NumericOutputState& output = NumericOutput();
+    std::FILE* stream = open_memstream(&output.heldText, &output.heldLength);
+    if (stream == nullptr) return kMsgInsufficientMemory;
+    output.held = true;
+    output.heldStream = stream;
+    FileUnit& slot = *GetFileUnit(unit);
+    slot = FileUnit{};
+    slot.stream.reset(stream);
+    slot.mode = kUnitWriting;
+    slot.name = MakeAnalysisFileName(RunControl().circuitWindow, "NO");
+    // Written as the file would be, line ends and all.
+    slot.crlfLineEnds = true;
+    StartNumericOutput(unit);
     return 0;
 }
 
@@ -459,6 +519,14 @@ void CloseNumericOutputUnit(bool keep)
 {
     const int unit = Analog().numericOutputUnit;
     if (unit < 0) return;
+    if (NumericOutput().held) {
+        NumericOutput().held = false;
+        if (!keep || !WriteHeldOutput(unit)) {
+            DropHeldOutput(unit);
+            Analog().numericOutputUnit = -1;
+            return;
+        }
+    }
     const FileUnit* slot = GetFileUnit(unit);
     const std::string name = slot->name;
     Analog().numericOutputUnit = -1;

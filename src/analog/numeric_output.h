@@ -4,6 +4,8 @@
 // after each run (interpolated at the print points of a transient or DC run, the stored points of
 // an AC run), and its removal at the end of the analysis when nothing was written.
 #include <string>
+#include <cstddef>
+#include <cstdio>
 
 namespace kq5 {
 
@@ -23,6 +25,11 @@ struct NumericOutputState {
     bool headerWritten = false;  // the header of the file now open is written
     bool captionWritten = false; // the temperature caption of the case is written
     bool rowsWritten = false;    // the file now open holds printed rows
+    // A held output is written to memory and put on disk only if it is kept (HoldNumericOutput).
+    bool held = false;
+    std::FILE* heldStream = nullptr;
+    char* heldText = nullptr;
+    std::size_t heldLength = 0;
 };
 
 NumericOutputState& NumericOutput();
@@ -31,6 +38,9 @@ void ResetNumericOutputForTests();
 // Opens the analysis's numeric output file for writing on a free unit, named after the circuit
 // window's file with "TADF"[kind] and "NO". 0, or the open error (the unit is then -1).
 int OpenNumericOutputFile();
+// Opens the numeric output as OpenNumericOutputFile does, but in memory: the file is made only
+// when the output is kept at its close (a batch analysis's start, whose run writes the file anew).
+int HoldNumericOutput();
 // Closes the numeric output unit, if open. What was written takes the old file's place only when
 // it is kept: a run that failed, or a start that wrote nothing, leaves the old file as it was.
 void CloseNumericOutputUnit(bool keep = true);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "platform/disk_file_names.h"
@@ -49,7 +50,37 @@ std::string FindEntryCaseBlind(const std::string& directory, std::string_view co
     return *std::min_element(matches.begin(), matches.end());
 }
 
+struct LookupMemo {
+    int depth = 0;
+    std::map<std::string, std::string, std::less<>> answers;
+};
+
+LookupMemo& Memo()
+{
+    static LookupMemo memo;
+    return memo;
+}
+
+std::string ResolveUnremembered(std::string_view name);
+
 }  // namespace
+
+FileLookupScope::FileLookupScope() { ++Memo().depth; }
+
+FileLookupScope::~FileLookupScope()
+{
+    if (--Memo().depth == 0) Memo().answers.clear();
+}
+
+std::string ResolveFilePath(std::string_view name)
+{
+    LookupMemo& memo = Memo();
+    if (memo.depth == 0) return ResolveUnremembered(name);
+    if (auto known = memo.answers.find(name); known != memo.answers.end()) return known->second;
+    std::string answer = ResolveUnremembered(name);
+    memo.answers.emplace(std::string(name), answer);
+    return answer;
+}
 
 std::string ToNativeSeparators(std::string_view name)
 {
@@ -58,7 +89,9 @@ std::string ToNativeSeparators(std::string_view name)
     return out;
 }
 
-std::string ResolveFilePath(std::string_view name)
+namespace {
+
+std::string ResolveUnremembered(std::string_view name)
 {
     std::string path = ToNativeSeparators(win::ExistingDiskFileName(ToNativeSeparators(name)));
     if (path.empty() || PathExists(path)) return path;
@@ -87,6 +120,8 @@ std::string ResolveFilePath(std::string_view name)
     }
     return resolved;
 }
+
+}  // namespace
 
 std::FILE* OpenResolvedFile(std::string_view name, const char* mode)
 {

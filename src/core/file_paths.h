@@ -19,6 +19,17 @@ std::string ToNativeSeparators(std::string_view name);
 // is everything after it, so a file about to be created lands beside its real siblings.
 std::string ResolveFilePath(std::string_view name);
 
+// While one lives, ResolveFilePath answers a name it was asked before from memory: for one search
+// that asks after the same file several times (a missing library in each place it may be) and
+// makes, renames or removes no file meanwhile. Scopes may nest; the outermost one forgets.
+class FileLookupScope {
+public:
+    FileLookupScope();
+    ~FileLookupScope();
+    FileLookupScope(const FileLookupScope&) = delete;
+    FileLookupScope& operator=(const FileLookupScope&) = delete;
+};
+
 // Opens the resolved path with fopen; null with errno set when that fails.
 std::FILE* OpenResolvedFile(std::string_view name, const char* mode);
 

@@ -13,6 +13,8 @@
 // Which product of a sum the compiler fuses follows the order of the statements here: moving a
 // statement, with its expression and its uses unchanged, can change a slope in the last bit and
 // with it the printed results. Keep the order of the arithmetic as it stands.
+#include <dlfcn.h>
+
 #include <cmath>
 
 #include "devices/bsim3_eval.h"
@@ -30,13 +32,6 @@
 
 #include "devices/bsim3_eval_body.h"
 
-// The AVX2 forms of exp and log of the C library's vector maths library (libmvec): four
-// arguments in, four results out, each within a few units in the last place.
-extern "C" {
-double __attribute__((vector_size(32))) _ZGVdN4v_exp(double __attribute__((vector_size(32))) x);
-double __attribute__((vector_size(32))) _ZGVdN4v_log(double __attribute__((vector_size(32))) x);
-}
-
 namespace kq5 {
 
 namespace {
@@ -44,6 +39,39 @@ namespace {
 using V = double __attribute__((vector_size(32)));
 using Mask = long long __attribute__((vector_size(32)));
 constexpr int kLanes = 4;
+
+// The AVX2 forms of exp and log of the C library's vector maths library (libmvec): four
+// arguments in, four results out, each within a few units in the last place. The library is
+// opened when a BSIM3 device is first evaluated, not at every start of the program: loading it
+// costs a short batch run that has no such device about a millisecond.
+using VectorFunction = V (*)(V);
+struct VectorMaths {
+    VectorFunction exp = nullptr, log = nullptr;
+};
+
+V LaneByLaneExp(V x) { return V{std::exp(x[0]), std::exp(x[1]), std::exp(x[2]), std::exp(x[3])}; }
+V LaneByLaneLog(V x) { return V{std::log(x[0]), std::log(x[1]), std::log(x[2]), std::log(x[3])}; }
+
+VectorMaths OpenVectorMaths()
+{
+    VectorMaths maths;
+    if (void* library = ::dlopen("libmvec.so.1", RTLD_NOW | RTLD_LOCAL)) {
+        maths.exp = reinterpret_cast<VectorFunction>(::dlsym(library, "_ZGVdN4v_exp"));
+        maths.log = reinterpret_cast<VectorFunction>(::dlsym(library, "_ZGVdN4v_log"));
+    }
+    // Without the library (a C library other than glibc's) the scalar functions serve.
+    if (!maths.exp || !maths.log) maths = {LaneByLaneExp, LaneByLaneLog};
+    return maths;
+}
+
+const VectorMaths& Maths()
+{
+    static const VectorMaths maths = OpenVectorMaths();
+    return maths;
+}
+
+V VectorExp(V x) { return Maths().exp(x); }
+V VectorLog(V x) { return Maths().log(x); }
 
 V Broadcast(double x) { return V{x, x, x, x}; }
 
@@ -163,13 +191,13 @@ auto Pick(Mask m, Yes&& yes, No&& no) -> decltype(yes())
 template <class T>
 T ExpWhere(const T& x, Mask m)
 {
-    const V e = Select(m, _ZGVdN4v_exp(Select(m, x.v, V{})), V{});
+    const V e = Select(m, VectorExp(Select(m, x.v, V{})), V{});
     return Chain(x, e, e);
 }
 D4 LogWhere(const D4& x, Mask m)
 {
     const V in = Select(m, x.v, Broadcast(1.0));
-    return Chain(x, Select(m, _ZGVdN4v_log(in), V{}), Select(m, 1.0 / in, V{}));
+    return Chain(x, Select(m, VectorLog(in), V{}), Select(m, 1.0 / in, V{}));
 }
 template <class T>
 T RaiseKeepingSlope(T x, double floor)
@@ -328,7 +356,7 @@ void EvaluateBsim3JunctionsLanes(const Bsim3Size* const* devices, MosfetLoadValu
         if (Any(exponential)) {
             V x = forward / vt;
             x = Select(x < -150.0, Broadcast(-150.0), Select(x > 150.0, Broadcast(150.0), x));
-            e = Select(exponential, _ZGVdN4v_exp(Select(exponential, x, V{})), one);
+            e = Select(exponential, VectorExp(Select(exponential, x, V{})), one);
         }
         const V conducting = isat * e / vt + gmin;
         return Side{Select(none, gmin * v, Select(blocked, gmin * v - isat, isat * (e - 1.0) + gmin * forward)),
@@ -363,7 +391,7 @@ void EvaluateBsim3JunctionsLanes(const Bsim3Size* const* devices, MosfetLoadValu
                 const V arg = 1.0 - v / pbPart;
                 const Mask root = m == 0.5, power = used & ~root;
                 V sarg = one;
-                if (Any(power)) sarg = Select(power, _ZGVdN4v_exp(-m * _ZGVdN4v_log(Select(power, arg, one))), sarg);
+                if (Any(power)) sarg = Select(power, VectorExp(-m * VectorLog(Select(power, arg, one))), sarg);
                 if (Any(used & root))
                     sarg = Select(used & root, 1.0 / __builtin_ia32_sqrtpd256(Select(used & root, arg, one)), sarg);
                 qr = Select(used, qr + pbPart * c0 * (1.0 - arg * sarg) / (1.0 - m), qr);

@@ -256,10 +256,14 @@ int ReadDefinitionLines(int unit)
 
 int ReadDefaultDefinitionsFile()
 {
-    const std::string path = ResolveFilePath(MakeDefaultDefinitionsPath());
-    std::FILE* probe = OpenResolvedFile(path, "rb");
-    if (!probe) return 0;  // no definitions file is not an error
-    std::fclose(probe);
+    std::string path;
+    {
+        const FileLookupScope lookup;
+        path = ResolveFilePath(MakeDefaultDefinitionsPath());
+        std::FILE* probe = OpenResolvedFile(path, "rb");
+        if (!probe) return 0;  // no definitions file is not an error
+        std::fclose(probe);
+    }
     const int unit = FindFreeUnit();
     if (unit < 0) return FlagCircuitBuildOutOfMemory();
     int rc = OpenUnit(path, unit);

@@ -401,6 +401,9 @@ std::string ResolveLibraryPath(std::string_view name, std::string_view besideFil
         if (c != '"') trimmed += c;
     Trim(trimmed);
     if (trimmed.empty()) trimmed = "NOM.LIB";
+    // One search: a library that is not beside the circuit is looked for there once, not once for
+    // each question asked about it.
+    const FileLookupScope lookup;
     std::string path;
     // A relative name, folders and all, is taken from the naming file's folder first, so that a
     // kit's files find each other wherever the program was started.

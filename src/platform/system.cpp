@@ -1,11 +1,12 @@
 // System queries: module path, clock, version and keyboard answers, memory, metrics, colours.
 #include "platform/system.h"
 
+#include <fcntl.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/backend.h"
 #include "platform/gdi_objects.h"
@@ -94,14 +95,22 @@ void GlobalMemoryStatus(MEMORYSTATUS* status) {
         status->dwTotalPageFile = static_cast<std::size_t>(si.totalswap) * si.mem_unit;
         status->dwAvailPageFile = static_cast<std::size_t>(si.freeswap) * si.mem_unit;
     }
-    // MemAvailable counts reclaimable caches, which is what "available" means to a user.
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::size_t kb = 0;
-    std::string unit;
-    while (meminfo >> key >> kb) {
-        std::getline(meminfo, unit);
-        if (key == "MemAvailable:") status->dwAvailPhys = kb * 1024;
+    // MemAvailable counts reclaimable caches, which is what "available" means to a user. Read
+    // with plain calls: a short batch run asks once, and would otherwise start up the stream
+    // library's locale for it.
+    if (const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC); fd >= 0) {
+        char text[8192];
+        std::size_t length = 0;
+        for (ssize_t got; length < sizeof text - 1 && (got = ::read(fd, text + length, sizeof text - 1 - length)) > 0;)
+            length += static_cast<std::size_t>(got);
+        ::close(fd);
+        text[length] = '\0';
+        constexpr char kKey[] = "\nMemAvailable:";
+        if (const char* found = std::strstr(text, kKey)) {
+            char* end = nullptr;
+            const unsigned long long kb = std::strtoull(found + sizeof kKey - 1, &end, 10);
+            if (end != found + sizeof kKey - 1) status->dwAvailPhys = static_cast<std::size_t>(kb) * 1024;
+        }
     }
     if (status->dwTotalPhys > 0)
         status->dwMemoryLoad = static_cast<DWORD>(100 - (status->dwAvailPhys * 100) / status->dwTotalPhys);

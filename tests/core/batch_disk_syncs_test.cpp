@@ -63,5 +63,45 @@ TEST(BatchDiskSyncs, EveryOutputIsSyncedBeforeItsRenameAndTheFolderOnceForTheWho
     std::filesystem::remove_all(dir);
 }
 
+// The files a short job makes and the folder searches it does are most of what it costs beside
+// starting the program: each output is made once, and a library missing from the circuit's folder
+// is searched for there once a job, not once for each question about it; libraries that only some
+// circuits need are not loaded for the others.
+TEST(BatchDiskSyncs, EachOutputIsMadeOnceAndAMissingLibrarySearchedForOnceAJob)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    ASSERT_EQ(std::system("strace -V > /dev/null 2>&1"), 0) << "strace is needed to watch the program's files";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kq5-batch-files-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"a", "b"})
+        std::ofstream(dir / (std::string(name) + ".cir")) << "deck " << name
+                                                          << "\nV1 1 0 DC 1\nR1 1 0 1K\n.TRAN 1US 10US\n.PRINT TRAN V(1)\n.END\n";
+    std::ofstream(dir / "jobs.txt") << "a.cir /T\nb.cir /T\n";
+
+    const std::string command = "cd '" + dir.string() + "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -e trace=openat -o opens.log '" +
+                                test::ProgramPath().string() + "' /ROOT:'" + dir.string() + "' @jobs.txt > run.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(dir / "run.log");
+    for (const char* name : {"a.TNO", "b.TNO"}) EXPECT_FALSE(test::TableRows(ReadAll(dir / name)).empty()) << name;
+
+    int made = 0, folderSearches = 0, vectorMaths = 0;
+    std::istringstream log(ReadAll(dir / "opens.log"));
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("libmvec") != std::string::npos) ++vectorMaths;
+        if (line.find("O_TMPFILE") != std::string::npos) ++made;
+        // A folder read (the folder opened to sync it is not one).
+        else if (line.find("\"" + dir.string() + "\"") != std::string::npos && line.find("O_NONBLOCK|O_CLOEXEC|O_DIRECTORY") != std::string::npos)
+            ++folderSearches;
+    }
+    EXPECT_EQ(made, 3) << "a.TNO, b.TNO and jobs.DOC\n" << ReadAll(dir / "opens.log");
+    // Two for the batch (the settings file, the statistics file's stale temporaries), and three for
+    // each job: its output's stale temporaries, NOM.LIB, and the definitions file.
+    EXPECT_LE(folderSearches, 2 + 3 * 2) << ReadAll(dir / "opens.log");
+    // The vector maths serve BSIM3 devices only: a run without one does not load them.
+    EXPECT_EQ(vectorMaths, 0) << ReadAll(dir / "opens.log");
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kq5
