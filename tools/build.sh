@@ -23,8 +23,6 @@ SETUP=()
 case "${CXX:-}" in *clang*) SETUP=(--clang) ;; esac
 bash tools/setup.sh "${SETUP[@]}"
 
-source tools/ccache_env.sh
-
 # The optimised build carries line tables and function names (-g1): backtraces, breakpoints and
 # stepping by line work, and it compiles in three quarters of the time of full debug information,
 # whose descriptions of every type and variable a user who only runs the program never reads.

@@ -9,7 +9,6 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   exit 2
 fi
 # The suites themselves (tools/build.sh builds only the program and its files).
-source tools/ccache_env.sh
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
