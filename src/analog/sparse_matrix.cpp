@@ -80,6 +80,7 @@ void FreeOrderingVectors(SparseMatrix& m)
     Release(m.markowitzCol);
     Release(m.markowitzProd);
     Release(m.productTree);
+    Release(m.candidateTree);
     m.productLeaves = 0;
     Release(m.activeInCol);
     Release(m.activeInRow);
@@ -720,6 +721,11 @@ bool MatrixRestoreKeptValues(SparseMatrix* matrix)
     });
     ResetAfterClear(m);
     return true;
+}
+
+void MatrixReloadInPlace(SparseMatrix* matrix)
+{
+    if (matrix) ResetAfterClear(*matrix);
 }
 
 void MatrixForgetKeptValues(SparseMatrix* matrix)
