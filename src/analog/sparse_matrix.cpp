@@ -686,6 +686,7 @@ void MatrixClear(SparseMatrix* matrix)
         std::memset(static_cast<void*>(first), 0, count * sizeof(MatrixElement));
     });
     for (SparseMatrix::HandedOutFillin& fillin : m.handedOutFillins) fillin.value = MatrixElement{};
+    ++m.wholeClears;
     ResetAfterClear(m);
 }
 

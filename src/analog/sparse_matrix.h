@@ -408,6 +408,10 @@ struct SparseMatrix {
     bool loadUnchanged = false;
     // Counts the factorisations that computed factors (not those that kept the present ones).
     std::uint64_t factorsMade = 0;
+    // Counts the clears that zeroed every value, and the absent or too small diagonals the
+    // diagonal pivot search met over all orderings.
+    std::uint64_t wholeClears = 0;
+    std::uint64_t unusableDiagonalsMet = 0;
     // The last real solve: its right-hand side and its solution in internal order, and the
     // factors it used. A Newton iteration of a linear circuit solves the same system again;
     // the same factors and the same right-hand side give the same solution, which is then

@@ -272,7 +272,10 @@ ElementNode* FindDiagonalPivotQuick(SparseMatrix& m, int step)
         if (i < step) break;
         if (i > m.size) i = step;
         ElementNode* d = m.diag[Ix(i)];
-        if (!d || ElementMagnitude(m, d) <= m.absThreshold) continue;
+        if (!d || ElementMagnitude(m, d) <= m.absThreshold) {
+            ++m.unusableDiagonalsMet;
+            continue;
+        }
 
         const std::int32_t product = prod[index];
         if (product == 1 && IsSafeProductOneDiagonal(m, d, i)) return d;

@@ -137,6 +137,8 @@ struct FrequencySplit {
     std::vector<double*> summed;
     std::uint64_t passLoad = 0;
     bool passHeld = false;
+    // Names the last clear that put the kept sums back; unique over all splits and matrices.
+    std::uint64_t keptEpoch = 0;
 
     void Reset() { *this = FrequencySplit(); }
     void MarkCall(bool needed, bool perOmega = false)
@@ -158,6 +160,7 @@ struct FrequencySplit {
 };
 
 FrequencySplit gSplit;
+std::uint64_t gKeptEpochs = 0;
 
 FrequencySplit& Split() { return gSplit; }
 
@@ -322,6 +325,16 @@ bool AcFrequencyFreeStampsKept()
     const AcStampState& s = AcStamps();
     return !s.firstPass && Split().active;
 }
+
+std::uint64_t AcKeptSumsEpoch()
+{
+    const AcStampState& s = AcStamps();
+    const FrequencySplit& f = Split();
+    if (s.firstPass || !f.active || !f.passHeld || !s.matrix || s.matrix->loadCount != f.passLoad) return 0;
+    return f.keptEpoch;
+}
+
+std::span<double* const> AcSummedTargets() { return Split().summed; }
 
 bool AcPassFollowsFromOmega()
 {
@@ -500,8 +513,11 @@ int LoadCircuitAc()
             MatrixReloadInPlace(s.matrix);
         } else {
             MatrixClear(s.matrix);
-            if (f.active)
+            f.keptEpoch = 0;
+            if (f.active) {
                 for (const auto& [target, value] : f.kept) *target = value;
+                f.keptEpoch = ++gKeptEpochs;
+            }
         }
     }
     f.passHeld = false;
