@@ -412,7 +412,14 @@ int SolvePairedPoints()
         !AcPassFollowsFromOmega() || s.matrix != st.matrix || !MatrixComplexPairReady(s.matrix))
         return -1;
     try {
-        if (!MatrixGatherComplexLoads(s.matrix, a.pairedLoads)) return -1;
+        const std::uint64_t epoch = AcKeptSumsEpoch();
+        if (epoch == 0 || epoch != a.pairedLoadsEpoch ||
+            !MatrixGatherComplexLoadsAt(s.matrix, a.pairedLoads, a.pairedVarying)) {
+            a.pairedLoadsEpoch = 0;
+            if (!MatrixGatherComplexLoads(s.matrix, a.pairedLoads)) return -1;
+            if (epoch != 0 && MatrixPlanEntriesOf(s.matrix, AcSummedTargets(), a.pairedVarying))
+                a.pairedLoadsEpoch = epoch;
+        }
         a.pairedRhs.assign(s.rhs.begin(), s.rhs.end());
         a.pairedSolution.resize(s.backupSolution.size());
     } catch (const std::bad_alloc&) {

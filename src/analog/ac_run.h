@@ -74,6 +74,10 @@ struct AcRunState {
     std::vector<double> pairedSolution;
     std::vector<double> pairedLoads;
     std::vector<double> pairedRhs;
+    // While the kept sums of this epoch stay in place, only these plan positions of the loads
+    // change from one pair to the next.
+    std::uint64_t pairedLoadsEpoch = 0;
+    std::vector<std::int32_t> pairedVarying;
 };
 
 AcRunState& AcRun();

@@ -1038,6 +1038,37 @@ bool MatrixGatherComplexLoads(const SparseMatrix* matrix, std::vector<double>& l
     return true;
 }
 
+bool MatrixPlanEntriesOf(const SparseMatrix* matrix, std::span<double* const> targets,
+                         std::vector<std::int32_t>& entries)
+{
+    if (!matrix) return false;
+    const FactorPlan& plan = matrix->plan;
+    try {
+        entries.clear();
+        for (std::size_t q = 0; q < plan.element.size(); ++q) {
+            MatrixElement* e = plan.element[q];
+            if (std::binary_search(targets.begin(), targets.end(), &e->real) ||
+                std::binary_search(targets.begin(), targets.end(), &e->imag))
+                entries.push_back(static_cast<std::int32_t>(q));
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool MatrixGatherComplexLoadsAt(const SparseMatrix* matrix, std::vector<double>& loads,
+                                std::span<const std::int32_t> entries)
+{
+    if (!matrix || loads.size() != 2 * matrix->plan.element.size()) return false;
+    MatrixElement* const* element = matrix->plan.element.data();
+    for (const std::int32_t q : entries) {
+        loads[2 * Ix(q)] = element[q]->real;
+        loads[2 * Ix(q) + 1] = element[q]->imag;
+    }
+    return true;
+}
+
 int sparse_internal::FactorComplexPair(SparseMatrix& m, const double* loads, const double* rhsFirst,
                                        const double* rhsSecond)
 {

@@ -44,6 +44,14 @@ bool MatrixComplexPairReady(SparseMatrix* matrix);
 // The complex values loaded into the matrix, in the order the pair factorisation reads them;
 // false when out of memory.
 bool MatrixGatherComplexLoads(const SparseMatrix* matrix, std::vector<double>& loads);
+// The plan positions whose element holds one of targets (ascending addresses of real or
+// imaginary parts); false when out of memory.
+bool MatrixPlanEntriesOf(const SparseMatrix* matrix, std::span<double* const> targets,
+                         std::vector<std::int32_t>& entries);
+// Gathers the loads of those plan positions only, the others being as gathered before; false
+// (nothing done) when the loads were not gathered for this plan.
+bool MatrixGatherComplexLoadsAt(const SparseMatrix* matrix, std::vector<double>& loads,
+                                std::span<const std::int32_t> entries);
 
 // Chooses per column between the scatter-gather and the pointer-table refactorisation;
 // nothing when already done for this order.

@@ -80,6 +80,7 @@ void FreeOrderingVectors(SparseMatrix& m)
     Release(m.markowitzCol);
     Release(m.markowitzProd);
     Release(m.productTree);
+    Release(m.candidateTree);
     m.productLeaves = 0;
     Release(m.activeInCol);
     Release(m.activeInRow);
@@ -685,6 +686,7 @@ void MatrixClear(SparseMatrix* matrix)
         std::memset(static_cast<void*>(first), 0, count * sizeof(MatrixElement));
     });
     for (SparseMatrix::HandedOutFillin& fillin : m.handedOutFillins) fillin.value = MatrixElement{};
+    ++m.wholeClears;
     ResetAfterClear(m);
 }
 
@@ -720,6 +722,11 @@ bool MatrixRestoreKeptValues(SparseMatrix* matrix)
     });
     ResetAfterClear(m);
     return true;
+}
+
+void MatrixReloadInPlace(SparseMatrix* matrix)
+{
+    if (matrix) ResetAfterClear(*matrix);
 }
 
 void MatrixForgetKeptValues(SparseMatrix* matrix)

@@ -321,6 +321,11 @@ struct SparseMatrix {
     // on), which the pivot searches descend instead of walking every position.
     std::vector<std::int32_t> productTree;
     std::int32_t productLeaves = 0;
+    // The same over the positions whose diagonal could be a pivot (present and above the
+    // absolute threshold); the others' leaves lie above every product. The diagonal search
+    // descends it, so that zero diagonals (those of inductors and sources while the circuit is
+    // real) are not met again at every step.
+    std::vector<std::int32_t> candidateTree;
     // While the old order is reused: per column the link to its first element at or below the
     // current step, per row the link to its first element at or right of it.
     std::vector<ElementLink*> activeInCol;
@@ -403,6 +408,10 @@ struct SparseMatrix {
     bool loadUnchanged = false;
     // Counts the factorisations that computed factors (not those that kept the present ones).
     std::uint64_t factorsMade = 0;
+    // Counts the clears that zeroed every value, and the absent or too small diagonals the
+    // diagonal pivot search met over all orderings.
+    std::uint64_t wholeClears = 0;
+    std::uint64_t unusableDiagonalsMet = 0;
     // The last real solve: its right-hand side and its solution in internal order, and the
     // factors it used. A Newton iteration of a linear circuit solves the same system again;
     // the same factors and the same right-hand side give the same solution, which is then
@@ -511,6 +520,10 @@ void MatrixKeepValues(SparseMatrix* matrix);
 bool MatrixRestoreKeptValues(SparseMatrix* matrix);
 // Drops the kept values.
 void MatrixForgetKeptValues(SparseMatrix* matrix);
+// Does what MatrixClear does except zeroing the values: for a caller that has zeroed every value
+// it adds to itself and relies on the others still holding what it put there (the load count
+// has not moved since).
+void MatrixReloadInPlace(SparseMatrix* matrix);
 // The caller vouches that no value changed since the last factorisation: when that one was a
 // real refactorisation that succeeded (its factors were computed from the values the elements
 // hold), the next MatrixFactor keeps its factors without comparing the values, and the answer

@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #if defined(__GLIBC__)
@@ -19,22 +20,48 @@ inline std::size_t Ix(int i)
     return static_cast<std::size_t>(i);
 }
 
+// A leaf of a minimum tree takes value; its ancestors take the new minimum.
+void SetLeaf(std::vector<std::int32_t>& tree, std::size_t leaves, int i, std::int32_t value)
+{
+    std::int32_t* node0 = tree.data();
+    std::size_t node = leaves + Ix(i);
+    node0[node] = value;
+    for (node >>= 1; node > 0; node >>= 1) {
+        const std::int32_t smaller = std::min(node0[2 * node], node0[2 * node + 1]);
+        if (node0[node] == smaller) break;
+        node0[node] = smaller;
+    }
+}
+
+// Above every product, which a search bound never reaches.
+constexpr std::int32_t kNoCandidate = std::numeric_limits<std::int32_t>::max();
+static_assert(kNoCandidate > kMaxMarkowitzProduct);
+
+// Leaf i of the candidate tree: the product, when the diagonal there could be a pivot.
+std::int32_t CandidateLeaf(const SparseMatrix& m, int i, std::int32_t product)
+{
+    const ElementNode* d = m.diag[Ix(i)];
+    return d && !(ElementMagnitude(m, d) <= m.absThreshold) ? product : kNoCandidate;
+}
+
+// Position i's diagonal or its product changed: its candidate leaf follows.
+void RefreshCandidate(SparseMatrix& m, int i)
+{
+    if (!m.orderingByLabels || i < 1 || i > m.size) return;
+    SetLeaf(m.candidateTree, Ix(m.productLeaves), i, CandidateLeaf(m, i, m.markowitzProd[Ix(i)]));
+}
+
 // The products kept in a minimum tree while an ordering runs, so that a search finds the next
 // product not above a bound in logarithmic time instead of walking every remaining position.
 // Leaf i holds markowitzProd[i]; every write to a product inside an ordering goes through
-// SetProduct.
+// SetProduct. The candidate tree follows it, and also every change of a diagonal: the
+// elimination changes only diagonals in the pivot's column, whose products are set after it.
 void SetProduct(SparseMatrix& m, int i, std::int32_t value)
 {
     m.markowitzProd[Ix(i)] = value;
     if (!m.orderingByLabels) return;
-    std::int32_t* tree = m.productTree.data();
-    std::size_t node = Ix(m.productLeaves) + Ix(i);
-    tree[node] = value;
-    for (node >>= 1; node > 0; node >>= 1) {
-        const std::int32_t smaller = std::min(tree[2 * node], tree[2 * node + 1]);
-        if (tree[node] == smaller) break;
-        tree[node] = smaller;
-    }
+    SetLeaf(m.productTree, Ix(m.productLeaves), i, value);
+    RefreshCandidate(m, i);
 }
 
 void BuildProductTree(SparseMatrix& m)
@@ -44,18 +71,22 @@ void BuildProductTree(SparseMatrix& m)
     m.productLeaves = static_cast<std::int32_t>(leaves);
     m.productTree.assign(2 * leaves, kMaxMarkowitzProduct);
     std::copy(m.markowitzProd.begin(), m.markowitzProd.begin() + m.size + 2, m.productTree.begin() + static_cast<std::ptrdiff_t>(leaves));
-    for (std::size_t node = leaves - 1; node > 0; --node)
+    m.candidateTree.assign(2 * leaves, kNoCandidate);
+    for (int i = m.activeStep; i <= m.size; ++i)
+        m.candidateTree[leaves + Ix(i)] = CandidateLeaf(m, i, m.markowitzProd[Ix(i)]);
+    for (std::size_t node = leaves - 1; node > 0; --node) {
         m.productTree[node] = std::min(m.productTree[2 * node], m.productTree[2 * node + 1]);
+        m.candidateTree[node] = std::min(m.candidateTree[2 * node], m.candidateTree[2 * node + 1]);
+    }
 }
 
-// The largest position in [lo, hi] whose product is not above bound; lo - 1 when none. From
-// hi's leaf up to the first subtree on the left whose minimum qualifies, then down its right
-// side: the cost grows with the logarithm of the distance walked.
-int LastProductAtMost(const SparseMatrix& m, int lo, int hi, std::int32_t bound)
+// The largest position in [lo, hi] whose leaf in tree is not above bound; lo - 1 when none.
+// From hi's leaf up to the first subtree on the left whose minimum qualifies, then down its
+// right side: the cost grows with the logarithm of the distance walked.
+int LastLeafAtMost(const std::vector<std::int32_t>& leafTree, std::size_t leaves, int lo, int hi, std::int32_t bound)
 {
     if (hi < lo) return lo - 1;
-    const std::int32_t* tree = m.productTree.data();
-    const std::size_t leaves = Ix(m.productLeaves);
+    const std::int32_t* tree = leafTree.data();
     std::size_t node = leaves + Ix(hi);
     if (tree[node] > bound) {
         for (;;) {
@@ -70,6 +101,11 @@ int LastProductAtMost(const SparseMatrix& m, int lo, int hi, std::int32_t bound)
     }
     const int found = static_cast<int>(node - leaves);
     return found >= lo ? found : lo - 1;
+}
+
+int LastProductAtMost(const SparseMatrix& m, int lo, int hi, std::int32_t bound)
+{
+    return LastLeafAtMost(m.productTree, Ix(m.productLeaves), lo, hi, bound);
 }
 
 // A zero product marks a singleton: a row or column with nothing beside its pivot candidate.
@@ -222,18 +258,24 @@ ElementNode* FindDiagonalPivotQuick(SparseMatrix& m, int step)
     int tieCount = -1;
     SetProduct(m, m.size + 1, prod[step]);
     SetProduct(m, step - 1, -1);  // stops the downward walk
+    const std::size_t leaves = Ix(m.productLeaves);
+    SetLeaf(m.candidateTree, leaves, m.size + 1, CandidateLeaf(m, step, prod[step]));
+    SetLeaf(m.candidateTree, leaves, step - 1, -1);
     int index = m.size + 2;
     for (;;) {
-        // The next product downwards not above the smallest so far. Once the tie list is
-        // full, a further tie changes nothing (it is not kept, and the count that ends the
-        // search no longer moves): only a smaller product can still matter.
+        // The next candidate's product downwards not above the smallest so far. Once the tie
+        // list is full, a further tie changes nothing (it is not kept, and the count that ends
+        // the search no longer moves): only a smaller product can still matter.
         const bool tiesFull = tieCount >= kMaxMarkowitzTies - 1;
-        index = LastProductAtMost(m, step - 1, index - 1, tiesFull ? minProduct - 1 : minProduct);
+        index = LastLeafAtMost(m.candidateTree, leaves, step - 1, index - 1, tiesFull ? minProduct - 1 : minProduct);
         int i = index;
         if (i < step) break;
         if (i > m.size) i = step;
         ElementNode* d = m.diag[Ix(i)];
-        if (!d || ElementMagnitude(m, d) <= m.absThreshold) continue;
+        if (!d || ElementMagnitude(m, d) <= m.absThreshold) {
+            ++m.unusableDiagonalsMet;
+            continue;
+        }
 
         const std::int32_t product = prod[index];
         if (product == 1 && IsSafeProductOneDiagonal(m, d, i)) return d;
@@ -630,6 +672,8 @@ void MovePivotToStep(SparseMatrix& m, ElementNode* pivot, int step)
         SetProduct(m, step, prod[row]);
         SetProduct(m, row, stepProduct);
         std::swap(m.diag[Ix(row)], m.diag[Ix(step)]);
+        RefreshCandidate(m, row);
+        RefreshCandidate(m, step);
         return;
     }
 
@@ -653,6 +697,8 @@ void MovePivotToStep(SparseMatrix& m, ElementNode* pivot, int step)
     m.diag[Ix(step)] = FindDiagonalAt(m, step);
     SetProduct(m, step, ProductAt(m, step));
     AdjustSingletons(m, oldStepProduct, prod[step]);
+    RefreshCandidate(m, row);
+    RefreshCandidate(m, col);
 }
 
 namespace {

@@ -131,6 +131,14 @@ struct FrequencySplit {
     std::vector<PerOmega> perOmega;
     std::array<std::size_t, kAcStamperCount> perOmegaBegin{}, perOmegaEnd{};
     std::array<std::size_t, kAcStamperCount> varyingBegin{}, varyingEnd{};
+    // The sums a pass adds to (those of the varying calls and of the replays), each once. While
+    // the matrix holds what the last pass left (its load count has not moved since), only these
+    // are zeroed: the kept sums are still in place, and nothing else was ever written.
+    std::vector<double*> summed;
+    std::uint64_t passLoad = 0;
+    bool passHeld = false;
+    // Names the last clear that put the kept sums back; unique over all splits and matrices.
+    std::uint64_t keptEpoch = 0;
 
     void Reset() { *this = FrequencySplit(); }
     void MarkCall(bool needed, bool perOmega = false)
@@ -152,10 +160,17 @@ struct FrequencySplit {
 };
 
 FrequencySplit gSplit;
+std::uint64_t gKeptEpochs = 0;
 
 FrequencySplit& Split() { return gSplit; }
 
 double* PartOf(MatrixElement* element, bool imaginary) { return imaginary ? &element->imag : &element->real; }
+
+bool OnGround(const AcStampState& s, const double* target)
+{
+    const MatrixElement* ground = &s.matrix->trash;
+    return target == &ground->real || target == &ground->imag;
+}
 
 // After a capturing full pass: sorts the calls into kept sums, replays and varying calls.
 void SplitByFrequency(const AcStampState& s)
@@ -179,6 +194,7 @@ void SplitByFrequency(const AcStampState& s)
             for (std::size_t k = first; k < end; ++k) sums[byTarget[k].second] = kinds;
             // The kept sums are restored after every clear: in the order of their addresses.
             if (kinds == 1) f.kept.emplace_back(byTarget[first].first, *byTarget[first].first);
+            else if (!OnGround(s, byTarget[first].first)) f.summed.push_back(byTarget[first].first);
         }
         // What lands in row or column 0 is never read: later passes leave it out, so that the
         // ground stamps of every element do not queue up on the one element that takes them.
@@ -309,6 +325,16 @@ bool AcFrequencyFreeStampsKept()
     const AcStampState& s = AcStamps();
     return !s.firstPass && Split().active;
 }
+
+std::uint64_t AcKeptSumsEpoch()
+{
+    const AcStampState& s = AcStamps();
+    const FrequencySplit& f = Split();
+    if (s.firstPass || !f.active || !f.passHeld || !s.matrix || s.matrix->loadCount != f.passLoad) return 0;
+    return f.keptEpoch;
+}
+
+std::span<double* const> AcSummedTargets() { return Split().summed; }
 
 bool AcPassFollowsFromOmega()
 {
@@ -481,11 +507,21 @@ int LoadCircuitAc()
             f.Reset();
         }
     }
-    if (!s.firstPass && s.matrix) MatrixClear(s.matrix);
-    if (f.active) {
-        for (const auto& [target, value] : f.kept) *target = value;
-        f.nextReplay = f.nextVarying = 0;
+    if (!s.firstPass && s.matrix) {
+        if (f.active && f.passHeld && s.matrix->loadCount == f.passLoad) {
+            for (double* target : f.summed) *target = 0.0;
+            MatrixReloadInPlace(s.matrix);
+        } else {
+            MatrixClear(s.matrix);
+            f.keptEpoch = 0;
+            if (f.active) {
+                for (const auto& [target, value] : f.kept) *target = value;
+                f.keptEpoch = ++gKeptEpochs;
+            }
+        }
     }
+    f.passHeld = false;
+    if (f.active) f.nextReplay = f.nextVarying = 0;
     for (int slot = 0; slot < Stampers().used; ++slot) {
         const auto k = static_cast<std::size_t>(slot);
         if (f.active && f.slotCalled[k] && !f.slotNeeded[k]) {
@@ -514,6 +550,10 @@ int LoadCircuitAc()
     if (f.active) {
         f.ReplayBefore(f.calls.size());
         if (f.nextVarying != f.varying.size()) return kMsgStampSequenceChanged;
+        if (s.matrix) {
+            f.passHeld = true;
+            f.passLoad = s.matrix->loadCount;
+        }
     } else if (!s.firstPass && s.stamps && s.cursor != s.stamps->size()) {
         // A later pass must have walked the whole list the building pass made.
         if (f.capture) f.Reset();

@@ -91,6 +91,12 @@ bool AcFrequencyFreeStampsKept();
 // independent sources (constant excitations), every other kind's stamps being kept or omega
 // times kept factors. Two frequencies may then be loaded in either order.
 bool AcPassFollowsFromOmega();
+// While the matrix holds what the last pass left and that pass zeroed only the sums it adds to
+// (AcSummedTargets): a number naming the clear that last put the kept sums back, every other
+// value being as it was then. 0 otherwise.
+std::uint64_t AcKeptSumsEpoch();
+// The sums every pass adds to, ascending by address.
+std::span<double* const> AcSummedTargets();
 
 // Real +g at (a,a) and (b,b), -g at (a,b) and (b,a).
 int StampAcConductance(int a, int b, double g);

@@ -14,18 +14,12 @@ namespace kq5 {
 
 namespace {
 
-int InductorRowOf(const ListNode* inductor)
+// The branch row of the i-th inductor of the list.
+int InductorRowAt(std::size_t i)
 {
     const std::vector<InductorStamps>& entries = InductorEntries();
-    std::size_t i = 0;
-    for (const InductorDevice& l : ListRecords<InductorDevice>(DeviceList(kInductorDeviceList))) {
-        if (&l == inductor)
-            return i < entries.size() && entries[i].branch > 0
-                       ? entries[i].branch
-                       : AnalogSolver().nodeCount + static_cast<int>(i) + 1;
-        ++i;
-    }
-    return 0;
+    return i < entries.size() && entries[i].branch > 0 ? entries[i].branch
+                                                       : AnalogSolver().nodeCount + static_cast<int>(i) + 1;
 }
 
 }  // namespace
@@ -48,8 +42,9 @@ void ApplyInductorInitialConditions()
             l->initialConditionGiven = 1;
         }
     }
+    std::size_t i = 0;
     for (InductorDevice& l : ListRecords<InductorDevice>(DeviceList(kInductorDeviceList))) {
-        const int row = InductorRowOf(&l);
+        const int row = InductorRowAt(i++);
         if (l.initialConditionGiven)
             SetNodeVoltage(row, l.initialCondition);
         else

@@ -622,6 +622,48 @@ TEST(SparseFactor, UnsymmetricPatternsWithoutDiagonalsNeedRowAndColumnExchanges)
     }
 }
 
+// A long R-L ladder at DC: every inductor's branch row has a zero diagonal. The diagonal
+// search must not meet them all again at every step (that made the first ordering of a large
+// ladder quadratic); the order found still solves the circuit.
+TEST(SparseFactor, ZeroDiagonalsAreNotSearchedAgainAtEveryStep)
+{
+    constexpr int kSections = 300;
+    const int nodes = 2 * kSections + 1;  // node 2k-1 -R- node 2k -L- node 2k+1
+    const int size = nodes + kSections + 1;  // one branch per inductor, one for the source
+    int error = 0;
+    auto m = MatrixCreate(0, false, error);
+    ASSERT_NE(m, nullptr);
+    auto add = [&m](int r, int c, double v) { MatrixGetElement(m.get(), r, c)->real += v; };
+    auto branch = [&add](int a, int b, int row) {
+        add(a, row, 1.0);
+        add(b, row, -1.0);
+        add(row, a, 1.0);
+        add(row, b, -1.0);
+        add(row, row, 0.0);  // the element exists, its value is zero
+    };
+    for (int k = 1; k <= kSections; ++k) {
+        const int a = 2 * k - 1, mid = 2 * k;
+        constexpr double g = 0.1;
+        add(a, a, g);
+        add(mid, mid, g);
+        add(a, mid, -g);
+        add(mid, a, -g);
+        branch(mid, mid + 1, nodes + k);
+    }
+    add(nodes, nodes, 0.02);  // the load
+    add(1, size, 1.0);        // the source: V(1) = 1
+    add(size, 1, 1.0);
+    std::vector<double> b(static_cast<std::size_t>(size), 0.0);
+    b[static_cast<std::size_t>(size - 1)] = 1.0;
+    ASSERT_EQ(MatrixFactorReal(m.get()), 0);
+    EXPECT_LT(m->unusableDiagonalsMet, static_cast<std::uint64_t>(kSections));
+    const auto x = Solve(m.get(), b);
+    // Every section carries the load's current: 1 V over 300 * 10 ohm + 50 ohm.
+    const double current = 1.0 / (kSections * 10.0 + 50.0);
+    EXPECT_NEAR(x[static_cast<std::size_t>(nodes - 1)], 50.0 * current, 1e-12);
+    EXPECT_NEAR(x[static_cast<std::size_t>(nodes)], current, 1e-12);
+}
+
 TEST(SparseFactor, PivotsBelowTheThresholdsAreAcceptedWhenNothingBetterExists)
 {
     auto m = FromDense({{1.0, 2.0}, {3.0, 4.0}});

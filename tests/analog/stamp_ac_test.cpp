@@ -108,6 +108,45 @@ TEST_F(StampAcTest, FrequencyFreeStampsAreKeptBetweenPasses)
     EXPECT_EQ(gFreeStamperCalls, 2);  // building, and the first pass at a frequency
 }
 
+// Once the kept sums are in place, a pass zeroes only the sums it adds to: a sweep of many
+// points does not clear the whole matrix at each of them. A clear made by anyone else in
+// between is seen, and the next pass puts the kept sums back.
+TEST_F(StampAcTest, PassesRewriteOnlyTheSumsThatFollowTheFrequency)
+{
+    Nodes(3);
+    R(1, 2, 100.0);
+    C(2, 0, 1e-6);
+    R(2, 3, 50.0);
+    C(3, 1, 2e-6);
+    RegisterAcStamper(kIdealLineAcOrder, MixedStamper);
+    AcStamps().omega = 1000.0;
+    AcStamps().firstPass = 1;
+    ASSERT_EQ(LoadCircuitAc(), 0);
+    AcStamps().firstPass = 0;
+    const std::uint64_t clearsBefore = matrix->wholeClears;
+    auto check = [this](double omega) {
+        EXPECT_EQ(Re(1, 1), ((0.01 + omega * 1e-3) + 0.1)) << omega;
+        EXPECT_EQ(Re(1, 2), -0.01) << omega;
+        EXPECT_EQ(Re(2, 3), -0.02) << omega;
+        EXPECT_EQ(Im(2, 2), omega * 1e-6 + 0.7) << omega;
+        EXPECT_EQ(Im(3, 1), -(omega * 2e-6)) << omega;
+        EXPECT_EQ(Im(1, 2), 0.0) << omega;
+    };
+    for (int k = 1; k <= 20; ++k) {
+        const double omega = 1000.0 * k;
+        AcStamps().omega = omega;
+        ASSERT_EQ(LoadCircuitAc(), 0);
+        check(omega);
+    }
+    // The capturing pass and the first pass that restores the kept sums.
+    EXPECT_EQ(matrix->wholeClears - clearsBefore, 2u);
+
+    MatrixClear(matrix.get());
+    AcStamps().omega = 5.0e4;
+    ASSERT_EQ(LoadCircuitAc(), 0);
+    check(5.0e4);
+}
+
 TEST_F(StampAcTest, NoiseModeTransposesAndReplacesTheExcitation)
 {
     Nodes(2);
