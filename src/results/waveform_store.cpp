@@ -363,15 +363,16 @@ void WriteChanges(WaveformSlotValues& list, std::int32_t point, double value)
 // Room for `bytes` more at the end of the list's stream. The stream grows by a point at every
 // accepted time point of a long run: grown by doubling, each new buffer is a fresh mapping whose
 // pages are faulted in, half of them only to take a copy, before the old one is unmapped. In a
-// batch process, capacity that is never written is address space only: the stream starts with
-// 4 MB of it (a million points or so, never copied) and grows eight times over, doubling again
-// past 64 MB. A window session keeps the vector's own growth: its store is made and freed run
+// batch process, capacity that is never written is address space only, so the stream grows
+// eight times over from 64 KB (4 MB holds a million points or so), doubling again past 64 MB. It
+// starts small: a large first buffer is backed by a whole huge page at its first point, which a
+// short run would keep in its memory for nothing. A window session keeps the vector's own growth: its store is made and freed run
 // after run, and a sanitizer build pays for every byte reserved.
 void ReserveStreamBytes(WaveformSlotValues& list, std::size_t bytes)
 {
     std::vector<std::uint8_t>& stream = list.stream;
     if (stream.size() + bytes <= stream.capacity() || !BatchHeapAllowed()) return;
-    constexpr std::size_t kFirst = std::size_t{1} << 22, kWideGrowthBelow = std::size_t{1} << 26;
+    constexpr std::size_t kFirst = std::size_t{1} << 16, kWideGrowthBelow = std::size_t{1} << 26;
     const std::size_t capacity = stream.capacity();
     const std::size_t grown = capacity < kFirst ? kFirst : capacity < kWideGrowthBelow ? capacity * 8 : capacity * 2;
     // Where that much address space is refused, the stream grows as a vector does.

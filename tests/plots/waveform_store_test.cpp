@@ -209,18 +209,18 @@ TEST_F(WaveformStoreTest, ABatchRunsPrintedTimeColumnGrowsInPlace)
         growth.capacity = column.capacity();
         return growth;
     };
-    constexpr std::size_t kReserved = std::size_t{4} << 20;
     // A window session: the vector's own growth, never far ahead of the points.
     const Growth window = run();
     EXPECT_GT(window.moves, 5);
-    EXPECT_LT(window.capacity, kReserved);
+    EXPECT_LT(window.capacity, std::size_t{1} << 20);
     // A batch process, in a child of its own, so that the heap stays the window session's here.
     // The sanitizer builds keep the vector's growth there too.
     const auto batch = [] {
         AllowBatchHeap();
         const Growth g = run();
         if (!BatchHeapAllowed()) return g.moves > 5 ? 0 : 2;
-        return g.moves == 0 && g.capacity >= kReserved ? 0 : 1;
+        // A hundred thousand points take about 150 KB: the first 64 KB is grown once.
+        return g.moves <= 1 ? 0 : 1;
     };
     EXPECT_EXIT(std::_Exit(batch()), ::testing::ExitedWithCode(0), "");
 }
