@@ -44,6 +44,17 @@ protected:
         return *plot.curves.back();
     }
 
+    // A store that only prints one digital state against time, rewound for a run.
+    static CurveRecord& AddPrintedDigitalState(PlotRecord& plot)
+    {
+        CurveRecord& state = AddCurve(plot, 'T');
+        state.digital = 1;
+        state.printAxis[1].print = true;
+        EXPECT_EQ(CreateWaveformStore(plot, kWindowAnalysis, 0, 1, true), 0);
+        RewindWaveformStore(plot);
+        return state;
+    }
+
     // Stores n points of a curve: X = first + i, Y = 10 (first + i) + tag.
     static void StorePoints(PlotRecord& plot, CurveRecord& curve, int first, int n, double tag)
     {
@@ -137,11 +148,7 @@ TEST_F(WaveformStoreTest, APrintedOnlyStoreKeepsEveryPointOfWhatIsReadAfterTheRu
 TEST_F(WaveformStoreTest, APrintedDigitalRunReadsBackEveryTimeAsStored)
 {
     PlotRecord plot;
-    CurveRecord& state = AddCurve(plot, 'T');
-    state.digital = 1;
-    state.printAxis[1].print = true;
-    ASSERT_EQ(CreateWaveformStore(plot, kWindowAnalysis, 0, 1, true), 0);
-    RewindWaveformStore(plot);
+    CurveRecord& state = AddPrintedDigitalState(plot);
     EXPECT_TRUE(plot.store.resident.empty());
     std::vector<double> times;
     double t = 0.0;
@@ -188,11 +195,7 @@ TEST_F(WaveformStoreTest, ABatchRunsPrintedTimeColumnGrowsInPlace)
     };
     static const auto run = [] {
         PlotRecord plot;
-        CurveRecord& state = AddCurve(plot, 'T');
-        state.digital = 1;
-        state.printAxis[1].print = true;
-        EXPECT_EQ(CreateWaveformStore(plot, kWindowAnalysis, 0, 1, true), 0);
-        RewindWaveformStore(plot);
+        CurveRecord& state = AddPrintedDigitalState(plot);
         const std::vector<std::uint8_t>& column = plot.store.slotValues.at(0).stream;
         Growth growth;
         const std::uint8_t* at = nullptr;
