@@ -191,7 +191,9 @@ TEST_F(NodeNumberJourney, AJunctionOfWiresShowsItsNodeNumber)
     journey_.Settle();
     const Shot before = journey_.Capture("node_numbers_off");
 
+    // The item is clicked once the menu stands open, as a user sees it first.
     journey_.Click(kViewMenuX, kMenuBarY);
+    journey_.Settle();
     journey_.Click(kNodeNumbersX, kNodeNumbersY);
     journey_.Settle();
     const Shot after = journey_.Capture("node_numbers_on");
