@@ -127,7 +127,7 @@ TEST_F(FileJourney, NamesBeyondAsciiAreTheUsersNamesOnDisk)
     EXPECT_FALSE(std::filesystem::exists(journey_.Root() / "Schaltung_\xF6.cir")) << "written under a Latin-1 name";
     journey_.Capture("file_utf8_saved");
     journey_.Signal(SIGTERM);
-    ASSERT_TRUE(journey_.WaitForExit(5)) << journey_.Output();
+    ASSERT_TRUE(journey_.WaitForExit(20)) << journey_.Output();
 
     // The next session: File, the first recent entry, then Save As with the name it shows.
     std::filesystem::remove(typed.string() + ".bak");

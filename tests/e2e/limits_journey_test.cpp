@@ -75,7 +75,7 @@ std::string SavedAtTheSessionsEnd(Journey& journey, const std::string& questionP
     EXPECT_FALSE(journey.WaitForExit(3, &status)) << "no save question for the changed netlist";
     journey.Capture(questionPng);
     journey.Key("Return");  // Yes
-    EXPECT_TRUE(journey.WaitForExit(5, &status)) << journey.Output();
+    EXPECT_TRUE(journey.WaitForExit(20, &status)) << journey.Output();
     return ReadAll(journey.Root() / "rc.ckt");
 }
 

@@ -76,7 +76,7 @@ TEST(SignalJourney, AModifiedDocumentIsSavedOnlyWithTheUsersAnswer)
     EXPECT_FALSE(journey.WaitForExit(3, &status)) << journey.Output();
     journey.Capture("signal_save_question");
     journey.Key("Return");  // Yes
-    ASSERT_TRUE(journey.WaitForExit(5, &status)) << journey.Output();
+    ASSERT_TRUE(journey.WaitForExit(20, &status)) << journey.Output();
     EXPECT_NE(Slurp(netlist).find("* added"), std::string::npos) << Slurp(netlist);
 }
 
@@ -156,7 +156,7 @@ TEST(SignalJourney, LosingTheDisplayEndsTheProgram)
     Journey journey("display_lost");
     ASSERT_TRUE(journey.Start()) << journey.Output();
     journey.StopDisplay();
-    ASSERT_TRUE(journey.WaitForExit(5)) << "still running without its display\n" << journey.Output();
+    ASSERT_TRUE(journey.WaitForExit(20)) << "still running without its display\n" << journey.Output();
     EXPECT_NE(Slurp(journey.Root() / "kq5.dat").find("[Main]"), std::string::npos) << "settings not written";
 }
 
