@@ -21,19 +21,24 @@ std::string ReadAll(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A fresh folder holding two small decks, a.cir and b.cir, for a batch of two jobs.
+std::filesystem::path FolderOfTwoDecks(const std::string& tag)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / (tag + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"a", "b"})
+        std::ofstream(dir / (std::string(name) + ".cir")) << "deck " << name
+                                                          << "\nV1 1 0 DC 1\nR1 1 0 1K\n.TRAN 1US 10US\n.PRINT TRAN V(1)\n.END\n";
+    return dir;
+}
+
 TEST(BatchDiskSyncs, EveryOutputIsSyncedBeforeItsRenameAndTheFolderOnceForTheWholeBatch)
 {
     ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
     ASSERT_EQ(std::system("strace -V > /dev/null 2>&1"), 0) << "strace is needed to watch the program's syncs";
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kq5-batch-syncs-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    for (const char* name : {"a", "b"}) {
-        std::ofstream(dir / (std::string(name) + ".cir")) << "deck " << name
-                                                          << "\nV1 1 0 DC 1\nR1 1 0 1K\n.TRAN 1US 10US\n.PRINT TRAN V(1)\n.END\n";
-        std::ofstream(dir / (std::string(name) + ".TNO")) << "results of an earlier run\n";
-    }
+    const std::filesystem::path dir = FolderOfTwoDecks("kq5-batch-syncs-");
+    for (const char* name : {"a", "b"}) std::ofstream(dir / (std::string(name) + ".TNO")) << "results of an earlier run\n";
     std::ofstream(dir / "jobs.txt") << "a.cir /T\nb.cir /T\n";
     std::ofstream(dir / "NOM.LIB") << "* no models\n";
 
@@ -71,13 +76,7 @@ TEST(BatchDiskSyncs, EachOutputIsMadeOnceAndAMissingLibrarySearchedForOnceAJob)
 {
     ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
     ASSERT_EQ(std::system("strace -V > /dev/null 2>&1"), 0) << "strace is needed to watch the program's files";
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kq5-batch-files-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    for (const char* name : {"a", "b"})
-        std::ofstream(dir / (std::string(name) + ".cir")) << "deck " << name
-                                                          << "\nV1 1 0 DC 1\nR1 1 0 1K\n.TRAN 1US 10US\n.PRINT TRAN V(1)\n.END\n";
+    const std::filesystem::path dir = FolderOfTwoDecks("kq5-batch-files-");
     std::ofstream(dir / "jobs.txt") << "a.cir /T\nb.cir /T\n";
 
     const std::string command = "cd '" + dir.string() + "' && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -e trace=openat -o opens.log '" +
