@@ -167,7 +167,7 @@ class FrameOnPrivateDisplay : public FrameOnDisplay {
 protected:
     void SetUp() override
     {
-        // ctest runs this test alone and inside the whole suite at the same time; two private
+        // ctest runs several parts of the suite at the same time; two private
         // servers captured at once have been seen to show nothing, so they take turns.
         lock_ = ::open((std::filesystem::temp_directory_path() / "kq5-private-x.lock").c_str(), O_CREAT | O_RDWR, 0666);
         if (lock_ >= 0) ::flock(lock_, LOCK_EX);
@@ -202,7 +202,7 @@ TEST_F(FrameOnPrivateDisplay, TheXScreenShowsWhatTheLayerDrew)
         }
         Show();
         ASSERT_TRUE(SaveScreen("frame"));
-        // Its own dump: ctest runs this test alone and inside the whole suite at the same time.
+        // Its own dump: ctest runs several parts of the suite at the same time.
         const std::string dump = (ScreensDirectory() / ("x-screen-" + std::to_string(getpid()) + ".xwd")).string();
         const std::string command = "xwd -root -silent -display '" + server_.Display() + "' -out '" + dump + "'";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
