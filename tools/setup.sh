@@ -15,8 +15,9 @@ PACKAGES=(
   # the display the window tests run on (xvfb-run needs xauth, which xvfb only recommends), and
   # xwd, which captures it for the tests that compare it with the program's screen
   xvfb xauth x11-apps
-  # xdotool sends the journeys' mouse and keys as real X input (XTest)
-  xdotool
+  # xdotool sends the journeys' mouse and keys as real X input (XTest); the journeys read their
+  # captures from the server through Xlib
+  xdotool libx11-dev
   # xmodmap gives the journeys' keyboard map keys for letters beyond ASCII before they are typed
   x11-xserver-utils
   # xclip reads what the program offers on the X clipboard (pictures copied from its windows)

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "../app/instance_socket_support.h"
-#include "../app/screen_capture_support.h"
 #include "journey.h"
 
 namespace kq5::journey {
@@ -268,30 +267,13 @@ TEST(FrameFilesJourney, ASecondStartHandsItsFileToTheRunningProgram)
     EXPECT_TRUE(journey.Running());
 }
 
-// The whole screen of the journey's display, every program's windows on it, as the user sees it
-// (with a name, written as build/screens/journey_<name>.png); an empty shot when it could not be
-// taken.
-Shot WholeScreen(Journey& journey, const std::string& name = {})
-{
-    const std::filesystem::path dump = journey.Root() / "screen.xwd";
-    const std::string command = "DISPLAY=" + journey.Display() + " xwd -root -silent -out " + dump.string();
-    kq5::testing::XwdImage image;
-    Shot shot;
-    if (std::system(command.c_str()) != 0 || !kq5::testing::ReadXwd(dump.string(), image)) return shot;
-    shot.width = image.width;
-    shot.height = image.height;
-    shot.pixels = std::move(image.pixels);
-    if (!name.empty()) shot.Save(name);
-    return shot;
-}
-
 // Waits until two captures of the whole screen a moment apart are the same (at most 15 s).
 void SettleWholeScreen(Journey& journey)
 {
-    Shot last = WholeScreen(journey);
+    Shot last = journey.CaptureScreen();
     for (int i = 0; i < 50; ++i) {
         usleep(300000);
-        Shot now = WholeScreen(journey);
+        Shot now = journey.CaptureScreen();
         if (now.width > 0 && now.SameAs(last)) return;
         last = std::move(now);
     }
@@ -415,7 +397,7 @@ TEST(FrameFilesJourney, ASecondStartOpensItsFileWhileAnotherUserFloodsTheRunning
         EXPECT_EQ(std::system(focus.c_str()), 0);
     }
     journey.Settle();
-    WholeScreen(journey, "second_start_flooded");
+    journey.CaptureScreen("second_start_flooded");
     // The file is the one in front: what is typed goes into it.
     journey.Key("ctrl+a");
     journey.Type("* flooded");
@@ -446,7 +428,7 @@ TEST(FrameFilesJourney, AMissingDataFolderIsToldAtStart)
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended at start";
     // The screen as the user sees it, with the message over the frame.
-    const Shot shot = WholeScreen(journey, "missing_data_folder");
+    const Shot shot = journey.CaptureScreen("missing_data_folder");
     ASSERT_GT(shot.width, 0) << "xwd (Debian package x11-apps) could not take the screen";
     // The message box's caption bar in the middle of the screen.
     EXPECT_GT(shot.Count(shot.width / 4, shot.height / 4, shot.width * 3 / 4, shot.height * 3 / 4, kActiveCaption), 2000)

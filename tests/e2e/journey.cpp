@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <cairo.h>
 
 #include <chrono>
@@ -71,6 +73,15 @@ bool RunTool(const std::string& display, const std::vector<std::string>& args, s
 }
 
 std::string Number(int value) { return std::to_string(value); }
+
+// A window gone between two captures (the program closed it, or ended) is an empty shot, not the
+// end of the test, which is what Xlib's own handler would make of it.
+int xErrors = 0;
+int CountXError(Display*, XErrorEvent*)
+{
+    ++xErrors;
+    return 0;
+}
 
 }  // namespace
 
@@ -173,6 +184,7 @@ Journey::Journey(const std::string& name) : name_(name)
 
 Journey::~Journey()
 {
+    CloseConnection();
     if (pid_ > 0 && exitStatus_ < 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
@@ -340,22 +352,77 @@ bool Journey::MapKeysyms(const std::vector<std::string>& keysyms)
     return RunTool(display_, {"xmodmap", "-e", line}, nullptr);
 }
 
-Shot Journey::Capture(const std::string& pngName)
+// Captures are read straight from the X server over the journey's own connection: a journey
+// captures several times a second while it waits for the screen to settle, and a dump written
+// by xwd and read back cost more CPU than the program under test on a two-core machine.
+Shot Journey::Grab(unsigned long window, const std::string& pngName)
 {
     Shot shot;
-    const std::string dump = (build_ / "journeys" / (name_ + ".xwd")).string();
-    if (!window_.empty() && RunTool(display_, {"xwd", "-silent", "-id", window_, "-out", dump}, nullptr)) {
-        kq5::testing::XwdImage image;
-        if (kq5::testing::ReadXwd(dump, image)) {
-            shot.width = image.width;
-            shot.height = image.height;
-            shot.pixels = std::move(image.pixels);
+    if (!Connected()) return shot;
+    const int errorsBefore = xErrors;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(connection_, window, &attributes) && xErrors == errorsBefore &&
+        attributes.map_state == IsViewable && attributes.width > 0 && attributes.height > 0) {
+        XImage* image = XGetImage(connection_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (image && xErrors == errorsBefore) {
+            shot.width = image->width;
+            shot.height = image->height;
+            shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
+            const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                               image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+            for (int y = 0; y < shot.height; ++y) {
+                std::uint32_t* out = shot.pixels.data() + static_cast<std::size_t>(y) * shot.width;
+                if (plain) {
+                    const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::size_t>(y) * image->bytes_per_line);
+                    for (int x = 0; x < shot.width; ++x) out[x] = row[x] & 0xFFFFFF;
+                    continue;
+                }
+                for (int x = 0; x < shot.width; ++x) {
+                    const unsigned long p = XGetPixel(image, x, y);
+                    auto channel = [p](unsigned long mask) {
+                        unsigned long v = p & mask;
+                        while (mask && !(mask & 1)) {
+                            mask >>= 1;
+                            v >>= 1;
+                        }
+                        return static_cast<std::uint32_t>(mask ? v * 255 / mask : 0);
+                    };
+                    out[x] = channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
+                }
+            }
         }
+        if (image) XDestroyImage(image);
     }
-    std::error_code error;
-    std::filesystem::remove(dump, error);
     if (!pngName.empty()) shot.Save(pngName);
     return shot;
+}
+
+Shot Journey::Capture(const std::string& pngName)
+{
+    if (window_.empty()) return {};
+    return Grab(std::stoul(window_), pngName);
+}
+
+Shot Journey::CaptureScreen(const std::string& pngName)
+{
+    if (!Connected()) return {};
+    return Grab(DefaultRootWindow(connection_), pngName);
+}
+
+bool Journey::Connected()
+{
+    if (!connection_ && !display_.empty()) {
+        XSetErrorHandler(CountXError);
+        connection_ = XOpenDisplay(display_.c_str());
+    }
+    return connection_ != nullptr;
+}
+
+void Journey::CloseConnection()
+{
+    if (connection_) XCloseDisplay(connection_);
+    connection_ = nullptr;
 }
 
 bool Journey::Settle(double maxSeconds)
@@ -428,6 +495,8 @@ void Journey::Signal(int sig)
 
 void Journey::StopDisplay()
 {
+    // Xlib ends a process whose server went away under an open connection.
+    CloseConnection();
     server_.Stop(SIGKILL);
 }
 

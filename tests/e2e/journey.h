@@ -15,6 +15,8 @@
 
 #include "../platform/private_x_server.h"
 
+struct _XDisplay;
+
 namespace kq5::journey {
 
 // One capture of the program's window.
@@ -99,6 +101,9 @@ public:
     }
     // The window as it is now; with a name, written as build/screens/journey_<name>.png too.
     Shot Capture(const std::string& pngName = {});
+    // The whole screen of the journey's display, every program's windows on it, as the user
+    // sees it; the same way.
+    Shot CaptureScreen(const std::string& pngName = {});
     bool WaitUntil(const std::function<bool()>& done, double seconds);
     // File > Open (Ctrl+O) of a file of Root() by its name, Analysis > Transient Analysis (Alt+1)
     // and Run (F2); true once the run's numeric output has its table (at most seconds).
@@ -117,6 +122,9 @@ private:
     bool StartOnce(const std::vector<std::string>& args);
     bool FindWindow(double seconds);
     bool Xdotool(const std::vector<std::string>& args, std::string* out = nullptr);
+    Shot Grab(unsigned long window, const std::string& pngName);
+    bool Connected();
+    void CloseConnection();
     void KeepClicksApart();
 
     std::string name_;
@@ -128,6 +136,8 @@ private:
     int exitStatus_ = -1;
     std::string window_;  // X window id of the program's window, as xdotool prints it
     std::chrono::steady_clock::time_point lastRelease_{};  // of the last mouse button
+    // The journey's own connection to its display, for captures: opened at the first one.
+    _XDisplay* connection_ = nullptr;
 };
 
 }  // namespace kq5::journey
