@@ -7,8 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <cairo.h>
 
 #include <chrono>
@@ -19,6 +17,10 @@
 #include <thread>
 
 #include "../app/screen_capture_support.h"
+
+// Last: Xlib's headers define words such as None and Bool as macros.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace kq5::journey {
 namespace {
