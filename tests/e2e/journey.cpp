@@ -21,6 +21,9 @@
 // Last: Xlib's headers define words such as None and Bool as macros.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace kq5::journey {
 namespace {
@@ -86,6 +89,50 @@ int CountXError(Display*, XErrorEvent*)
 }
 
 }  // namespace
+
+// Captures are read straight from the X server through shared memory, into buffers kept from
+// one capture to the next: a journey captures several times a second while it waits for the
+// screen to settle, and a dump written by xwd and read back, or copied through the socket into
+// fresh memory, cost more CPU than the program under test on a two-core machine.
+struct Journey::Grabber {
+    XShmSegmentInfo segment{};
+    XImage* image = nullptr;
+
+    void Release(Display* connection)
+    {
+        if (!image) return;
+        XShmDetach(connection, &segment);
+        XSync(connection, False);
+        XDestroyImage(image);
+        shmdt(segment.shmaddr);
+        image = nullptr;
+    }
+    // A segment the size of the window, made again when the window's size changes.
+    bool Fit(Display* connection, const XWindowAttributes& attributes)
+    {
+        if (image && image->width == attributes.width && image->height == attributes.height &&
+            image->depth == attributes.depth)
+            return true;
+        Release(connection);
+        image = XShmCreateImage(connection, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap,
+                                nullptr, &segment, static_cast<unsigned>(attributes.width),
+                                static_cast<unsigned>(attributes.height));
+        if (!image) return false;
+        segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
+        segment.shmaddr = segment.shmid >= 0 ? static_cast<char*>(shmat(segment.shmid, nullptr, 0)) : reinterpret_cast<char*>(-1);
+        if (segment.shmid >= 0) shmctl(segment.shmid, IPC_RMID, nullptr);  // gone once both ends detach
+        if (segment.shmaddr == reinterpret_cast<char*>(-1)) {
+            XDestroyImage(image);
+            image = nullptr;
+            return false;
+        }
+        image->data = segment.shmaddr;
+        segment.readOnly = False;
+        XShmAttach(connection, &segment);
+        XSync(connection, False);
+        return true;
+    }
+};
 
 std::string DrawnExampleWith(const std::string& statements,
                              const std::vector<std::pair<std::string, std::string>>& edits)
@@ -155,6 +202,7 @@ int Shot::Count(int x0, int y0, int x1, int y1, std::uint32_t rgb) const
 bool Shot::SameAs(const Shot& other, int x0, int y0, int x1, int y1) const
 {
     if (other.width != width || other.height != height) return false;
+    if (x0 <= 0 && y0 <= 0 && x1 >= width && y1 >= height) return pixels == other.pixels;
     for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
         for (int x = std::max(0, x0); x < std::min(width, x1); ++x)
             if (At(x, y) != other.At(x, y)) return false;
@@ -354,62 +402,68 @@ bool Journey::MapKeysyms(const std::vector<std::string>& keysyms)
     return RunTool(display_, {"xmodmap", "-e", line}, nullptr);
 }
 
-// Captures are read straight from the X server over the journey's own connection: a journey
-// captures several times a second while it waits for the screen to settle, and a dump written
-// by xwd and read back cost more CPU than the program under test on a two-core machine.
-Shot Journey::Grab(unsigned long window, const std::string& pngName)
+bool Journey::Grab(unsigned long window, Shot& shot)
 {
-    Shot shot;
-    if (!Connected()) return shot;
+    shot.width = shot.height = 0;
+    if (!Connected()) return false;
     const int errorsBefore = xErrors;
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(connection_, window, &attributes) && xErrors == errorsBefore &&
-        attributes.map_state == IsViewable && attributes.width > 0 && attributes.height > 0) {
-        XImage* image = XGetImage(connection_, window, 0, 0, static_cast<unsigned>(attributes.width),
-                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-        if (image && xErrors == errorsBefore) {
-            shot.width = image->width;
-            shot.height = image->height;
-            shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
-            const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-                               image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
-            for (int y = 0; y < shot.height; ++y) {
-                std::uint32_t* out = shot.pixels.data() + static_cast<std::size_t>(y) * shot.width;
-                if (plain) {
-                    const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::size_t>(y) * image->bytes_per_line);
-                    for (int x = 0; x < shot.width; ++x) out[x] = row[x] & 0xFFFFFF;
-                    continue;
-                }
-                for (int x = 0; x < shot.width; ++x) {
-                    const unsigned long p = XGetPixel(image, x, y);
-                    auto channel = [p](unsigned long mask) {
-                        unsigned long v = p & mask;
-                        while (mask && !(mask & 1)) {
-                            mask >>= 1;
-                            v >>= 1;
-                        }
-                        return static_cast<std::uint32_t>(mask ? v * 255 / mask : 0);
-                    };
-                    out[x] = channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
-                }
-            }
+    if (!XGetWindowAttributes(connection_, window, &attributes) || xErrors != errorsBefore ||
+        attributes.map_state != IsViewable || attributes.width <= 0 || attributes.height <= 0)
+        return false;
+    if (!grabber_) grabber_ = std::make_unique<Grabber>();
+    XImage* image = grabber_->Fit(connection_, attributes) ? grabber_->image : nullptr;
+    if (!image || !XShmGetImage(connection_, window, image, 0, 0, AllPlanes) || xErrors != errorsBefore) return false;
+    shot.width = image->width;
+    shot.height = image->height;
+    shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
+    const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                       image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+    for (int y = 0; y < shot.height; ++y) {
+        std::uint32_t* out = shot.pixels.data() + static_cast<std::size_t>(y) * shot.width;
+        if (plain) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::size_t>(y) * image->bytes_per_line);
+            for (int x = 0; x < shot.width; ++x) out[x] = row[x] & 0xFFFFFF;
+            continue;
         }
-        if (image) XDestroyImage(image);
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            auto channel = [p](unsigned long mask) {
+                unsigned long v = p & mask;
+                while (mask && !(mask & 1)) {
+                    mask >>= 1;
+                    v >>= 1;
+                }
+                return static_cast<std::uint32_t>(mask ? v * 255 / mask : 0);
+            };
+            out[x] = channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
+        }
     }
-    if (!pngName.empty()) shot.Save(pngName);
-    return shot;
+    return true;
 }
 
 Shot Journey::Capture(const std::string& pngName)
 {
-    if (window_.empty()) return {};
-    return Grab(std::stoul(window_), pngName);
+    Shot shot;
+    if (!window_.empty()) Grab(std::stoul(window_), shot);
+    if (!pngName.empty()) shot.Save(pngName);
+    return shot;
 }
 
 Shot Journey::CaptureScreen(const std::string& pngName)
 {
-    if (!Connected()) return {};
-    return Grab(DefaultRootWindow(connection_), pngName);
+    Shot shot;
+    if (Connected()) Grab(DefaultRootWindow(connection_), shot);
+    if (!pngName.empty()) shot.Save(pngName);
+    return shot;
+}
+
+void Journey::CloseConnection()
+{
+    if (!connection_) return;
+    if (grabber_) grabber_->Release(connection_);
+    XCloseDisplay(connection_);
+    connection_ = nullptr;
 }
 
 bool Journey::Connected()
@@ -417,6 +471,7 @@ bool Journey::Connected()
     if (!connection_ && !display_.empty()) {
         XSetErrorHandler(CountXError);
         connection_ = XOpenDisplay(display_.c_str());
+        if (connection_ && !XShmQueryExtension(connection_)) CloseConnection();  // Xvfb has it
     }
     return connection_ != nullptr;
 }
@@ -430,12 +485,14 @@ void Journey::CloseConnection()
 bool Journey::Settle(double maxSeconds)
 {
     const auto start = Clock::now();
-    Shot last = Capture();
+    // Two buffers taken in turns: a capture is a few megabytes.
+    Shot last, now;
+    if (!window_.empty()) Grab(std::stoul(window_), last);
     while (SecondsSince(start) < maxSeconds) {
         Pause(200);
-        Shot now = Capture();
-        if (now.width > 0 && now.SameAs(last)) return true;
-        last = std::move(now);
+        if (window_.empty() || !Grab(std::stoul(window_), now)) continue;
+        if (now.SameAs(last)) return true;
+        std::swap(last, now);
     }
     return false;
 }

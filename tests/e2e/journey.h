@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,7 +123,10 @@ private:
     bool StartOnce(const std::vector<std::string>& args);
     bool FindWindow(double seconds);
     bool Xdotool(const std::vector<std::string>& args, std::string* out = nullptr);
-    Shot Grab(unsigned long window, const std::string& pngName);
+    struct Grabber;
+    // The window's pixels into shot, whose buffer is kept; false (an empty shot) when the window
+    // is not there to be seen.
+    bool Grab(unsigned long window, Shot& shot);
     bool Connected();
     void CloseConnection();
     void KeepClicksApart();
@@ -138,6 +142,7 @@ private:
     std::chrono::steady_clock::time_point lastRelease_{};  // of the last mouse button
     // The journey's own connection to its display, for captures: opened at the first one.
     _XDisplay* connection_ = nullptr;
+    std::unique_ptr<Grabber> grabber_;
 };
 
 }  // namespace kq5::journey
