@@ -98,7 +98,7 @@ struct Journey::Grabber {
     XShmSegmentInfo segment{};
     XImage* image = nullptr;
 
-    void Release(Display* connection)
+    void Release(::Display* connection)
     {
         if (!image) return;
         XShmDetach(connection, &segment);
@@ -108,7 +108,7 @@ struct Journey::Grabber {
         image = nullptr;
     }
     // A segment the size of the window, made again when the window's size changes.
-    bool Fit(Display* connection, const XWindowAttributes& attributes)
+    bool Fit(::Display* connection, const XWindowAttributes& attributes)
     {
         if (image && image->width == attributes.width && image->height == attributes.height &&
             image->depth == attributes.depth)
