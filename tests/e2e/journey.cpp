@@ -476,12 +476,6 @@ bool Journey::Connected()
     return connection_ != nullptr;
 }
 
-void Journey::CloseConnection()
-{
-    if (connection_) XCloseDisplay(connection_);
-    connection_ = nullptr;
-}
-
 bool Journey::Settle(double maxSeconds)
 {
     const auto start = Clock::now();
