@@ -79,6 +79,22 @@ bool RunTool(const std::string& display, const std::vector<std::string>& args, s
 
 std::string Number(int value) { return std::to_string(value); }
 
+// True when no thread of the process is running or waiting for a processor: it has done what it
+// was given and waits for more (a process that is gone counts as idle).
+bool Idle(pid_t pid)
+{
+    if (pid <= 0) return true;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'R') return false;
+    }
+    return true;
+}
+
 // A window gone between two captures (the program closed it, or ended) is an empty shot, not the
 // end of the test, which is what Xlib's own handler would make of it.
 int xErrors = 0;
@@ -485,7 +501,9 @@ bool Journey::Settle(double maxSeconds)
     while (SecondsSince(start) < maxSeconds) {
         Pause(200);
         if (window_.empty() || !Grab(std::stoul(window_), now)) continue;
-        if (now.SameAs(last)) return true;
+        // The same pixels are not enough on a loaded machine, where the program may not yet have
+        // had a turn to take the last key or click: it and its X server must also be waiting.
+        if (now.SameAs(last) && Idle(pid_) && Idle(server_.Pid())) return true;
         std::swap(last, now);
     }
     return false;

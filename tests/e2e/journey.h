@@ -87,7 +87,8 @@ public:
     // the key is up, and a program reading the map a little later finds no letter there.
     bool MapKeysyms(const std::vector<std::string>& keysyms);
 
-    // Waits until two captures 200 ms apart are the same (at most maxSeconds).
+    // Waits until two captures 200 ms apart are the same and the program and its X server wait
+    // for input (at most maxSeconds).
     bool Settle(double maxSeconds = 5);
     // Key and Click, each followed by Settle.
     void Press(const std::string& keys)

@@ -38,6 +38,7 @@ public:
         pid_ = -1;
     }
     const std::string& Display() const { return display_; }
+    pid_t Pid() const { return pid_; }
 
 private:
     bool StartUnlocked()
