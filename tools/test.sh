@@ -18,7 +18,7 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
 fi
 jobs=$(nproc)
 status=0
-# The suites that compute: one test per core.
+# The suites that compute: one part of a suite (a process running a share of its tests) per core.
 "${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" --timeout 600 -E '^e2e\.' || status=$?
 # The journeys: each drives the program on an X server of its own and spends most of its time
 # waiting for the program's screen to settle, the way a user waits for it (a demo walks its
