@@ -340,48 +340,61 @@ void Journey::KeepClicksApart()
     if (since < kDoubleClickSeconds) Pause(static_cast<int>((kDoubleClickSeconds - since) * 1000) + 1);
 }
 
+// One xdotool command moving the pointer to (x, y) of the window and resting there a moment. A
+// click or a drag is one chain of such commands in one xdotool process: starting a process for
+// every step of a drag cost a two-core machine more than the steps themselves.
+std::vector<std::string> Journey::MoveTo(int x, int y) const
+{
+    return {"mousemove", "--window", window_, Number(x), Number(y), "sleep", "0.03"};
+}
+
 void Journey::Move(int x, int y)
 {
-    Xdotool({"mousemove", "--window", window_, Number(x), Number(y)});
-    Pause(30);
+    Xdotool(MoveTo(x, y));
 }
 
 void Journey::Click(int x, int y, int button)
 {
-    Move(x, y);
     KeepClicksApart();
-    Xdotool({"click", Number(button)});
+    std::vector<std::string> chain = MoveTo(x, y);
+    chain.insert(chain.end(), {"click", Number(button)});
+    Xdotool(chain);
     lastRelease_ = Clock::now();
     Pause(60);
 }
 
 void Journey::ShiftClick(int x, int y)
 {
-    Move(x, y);
     KeepClicksApart();
-    Xdotool({"keydown", "shift", "click", "1", "keyup", "shift"});
+    std::vector<std::string> chain = MoveTo(x, y);
+    chain.insert(chain.end(), {"keydown", "shift", "click", "1", "keyup", "shift"});
+    Xdotool(chain);
     lastRelease_ = Clock::now();
     Pause(60);
 }
 
 void Journey::DoubleClick(int x, int y)
 {
-    Move(x, y);
     KeepClicksApart();
-    Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+    std::vector<std::string> chain = MoveTo(x, y);
+    chain.insert(chain.end(), {"click", "--repeat", "2", "--delay", "80", "1"});
+    Xdotool(chain);
     lastRelease_ = Clock::now();
     Pause(60);
 }
 
 void Journey::Drag(int x0, int y0, int x1, int y1, int button)
 {
-    Move(x0, y0);
     KeepClicksApart();
-    Xdotool({"mousedown", Number(button)});
-    Pause(60);
+    std::vector<std::string> chain = MoveTo(x0, y0);
+    chain.insert(chain.end(), {"mousedown", Number(button), "sleep", "0.06"});
     const int steps = 8;
-    for (int i = 1; i <= steps; ++i) Move(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
-    Xdotool({"mouseup", Number(button)});
+    for (int i = 1; i <= steps; ++i) {
+        const std::vector<std::string> step = MoveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+        chain.insert(chain.end(), step.begin(), step.end());
+    }
+    chain.insert(chain.end(), {"mouseup", Number(button)});
+    Xdotool(chain);
     lastRelease_ = Clock::now();
     Pause(60);
 }
@@ -495,9 +508,11 @@ bool Journey::Connected()
 bool Journey::Settle(double maxSeconds)
 {
     const auto start = Clock::now();
-    // Two buffers taken in turns: a capture is a few megabytes.
-    Shot last, now;
-    if (!window_.empty()) Grab(std::stoul(window_), last);
+    // Two buffers kept by the journey and taken in turns: a capture is a few megabytes, and fresh
+    // memory of that size costs more than the capture.
+    Shot& last = settleShots_[0];
+    Shot& now = settleShots_[1];
+    if (window_.empty() || !Grab(std::stoul(window_), last)) last = Shot{};
     while (SecondsSince(start) < maxSeconds) {
         Pause(200);
         if (window_.empty() || !Grab(std::stoul(window_), now)) continue;

@@ -124,6 +124,7 @@ private:
     bool StartOnce(const std::vector<std::string>& args);
     bool FindWindow(double seconds);
     bool Xdotool(const std::vector<std::string>& args, std::string* out = nullptr);
+    std::vector<std::string> MoveTo(int x, int y) const;
     struct Grabber;
     // The window's pixels into shot, whose buffer is kept; false (an empty shot) when the window
     // is not there to be seen.
@@ -144,6 +145,7 @@ private:
     // The journey's own connection to its display, for captures: opened at the first one.
     _XDisplay* connection_ = nullptr;
     std::unique_ptr<Grabber> grabber_;
+    Shot settleShots_[2];
 };
 
 }  // namespace kq5::journey
