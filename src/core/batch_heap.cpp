@@ -51,6 +51,8 @@ void PrepareHeapForLargeBuild()
     BatchHeapState& heap = BatchHeap();
     if (!heap.allowed || heap.prepared) return;
     heap.prepared = true;
+    // The circuit's records too: the first region of them would otherwise fill page by page.
+    PreferHugeRecordPages();
     constexpr std::size_t kMegabyte = 1024 * 1024;
     constexpr std::size_t kHugePage = 2 * kMegabyte;
     // The heap grown ahead, address space only until used: a build of some fifty thousand

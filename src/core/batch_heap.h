@@ -21,4 +21,10 @@ bool BatchHeapAllowed();
 // batch run or where the heap is not glibc's (the sanitizer builds).
 void PrepareHeapForLargeBuild();
 
+// The circuit records' pool (core/linked_list.cpp) has its first region fill page by page, so
+// that a small circuit keeps its small footprint. Before a large build, the records made from
+// then on go to regions backed by huge pages, the first's remainder left untouched (address
+// space only); records freed later are still taken back first.
+void PreferHugeRecordPages();
+
 }  // namespace kq5

@@ -6,6 +6,7 @@
 
 #include <sys/mman.h>
 
+#include "core/batch_heap.h"
 #include "core/device_lists.h"
 
 namespace kq5 {
@@ -33,7 +34,8 @@ namespace {
 // The blocks are cut from regions of one huge page. Past the first, the system is asked to back
 // them as such: a build of tens of thousands of records otherwise stops at every fresh 4 KB
 // page, and those stops are a tenth of a short run of a large circuit. The first is left to
-// fill page by page, so that a small circuit (or a document alone) keeps its small footprint.
+// fill page by page, so that a small circuit (or a document alone) keeps its small footprint,
+// until a large build is announced (PreferHugeRecordPages).
 class RecordPool {
 public:
     static constexpr std::size_t kGrain = alignof(std::max_align_t);
@@ -61,6 +63,16 @@ public:
         return record;
     }
 
+    void PreferHugePages()
+    {
+        if (hugeFromNow_) return;
+        hugeFromNow_ = true;
+        // A region already begun cannot become a huge page any more: the next block starts a
+        // new one, and so does every size's next record.
+        regionNext_ = regionEnd_;
+        for (SizeClass& c : classes_) c.next = c.end = nullptr;
+    }
+
     void Keep(void* record, std::size_t size)
     {
         SizeClass& c = classes_[Index(size)];
@@ -75,7 +87,7 @@ private:
         if (regionNext_ == regionEnd_) {
             void* region = ::operator new(kRegionBytes, std::align_val_t(kRegionBytes));
             // Only a hint: without huge pages the region fills page by page.
-            if (regionsMade_++ > 0) madvise(region, kRegionBytes, MADV_HUGEPAGE);
+            if (regionsMade_++ > 0 || hugeFromNow_) madvise(region, kRegionBytes, MADV_HUGEPAGE);
             regionNext_ = static_cast<char*>(region);
             regionEnd_ = regionNext_ + kRegionBytes;
         }
@@ -98,6 +110,7 @@ private:
     char* regionNext_ = nullptr;
     char* regionEnd_ = nullptr;
     int regionsMade_ = 0;
+    bool hugeFromNow_ = false;
 };
 
 RecordPool& Pool()
@@ -148,6 +161,13 @@ void PooledListNode::operator delete(void* record, std::size_t size) noexcept
     }
 #endif
     ::operator delete(record, size);
+}
+
+void PreferHugeRecordPages()
+{
+#if KQ5_POOLED_RECORDS
+    Pool().PreferHugePages();
+#endif
 }
 
 ListState& Lists()

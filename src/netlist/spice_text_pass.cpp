@@ -98,8 +98,15 @@ int ReadLines(WindowRecord* record, CircuitDocument& document)
     if (int status = ReadLogicalLineShowingError(unit, line)) return status;  // the title
     const FileUnit* slot = GetFileUnit(unit);
     Progress progress(slot ? slot->lineTotal : 0);
-    // A netlist of ten thousand lines or more makes a large circuit.
-    if (constexpr int kManyLines = 10000; slot && slot->lineTotal >= kManyLines) PrepareHeapForLargeBuild();
+    // A netlist of ten thousand lines or more makes a large circuit. One of some fifteen
+    // hundred makes records enough that a huge page costs less than the hundreds of fresh small
+    // pages they would stop at; the rest of its heap keeps its small pages.
+    constexpr int kManyLines = 10000;
+    constexpr int kSomeLines = 1500;
+    if (slot && slot->lineTotal >= kManyLines)
+        PrepareHeapForLargeBuild();
+    else if (slot && slot->lineTotal >= kSomeLines && BatchHeapAllowed())
+        PreferHugeRecordPages();
 
     int depth = 0;
     int calls = 0;

@@ -1,10 +1,15 @@
+#include "core/batch_heap.h"
 #include "core/device_lists.h"
 #include "core/linked_list.h"
 #include "core/part_instance.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <new>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -255,6 +260,56 @@ TEST_F(LinkedListTest, OwnedBlockArrayFreesEntriesAndBlocks)
     EXPECT_TRUE(a.entries.empty());
     EXPECT_TRUE(a.first.empty());
     EXPECT_TRUE(a.second.empty());
+}
+
+namespace linked_list_test {
+
+// The flags of the mapping that holds an address, as /proc/self/smaps lists them ("" if none).
+std::string MappingFlags(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t first = 0, last = 0;
+        char dash = 0;
+        std::istringstream header(line);
+        if (header >> std::hex >> first >> dash >> last && dash == '-') {
+            inside = first <= at && at < last;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// Of a size no other record of these tests has, so that no freed record of it is taken back.
+struct PooledRecord : PooledListNode {
+    unsigned char bytes[440];
+};
+
+}  // namespace linked_list_test
+
+// A short run of a large circuit stopped at every fresh page its records landed on while the
+// first region of them lasted (a quarter of a 2,000-call build's page faults): once a large
+// build is announced, the records made from then on go to memory advised for huge pages.
+TEST_F(LinkedListTest, ALargeBuildsRecordsGoToMemoryAdvisedForHugePages)
+{
+    const auto batch = [] {
+        using linked_list_test::MappingFlags;
+        using linked_list_test::PooledRecord;
+        const auto* before = new PooledRecord;
+        AllowBatchHeap();
+        PrepareHeapForLargeBuild();
+        // The sanitizer builds take every record from the heap and leave it as it is.
+        if (!BatchHeapAllowed()) return 0;
+        const auto* after = new PooledRecord;
+        const std::string flags = MappingFlags(after);
+        if (flags.empty() || MappingFlags(before).empty()) return 2;
+        return flags.find(" hg") != std::string::npos ? 0 : 1;
+    };
+    EXPECT_EXIT(std::_Exit(batch()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace kq5
