@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes cmake/batch_code_order.txt: the functions a short batch job runs, in the order it first
-# runs them, as the sections the linker lays side by side at the front of the program's code.
+# runs them, as the sections the linker lays side by side in the program's code.
 # A short job is mostly page faults, and its code scattered over the whole program was a third of
 # them. A function missing from the list (new, renamed) only lies where the linker puts it.
 #
