@@ -8,9 +8,17 @@ namespace kq5 {
 
 namespace {
 
+constexpr std::size_t kFamilyRowsRoom = 96;
+
 std::vector<DeviceFamily>& Rows()
 {
-    static std::vector<DeviceFamily> rows;
+    // Room for every family the program has, taken at once: growing row by row copied the
+    // rows over and over at each start.
+    static std::vector<DeviceFamily> rows = [] {
+        std::vector<DeviceFamily> made;
+        made.reserve(kFamilyRowsRoom);
+        return made;
+    }();
     return rows;
 }
 
@@ -68,7 +76,7 @@ void CheckFamilyPlaces(const DeviceFamily& family)
             StopOnFamilyOrder(message);
         }
         for (const DeviceFamily& row : Rows()) {
-            if (std::strcmp(row.name, family.name) == 0 || order.place(row) != place) continue;
+            if (order.place(row) != place || std::strcmp(row.name, family.name) == 0) continue;
             std::snprintf(message, sizeof message, "kq5: the %s and %s families both take place %d of the %s order",
                           row.name, family.name, place, order.name);
             StopOnFamilyOrder(message);

@@ -41,6 +41,7 @@ public:
     static constexpr std::size_t kGrain = alignof(std::max_align_t);
     static constexpr std::size_t kLargestPooled = 512;
     static constexpr std::size_t kBlockBytes = 64 * 1024;
+    static constexpr std::size_t kFirstBlockBytes = 2 * kLargestPooled;
     static constexpr std::size_t kRegionBytes = 2 * 1024 * 1024;
     static_assert(kRegionBytes % kBlockBytes == 0);
 
@@ -55,8 +56,11 @@ public:
         }
         const std::size_t rounded = (Index(size) + 1) * kGrain;
         if (c.end - c.next < static_cast<std::ptrdiff_t>(rounded)) {
-            c.next = NewBlock();
-            c.end = c.next + kBlockBytes;
+            // A size's first block is small: a short run makes a few records of many sizes, and
+            // their first blocks then share pages instead of each touching one of its own.
+            const std::size_t bytes = c.next == nullptr ? kFirstBlockBytes : kBlockBytes;
+            c.next = NewBlock(bytes);
+            c.end = c.next + bytes;
         }
         void* record = c.next;
         c.next += rounded;
@@ -82,9 +86,9 @@ public:
     }
 
 private:
-    char* NewBlock()
+    char* NewBlock(std::size_t bytes)
     {
-        if (regionNext_ == regionEnd_) {
+        if (regionEnd_ - regionNext_ < static_cast<std::ptrdiff_t>(bytes)) {
             void* region = ::operator new(kRegionBytes, std::align_val_t(kRegionBytes));
             // Only a hint: without huge pages the region fills page by page.
             if (regionsMade_++ > 0 || hugeFromNow_) madvise(region, kRegionBytes, MADV_HUGEPAGE);
@@ -92,7 +96,7 @@ private:
             regionEnd_ = regionNext_ + kRegionBytes;
         }
         char* block = regionNext_;
-        regionNext_ += kBlockBytes;
+        regionNext_ += bytes;
         return block;
     }
 

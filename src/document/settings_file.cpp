@@ -353,7 +353,10 @@ void ReadProfileNames(const std::string& directory)
 {
     std::string dir = directory;
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
-    const std::string file = dir + "KQ5.INI";
+    // Found once for both names: a missing file is otherwise searched for, folder by folder, for each.
+    // (A bare name is the program folder's, which the profile reader finds itself.)
+    const std::string written = dir + "KQ5.INI";
+    const std::string file = written.find_first_of("/\\") == std::string::npos ? written : win::FindFileCaseBlind(written);
     UserAndCompanyNames& names = UserAndCompanyNamesSetting();
     names.userName = win::GetPrivateProfileString("Kestrion V", "UserName", "", file.c_str());
     names.companyName = win::GetPrivateProfileString("Kestrion V", "CompanyName", "", file.c_str());

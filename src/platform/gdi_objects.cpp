@@ -43,7 +43,7 @@ void InitDefaultAttributes(DcAttributes& attr, bool memoryDc) {
     attr.brush = g.stock[WHITE_BRUSH];
     attr.font = g.stock[SYSTEM_FONT];
     attr.palette = g.stock[DEFAULT_PALETTE];
-    attr.bitmap = memoryDc ? g.defaultBitmap : nullptr;
+    attr.bitmap = memoryDc ? g.DefaultBitmap() : nullptr;
     for (HGDIOBJ o : {attr.pen, attr.brush, attr.font, attr.palette, attr.bitmap}) RetainSelected(o);
 }
 

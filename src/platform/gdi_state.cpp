@@ -74,11 +74,17 @@ GdiState::GdiState() : fonts(std::make_unique<FontCache>()) {
         RGB(255, 255, 0),   RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
     for (COLORREF c : kSystemColors) palette->entries.push_back({GetRValue(c), GetGValue(c), GetBValue(c), 0});
     AddStock(*this, DEFAULT_PALETTE, std::move(palette));
+}
 
-    BitmapObject* bmp = NewBitmapObject(1, 1, true);
-    bmp->stock = true;
-    objects.emplace(bmp, std::unique_ptr<GdiObject>(bmp));
-    defaultBitmap = bmp;
+HGDIOBJ GdiState::DefaultBitmap() {
+    // Made by the first memory DC: a batch run that draws nothing never makes a surface.
+    if (defaultBitmap == nullptr) {
+        BitmapObject* bmp = NewBitmapObject(1, 1, true);
+        bmp->stock = true;
+        objects.emplace(bmp, std::unique_ptr<GdiObject>(bmp));
+        defaultBitmap = bmp;
+    }
+    return defaultBitmap;
 }
 
 GdiState::~GdiState() {

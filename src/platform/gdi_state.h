@@ -27,10 +27,14 @@ struct GdiState {
     std::unordered_map<GdiObject*, std::unique_ptr<GdiObject>> objects;
     std::unordered_map<DeviceContextObject*, std::unique_ptr<DeviceContextObject>> dcs;
     std::array<HGDIOBJ, DEFAULT_GUI_FONT + 1> stock{};
-    HGDIOBJ defaultBitmap = nullptr;  // the 1x1 monochrome bitmap of a fresh memory DC
+    // The 1x1 monochrome bitmap of a fresh memory DC.
+    HGDIOBJ DefaultBitmap();
     BitmapResourceLoader bitmapLoader;
     std::unordered_map<UINT_PTR, std::function<HBITMAP()>> registeredBitmaps;
     std::unique_ptr<FontCache> fonts;
+
+private:
+    HGDIOBJ defaultBitmap = nullptr;
 };
 
 GdiState& Gdi();

@@ -96,6 +96,8 @@ void InitColorTable()
     t.nullPen = static_cast<win::HPEN>(win::GetStockObject(win::NULL_PEN));
     if (t.patternBrush) win::DeleteObject(t.patternBrush);
     t.patternBrush = nullptr;
+    // The checkerboard is for drawing on the screen; a batch run's screen is never looked at.
+    if (win::ScreenUnseen()) return LoadSystemColorRows();
     if (win::HBITMAP bitmap = win::LoadBitmap(win::GetModuleHandle(nullptr), 1807)) {
         t.patternBrush = win::CreatePatternBrush(bitmap);
         win::DeleteObject(bitmap);

@@ -2,6 +2,10 @@
 // old one's place, and the folder's new entries once at the end, not once a file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +15,14 @@
 #include <string>
 
 #include "../analog/program_output_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KQ5_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KQ5_SANITIZED_BUILD 1
+#endif
+#endif
 
 namespace kq5 {
 namespace {
@@ -99,6 +111,42 @@ TEST(BatchDiskSyncs, EachOutputIsMadeOnceAndAMissingLibrarySearchedForOnceAJob)
     EXPECT_LE(folderSearches, 2 + 3 * 2) << ReadAll(dir / "opens.log");
     // The vector maths serve BSIM3 devices only: a run without one does not load them.
     EXPECT_EQ(vectorMaths, 0) << ReadAll(dir / "opens.log");
+    std::filesystem::remove_all(dir);
+}
+
+// A short job costs little beside its page faults, and each stop for a fresh page costs about as
+// much as a thousand instructions of the job: the code a job runs lies together, and what only a
+// window draws with is not made. The count is the program's own (the kernel's accounting of the
+// child), from start to exit.
+TEST(BatchDiskSyncs, AShortJobStopsForFewFreshPages)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    const std::filesystem::path dir = FolderOfTwoDecks("kq5-batch-pages-");
+    const std::string program = test::ProgramPath().string();
+    const std::string root = "/ROOT:" + dir.string();
+    // Spawned, not forked: a forked child's first writes to this process's pages would count too.
+    posix_spawn_file_actions_t actions;
+    ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "run.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(root.c_str()), const_cast<char*>("a.cir"),
+                          const_cast<char*>("/T"), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ReadAll(dir / "run.log");
+    EXPECT_FALSE(test::TableRows(ReadAll(dir / "a.TNO")).empty());
+#ifndef KQ5_SANITIZED_BUILD
+    // A sanitizer build maps its shadow memory and its code lies as it was compiled: the count
+    // says nothing there.
+    // About 225 with the job's code laid together; some 280 with it scattered over the program.
+    EXPECT_LE(usage.ru_minflt + usage.ru_majflt, 250) << "page faults of a one-job batch run";
+#endif
     std::filesystem::remove_all(dir);
 }
 
