@@ -443,38 +443,32 @@ bool Journey::Grab(unsigned long window, Shot& shot)
     if (!grabber_) grabber_ = std::make_unique<Grabber>();
     XImage* image = grabber_->Fit(connection_, attributes) ? grabber_->image : nullptr;
     if (!image || !XShmGetImage(connection_, window, image, 0, 0, AllPlanes) || xErrors != errorsBefore) return false;
+    // Xvfb's 24-bit screen: 32 bits a pixel, 0x00RRGGBB in the machine's order (the pad byte left
+    // as the server has it). Another layout is not a journey's display.
+    if (image->bits_per_pixel != 32 || image->byte_order != LSBFirst || image->red_mask != 0xFF0000 ||
+        image->green_mask != 0xFF00 || image->blue_mask != 0xFF)
+        return false;
     shot.width = image->width;
     shot.height = image->height;
     shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
-    const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
-                       image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
     for (int y = 0; y < shot.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::size_t>(y) * image->bytes_per_line);
         std::uint32_t* out = shot.pixels.data() + static_cast<std::size_t>(y) * shot.width;
-        if (plain) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::size_t>(y) * image->bytes_per_line);
-            for (int x = 0; x < shot.width; ++x) out[x] = row[x] & 0xFFFFFF;
-            continue;
-        }
-        for (int x = 0; x < shot.width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            auto channel = [p](unsigned long mask) {
-                unsigned long v = p & mask;
-                while (mask && !(mask & 1)) {
-                    mask >>= 1;
-                    v >>= 1;
-                }
-                return static_cast<std::uint32_t>(mask ? v * 255 / mask : 0);
-            };
-            out[x] = channel(image->red_mask) << 16 | channel(image->green_mask) << 8 | channel(image->blue_mask);
-        }
+        for (int x = 0; x < shot.width; ++x) out[x] = row[x] & 0xFFFFFF;
     }
     return true;
+}
+
+bool Journey::GrabWindow(Shot& shot)
+{
+    shot.width = shot.height = 0;
+    return !window_.empty() && Grab(std::stoul(window_), shot);
 }
 
 Shot Journey::Capture(const std::string& pngName)
 {
     Shot shot;
-    if (!window_.empty()) Grab(std::stoul(window_), shot);
+    GrabWindow(shot);
     if (!pngName.empty()) shot.Save(pngName);
     return shot;
 }
@@ -512,10 +506,10 @@ bool Journey::Settle(double maxSeconds)
     // memory of that size costs more than the capture.
     Shot& last = settleShots_[0];
     Shot& now = settleShots_[1];
-    if (window_.empty() || !Grab(std::stoul(window_), last)) last = Shot{};
+    GrabWindow(last);
     while (SecondsSince(start) < maxSeconds) {
         Pause(200);
-        if (window_.empty() || !Grab(std::stoul(window_), now)) continue;
+        if (!GrabWindow(now)) continue;
         // The same pixels are not enough on a loaded machine, where the program may not yet have
         // had a turn to take the last key or click: it and its X server must also be waiting.
         if (now.SameAs(last) && Idle(pid_) && Idle(server_.Pid())) return true;

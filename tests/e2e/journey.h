@@ -129,6 +129,7 @@ private:
     // The window's pixels into shot, whose buffer is kept; false (an empty shot) when the window
     // is not there to be seen.
     bool Grab(unsigned long window, Shot& shot);
+    bool GrabWindow(Shot& shot);
     bool Connected();
     void CloseConnection();
     void KeepClicksApart();
