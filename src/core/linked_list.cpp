@@ -1,6 +1,7 @@
 #include "core/linked_list.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -86,10 +87,28 @@ public:
     }
 
 private:
+    // A region is mapped on its own, not taken from the heap: an aligned block of the heap
+    // splits off the free space before it, whose header lands on a page of its own. Where the
+    // heap is backed by huge pages (a large batch build), that is a huge page of nothing held
+    // for each region, a sixth of the memory of a build of many small parts.
+    static void* MapRegion()
+    {
+        constexpr std::size_t kMapped = 2 * kRegionBytes;
+        void* mapped = mmap(nullptr, kMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        const auto region = (start + kRegionBytes - 1) & ~(kRegionBytes - 1);
+        // The address space on either side goes back.
+        if (region > start) munmap(mapped, region - start);
+        if (start + kMapped > region + kRegionBytes)
+            munmap(reinterpret_cast<void*>(region + kRegionBytes), start + kMapped - region - kRegionBytes);
+        return reinterpret_cast<void*>(region);
+    }
+
     char* NewBlock(std::size_t bytes)
     {
         if (regionEnd_ - regionNext_ < static_cast<std::ptrdiff_t>(bytes)) {
-            void* region = ::operator new(kRegionBytes, std::align_val_t(kRegionBytes));
+            void* region = MapRegion();
             // Only a hint: without huge pages the region fills page by page.
             if (regionsMade_++ > 0 || hugeFromNow_) madvise(region, kRegionBytes, MADV_HUGEPAGE);
             regionNext_ = static_cast<char*>(region);

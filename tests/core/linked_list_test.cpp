@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -308,6 +310,28 @@ TEST_F(LinkedListTest, ALargeBuildsRecordsGoToMemoryAdvisedForHugePages)
         const std::string flags = MappingFlags(after);
         if (flags.empty() || MappingFlags(before).empty()) return 2;
         return flags.find(" hg") != std::string::npos ? 0 : 1;
+    };
+    EXPECT_EXIT(std::_Exit(batch()), ::testing::ExitedWithCode(0), "");
+}
+
+// A build of 16,000 subcircuit calls held 12 MB more than its records at its peak: each region
+// of records was an aligned block of the heap, and the free space split off before it held a
+// huge page of its own. The regions are mapped beside the heap, which grows by none of them.
+TEST_F(LinkedListTest, ALargeBuildsRecordRegionsTakeNoRoomInTheHeap)
+{
+    const auto batch = [] {
+        using linked_list_test::PooledRecord;
+        AllowBatchHeap();
+        PrepareHeapForLargeBuild();
+        if (!BatchHeapAllowed()) return 0;
+        const std::size_t before = mallinfo2().uordblks;
+        // Some four regions of records.
+        constexpr std::size_t kRecords = 4 * 2 * 1024 * 1024 / sizeof(PooledRecord);
+        std::vector<PooledRecord*> records(kRecords);
+        const std::size_t vector = mallinfo2().uordblks - before;
+        for (PooledRecord*& record : records) record = new PooledRecord;
+        const std::size_t grown = mallinfo2().uordblks - before - vector;
+        return grown < 64 * 1024 ? 0 : 1;
     };
     EXPECT_EXIT(std::_Exit(batch()), ::testing::ExitedWithCode(0), "");
 }
