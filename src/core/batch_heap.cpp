@@ -41,7 +41,47 @@ BatchHeapState& BatchHeap()
 
 }  // namespace
 
-void AllowBatchHeap() { BatchHeap().allowed = true; }
+#if KQ5_BATCH_HEAP
+namespace {
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// The heap a short job fills, grown and mapped in at once: its pages would otherwise come in
+// one stop in the kernel each as the job first writes them (some fifty for one V and one R),
+// where one request maps them all for a twentieth of the price. The heap is grown by blocks
+// below glibc's mapping threshold, one more is kept after them for good, and the others are
+// freed: they stay one free chunk of the heap, which the next allocations are cut from, instead
+// of joining the free end that glibc gives back to the system.
+void MapInFirstHeap()
+{
+    constexpr std::size_t kBlock = 120 * 1024;
+    constexpr int kBlocks = 3;
+    // The last one stays: it keeps the others from the free end. Only its header is written.
+    void* blocks[kBlocks + 1] = {};
+    for (void*& block : blocks) block = std::malloc(kBlock);
+    auto* const end = static_cast<char*>(sbrk(0));
+    for (int i = 0; i < kBlocks; ++i) {
+        auto* const block = static_cast<char*>(blocks[i]);
+        if (block == nullptr || block + kBlock > end) continue;
+        const auto from = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{4095};
+        madvise(reinterpret_cast<void*>(from), reinterpret_cast<std::uintptr_t>(block) + kBlock - from, MADV_POPULATE_WRITE);
+    }
+    for (int i = 0; i < kBlocks; ++i) std::free(blocks[i]);
+}
+
+}  // namespace
+#endif
+
+void AllowBatchHeap()
+{
+    if (BatchHeap().allowed) return;
+    BatchHeap().allowed = true;
+#if KQ5_BATCH_HEAP
+    MapInFirstHeap();
+#endif
+}
 
 bool BatchHeapAllowed() { return KQ5_BATCH_HEAP && BatchHeap().allowed; }
 
