@@ -107,6 +107,8 @@ void PrepareHeapForLargeBuild()
     mallopt(M_TOP_PAD, static_cast<int>(kHugePage));
 
     auto* const before = static_cast<char*>(sbrk(0));
+    // Where the heap's free end begins: the build's first records go there.
+    const std::size_t freeEnd = mallinfo2().keepcost;
     // Blocks of the whole size, freed at once, leave the heap that much longer.
     constexpr std::size_t kBlock = kLargestHeapBlock - kHugePage;
     void* blocks[kAhead / kBlock + 1] = {};
@@ -118,6 +120,11 @@ void PrepareHeapForLargeBuild()
     const auto last = reinterpret_cast<std::uintptr_t>(after) & ~(kHugePage - 1);
     // Only a hint: without huge pages the heap fills page by page as before.
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    // Up to the first huge page the records land on small pages, as many as 512 of them as the
+    // heap happens to begin (the system places it anywhere): they are mapped in at once.
+    const auto freeStart = (reinterpret_cast<std::uintptr_t>(before) - freeEnd) & ~std::uintptr_t{4095};
+    if (freeEnd <= reinterpret_cast<std::uintptr_t>(before) && first > freeStart)
+        madvise(reinterpret_cast<void*>(freeStart), first - freeStart, MADV_POPULATE_WRITE);
 #endif
 }
 
