@@ -1,5 +1,6 @@
 #include "core/batch_heap.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,46 +42,43 @@ BatchHeapState& BatchHeap()
 
 }  // namespace
 
-#if KQ5_BATCH_HEAP
-namespace {
-
-#ifndef MADV_POPULATE_WRITE
+#if KQ5_BATCH_HEAP && !defined(MADV_POPULATE_WRITE)
 #define MADV_POPULATE_WRITE 23
 #endif
 
-// The heap a short job fills, grown and mapped in at once: its pages would otherwise come in
-// one stop in the kernel each as the job first writes them (some fifty for one V and one R),
-// where one request maps them all for a twentieth of the price. The heap is grown by blocks
-// below glibc's mapping threshold, one more is kept after them for good, and the others are
-// freed: they stay one free chunk of the heap, which the next allocations are cut from, instead
-// of joining the free end that glibc gives back to the system.
-void MapInFirstHeap()
+// The heap is grown by blocks below glibc's mapping threshold, one more is kept after them for
+// good, and the others are mapped in and freed: they stay one free chunk of the heap, which the
+// next allocations are cut from, instead of joining the free end that glibc gives back to the
+// system.
+void MapInHeapAhead(std::size_t bytes)
 {
+#if KQ5_BATCH_HEAP
+    if (!BatchHeap().allowed) return;
     constexpr std::size_t kBlock = 120 * 1024;
-    constexpr int kBlocks = 3;
+    constexpr std::size_t kMostBlocks = 64;
+    const std::size_t count = std::min((bytes + kBlock - 1) / kBlock, kMostBlocks);
     // The last one stays: it keeps the others from the free end. Only its header is written.
-    void* blocks[kBlocks + 1] = {};
-    for (void*& block : blocks) block = std::malloc(kBlock);
+    void* blocks[kMostBlocks + 1] = {};
+    for (std::size_t i = 0; i <= count; ++i) blocks[i] = std::malloc(kBlock);
     auto* const end = static_cast<char*>(sbrk(0));
-    for (int i = 0; i < kBlocks; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         auto* const block = static_cast<char*>(blocks[i]);
         if (block == nullptr || block + kBlock > end) continue;
         const auto from = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{4095};
         madvise(reinterpret_cast<void*>(from), reinterpret_cast<std::uintptr_t>(block) + kBlock - from, MADV_POPULATE_WRITE);
     }
-    for (int i = 0; i < kBlocks; ++i) std::free(blocks[i]);
-}
-
-}  // namespace
+    for (std::size_t i = 0; i < count; ++i) std::free(blocks[i]);
+#else
+    (void)bytes;
 #endif
+}
 
 void AllowBatchHeap()
 {
     if (BatchHeap().allowed) return;
     BatchHeap().allowed = true;
-#if KQ5_BATCH_HEAP
-    MapInFirstHeap();
-#endif
+    // What a short job fills: some fifty pages, each a stop of its own otherwise.
+    MapInHeapAhead(360 * 1024);
 }
 
 bool BatchHeapAllowed() { return KQ5_BATCH_HEAP && BatchHeap().allowed; }
