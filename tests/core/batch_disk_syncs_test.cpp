@@ -172,7 +172,8 @@ std::uint64_t StopsOfOneJob(const std::filesystem::path& dir, const char* deck, 
 // as much as a thousand instructions of the job: the code a job runs lies together and is mapped
 // in with the program's data and the first heap at once, and what only a window draws with is
 // not made. A large circuit's records go to huge pages, and the small pages before the first of
-// them, as many as 512 as the system happens to place the heap, are mapped in at once.
+// them, as many as 512 as the system happens to place the heap, are mapped in at once; the heap a
+// circuit of middle size fills is mapped in at once too.
 TEST(BatchDiskSyncs, AShortJobStopsForFewFreshPages)
 {
     ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
@@ -184,6 +185,14 @@ TEST(BatchDiskSyncs, AShortJobStopsForFewFreshPages)
         for (int i = 1; i <= 2000; ++i) calls << "X" << i << ' ' << i << ' ' << i + 1 << " RRC\n";
         calls << "R9 2001 0 1k\n.TRAN 1N 10N\n.END\n";
     }
+    // A ladder of 1,000 sections: some 2,000 lines, a circuit of middle size.
+    {
+        std::ofstream ladder(dir / "ladder.cir");
+        ladder << "rc ladder\nV1 1 0 PULSE(0 1 0 1n 1n 5u 10u)\n";
+        for (int i = 1; i <= 1000; ++i) ladder << "R" << i << ' ' << i << ' ' << i + 1 << " 1k\n";
+        for (int i = 2; i <= 1000; ++i) ladder << "C" << i << ' ' << i << " 0 1p\n";
+        ladder << ".TRAN 1N 200N 0 1N\n.END\n";
+    }
     rusage usage{};
     const std::uint64_t shortJob = StopsOfOneJob(dir, "a.cir", usage);
     EXPECT_FALSE(test::TableRows(ReadAll(dir / "a.TNO")).empty());
@@ -191,6 +200,7 @@ TEST(BatchDiskSyncs, AShortJobStopsForFewFreshPages)
     // The heap of the large build begins anywhere: a few runs of it.
     std::uint64_t largeBuild = 0;
     for (int run = 0; run < 3; ++run) largeBuild = std::max(largeBuild, StopsOfOneJob(dir, "calls.cir", usage));
+    const std::uint64_t middleBuild = StopsOfOneJob(dir, "ladder.cir", usage);
 #ifndef KQ5_SANITIZED_BUILD
     // A sanitizer build maps its shadow memory and its code lies as it was compiled: the counts
     // say nothing there.
@@ -198,8 +208,10 @@ TEST(BatchDiskSyncs, AShortJobStopsForFewFreshPages)
     EXPECT_LE(shortJob, 150u) << "stops for pages of a one-job batch run";
     // Every page the short job maps, with a stop or ahead: about 300.
     EXPECT_LE(pages, 340) << "pages of a one-job batch run";
-    // About 190; between 330 and 830 with the small pages before the first huge one each a stop.
+    // About 150; between 330 and 830 with the small pages before the first huge one each a stop.
     EXPECT_LE(largeBuild, 260u) << "stops for pages of a batch run of 2,000 subcircuit calls";
+    // About 140; some 500 when its heap came in page by page.
+    EXPECT_LE(middleBuild, 220u) << "stops for pages of a batch run of a ladder of 1,000 sections";
 #endif
     std::filesystem::remove_all(dir);
 }
