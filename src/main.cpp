@@ -4,6 +4,24 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "core/program_pages.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KQ5_SANITIZED_PROGRAM 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KQ5_SANITIZED_PROGRAM 1
+#endif
+#endif
+
+#if defined(__linux__) && !defined(KQ5_SANITIZED_PROGRAM)
+namespace {
+// Before the static constructors, which are the first to touch the program's pages (a
+// sanitizer build sets its own memory up first, and keeps the usual order).
+void BeforeConstructors(int, char**, char**) { kq5::MapProgramPagesAhead(); }
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kBeforeConstructors)(int, char**, char**) = &BeforeConstructors;
+}  // namespace
+#endif
 
 int main(int argc, char** argv)
 {

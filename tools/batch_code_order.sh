@@ -71,6 +71,10 @@ for job in ("empty", "small"):
             seen.add(name)
             order.append(name)
 # The static constructors' sections are .text.startup.NAME, the other functions' .text.NAME.
+# Two marks that are never run lie first and last: the start maps in the pages between them at
+# once (core/program_pages.cpp), and the function that does so lies just after the first.
+first, mapper, last = "_ZN3kq514BatchCodeFirstEv", "_ZN3kq520MapProgramPagesAheadEv", "_ZN3kq513BatchCodeLastEv"
+order = [first, mapper] + [name for name in order if name not in (first, mapper, last)] + [last]
 with open(out, "w") as f:
     for name in order:
         f.write((".text.startup." if name.startswith("_GLOBAL__sub_I_") else ".text.") + name + "\n")

@@ -549,6 +549,9 @@ int WinMain(const std::vector<std::string>& args)
     // into them where it comes in (the data root stays as given: it is never shown or typed).
     Settings().workingDirectory = WithSeparator(win::FileNameFromDisk(std::filesystem::current_path(error).string()));
     if (!line.leftover.empty()) return FatalStartupError(kMsgCommandLineError, line.leftover);
+    const bool batch = !line.commandFile.empty() || !line.batchLine.empty();
+    // A batch process sets its heap up before the tables below fill it.
+    if (batch) AllowBatchHeap();
 
     RegisterCircuitDevices();
     RegisterCircuitDeviceRecordTypes();
@@ -557,7 +560,7 @@ int WinMain(const std::vector<std::string>& args)
     InstallAnalysisKindHandlers();
     InstallSchematicEditorHooks();
 
-    if (!line.commandFile.empty() || !line.batchLine.empty()) EndBatchProcess(RunBatch(line));
+    if (batch) EndBatchProcess(RunBatch(line));
 
     {
         // The program that runs already opens this start's files: their names are made whole

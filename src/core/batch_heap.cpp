@@ -1,5 +1,6 @@
 #include "core/batch_heap.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,7 +42,44 @@ BatchHeapState& BatchHeap()
 
 }  // namespace
 
-void AllowBatchHeap() { BatchHeap().allowed = true; }
+#if KQ5_BATCH_HEAP && !defined(MADV_POPULATE_WRITE)
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// The heap is grown by blocks below glibc's mapping threshold, one more is kept after them for
+// good, and the others are mapped in and freed: they stay one free chunk of the heap, which the
+// next allocations are cut from, instead of joining the free end that glibc gives back to the
+// system.
+void MapInHeapAhead(std::size_t bytes)
+{
+#if KQ5_BATCH_HEAP
+    if (!BatchHeap().allowed) return;
+    constexpr std::size_t kBlock = 120 * 1024;
+    constexpr std::size_t kMostBlocks = 64;
+    const std::size_t count = std::min((bytes + kBlock - 1) / kBlock, kMostBlocks);
+    // The last one stays: it keeps the others from the free end. Only its header is written.
+    void* blocks[kMostBlocks + 1] = {};
+    for (std::size_t i = 0; i <= count; ++i) blocks[i] = std::malloc(kBlock);
+    auto* const end = static_cast<char*>(sbrk(0));
+    for (std::size_t i = 0; i < count; ++i) {
+        auto* const block = static_cast<char*>(blocks[i]);
+        if (block == nullptr || block + kBlock > end) continue;
+        const auto from = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{4095};
+        madvise(reinterpret_cast<void*>(from), reinterpret_cast<std::uintptr_t>(block) + kBlock - from, MADV_POPULATE_WRITE);
+    }
+    for (std::size_t i = 0; i < count; ++i) std::free(blocks[i]);
+#else
+    (void)bytes;
+#endif
+}
+
+void AllowBatchHeap()
+{
+    if (BatchHeap().allowed) return;
+    BatchHeap().allowed = true;
+    // What a short job fills: some fifty pages, each a stop of its own otherwise.
+    MapInHeapAhead(360 * 1024);
+}
 
 bool BatchHeapAllowed() { return KQ5_BATCH_HEAP && BatchHeap().allowed; }
 
@@ -67,6 +105,8 @@ void PrepareHeapForLargeBuild()
     mallopt(M_TOP_PAD, static_cast<int>(kHugePage));
 
     auto* const before = static_cast<char*>(sbrk(0));
+    // Where the heap's free end begins: the build's first records go there.
+    const std::size_t freeEnd = mallinfo2().keepcost;
     // Blocks of the whole size, freed at once, leave the heap that much longer.
     constexpr std::size_t kBlock = kLargestHeapBlock - kHugePage;
     void* blocks[kAhead / kBlock + 1] = {};
@@ -78,6 +118,11 @@ void PrepareHeapForLargeBuild()
     const auto last = reinterpret_cast<std::uintptr_t>(after) & ~(kHugePage - 1);
     // Only a hint: without huge pages the heap fills page by page as before.
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    // Up to the first huge page the records land on small pages, as many as 512 of them as the
+    // heap happens to begin (the system places it anywhere): they are mapped in at once.
+    const auto freeStart = (reinterpret_cast<std::uintptr_t>(before) - freeEnd) & ~std::uintptr_t{4095};
+    if (freeEnd <= reinterpret_cast<std::uintptr_t>(before) && first > freeStart)
+        madvise(reinterpret_cast<void*>(freeStart), first - freeStart, MADV_POPULATE_WRITE);
 #endif
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The heap of a command-line batch run.
 
+#include <cstddef>
+
 namespace kq5 {
 
 // The heap of a batch process may be set up for large builds (below); a window session keeps
@@ -20,6 +22,12 @@ bool BatchHeapAllowed();
 // left alone: a huge page costs more to clear than its few pages. Nothing changes outside a
 // batch run or where the heap is not glibc's (the sanitizer builds).
 void PrepareHeapForLargeBuild();
+
+// In a batch process, grows the heap by about `bytes` and maps the new pages in at once, for the
+// allocations that follow: a job writes each fresh page of its heap first, and each such write
+// stops in the kernel (some twenty microseconds on a virtual machine), where one request maps
+// them all for about one each. Nothing outside a batch run or where the heap is not glibc's.
+void MapInHeapAhead(std::size_t bytes);
 
 // The circuit records' pool (core/linked_list.cpp) has its first region fill page by page, so
 // that a small circuit keeps its small footprint. Before a large build, the records made from

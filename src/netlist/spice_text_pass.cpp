@@ -100,13 +100,17 @@ int ReadLines(WindowRecord* record, CircuitDocument& document)
     Progress progress(slot ? slot->lineTotal : 0);
     // A netlist of ten thousand lines or more makes a large circuit. One of some fifteen
     // hundred makes records enough that a huge page costs less than the hundreds of fresh small
-    // pages they would stop at; the rest of its heap keeps its small pages.
+    // pages they would stop at; the rest of its heap (the matrix, the device arrays: about half
+    // a kilobyte a line) is mapped in at once.
     constexpr int kManyLines = 10000;
     constexpr int kSomeLines = 1500;
-    if (slot && slot->lineTotal >= kManyLines)
+    constexpr std::size_t kHeapBytesPerLine = 512;
+    if (slot && slot->lineTotal >= kManyLines) {
         PrepareHeapForLargeBuild();
-    else if (slot && slot->lineTotal >= kSomeLines && BatchHeapAllowed())
+    } else if (slot && slot->lineTotal >= kSomeLines && BatchHeapAllowed()) {
         PreferHugeRecordPages();
+        MapInHeapAhead(static_cast<std::size_t>(slot->lineTotal) * kHeapBytesPerLine);
+    }
 
     int depth = 0;
     int calls = 0;
