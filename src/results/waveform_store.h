@@ -68,14 +68,15 @@ inline int AdvanceCurvePoint(WaveformStore& store, CurveRecord& curve)
 // Stores or reads one value; a cell that cannot be reached is left alone / reads 0.0.
 void SetWaveformValue(WaveformStore& store, int slot, std::int32_t point, double value);
 double GetWaveformValue(WaveformStore& store, int slot, std::int32_t point);
-// GetWaveformValue, a change list's last stretch read in place: a printed row of a state that
-// has not moved since reads there.
+// GetWaveformValue, where a printed row of a state mostly reads, in place: the stretch of a
+// compact change list that the last read found.
 inline double ReadWaveformValue(WaveformStore& store, int slot, std::int32_t point)
 {
     if (slot > 0 && slot < store.slotCount && static_cast<std::size_t>(slot) < store.slotValues.size()) {
         const WaveformSlotValues& list = store.slotValues[static_cast<std::size_t>(slot)];
-        if (list.kind == kSlotChanges && point >= list.lastStart && point < list.count && list.stretchCount != 0)
-            return list.lastValue;
+        if (list.kind == kSlotChanges && point < list.count && point >= list.cursorStart && point < list.cursorNext &&
+            list.cursorOffset != 0 && list.stretchCount != 0 && list.values.empty())
+            return list.palette[list.cursorCode];
     }
     return GetWaveformValue(store, slot, point);
 }
