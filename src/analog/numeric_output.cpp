@@ -302,27 +302,35 @@ void AppendNotAvailableCell(std::string& row, const CellFormat& format, int cell
     row += "N/A ";
 }
 
+// The letters of every state word.
+const std::array<char, 0x200>& StateLetters()
+{
+    static const std::array<char, 0x200> letters = [] {
+        std::array<char, 0x200> table{};
+        for (std::size_t i = 0; i < table.size(); ++i) table[i] = DigitalStateChar(static_cast<std::uint16_t>(i));
+        return table;
+    }();
+    return letters;
+}
+
+// A state letter: a long run prints millions of them, written where the caller stands. A stored
+// state is a whole number, read without the library's rounding.
+[[gnu::always_inline]] inline void AppendStateLetter(std::string& row, const PrintedCurve& p,
+                                                     const std::array<char, 0x200>& letters, double value)
+{
+    const long state = value >= 0.0 && value < 65536.0 && value == static_cast<double>(static_cast<int>(value))
+                           ? static_cast<long>(value)
+                           : std::lround(value);
+    const int width = p.widths[kWaveformY];
+    const std::size_t at = row.size(), pad = width > 1 ? static_cast<std::size_t>(width) - 1 : 0;
+    row.resize(at + pad + 2, ' ');
+    row[at + pad] = letters[static_cast<std::size_t>(state & 0x1FF)];
+}
+
 void AppendValueCell(std::string& row, const PrintedCurve& p, int axis, double value)
 {
     const CurvePrintAxis& a = p.curve->printAxis[static_cast<std::size_t>(axis)];
-    if (axis == kWaveformY && p.stateLetters) {
-        // A state letter: a long run prints millions of them, looked up in a table of the
-        // letters of every state word. A stored state is a whole number, read without the
-        // library's rounding.
-        static const std::array<char, 0x200> letters = [] {
-            std::array<char, 0x200> table{};
-            for (std::size_t i = 0; i < table.size(); ++i) table[i] = DigitalStateChar(static_cast<std::uint16_t>(i));
-            return table;
-        }();
-        const long state = value >= 0.0 && value < 65536.0 && value == static_cast<double>(static_cast<int>(value))
-                               ? static_cast<long>(value)
-                               : std::lround(value);
-        const int width = p.widths[kWaveformY];
-        const std::size_t at = row.size(), pad = width > 1 ? static_cast<std::size_t>(width) - 1 : 0;
-        row.resize(at + pad + 2, ' ');
-        row[at + pad] = letters[static_cast<std::size_t>(state & 0x1FF)];
-        return;
-    }
+    if (axis == kWaveformY && p.stateLetters) return AppendStateLetter(row, p, StateLetters(), value);
     if (axis == kWaveformY && p.curve->digital) {
         const int width = p.widths[static_cast<std::size_t>(axis)];
         // A bus value (HEX, BIN, ...) in its base.
@@ -843,6 +851,7 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
     // or a part of one per gate. Such a row reads the state that begins at the change.
     const double stateSlack = std::max(slack, std::max(std::abs(lo), std::abs(hi)) * 2e-7);
     std::string row;
+    const std::array<char, 0x200>& letters = StateLetters();
     for (int k = 0; k < pointCount; ++k) {
         const double x = gridX(k);
         if (bounded && (upward ? x > lastX + slack : x < lastX - slack)) break;
@@ -873,7 +882,12 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
                         shared.start == c.printCursor) {
                         // A step read takes the value of the point the search returns.
                         segment = shared.segment;
-                        value = GetWaveformValue(store, ySlot, segment);
+                        value = ReadWaveformValue(store, ySlot, segment);
+                        c.printCursor = c.resetCursor ? firstRow : std::max(segment - 1, firstRow);
+                        if (axis == kWaveformY && p.stateLetters) {
+                            AppendStateLetter(row, p, letters, value);
+                            continue;
+                        }
                     } else if (!step) {
                         // The columns of one X (time) find the same segment of a row.
                         if (found.xSlot != xSlot || found.last != c.lastPointIndex || found.start != c.printCursor)

@@ -276,6 +276,8 @@ int EvaluateSourcesAtTime()
     std::vector<SourceStamps>& pulseSources = PulseSourceEntries();
     std::vector<SourceStamps>& sources = SourceEntries();
     std::vector<UserSourceStamps>& userSources = UserSourceEntries();
+    // A digital circuit has no source to value, and asks at every time point.
+    if (sineSources.empty() && pulseSources.empty() && sources.empty() && userSources.empty()) return 0;
     const double time = solver.time;
     const bool transient = Analysis().analysisKind == kAnalysisTransient;
 

@@ -3,10 +3,12 @@
 // evaluated until nothing changes.
 #include <algorithm>
 #include <span>
+#include <typeinfo>
 
 #include "core/analysis_state.h"
 #include "digital/digital_engine.h"
 #include "digital/digital_interfaces.h"
+#include "digital/digital_stimulus.h"
 #include "core/digital_logic_tables.h"
 #include "document/component_types.h"
 #include "netlist/spice_reader_state.h"
@@ -104,11 +106,22 @@ inline bool DrivenByStimulus(const DigitalDeviceTables& d, int dev)
     return p == kComponentStim || p == kComponentFstim || p == kComponentDigitalSwitch || p == kComponentDigitalState;
 }
 
+// A device's record as a stimulus record, else null. A clock asks at each of its instants: the
+// two kinds a stimulus record is made as are told by their type, without the cast's search.
+StimulusRecord* AsStimulusRecord(DigitalDeviceRecord* record)
+{
+    if (!record) return nullptr;
+    const std::type_info& type = typeid(*record);
+    if (type == typeid(StimulusProgram)) return static_cast<StimulusProgram*>(record);
+    if (type == typeid(StimulusRecord)) return static_cast<StimulusRecord*>(record);
+    return dynamic_cast<StimulusRecord*>(record);
+}
+
 // The stimulus record of a device whose outputs the event queue drives, else null.
 StimulusRecord* StimulusOf(DigitalDeviceTables& d, int dev)
 {
     if (!DrivenByStimulus(d, dev)) return nullptr;
-    return dynamic_cast<StimulusRecord*>(d.record[static_cast<std::size_t>(dev)].get());
+    return AsStimulusRecord(d.record[static_cast<std::size_t>(dev)].get());
 }
 
 void EmptyChangedNodes(DigitalDeviceTables& d)
@@ -277,7 +290,7 @@ int ProcessDigitalEventsAt(std::uint32_t time)
     d.eventsApplied += due.size();
     // A stimulus whose instant was taken queues its next one.
     for (int dev : stimuli)
-        if (auto* stim = dynamic_cast<StimulusRecord*>(d.record[static_cast<std::size_t>(dev)].get());
+        if (auto* stim = AsStimulusRecord(d.record[static_cast<std::size_t>(dev)].get());
             stim && stim->queued < stim->events.size())
             if (int rc = QueueNextStimulusInstant(d, dev, *stim, time)) return rc;
     const int rc = PropagateChangedNodes(time);

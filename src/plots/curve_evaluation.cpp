@@ -368,6 +368,7 @@ void WatchRepeatedStates(PlotRecord& plot, bool held = false)
     run.watchedPlot = nullptr;
     run.repeatStates.clear();
     run.watchedReadsLone = true;
+    run.watchedHoldOn = true;
     const int kind = Analysis().analysisKind;
     for (int i = 0; i < plot.curveCount; ++i) {
         const CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
@@ -379,6 +380,7 @@ void WatchRepeatedStates(PlotRecord& plot, bool held = false)
             ReadsOwnSweep(c, kind) || (x->opcode == kOpReadDouble && x->realAddress == &Analysis().variables.time);
         if (!readsTime || y->opcode != kOpDigitalWord || !y->stateAddress) return;
         run.watchedReadsLone = run.watchedReadsLone && (x->opcode == kOpReadDouble || x->opcode == kOpDigitalWord);
+        run.watchedHoldOn = run.watchedHoldOn && CurveStretchesHoldOn(plot.store, c);
         run.repeatStates.emplace_back(y->stateAddress, *y->stateAddress);
     }
     run.repeatPlot = run.watchedPlot = &plot;
@@ -437,6 +439,11 @@ struct HeldAfterChange {
         possible = hold != LastPointHold::kNeither;
         changed = changed || hold == LastPointHold::kChanged;
     }
+    // The curve held its stretch on (HoldCurveStretchOn): what Note finds of it, stretched.
+    void NoteHeldOn(const PlotRecord& plot, const CurveRecord& c)
+    {
+        possible = possible && c.lastPointIndex == plot.curves[0]->lastPointIndex;
+    }
     bool Holds(const PlotRecord& plot) const { return possible && changed && PointsMayRepeat(plot); }
 };
 
@@ -462,9 +469,11 @@ bool StoreHeldPoint(WindowRecord* window, PlotRecord& plot)
     store.sweepValue = sweep;
     bool join = false;
     std::int32_t runFirst = 0;
+    const bool holdOn = PlotRun().watchedHoldOn && PlotRun().watchedPlot == &plot;
     for (int i = 0; i < plot.curveCount; ++i) {
         CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
         // The run's first points are past (HeldAfterChange), so nothing else of StoreNewPoint applies.
+        if (holdOn && HoldCurveStretchOn(store, c, sweep)) continue;
         if (c.lastPointIndex + 1 == n &&
             ExtendCurveStretch(store, c, n, c.currentValue[kWaveformX], c.currentValue[kWaveformY], sweep)) {
             c.lastPointIndex = n;
@@ -572,9 +581,21 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
         // does, and so is whether it holds its stretch on at the next point.
         const bool extremes = run.acceptedPoints >= 0;
         HeldAfterChange held(*plot);
+        // In a watched plot of one run with room left (held.possible, so far), a curve whose
+        // state did not move only holds its stretch on; the store may fill on the way.
+        const bool holdOn = held.possible && run.watchedHoldOn && run.watchedPlot == plot;
+        WaveformStore& store = plot->store;
         for (int i = 0; i < plot->curveCount; ++i) {
             CurveRecord& c = *plot->curves[static_cast<std::size_t>(i)];
-            if (dropHeld) DropCurveHeldPoint(plot->store, c);
+            if (dropHeld) DropCurveHeldPoint(store, c);
+            if (holdOn && !store.full && store.currentPage != -1 && HoldCurveStretchOn(store, c, sweep)) {
+                if (extremes) {
+                    UpdateAxisExtremes(c, kWaveformX);
+                    UpdateAxisExtremes(c, kWaveformY);
+                }
+                held.NoteHeldOn(*plot, c);
+                continue;
+            }
             bool extended = false;
             StoreNewPoint(window, plot->store, c, kind, sweep, join, runFirst, extended);
             if (extremes) {

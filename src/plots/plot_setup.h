@@ -56,6 +56,9 @@ struct PlotRunState {
     // Every watched curve's X is a lone variable read (the time, or a word read as the sweep):
     // the evaluation of a point may then read the time and the words without the expressions.
     bool watchedReadsLone = false;
+    // Every watched curve's store holds its stretches on in place (CurveStretchesHoldOn): a
+    // stored point of a state that did not move then only lengthens its stretch.
+    bool watchedHoldOn = false;
 };
 
 PlotRunState& PlotRun();

@@ -68,6 +68,18 @@ inline int AdvanceCurvePoint(WaveformStore& store, CurveRecord& curve)
 // Stores or reads one value; a cell that cannot be reached is left alone / reads 0.0.
 void SetWaveformValue(WaveformStore& store, int slot, std::int32_t point, double value);
 double GetWaveformValue(WaveformStore& store, int slot, std::int32_t point);
+// GetWaveformValue, where a printed row of a state mostly reads, in place: the stretch of a
+// compact change list that the last read found.
+inline double ReadWaveformValue(WaveformStore& store, int slot, std::int32_t point)
+{
+    if (slot > 0 && slot < store.slotCount && static_cast<std::size_t>(slot) < store.slotValues.size()) {
+        const WaveformSlotValues& list = store.slotValues[static_cast<std::size_t>(slot)];
+        if (list.kind == kSlotChanges && point < list.count && point >= list.cursorStart && point < list.cursorNext &&
+            list.cursorOffset != 0 && list.stretchCount != 0 && list.values.empty())
+            return list.palette[list.cursorCode];
+    }
+    return GetWaveformValue(store, slot, point);
+}
 // Stores a curve's point: slot 0 (the sweep; only when the curve's X is a slot of its own)
 // first, then X and Y, as three SetWaveformValue calls would.
 void StoreCurvePoint(WaveformStore& store, const CurveRecord& curve, std::int32_t point, double x, double y, double sweep);
@@ -88,6 +100,40 @@ inline bool ExtendCurveStretch(WaveformStore& store, const CurveRecord& curve, s
     if (xs.kind != kSlotFollowsSweep || (!xs.starts.empty() && xs.starts.back() >= point)) return false;
     if (ys.kind != kSlotChanges || point != ys.count || ys.stretchCount == 0 || ys.lastValue != y) return false;
     ys.count = point + 1;
+    return true;
+}
+// Whether the curve's points are kept in its store as a digital state against the sweep whose
+// stretches HoldCurveStretchOn lengthens in place: X follows slot 0, Y is a change list, and
+// nothing else reads the points. The answer stands while the store does.
+inline bool CurveStretchesHoldOn(const WaveformStore& store, const CurveRecord& curve)
+{
+    const int xSlot = curve.storeSlots[kWaveformX], ySlot = curve.storeSlots[kWaveformY];
+    const auto slots = store.slotValues.size();
+    if (!curve.digital || xSlot <= 0 || ySlot <= 0 || static_cast<std::size_t>(xSlot) >= slots ||
+        static_cast<std::size_t>(ySlot) >= slots || xSlot >= store.slotCount || ySlot >= store.slotCount)
+        return false;
+    return store.slotValues[static_cast<std::size_t>(xSlot)].kind == kSlotFollowsSweep &&
+           store.slotValues[static_cast<std::size_t>(ySlot)].kind == kSlotChanges && curve.imports.empty() &&
+           !curve.dspWork && curve.dspProgram.empty();
+}
+// The next point of a curve that CurveStretchesHoldOn answers for, past the run's first four
+// points and once slot 0 of the point holds the sweep: when its state did not move, its last
+// stretch is held one point on, the curve's last point index and previous values with it, as
+// StoreCurvePoint through ExtendCurveStretch would store it. False leaves everything as it was.
+// The store is one run's, with room for the point.
+[[gnu::always_inline]] inline bool HoldCurveStretchOn(WaveformStore& store, CurveRecord& curve, double sweep)
+{
+    const std::int32_t last = curve.lastPointIndex;
+    if (last < 3 || last + 1 != store.sweepPoint || sweep != store.sweepValue || curve.currentValue[kWaveformX] != sweep)
+        return false;
+    WaveformSlotValues& ys = store.slotValues[static_cast<std::size_t>(curve.storeSlots[kWaveformY])];
+    if (ys.count != last + 1 || ys.lastValue != curve.currentValue[kWaveformY] || ys.stretchCount == 0 ||
+        !store.slotValues[static_cast<std::size_t>(curve.storeSlots[kWaveformX])].starts.empty())
+        return false;
+    ys.count = last + 2;
+    curve.lastPointIndex = last + 1;
+    curve.newData = 0;
+    curve.previousValue = curve.currentValue;
     return true;
 }
 // Whether the curve's new point (X the sweep, Y its present value) would only repeat its last

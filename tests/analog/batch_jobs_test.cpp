@@ -331,6 +331,47 @@ TEST_F(BatchJobs, PrintedDigitalStatesOfABatchRunFollowTheCircuit)
     EXPECT_EQ(row, 200001);
 }
 
+// A ripple counter printed at every clock period: at most points only the low bits change, and
+// the high bits hold their stretches on for thousands of points before they move. Every row reads
+// the count of its own time.
+TEST_F(BatchJobs, PrintedRippleCounterRowsHoldEveryBitThatDidNotMove)
+{
+    constexpr int kBits = 10;
+    std::string netlist = "10-BIT JK RIPPLE COUNTER\n.MODEL DF UEFF(TPCLKQLHTY=5NS TPCLKQHLTY=5NS)\n"
+                          ".OPTIONS DIGINITSTATE=0\nUCLK STIM(1,1) $G_DPWR $G_DGND CLK IO_STD\n+ 0NS 0\n"
+                          "+ REPEAT FOREVER\n+ +50NS 1\n+ +50NS 0\n+ ENDREPEAT\n";
+    std::string print = ".PRINT TRAN";
+    for (int b = 0; b < kBits; ++b) {
+        const std::string i = std::to_string(b), clock = b == 0 ? "CLK" : "Q" + std::to_string(b - 1);
+        netlist += "UJ" + i + " JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI " + clock + " $D_HI $D_HI Q" + i + " QB" + i +
+                   " DF IO_STD\n";
+        print += " D(Q" + i + ")";
+    }
+    // Past one wrap of the count: every bit falls back at once there.
+    netlist += ".TRAN 100NS 120US\n" + print + "\n.END\n";
+    WriteFile("ripple.cir", netlist);
+    ASSERT_EQ(Run("ripple.cir /T"), 0) << ReadText("run.log");
+    std::istringstream lines(ReadText("ripple.TNO"));
+    int row = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        double time = 0.0;
+        int q[kBits];
+        std::fill(q, q + kBits, -1);
+        if (!(fields >> time)) continue;
+        int count = 0;
+        for (int b = 0; b < kBits; ++b) {
+            if (!(fields >> q[b])) break;
+            count += q[b] << b;
+        }
+        if (q[kBits - 1] < 0) continue;
+        // A row at k 100 ns follows k - 1 falling edges: the one at its own instant reaches Q0 5 ns on.
+        EXPECT_EQ(count, row == 0 ? 0 : (row - 1) % (1 << kBits)) << "row " << row << ": " << line;
+        ++row;
+    }
+    EXPECT_EQ(row, 1201);
+}
+
 // An AC run replayed from its run data file prints the rows of the run that was saved, and no
 // operating point: none is solved in a replay, and the report used to show every node at 0 V.
 // A noise run prints the noise of the circuit.
