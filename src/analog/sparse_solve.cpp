@@ -66,14 +66,20 @@ void ForwardReal(const SolveView& view, const double* v, double* kept)
         if constexpr (kPivots == PivotReciprocals::kKept) {
             reciprocal = kept[i];
         } else {
-            if constexpr (kPivots == PivotReciprocals::kKeep) kept[i] = ClampSolveMagnitude(v[diagonal]);
-            if (t != 0.0) reciprocal = kPivots == PivotReciprocals::kKeep ? kept[i] : ClampSolveMagnitude(v[diagonal]);
+            reciprocal = ClampSolveMagnitude(v[diagonal]);
+            if constexpr (kPivots == PivotReciprocals::kKeep) kept[i] = reciprocal;
         }
-        if (t == 0.0) {
-            b[i] = t;
-            continue;
+        // A value within the bounds passes on two comparisons; a zero (which skips its
+        // column), a value to clamp and a NaN take the longer way.
+        const double magnitude = std::fabs(t);
+        if (!(magnitude >= 1e-50 && magnitude <= 1e50)) [[unlikely]] {
+            if (t == 0.0) {
+                b[i] = t;
+                continue;
+            }
+            t = ClampSolveMagnitude(t);
         }
-        t = ClampSolveMagnitude(t) * reciprocal;
+        t *= reciprocal;
         b[i] = t;
         std::int32_t q = diagonal + 1;
         const std::int32_t end = colStart[i + 1];
@@ -119,10 +125,11 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
     }
     // The right-hand side has been read: each solution goes out as it is found.
     double next = 0.0;  // the solution of row i + 1
+    std::int32_t end = upperStart[n + 1];  // where row i's entries end: row i + 1's start
     for (int i = n; i >= 1; --i) {
         double t = b[i];
-        std::int32_t q = upperStart[i];
-        const std::int32_t end = upperStart[i + 1];
+        const std::int32_t start = upperStart[i];
+        std::int32_t q = start;
         if (q < end && upperCol[q] == i + 1) {
             t -= u[q] * next;
             ++q;
@@ -131,6 +138,7 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
         b[i] = t;
         next = t;
         solution[Ix(colMap[i])] = t;
+        end = start;
     }
 }
 

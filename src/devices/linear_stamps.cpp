@@ -307,27 +307,34 @@ void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x)
         // for memory unless it is asked for some entries ahead.
         constexpr std::size_t kAhead = 12;
         if (kRecords && i + kAhead < count) __builtin_prefetch(&entries[i + kAhead].device->charge, 1);
-        double v = x[e.nodeA] - x[e.nodeB];
-        if (v != 0.0 && std::fabs(v) <= 1e-50) v = v < 0.0 ? -1e-50 : 1e-50;
         const auto k = static_cast<std::size_t>(e.stateSlot);
+        // The charge is kept in a register: read back from the state vector after the store
+        // of the current, it would wait for that store at every capacitor.
+        double charge = 0.0;
         if (kPredictor) {
-            q[k] = q[k + 1];
+            charge = q[k + 1];
         } else {
-            q[k] = e.capacitance * v;
-            if (kFirstPoint) q[k + 1] = q[k];
+            double v = x[e.nodeA] - x[e.nodeB];
+            // The rare case is tested first: most voltages pass on the one comparison.
+            if (std::fabs(v) <= 1e-50 && v != 0.0) v = v < 0.0 ? -1e-50 : 1e-50;
+            charge = e.capacitance * v;
+            if (kFirstPoint) q[k + 1] = charge;
         }
+        q[k] = charge;
         double ceq = 0.0;
         if constexpr (kIntegration == ConstantIntegration::kTrapezoidal1) {
-            current[k] = ag1 * q[k + 1] + ag0 * q[k];
-            ceq = current[k] - ag0 * q[k];
+            const double now = ag1 * (kFirstPoint ? charge : q[k + 1]) + ag0 * charge;
+            current[k] = now;
+            ceq = now - ag0 * charge;
         } else if constexpr (kIntegration == ConstantIntegration::kTrapezoidal2) {
-            current[k] = ag0 * (q[k] - q[k + 1]) - ag1 * current[k + 1];
-            ceq = current[k] - ag0 * q[k];
+            const double now = ag0 * (charge - (kFirstPoint ? charge : q[k + 1])) - ag1 * current[k + 1];
+            current[k] = now;
+            ceq = now - ag0 * charge;
         } else {
             double geq = 0.0;
             IntegrateChargeGeneral(s, k, e.capacitance, geq, ceq);
         }
-        if (ceq != 0.0 && std::fabs(ceq) > 1e50) ceq = ceq < 0.0 ? -1e50 : 1e50;
+        if (std::fabs(ceq) > 1e50) ceq = ceq < 0.0 ? -1e50 : 1e50;
         if (kFirstPoint) current[k + 1] = current[k];
         if (e.nodeA != 0)
             rhs[e.nodeA] -= ceq;
@@ -338,7 +345,7 @@ void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x)
         else
             ground += ceq;
         if (kRecords) {
-            e.device->charge = q[k];
+            e.device->charge = charge;
             e.device->current = current[k];
         }
     }
