@@ -236,13 +236,24 @@ double CapacitanceValue(const CapacitorDevice& cap, const CapacitorStamps& st)
     return capacitance;
 }
 
+// Whether the present method and order form a companion model at all: the same for every
+// capacitor of a pass.
+bool OrderFormsCompanion(const AnalogSolverState& s)
+{
+    return s.method == kMethodTrap ? s.order == 1 || s.order == 2 : s.order >= 1 && s.order < kStateSlots;
+}
+
+// Whether the state lies inside both state vectors, where IntegrateCharge can integrate it.
+inline bool StateSlotInside(const AnalogSolverState& s, std::int32_t stateSlot)
+{
+    const auto i = static_cast<std::size_t>(stateSlot);
+    return stateSlot >= 0 && i + kStateSlots <= s.chargeStates.size() && i + kStateSlots <= s.currentStates.size();
+}
+
 // True when IntegrateCharge forms a companion model for the state (and so stamps ag0 x C).
 bool CompanionFormed(const AnalogSolverState& s, std::int32_t stateSlot)
 {
-    const auto i = static_cast<std::size_t>(stateSlot);
-    if (stateSlot < 0 || i + kStateSlots > s.chargeStates.size() || i + kStateSlots > s.currentStates.size())
-        return false;
-    return s.method == kMethodTrap ? s.order == 1 || s.order == 2 : s.order >= 1 && s.order < kStateSlots;
+    return StateSlotInside(s, stateSlot) && OrderFormsCompanion(s);
 }
 
 // The conductances of the constant capacitors at the present integration coefficient.
@@ -252,14 +263,17 @@ int LoadConstantCapacitors()
     const std::vector<MatrixElementRef>& pool = *s.pool;
     s.constantCharges.clear();
     s.chargesLoadedInFull = 0;
+    // Asked once for the pass: the method and order are those of every capacitor.
+    const bool orderForms = OrderFormsCompanion(s);
     return ForEachDeviceWithStamps<CapacitorDevice>(kCapacitorDeviceList, CapacitorEntries(),
-                                          [&s, &pool](CapacitorDevice& cap, CapacitorStamps& st) {
+                                          [&s, &pool, orderForms](CapacitorDevice& cap, CapacitorStamps& st) {
         if (!ConstantCapacitor(cap, st)) {
             ++s.chargesLoadedInFull;
             return 0;
         }
         const double capacitance = CapacitanceValue(cap, st);
-        if (!CompanionFormed(s, st.stateSlot)) {
+        const bool companion = orderForms && StateSlotInside(s, st.stateSlot);
+        if (!companion) {
             // No companion model: loaded in full, with a conductance of 0 kept.
             ++s.chargesLoadedInFull;
         } else {
@@ -272,7 +286,7 @@ int LoadConstantCapacitors()
         // What the loads by the table would report at every pass.
         if (st.capacitance != capacitance) st.capacitance = capacitance;
         StampCursor c(pool, st.stamps);
-        StampConductance(c, CompanionFormed(s, st.stateSlot) ? s.ag0 * capacitance : 0.0);
+        StampConductance(c, companion ? s.ag0 * capacitance : 0.0);
         c.Finish();
         MarkConstantStamps(s, st.stamps);
         return 0;
