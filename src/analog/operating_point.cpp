@@ -56,10 +56,39 @@ void CopySolution(const std::vector<double>& from, std::vector<double>& to)
     std::copy(from.begin(), from.begin() + std::min(from.size(), to.size()), to.begin());
 }
 
+// Every solve is checked, so the check is a sum without a branch per unknown: v * 0 is a zero
+// for every finite v and not a number for an infinity or a NaN, which the sum then keeps.
 bool UnknownsFinite(const std::vector<double>& x, int unknowns)
 {
-    const auto end = x.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(x.size()), unknowns + 1);
-    return std::all_of(x.begin(), end, [](double v) { return std::isfinite(v); });
+    const std::size_t count = std::min(x.size(), static_cast<std::size_t>(unknowns) + 1);
+    const double* v = x.data();
+    double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (std::size_t k = 0; k < 4; ++k) lanes[k] += v[i + k] * 0.0;
+    for (; i < count; ++i) lanes[0] += v[i] * 0.0;
+    const double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    return sum == sum;
+}
+
+// Judges the nodes' new values against their references (the last iterate, or the prediction)
+// until the first that moved by more than RELTOL x max + VNTOL, which counts as unconverged.
+// The tolerances are read once: every time point runs this over every node.
+template <class Reference>
+void CountFirstMovedNode(const std::vector<double>& x, Reference reference)
+{
+    AnalogSolverState& s = AnalogSolver();
+    const double reltol = s.reltol, vntol = s.vntol;
+    const double* xv = x.data();
+    const int nodes = s.nodeCount;
+    for (int node = 1; node <= nodes; ++node) {
+        const double now = xv[node], before = reference(static_cast<std::size_t>(node));
+        const double a = std::fabs(now), b = std::fabs(before);
+        if (std::fabs(now - before) > reltol * (a > b ? a : b) + vntol) {
+            ++s.nonConvergedCount;
+            return;
+        }
+    }
 }
 
 // An iterate that is not a number ends the solve as one that ran out of iterations: the last
@@ -217,16 +246,12 @@ int NewtonIterations(WindowRecord* window, int iterationLimit)
             // Accepting it untested lets every point of a fast edge stop one Newton step short,
             // by more the shorter the step, and an oscillator's period grows as its step shrinks.
             const double scale = s.predictorScale, ratio = s.predictorRatio;
-            for (int node = 1; node <= s.nodeCount; ++node) {
-                const auto i = static_cast<std::size_t>(node);
-                const double predicted = scale * s.savedSolution[i] - ratio * s.olderSolution[i];
-                if (CheckValueConverged(x[i], predicted)) break;
-            }
+            const double* saved = s.savedSolution.data();
+            const double* older = s.olderSolution.data();
+            CountFirstMovedNode(x, [=](std::size_t i) { return scale * saved[i] - ratio * older[i]; });
         } else if (judged && (s.iterationCount > 1 || firstJudged)) {
-            for (int node = 1; node <= s.nodeCount; ++node) {
-                const auto i = static_cast<std::size_t>(node);
-                if (CheckValueConverged(x[i], s.previousSolution[i])) break;
-            }
+            const double* previous = s.previousSolution.data();
+            CountFirstMovedNode(x, [=](std::size_t i) { return previous[i]; });
         }
         // Devices judged on the new solution; not needed once it is known to be unsettled.
         s.judgingSettledLoad = judgeNow && s.iterationCount > 1 ? 1 : 0;

@@ -433,6 +433,10 @@ struct SparseMatrix {
         std::uint64_t factors = 0;
         bool valid = false;
         bool used = false;  // a solve after the one that kept them read them
+        // From this row on, below each pivot lies at most the entry of the next row (a chain)
+        // and no earlier row updates a later one: the forward pass reads the right-hand side
+        // of those rows as it reaches them.
+        std::int32_t chainStart = 0;
         KeepThrottle keeping;
     };
     KeptReciprocals solveReciprocals;

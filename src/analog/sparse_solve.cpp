@@ -28,6 +28,20 @@ inline double ClampSolveMagnitude(double value)
     return value;
 }
 
+// Multiplies a row's value, kept within the bounds, by its pivot's reciprocal; false for a
+// zero, whose column is skipped. A value within the bounds passes on two comparisons; a zero,
+// a value to clamp and a NaN take the longer way.
+inline bool DivideByPivot(double& t, double reciprocal)
+{
+    const double magnitude = std::fabs(t);
+    if (!(magnitude >= 1e-50 && magnitude <= 1e50)) [[unlikely]] {
+        if (t == 0.0) return false;
+        t = ClampSolveMagnitude(t);
+    }
+    t *= reciprocal;
+    return true;
+}
+
 // The arrays a solve reads, taken out of the matrix once.
 struct SolveView {
     explicit SolveView(SparseMatrix& m)
@@ -49,16 +63,17 @@ struct SolveView {
 enum class PivotReciprocals { kWorkOut, kKeep, kKept };
 
 // Forward substitution (L c = b, a zero entry skipping its whole column) on the compact
-// factors of the plan; b holds the permuted right-hand side.
+// factors of the plan, over rows first .. last; b holds the permuted right-hand side of those
+// rows, and carry what row first - 1 subtracts from row first. Returns what row last
+// subtracts from the row after it.
 template <PivotReciprocals kPivots>
-void ForwardReal(const SolveView& view, const double* v, double* kept)
+double ForwardReal(const SolveView& view, const double* v, double* kept, int first, int last, double carry)
 {
     const auto [n, colStart, diagPos, rowIndex, upperStart, upperCol, b, rowMap, colMap] = view;
     // In chain-like circuits every row waits for the one before. The update of the next row
     // is carried in a register instead of through memory; it is applied in the same order,
     // so the result is the same to the last bit.
-    double carry = 0.0;  // what row i - 1 subtracts from row i
-    for (int i = 1; i <= n; ++i) {
+    for (int i = first; i <= last; ++i) {
         double t = b[i] - carry;
         carry = 0.0;
         const std::int32_t diagonal = diagPos[i];
@@ -66,19 +81,54 @@ void ForwardReal(const SolveView& view, const double* v, double* kept)
         if constexpr (kPivots == PivotReciprocals::kKept) {
             reciprocal = kept[i];
         } else {
-            if constexpr (kPivots == PivotReciprocals::kKeep) kept[i] = ClampSolveMagnitude(v[diagonal]);
-            if (t != 0.0) reciprocal = kPivots == PivotReciprocals::kKeep ? kept[i] : ClampSolveMagnitude(v[diagonal]);
+            reciprocal = ClampSolveMagnitude(v[diagonal]);
+            if constexpr (kPivots == PivotReciprocals::kKeep) kept[i] = reciprocal;
         }
-        if (t == 0.0) {
+        if (!DivideByPivot(t, reciprocal)) {
             b[i] = t;
             continue;
         }
-        t = ClampSolveMagnitude(t) * reciprocal;
         b[i] = t;
         std::int32_t q = diagonal + 1;
         const std::int32_t end = colStart[i + 1];
         if (q < end && rowIndex[q] == i + 1) carry = t * v[q++];
         for (; q < end; ++q) b[rowIndex[q]] -= t * v[q];
+    }
+    return carry;
+}
+
+// The first row from which the factors are a chain (see KeptReciprocals::chainStart); n + 1
+// where none is.
+std::int32_t ChainStart(const SolveView& view)
+{
+    std::int32_t start = 1;
+    for (int j = 1; j <= view.n; ++j) {
+        std::int32_t q = view.diagPos[j] + 1;
+        const std::int32_t end = view.colStart[j + 1];
+        if (q < end && view.rowIndex[q] == j + 1) ++q;
+        // Rows ascend within a column: the last is the furthest this column updates.
+        if (q < end) start = std::max({start, j + 1, view.rowIndex[end - 1] + 1});
+    }
+    return start;
+}
+
+// The forward substitution of the chain rows first .. n with kept reciprocals: no row is
+// updated but by the row before, so each reads its right-hand side where it is reached, the
+// value the permuted copy would hold; the arithmetic is ForwardReal's to the bit.
+void ForwardChainReal(const SolveView& view, const double* v, const double* kept, const double* rhs, int first,
+                      double carry)
+{
+    const auto [n, colStart, diagPos, rowIndex, upperStart, upperCol, b, rowMap, colMap] = view;
+    for (int i = first; i <= n; ++i) {
+        double t = rhs[rowMap[i]] - carry;
+        carry = 0.0;
+        if (!DivideByPivot(t, kept[i])) {
+            b[i] = t;
+            continue;
+        }
+        b[i] = t;
+        const std::int32_t q = diagPos[i] + 1;
+        if (q < colStart[i + 1]) carry = t * v[q];
     }
 }
 
@@ -90,14 +140,17 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
     const double* v = m.plan.value.data();
     const double* u = m.plan.upperValue.data();
 
-    for (int i = n; i >= 1; --i) b[i] = rhs[Ix(rowMap[i])];
     // The reciprocals are kept while the factors stay (a linear circuit's time points).
     SparseMatrix::KeptReciprocals& kept = m.solveReciprocals;
     if (kept.valid && kept.factors == m.factorsMade && kept.value.size() == Ix(n) + 1) {
         kept.used = true;
         kept.keeping.Reused();
-        ForwardReal<PivotReciprocals::kKept>(view, v, kept.value.data());
+        const int chain = std::clamp<int>(kept.chainStart, 1, n + 1);
+        for (int i = chain - 1; i >= 1; --i) b[i] = rhs[Ix(rowMap[i])];
+        const double carry = ForwardReal<PivotReciprocals::kKept>(view, v, kept.value.data(), 1, chain - 1, 0.0);
+        ForwardChainReal(view, v, kept.value.data(), rhs.data(), chain, carry);
     } else {
+        for (int i = n; i >= 1; --i) b[i] = rhs[Ix(rowMap[i])];
         if (kept.valid && !kept.used) kept.keeping.NotReused();
         kept.valid = false;
         kept.used = false;
@@ -110,19 +163,21 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
             }
         }
         if (room) {
-            ForwardReal<PivotReciprocals::kKeep>(view, v, kept.value.data());
+            ForwardReal<PivotReciprocals::kKeep>(view, v, kept.value.data(), 1, n, 0.0);
             kept.factors = m.factorsMade;
             kept.valid = true;
+            kept.chainStart = ChainStart(view);
         } else {
-            ForwardReal<PivotReciprocals::kWorkOut>(view, v, nullptr);
+            ForwardReal<PivotReciprocals::kWorkOut>(view, v, nullptr, 1, n, 0.0);
         }
     }
     // The right-hand side has been read: each solution goes out as it is found.
     double next = 0.0;  // the solution of row i + 1
+    std::int32_t end = upperStart[n + 1];  // where row i's entries end: row i + 1's start
     for (int i = n; i >= 1; --i) {
         double t = b[i];
-        std::int32_t q = upperStart[i];
-        const std::int32_t end = upperStart[i + 1];
+        const std::int32_t start = upperStart[i];
+        std::int32_t q = start;
         if (q < end && upperCol[q] == i + 1) {
             t -= u[q] * next;
             ++q;
@@ -131,6 +186,7 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
         b[i] = t;
         next = t;
         solution[Ix(colMap[i])] = t;
+        end = start;
     }
 }
 

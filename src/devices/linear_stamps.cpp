@@ -236,13 +236,24 @@ double CapacitanceValue(const CapacitorDevice& cap, const CapacitorStamps& st)
     return capacitance;
 }
 
+// Whether the present method and order form a companion model at all: the same for every
+// capacitor of a pass.
+bool OrderFormsCompanion(const AnalogSolverState& s)
+{
+    return s.method == kMethodTrap ? s.order == 1 || s.order == 2 : s.order >= 1 && s.order < kStateSlots;
+}
+
+// Whether the state lies inside both state vectors, where IntegrateCharge can integrate it.
+inline bool StateSlotInside(const AnalogSolverState& s, std::int32_t stateSlot)
+{
+    const auto i = static_cast<std::size_t>(stateSlot);
+    return stateSlot >= 0 && i + kStateSlots <= s.chargeStates.size() && i + kStateSlots <= s.currentStates.size();
+}
+
 // True when IntegrateCharge forms a companion model for the state (and so stamps ag0 x C).
 bool CompanionFormed(const AnalogSolverState& s, std::int32_t stateSlot)
 {
-    const auto i = static_cast<std::size_t>(stateSlot);
-    if (stateSlot < 0 || i + kStateSlots > s.chargeStates.size() || i + kStateSlots > s.currentStates.size())
-        return false;
-    return s.method == kMethodTrap ? s.order == 1 || s.order == 2 : s.order >= 1 && s.order < kStateSlots;
+    return StateSlotInside(s, stateSlot) && OrderFormsCompanion(s);
 }
 
 // The conductances of the constant capacitors at the present integration coefficient.
@@ -252,14 +263,17 @@ int LoadConstantCapacitors()
     const std::vector<MatrixElementRef>& pool = *s.pool;
     s.constantCharges.clear();
     s.chargesLoadedInFull = 0;
+    // Asked once for the pass: the method and order are those of every capacitor.
+    const bool orderForms = OrderFormsCompanion(s);
     return ForEachDeviceWithStamps<CapacitorDevice>(kCapacitorDeviceList, CapacitorEntries(),
-                                          [&s, &pool](CapacitorDevice& cap, CapacitorStamps& st) {
+                                          [&s, &pool, orderForms](CapacitorDevice& cap, CapacitorStamps& st) {
         if (!ConstantCapacitor(cap, st)) {
             ++s.chargesLoadedInFull;
             return 0;
         }
         const double capacitance = CapacitanceValue(cap, st);
-        if (!CompanionFormed(s, st.stateSlot)) {
+        const bool companion = orderForms && StateSlotInside(s, st.stateSlot);
+        if (!companion) {
             // No companion model: loaded in full, with a conductance of 0 kept.
             ++s.chargesLoadedInFull;
         } else {
@@ -272,7 +286,7 @@ int LoadConstantCapacitors()
         // What the loads by the table would report at every pass.
         if (st.capacitance != capacitance) st.capacitance = capacitance;
         StampCursor c(pool, st.stamps);
-        StampConductance(c, CompanionFormed(s, st.stateSlot) ? s.ag0 * capacitance : 0.0);
+        StampConductance(c, companion ? s.ag0 * capacitance : 0.0);
         c.Finish();
         MarkConstantStamps(s, st.stamps);
         return 0;
@@ -307,27 +321,34 @@ void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x)
         // for memory unless it is asked for some entries ahead.
         constexpr std::size_t kAhead = 12;
         if (kRecords && i + kAhead < count) __builtin_prefetch(&entries[i + kAhead].device->charge, 1);
-        double v = x[e.nodeA] - x[e.nodeB];
-        if (v != 0.0 && std::fabs(v) <= 1e-50) v = v < 0.0 ? -1e-50 : 1e-50;
         const auto k = static_cast<std::size_t>(e.stateSlot);
+        // The charge is kept in a register: read back from the state vector after the store
+        // of the current, it would wait for that store at every capacitor.
+        double charge = 0.0;
         if (kPredictor) {
-            q[k] = q[k + 1];
+            charge = q[k + 1];
         } else {
-            q[k] = e.capacitance * v;
-            if (kFirstPoint) q[k + 1] = q[k];
+            double v = x[e.nodeA] - x[e.nodeB];
+            // The rare case is tested first: most voltages pass on the one comparison.
+            if (std::fabs(v) <= 1e-50 && v != 0.0) v = v < 0.0 ? -1e-50 : 1e-50;
+            charge = e.capacitance * v;
+            if (kFirstPoint) q[k + 1] = charge;
         }
+        q[k] = charge;
         double ceq = 0.0;
         if constexpr (kIntegration == ConstantIntegration::kTrapezoidal1) {
-            current[k] = ag1 * q[k + 1] + ag0 * q[k];
-            ceq = current[k] - ag0 * q[k];
+            const double now = ag1 * (kFirstPoint ? charge : q[k + 1]) + ag0 * charge;
+            current[k] = now;
+            ceq = now - ag0 * charge;
         } else if constexpr (kIntegration == ConstantIntegration::kTrapezoidal2) {
-            current[k] = ag0 * (q[k] - q[k + 1]) - ag1 * current[k + 1];
-            ceq = current[k] - ag0 * q[k];
+            const double now = ag0 * (charge - (kFirstPoint ? charge : q[k + 1])) - ag1 * current[k + 1];
+            current[k] = now;
+            ceq = now - ag0 * charge;
         } else {
             double geq = 0.0;
             IntegrateChargeGeneral(s, k, e.capacitance, geq, ceq);
         }
-        if (ceq != 0.0 && std::fabs(ceq) > 1e50) ceq = ceq < 0.0 ? -1e50 : 1e50;
+        if (std::fabs(ceq) > 1e50) ceq = ceq < 0.0 ? -1e50 : 1e50;
         if (kFirstPoint) current[k + 1] = current[k];
         if (e.nodeA != 0)
             rhs[e.nodeA] -= ceq;
@@ -338,7 +359,7 @@ void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x)
         else
             ground += ceq;
         if (kRecords) {
-            e.device->charge = q[k];
+            e.device->charge = charge;
             e.device->current = current[k];
         }
     }

@@ -1,4 +1,5 @@
 // Forward and back substitution and the preorder of modified nodal equations.
+#include <cmath>
 #include <cstring>
 #include <tuple>
 
@@ -112,6 +113,55 @@ TEST(SparseSolve, PreorderResolvesColumnsWithSeveralTwins)
     EXPECT_NEAR(x[2], 2.0, 1e-14);
     EXPECT_NEAR(x[3], -3.0, 1e-14);
     EXPECT_NEAR(x[4], -5.0, 1e-14);
+}
+
+// An RC ladder's equations: a chain of nodes and, in the second case, a resistor from node 2
+// to node 5 that closes a loop. The solves after the first read the kept
+// reciprocals and, from the row where the factors become a chain, the right-hand side as they
+// reach it; each must give the solution a fresh matrix gives on its first solve, to the bit,
+// zeros and values to clamp included.
+TEST(SparseSolve, ChainRowsReadAsReachedGiveTheFirstSolveToTheBit)
+{
+    constexpr int kNodes = 60;
+    const auto build = [](int farNode) {
+        int error = 0;
+        auto m = MatrixCreate(0, false, error);
+        const auto add = [&](int r, int c, double g) { MatrixGetElement(m.get(), r, c)->real += g; };
+        const auto conductance = [&](int a, int b, double g) {
+            add(a, a, g);
+            add(b, b, g);
+            add(a, b, -g);
+            add(b, a, -g);
+        };
+        for (int node = 1; node < kNodes; ++node) conductance(node, node + 1, 1e-3 * (1.0 + 0.01 * node));
+        for (int node = 2; node <= kNodes; ++node) add(node, node, 0.5 + 1e-4 * node);
+        if (farNode) conductance(2, farNode, 2e-3);
+        add(1, 1, 2.0);
+        MatrixPreorder(m.get());
+        EXPECT_EQ(MatrixFactorReal(m.get()), 0);
+        return m;
+    };
+    for (int farNode : {0, 5}) {
+        auto kept = build(farNode);
+        const int n = kNodes;
+        std::vector<double> first(n + 1, 0.0), x(n + 1, 0.0);
+        for (int k = 0; k < 4; ++k) {
+            std::vector<double> b(n + 1, 0.0);
+            for (int i = 1; i <= n; ++i) b[i] = std::sin(0.7 * i + k) * (i % 7 == 3 ? 0.0 : 1.0);
+            b[n] = k + 1.0;
+            if (k == 2) b[5] = 1e-60;
+            ASSERT_EQ(MatrixSolve(kept.get(), b, x), 0);
+            auto fresh = build(farNode);
+            ASSERT_EQ(MatrixSolve(fresh.get(), b, first), 0);
+            EXPECT_EQ(std::memcmp(x.data(), first.data(), x.size() * sizeof(double)), 0) << farNode << " " << k;
+        }
+        // The plain ladder is a chain from its first row; the loop the resistor closes is
+        // eliminated last, so there the kept solves go by the rows in the permuted copy.
+        if (farNode)
+            EXPECT_EQ(kept->solveReciprocals.chainStart, n + 1);
+        else
+            EXPECT_EQ(kept->solveReciprocals.chainStart, 1);
+    }
 }
 
 TEST(SparseSolve, RandomSystemsSolvedRepeatedlyWithOneFactor)
