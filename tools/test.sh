@@ -8,7 +8,9 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   echo "No build in $BUILD_DIR: run tools/build.sh first (with BUILD_DIR=$BUILD_DIR)." >&2
   exit 2
 fi
-# The suites themselves (tools/build.sh builds only the program and its files).
+# The suites themselves (tools/build.sh builds only the program and its files). With an empty
+# compiler cache, ccache hashes the suites' precompiled header (some 100 MB) once for the build,
+# not once a test file, which saves a fifth of each file's CPU time (CMakeLists.txt).
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
