@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/program_pages.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #include <sys/mman.h>
@@ -42,10 +44,6 @@ BatchHeapState& BatchHeap()
 
 }  // namespace
 
-#if KQ5_BATCH_HEAP && !defined(MADV_POPULATE_WRITE)
-#define MADV_POPULATE_WRITE 23
-#endif
-
 // The heap is grown by blocks below glibc's mapping threshold, one more is kept after them for
 // good, and the others are mapped in and freed: they stay one free chunk of the heap, which the
 // next allocations are cut from, instead of joining the free end that glibc gives back to the
@@ -64,8 +62,7 @@ void MapInHeapAhead(std::size_t bytes)
     for (std::size_t i = 0; i < count; ++i) {
         auto* const block = static_cast<char*>(blocks[i]);
         if (block == nullptr || block + kBlock > end) continue;
-        const auto from = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{4095};
-        madvise(reinterpret_cast<void*>(from), reinterpret_cast<std::uintptr_t>(block) + kBlock - from, MADV_POPULATE_WRITE);
+        MapPagesIn(block, block + kBlock, true);
     }
     for (std::size_t i = 0; i < count; ++i) std::free(blocks[i]);
 #else
@@ -122,7 +119,7 @@ void PrepareHeapForLargeBuild()
     // heap happens to begin (the system places it anywhere): they are mapped in at once.
     const auto freeStart = (reinterpret_cast<std::uintptr_t>(before) - freeEnd) & ~std::uintptr_t{4095};
     if (freeEnd <= reinterpret_cast<std::uintptr_t>(before) && first > freeStart)
-        madvise(reinterpret_cast<void*>(freeStart), first - freeStart, MADV_POPULATE_WRITE);
+        MapPagesIn(reinterpret_cast<void*>(freeStart), reinterpret_cast<void*>(first), true);
 #endif
 }
 

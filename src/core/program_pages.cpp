@@ -73,6 +73,16 @@ int MapProgram(dl_phdr_info* info, std::size_t, void*)
 
 }  // namespace
 
+void MapPagesIn(const void* from, const void* to, bool forWriting)
+{
+#if defined(__linux__)
+    MapIn(reinterpret_cast<std::uintptr_t>(from), reinterpret_cast<std::uintptr_t>(to),
+          forWriting ? MADV_POPULATE_WRITE : MADV_POPULATE_READ);
+#else
+    (void)from, (void)to, (void)forWriting;
+#endif
+}
+
 void MapProgramPagesAhead()
 {
 #if defined(__linux__)

@@ -13,4 +13,8 @@ namespace kq5 {
 // call it.
 void MapProgramPagesAhead();
 
+// Maps in at once the pages from `from` up to `to` (rounded out to whole pages), for writing or
+// for reading; only a hint, like the above.
+void MapPagesIn(const void* from, const void* to, bool forWriting);
+
 }  // namespace kq5
