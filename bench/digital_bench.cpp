@@ -763,7 +763,7 @@ int main(int argc, char** argv)
         else if (arg == "--repeat" && i + 1 < argc) gRepeat = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--cycles" && i + 1 < argc) cycles = std::max(2, std::atoi(argv[++i]));
         else if (arg == "--printed-vectors" && i + 1 < argc) printedVectors = std::max(2, std::atoi(argv[++i]));
-        else if (arg == "--kq5" && i + 1 < argc) gProgram = argv[++i];
+        else if (arg == "--kq5" && i + 1 < argc) gProgram = std::filesystem::absolute(argv[++i]).string();  // the runs start in their own folders
         else if (arg == "--random-vectors" && i + 2 < argc) {
             randomVectors[0] = std::max(2, std::atoi(argv[++i]));
             randomVectors[1] = std::max(2, std::atoi(argv[++i]));
