@@ -31,25 +31,35 @@ bool RunsToLineEnd(int typeCode)
 }
 
 // Reads characters up to the stop; a line end is LF or CR LF and is consumed with the stop. The
-// text keeps trailing blanks; 15007 only when the file ended before any character.
+// text keeps trailing blanks; 15007 only when the file ended before any character. A unit's stream
+// is never shared between threads, so its characters are taken without the stream's lock, and
+// gathered in runs before they join the text (a settings file is some ten thousand of them).
 int ReadRawUntil(std::FILE* stream, std::string& out, Stop stop)
 {
     out.clear();
     if (stream == nullptr) return kMsgEndOfFile;
+    const int fieldEnd = stop == Stop::AtFieldEnd ? ',' : '\n';
+    char run[256];
+    std::size_t held = 0;
     bool stored = false;
     for (;;) {
-        int c = std::getc(stream);
-        if (c == EOF) return stored ? 0 : kMsgEndOfFile;
+        int c = getc_unlocked(stream);
+        if (c == EOF) break;
         stored = true;
-        if (c == '\n') return 0;
+        if (c == '\n' || c == fieldEnd) break;
         if (c == '\r') {
-            int next = std::getc(stream);
-            if (next == '\n' || next == EOF) return 0;
+            int next = getc_unlocked(stream);
+            if (next == '\n' || next == EOF) break;
             std::ungetc(next, stream);
         }
-        if (c == ',' && stop == Stop::AtFieldEnd) return 0;
-        out.push_back(static_cast<char>(c));
+        if (held == sizeof run) {
+            out.append(run, held);
+            held = 0;
+        }
+        run[held++] = static_cast<char>(c);
     }
+    out.append(run, held);
+    return stored ? 0 : kMsgEndOfFile;
 }
 
 // A stop character counts as read: an empty line is an empty field, not the end of the file.

@@ -14,11 +14,12 @@ namespace {
 
 int KeyLength(std::string_view key) { return static_cast<int>(key.size()); }
 
-std::string Trimmed(std::string_view text)
+// The text without its leading and trailing blanks, as Trim leaves it, without a copy.
+std::string_view TrimmedView(std::string_view text)
 {
-    std::string out(text);
-    Trim(out);
-    return out;
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
@@ -117,8 +118,14 @@ int ReadNonEmptyTextLine(int unit, std::string& text)
 void SplitKeyLine(std::string_view line, std::string& key, std::string& value)
 {
     std::size_t equals = line.find('=');
-    key = Trimmed(CopyUpperCase(line.substr(0, equals)));
-    value = equals == std::string_view::npos ? std::string() : Trimmed(line.substr(equals + 1));
+    // Assigned in place: the key and value texts of a settings file's hundreds of lines reuse
+    // the caller's storage.
+    key.assign(TrimmedView(line.substr(0, equals)));
+    for (char& c : key) c = ToUpperChar(c);
+    if (equals == std::string_view::npos)
+        value.clear();
+    else
+        value.assign(TrimmedView(line.substr(equals + 1)));
 }
 
 std::string& SplitKeyValue(std::string& destination, std::string& text)
@@ -165,14 +172,14 @@ void ReadKeyPlacement(std::string_view text, win::WINDOWPLACEMENT& placement)
 
 std::string GetListKeyValue(std::string_view text, std::string_view key)
 {
-    std::string rest(text);
-    std::string itemKey;
-    std::string value;
+    std::string_view rest = text;
     while (!rest.empty()) {
-        SplitKeyLine(rest, itemKey, value);
-        std::size_t comma = value.find(',');
-        if (EqualsNoCase(itemKey, key)) return Trimmed(std::string_view(value).substr(0, comma));
-        if (comma == std::string::npos) break;
+        const std::size_t equals = rest.find('=');
+        const std::string_view itemKey = TrimmedView(rest.substr(0, equals));
+        const std::string_view value = equals == std::string_view::npos ? std::string_view() : TrimmedView(rest.substr(equals + 1));
+        const std::size_t comma = value.find(',');
+        if (EqualsNoCase(itemKey, key)) return std::string(TrimmedView(value.substr(0, comma)));
+        if (comma == std::string_view::npos) break;
         rest = value.substr(comma + 1);
     }
     return std::string();
