@@ -170,7 +170,11 @@ void ReadKeyPlacement(std::string_view text, win::WINDOWPLACEMENT& placement)
     if (normal.left != normal.right) placement.length = sizeof(win::WINDOWPLACEMENT);
 }
 
-std::string GetListKeyValue(std::string_view text, std::string_view key)
+namespace {
+
+// Calls visit(key, value) for each "key=value" item of a list, in order, until it returns true.
+template <class Visit>
+void ForEachListItem(std::string_view text, Visit visit)
 {
     std::string_view rest = text;
     while (!rest.empty()) {
@@ -178,25 +182,46 @@ std::string GetListKeyValue(std::string_view text, std::string_view key)
         const std::string_view itemKey = TrimmedView(rest.substr(0, equals));
         const std::string_view value = equals == std::string_view::npos ? std::string_view() : TrimmedView(rest.substr(equals + 1));
         const std::size_t comma = value.find(',');
-        if (EqualsNoCase(itemKey, key)) return std::string(TrimmedView(value.substr(0, comma)));
-        if (comma == std::string_view::npos) break;
+        if (visit(itemKey, TrimmedView(value.substr(0, comma)))) return;
+        if (comma == std::string_view::npos) return;
         rest = value.substr(comma + 1);
     }
-    return std::string();
+}
+
+}  // namespace
+
+std::string GetListKeyValue(std::string_view text, std::string_view key)
+{
+    std::string found;
+    ForEachListItem(text, [&](std::string_view itemKey, std::string_view value) {
+        if (!EqualsNoCase(itemKey, key)) return false;
+        found.assign(value);
+        return true;
+    });
+    return found;
 }
 
 int GetListKeyInt(std::string_view text, std::string_view key) { return TextToInt(GetListKeyValue(text, key)); }
 
 void ReadKeyFont(std::string_view value, FontSpec& font)
 {
-    std::string item = GetListKeyValue(value, "Height");
-    if (!item.empty()) font.height = static_cast<std::int16_t>(TextToInt(item));
-    item = GetListKeyValue(value, "FStyle");
-    if (!item.empty()) font.style = static_cast<std::uint8_t>(TextToInt(item));
-    item = GetListKeyValue(value, "Color");
-    if (!item.empty()) font.color = ReadColorIndex(item);
-    item = GetListKeyValue(value, "Name");
-    if (!item.empty()) font.face = static_cast<std::int16_t>(FindFontFace(item));
+    // One walk over the items; the first of each key counts, as GetListKeyValue finds it.
+    static constexpr std::string_view kKeys[] = {"Height", "FStyle", "Color", "Name"};
+    std::string_view items[std::size(kKeys)];
+    bool seen[std::size(kKeys)] = {};
+    ForEachListItem(value, [&](std::string_view itemKey, std::string_view itemValue) {
+        for (std::size_t k = 0; k < std::size(kKeys); ++k) {
+            if (!seen[k] && EqualsNoCase(itemKey, kKeys[k])) {
+                seen[k] = true;
+                items[k] = itemValue;
+            }
+        }
+        return false;
+    });
+    if (!items[0].empty()) font.height = static_cast<std::int16_t>(TextToInt(items[0]));
+    if (!items[1].empty()) font.style = static_cast<std::uint8_t>(TextToInt(items[1]));
+    if (!items[2].empty()) font.color = ReadColorIndex(items[2]);
+    if (!items[3].empty()) font.face = static_cast<std::int16_t>(FindFontFace(items[3]));
 }
 
 std::uint8_t ReadColorIndex(std::string_view text)
