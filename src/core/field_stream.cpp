@@ -30,26 +30,64 @@ bool RunsToLineEnd(int typeCode)
     return type == kFieldText || type == kFieldString;
 }
 
+// A whole line up to its LF, found in the stream's buffer at once; the CR of a CR LF, or of a CR
+// that ends the file, is no part of it (a CR within the line is). 15007 at the end of the file.
+int ReadRawLine(std::FILE* stream, std::string& out)
+{
+    struct LineBuffer {
+        char* data = nullptr;
+        std::size_t size = 0;
+        ~LineBuffer() { std::free(data); }
+    };
+    thread_local LineBuffer line;
+    errno = 0;
+    const ssize_t got = getline(&line.data, &line.size, stream);
+    if (got < 0) {
+        if (errno == ENOMEM) throw std::bad_alloc();
+        return kMsgEndOfFile;
+    }
+    std::size_t n = static_cast<std::size_t>(got);
+    if (n > 0 && line.data[n - 1] == '\n') --n;
+    if (n > 0 && line.data[n - 1] == '\r') --n;
+    out.assign(line.data, n);
+    // A very long line's room is not kept for the short ones after it.
+    if (line.size > (64u << 10)) {
+        std::free(line.data);
+        line = LineBuffer{};
+    }
+    return 0;
+}
+
 // Reads characters up to the stop; a line end is LF or CR LF and is consumed with the stop. The
-// text keeps trailing blanks; 15007 only when the file ended before any character.
+// text keeps trailing blanks; 15007 only when the file ended before any character. A unit's stream
+// is never shared between threads, so a field's characters are taken without the stream's lock,
+// and gathered in runs before they join the text.
 int ReadRawUntil(std::FILE* stream, std::string& out, Stop stop)
 {
     out.clear();
     if (stream == nullptr) return kMsgEndOfFile;
+    if (stop == Stop::AtLineEnd) return ReadRawLine(stream, out);
+    char run[256];
+    std::size_t held = 0;
     bool stored = false;
     for (;;) {
-        int c = std::getc(stream);
-        if (c == EOF) return stored ? 0 : kMsgEndOfFile;
+        int c = getc_unlocked(stream);
+        if (c == EOF) break;
         stored = true;
-        if (c == '\n') return 0;
+        if (c == '\n' || c == ',') break;
         if (c == '\r') {
-            int next = std::getc(stream);
-            if (next == '\n' || next == EOF) return 0;
+            int next = getc_unlocked(stream);
+            if (next == '\n' || next == EOF) break;
             std::ungetc(next, stream);
         }
-        if (c == ',' && stop == Stop::AtFieldEnd) return 0;
-        out.push_back(static_cast<char>(c));
+        if (held == sizeof run) {
+            out.append(run, held);
+            held = 0;
+        }
+        run[held++] = static_cast<char>(c);
     }
+    out.append(run, held);
+    return stored ? 0 : kMsgEndOfFile;
 }
 
 // A stop character counts as read: an empty line is an empty field, not the end of the file.

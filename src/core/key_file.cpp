@@ -14,11 +14,12 @@ namespace {
 
 int KeyLength(std::string_view key) { return static_cast<int>(key.size()); }
 
-std::string Trimmed(std::string_view text)
+// The text without its leading and trailing blanks, as Trim leaves it, without a copy.
+std::string_view TrimmedView(std::string_view text)
 {
-    std::string out(text);
-    Trim(out);
-    return out;
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
@@ -117,8 +118,14 @@ int ReadNonEmptyTextLine(int unit, std::string& text)
 void SplitKeyLine(std::string_view line, std::string& key, std::string& value)
 {
     std::size_t equals = line.find('=');
-    key = Trimmed(CopyUpperCase(line.substr(0, equals)));
-    value = equals == std::string_view::npos ? std::string() : Trimmed(line.substr(equals + 1));
+    // Assigned in place: the key and value texts of a settings file's hundreds of lines reuse
+    // the caller's storage.
+    key.assign(TrimmedView(line.substr(0, equals)));
+    for (char& c : key) c = ToUpperChar(c);
+    if (equals == std::string_view::npos)
+        value.clear();
+    else
+        value.assign(TrimmedView(line.substr(equals + 1)));
 }
 
 std::string& SplitKeyValue(std::string& destination, std::string& text)
@@ -163,33 +170,58 @@ void ReadKeyPlacement(std::string_view text, win::WINDOWPLACEMENT& placement)
     if (normal.left != normal.right) placement.length = sizeof(win::WINDOWPLACEMENT);
 }
 
-std::string GetListKeyValue(std::string_view text, std::string_view key)
+namespace {
+
+// Calls visit(key, value) for each "key=value" item of a list, in order, until it returns true.
+template <class Visit>
+void ForEachListItem(std::string_view text, Visit visit)
 {
-    std::string rest(text);
-    std::string itemKey;
-    std::string value;
+    std::string_view rest = text;
     while (!rest.empty()) {
-        SplitKeyLine(rest, itemKey, value);
-        std::size_t comma = value.find(',');
-        if (EqualsNoCase(itemKey, key)) return Trimmed(std::string_view(value).substr(0, comma));
-        if (comma == std::string::npos) break;
+        const std::size_t equals = rest.find('=');
+        const std::string_view itemKey = TrimmedView(rest.substr(0, equals));
+        const std::string_view value = equals == std::string_view::npos ? std::string_view() : TrimmedView(rest.substr(equals + 1));
+        const std::size_t comma = value.find(',');
+        if (visit(itemKey, TrimmedView(value.substr(0, comma)))) return;
+        if (comma == std::string_view::npos) return;
         rest = value.substr(comma + 1);
     }
-    return std::string();
+}
+
+}  // namespace
+
+std::string GetListKeyValue(std::string_view text, std::string_view key)
+{
+    std::string found;
+    ForEachListItem(text, [&](std::string_view itemKey, std::string_view value) {
+        if (!EqualsNoCase(itemKey, key)) return false;
+        found.assign(value);
+        return true;
+    });
+    return found;
 }
 
 int GetListKeyInt(std::string_view text, std::string_view key) { return TextToInt(GetListKeyValue(text, key)); }
 
 void ReadKeyFont(std::string_view value, FontSpec& font)
 {
-    std::string item = GetListKeyValue(value, "Height");
-    if (!item.empty()) font.height = static_cast<std::int16_t>(TextToInt(item));
-    item = GetListKeyValue(value, "FStyle");
-    if (!item.empty()) font.style = static_cast<std::uint8_t>(TextToInt(item));
-    item = GetListKeyValue(value, "Color");
-    if (!item.empty()) font.color = ReadColorIndex(item);
-    item = GetListKeyValue(value, "Name");
-    if (!item.empty()) font.face = static_cast<std::int16_t>(FindFontFace(item));
+    // One walk over the items; the first of each key counts, as GetListKeyValue finds it.
+    static constexpr std::string_view kKeys[] = {"Height", "FStyle", "Color", "Name"};
+    std::string_view items[std::size(kKeys)];
+    bool seen[std::size(kKeys)] = {};
+    ForEachListItem(value, [&](std::string_view itemKey, std::string_view itemValue) {
+        for (std::size_t k = 0; k < std::size(kKeys); ++k) {
+            if (!seen[k] && EqualsNoCase(itemKey, kKeys[k])) {
+                seen[k] = true;
+                items[k] = itemValue;
+            }
+        }
+        return false;
+    });
+    if (!items[0].empty()) font.height = static_cast<std::int16_t>(TextToInt(items[0]));
+    if (!items[1].empty()) font.style = static_cast<std::uint8_t>(TextToInt(items[1]));
+    if (!items[2].empty()) font.color = ReadColorIndex(items[2]);
+    if (!items[3].empty()) font.face = static_cast<std::int16_t>(FindFontFace(items[3]));
 }
 
 std::uint8_t ReadColorIndex(std::string_view text)

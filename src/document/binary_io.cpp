@@ -8,24 +8,17 @@
 
 namespace kq5 {
 
-std::uint64_t ByteReader::Unsigned(int size)
+std::uint64_t ByteReader::FellShort()
 {
-    if (!ok_ || remaining() < static_cast<std::size_t>(size)) {
-        ok_ = false;
-        pos_ = bytes_.size();
-        return 0;
-    }
-    std::uint64_t v = 0;
-    for (int i = 0; i < size; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes_[pos_ + i])) << (8 * i);
-    pos_ += static_cast<std::size_t>(size);
-    return v;
+    ok_ = false;
+    pos_ = bytes_.size();
+    return 0;
 }
 
 std::string_view ByteReader::Bytes(std::size_t n)
 {
     if (!ok_ || remaining() < n) {
-        ok_ = false;
-        pos_ = bytes_.size();
+        FellShort();
         return {};
     }
     const std::string_view out = bytes_.substr(pos_, n);

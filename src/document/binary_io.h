@@ -24,7 +24,16 @@ public:
     std::string_view Bytes(std::size_t n);
 
 private:
-    std::uint64_t Unsigned(int size);
+    // Inline: a library file is thousands of these words, each read where the parser stands.
+    std::uint64_t Unsigned(int size)
+    {
+        if (!ok_ || remaining() < static_cast<std::size_t>(size)) return FellShort();
+        std::uint64_t v = 0;
+        for (int i = 0; i < size; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes_[pos_ + i])) << (8 * i);
+        pos_ += static_cast<std::size_t>(size);
+        return v;
+    }
+    std::uint64_t FellShort();
 
     std::string_view bytes_;
     std::size_t pos_ = 0;

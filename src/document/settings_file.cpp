@@ -79,11 +79,13 @@ int SectionIndex(std::string_view name)
     return -1;
 }
 
-// Skips the keys of a section nobody has claimed; writes nothing.
+// Skips the keys of a section nobody has claimed (a batch run claims few); writes nothing. Its
+// lines are only looked at for the next header, never taken apart.
 int SkipSection(SettingsStream& stream)
 {
-    std::string key, value;
-    while (NextSettingsKey(stream, key, value)) {
+    while (stream.status == 0) {
+        stream.status = ReadKeyLine(stream.unit, stream.pendingLine);
+        if (stream.status != 0 || stream.pendingLine.empty() || stream.pendingLine.front() == '[') break;
     }
     return stream.status;
 }

@@ -107,8 +107,10 @@ int ParseInto(std::string_view bytes, ShapeLibrary& library)
         record->name.assign(name.substr(0, nul));
         record->nameTail.assign(name.substr(nul));
         if (length > 0) {
+            // Copied as bytes at once, not converted character by character.
             const std::string_view block = in.Bytes(length);
-            record->data.assign(block.begin(), block.end());
+            const auto* first = reinterpret_cast<const std::uint8_t*>(block.data());
+            record->data.assign(first, first + block.size());
         }
         auto& slots = library.table;
         if (slots[static_cast<std::size_t>(index)] != nullptr) {

@@ -11,6 +11,7 @@
 #include "platform/gdi_draw.h"
 #include "platform/message.h"
 #include "platform/module_state.h"
+#include "platform/screen.h"
 #include "platform/system.h"
 
 namespace win {
@@ -184,6 +185,8 @@ HBRUSH TrackBrush(HWND hwnd, int bar, HDC dc) {
 }
 
 void RedrawBar(HWND hwnd, int bar, Part pushed = Part::None) {
+    // A screen nobody sees (a batch run's) is never looked at: its bars are not drawn on it.
+    if (ScreenUnseen()) return;
     RECT r = BarRect(hwnd, bar);
     if (IsRectEmpty(r) || !IsWindowVisible(hwnd)) return;
     HDC dc = bar == SB_CTL ? GetDC(hwnd) : GetWindowDC(hwnd);

@@ -7,7 +7,14 @@
 
 namespace kq5 {
 
-bool SettingsKeyIs(const std::string& key, const char* name) { return strcasecmp(key.c_str(), name) == 0; }
+// A section's reader asks for each key after many names: most differ in their first letter.
+bool SettingsKeyIs(const std::string& key, const char* name)
+{
+    const auto first = static_cast<unsigned char>(key.c_str()[0]), wanted = static_cast<unsigned char>(name[0]);
+    const auto folded = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+    if (first < 0x80 && wanted < 0x80 && folded(first) != folded(wanted)) return false;
+    return strcasecmp(key.c_str(), name) == 0;
+}
 
 bool SettingsKeyStartsWith(const std::string& key, const char* prefix)
 {

@@ -148,6 +148,25 @@ TEST_F(FieldStreamTest, FieldReadersStopAtTheRightCharacters)
     EXPECT_EQ(s, "");
 }
 
+// A hand-edited or damaged file: a lone CR and a NUL stay in their line, however long it is, and
+// a CR at the very end of the file ends the last line.
+TEST_F(FieldStreamTest, OddBytesStayInTheirLines)
+{
+    const std::string longLine = std::string(255, 'w') + "\r" + std::string(40, 'v');
+    WriteFile("odd.txt", std::string("x\ry\0z\r\r\n", 8) + longLine + "\r\n" + "a,b\r");
+    int unit = OpenScratchUnit("odd.txt");
+    std::string s;
+    EXPECT_EQ(ReadUnitRawLine(unit, s), 0);
+    EXPECT_EQ(s, std::string("x\ry\0z\r", 6));
+    EXPECT_EQ(ReadUnitRawLine(unit, s), 0);
+    EXPECT_EQ(s, longLine);
+    EXPECT_EQ(ReadUnitField(unit, s), 0);
+    EXPECT_EQ(s, "a");
+    EXPECT_EQ(ReadUnitField(unit, s), 0);
+    EXPECT_EQ(s, "b");
+    EXPECT_EQ(ReadUnitField(unit, s), 15007);
+}
+
 TEST_F(FieldStreamTest, MultilineTextsKeepEveryLineBreak)
 {
     EXPECT_EQ(PackLineBreaks("a\r\nb\nc\rd"), "a\xFE" "b\xFE" "c\xFE" "d");
