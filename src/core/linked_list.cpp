@@ -1,9 +1,12 @@
 #include "core/linked_list.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -86,7 +89,96 @@ public:
         c.freed = kept;
     }
 
+    // A size's freed records are taken back only by records of that size. A build that drops
+    // many of one size (a large circuit's subcircuit calls) would keep their pages until the
+    // process ends while the run's tables land on new pages of the heap: the pages that hold
+    // nothing but freed records go back to the system, and so do those not carved yet, which a
+    // huge page holds in memory all the same. A page given back is mapped afresh (zeroed) when a
+    // record is carved from it again.
+    std::size_t ReleaseFreedPages()
+    {
+        std::size_t released = 0;
+        std::vector<std::uintptr_t> records;
+        std::vector<std::uintptr_t> pages;
+        for (std::size_t index = 0; index < std::size(classes_); ++index) {
+            SizeClass& c = classes_[index];
+            released += ReleaseInside(c.next, c.end);
+            const std::size_t size = (index + 1) * kGrain;
+            std::size_t count = 0;
+            for (const FreeRecord* record = c.freed; record; record = record->next) ++count;
+            if (count * size < kLeastReleased) continue;
+            try {
+                records.resize(count);
+                pages.clear();
+            } catch (const std::bad_alloc&) {
+                return released;  // the records stay kept, as before
+            }
+            std::size_t at = 0;
+            for (const FreeRecord* record = c.freed; record; record = record->next)
+                records[at++] = reinterpret_cast<std::uintptr_t>(record);
+            std::sort(records.begin(), records.end());
+            // The bytes of each page that freed records of this size cover; records never
+            // overlap, so a page covered in full holds nothing else.
+            std::uintptr_t page = 0;
+            std::size_t covered = 0;
+            const auto cover = [&](std::uintptr_t from, std::uintptr_t to) {
+                while (from < to) {
+                    const std::uintptr_t pageOf = from / kPage;
+                    const std::uintptr_t pageEnd = (pageOf + 1) * kPage;
+                    if (pageOf != page) {
+                        page = pageOf;
+                        covered = 0;
+                    }
+                    const std::uintptr_t end = to < pageEnd ? to : pageEnd;
+                    covered += end - from;
+                    if (covered == kPage) pages.push_back(page);
+                    from = end;
+                }
+            };
+            try {
+                for (const std::uintptr_t record : records) cover(record, record + size);
+            } catch (const std::bad_alloc&) {
+                continue;
+            }
+            if (pages.empty()) continue;
+            // The chain keeps its order without the records that begin on a page given back
+            // (their link would read as zero); one that only reaches into such a page stays.
+            const auto onReleasedPage = [&](const FreeRecord* record) {
+                return std::binary_search(pages.begin(), pages.end(), reinterpret_cast<std::uintptr_t>(record) / kPage);
+            };
+            FreeRecord** link = &c.freed;
+            for (FreeRecord* record = c.freed; record; record = record->next) {
+                if (onReleasedPage(record)) continue;
+                *link = record;
+                link = &record->next;
+            }
+            *link = nullptr;
+            for (std::size_t first = 0; first < pages.size();) {
+                std::size_t last = first + 1;
+                while (last < pages.size() && pages[last] == pages[last - 1] + 1) ++last;
+                madvise(reinterpret_cast<void*>(pages[first] * kPage), (last - first) * kPage, MADV_DONTNEED);
+                released += (last - first) * kPage;
+                first = last;
+            }
+        }
+        return released + ReleaseInside(regionNext_, regionEnd_);
+    }
+
 private:
+    static constexpr std::size_t kPage = 4096;
+    // Fewer freed bytes of a size than this are not worth a look.
+    static constexpr std::size_t kLeastReleased = 256 * 1024;
+
+    // The whole pages between two addresses, where nothing was carved yet.
+    static std::size_t ReleaseInside(char* from, char* to)
+    {
+        const auto first = (reinterpret_cast<std::uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
+        const auto last = reinterpret_cast<std::uintptr_t>(to) & ~(kPage - 1);
+        if (from == nullptr || last <= first) return 0;
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        return last - first;
+    }
+
     // A region is mapped on its own, not taken from the heap: an aligned block of the heap
     // splits off the free space before it, whose header lands on a page of its own. Where the
     // heap is backed by huge pages (a large batch build), that is a huge page of nothing held
@@ -190,6 +282,15 @@ void PreferHugeRecordPages()
 {
 #if KQ5_POOLED_RECORDS
     Pool().PreferHugePages();
+#endif
+}
+
+std::size_t ReleaseFreedRecordPages()
+{
+#if KQ5_POOLED_RECORDS
+    return Pool().ReleaseFreedPages();
+#else
+    return 0;
 #endif
 }
 

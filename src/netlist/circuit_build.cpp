@@ -364,6 +364,10 @@ void FinishBuild(WindowRecord* record)
     build.built = true;
     if (!CircuitBuildFailed()) {
         FreeBuiltCircuit(kFreeBuildWindows | kFreeExpansion);
+        // The subcircuit calls' records went with the expansion, and no build of this run
+        // makes records of their sizes again: their pages go back before the run's tables
+        // are made.
+        if (!ExpansionNeededAfterBuild(record)) ReleaseFreedRecordPages();
     } else {
         FreeRunData();
     }
