@@ -42,7 +42,11 @@ namespace {
 // until a large build is announced (PreferHugeRecordPages).
 class RecordPool {
 public:
-    static constexpr std::size_t kGrain = alignof(std::max_align_t);
+    // A record's size is a multiple of its alignment, so a size rounded to 8 bytes keeps every
+    // record of a type aligned as the type asks (a type aligned to 16 has a size that is a
+    // multiple of 16): an attribute of 72 bytes takes 72, not 80, of a build's largest share.
+    static constexpr std::size_t kGrain = alignof(void*);
+    static_assert(kGrain == 8, "sizes of 8-byte records are their own sizes");
     static constexpr std::size_t kLargestPooled = 512;
     static constexpr std::size_t kBlockBytes = 64 * 1024;
     static constexpr std::size_t kFirstBlockBytes = 2 * kLargestPooled;
