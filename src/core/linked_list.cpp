@@ -1,6 +1,5 @@
 #include "core/linked_list.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -102,67 +101,61 @@ public:
     std::size_t ReleaseFreedPages()
     {
         std::size_t released = 0;
-        std::vector<std::uintptr_t> records;
-        std::vector<std::uintptr_t> pages;
+        std::vector<std::uint16_t> covered;
         for (std::size_t index = 0; index < std::size(classes_); ++index) {
             SizeClass& c = classes_[index];
             released += ReleaseInside(c.next, c.end);
             const std::size_t size = (index + 1) * kGrain;
             std::size_t count = 0;
-            for (const FreeRecord* record = c.freed; record; record = record->next) ++count;
+            std::uintptr_t lowest = UINTPTR_MAX, highest = 0;
+            for (const FreeRecord* record = c.freed; record; record = record->next) {
+                ++count;
+                const auto at = reinterpret_cast<std::uintptr_t>(record);
+                lowest = at < lowest ? at : lowest;
+                highest = at > highest ? at : highest;
+            }
             if (count * size < kLeastReleased) continue;
+            // The bytes of each page between the first and the last record that freed records
+            // of this size cover; records never overlap, so a page covered in full holds nothing
+            // else. The regions lie close together, so the table is a few entries a megabyte.
+            const std::uintptr_t first = lowest / kPage;
+            const std::size_t pages = (highest + size - 1) / kPage - first + 1;
+            if (pages > kMostPagesLooked) continue;
             try {
-                records.resize(count);
-                pages.clear();
+                covered.assign(pages, 0);
             } catch (const std::bad_alloc&) {
                 return released;  // the records stay kept, as before
             }
-            std::size_t at = 0;
-            for (const FreeRecord* record = c.freed; record; record = record->next)
-                records[at++] = reinterpret_cast<std::uintptr_t>(record);
-            std::sort(records.begin(), records.end());
-            // The bytes of each page that freed records of this size cover; records never
-            // overlap, so a page covered in full holds nothing else.
-            std::uintptr_t page = 0;
-            std::size_t covered = 0;
-            const auto cover = [&](std::uintptr_t from, std::uintptr_t to) {
-                while (from < to) {
-                    const std::uintptr_t pageOf = from / kPage;
-                    const std::uintptr_t pageEnd = (pageOf + 1) * kPage;
-                    if (pageOf != page) {
-                        page = pageOf;
-                        covered = 0;
-                    }
-                    const std::uintptr_t end = to < pageEnd ? to : pageEnd;
-                    covered += end - from;
-                    if (covered == kPage) pages.push_back(page);
-                    from = end;
+            for (const FreeRecord* record = c.freed; record; record = record->next) {
+                const auto at = reinterpret_cast<std::uintptr_t>(record);
+                const std::uintptr_t end = at + size;
+                const std::uintptr_t boundary = (at / kPage + 1) * kPage;
+                if (end <= boundary) {
+                    covered[at / kPage - first] += static_cast<std::uint16_t>(size);
+                } else {
+                    covered[at / kPage - first] += static_cast<std::uint16_t>(boundary - at);
+                    covered[at / kPage - first + 1] += static_cast<std::uint16_t>(end - boundary);
                 }
-            };
-            try {
-                for (const std::uintptr_t record : records) cover(record, record + size);
-            } catch (const std::bad_alloc&) {
-                continue;
             }
-            if (pages.empty()) continue;
             // The chain keeps its order without the records that begin on a page given back
             // (their link would read as zero); one that only reaches into such a page stays.
-            const auto onReleasedPage = [&](const FreeRecord* record) {
-                return std::binary_search(pages.begin(), pages.end(), reinterpret_cast<std::uintptr_t>(record) / kPage);
-            };
             FreeRecord** link = &c.freed;
             for (FreeRecord* record = c.freed; record; record = record->next) {
-                if (onReleasedPage(record)) continue;
+                if (covered[reinterpret_cast<std::uintptr_t>(record) / kPage - first] == kPage) continue;
                 *link = record;
                 link = &record->next;
             }
             *link = nullptr;
-            for (std::size_t first = 0; first < pages.size();) {
-                std::size_t last = first + 1;
-                while (last < pages.size() && pages[last] == pages[last - 1] + 1) ++last;
-                madvise(reinterpret_cast<void*>(pages[first] * kPage), (last - first) * kPage, MADV_DONTNEED);
-                released += (last - first) * kPage;
-                first = last;
+            for (std::size_t page = 0; page < pages;) {
+                if (covered[page] != kPage) {
+                    ++page;
+                    continue;
+                }
+                std::size_t last = page + 1;
+                while (last < pages && covered[last] == kPage) ++last;
+                madvise(reinterpret_cast<void*>((first + page) * kPage), (last - page) * kPage, MADV_DONTNEED);
+                released += (last - page) * kPage;
+                page = last;
             }
         }
         return released + ReleaseInside(regionNext_, regionEnd_);
@@ -172,6 +165,9 @@ private:
     static constexpr std::size_t kPage = 4096;
     // Fewer freed bytes of a size than this are not worth a look.
     static constexpr std::size_t kLeastReleased = 256 * 1024;
+    // Nor freed records spread over more address space than this (4 GB), which the regions of
+    // one process do not span.
+    static constexpr std::size_t kMostPagesLooked = std::size_t{1} << 20;
 
     // The whole pages between two addresses, where nothing was carved yet.
     static std::size_t ReleaseInside(char* from, char* to)
