@@ -46,6 +46,7 @@ public:
     // multiple of 16): an attribute of 72 bytes takes 72, not 80, of a build's largest share.
     static constexpr std::size_t kGrain = alignof(void*);
     static_assert(kGrain == 8, "sizes of 8-byte records are their own sizes");
+    static constexpr std::size_t kBlockAlignment = alignof(std::max_align_t);
     static constexpr std::size_t kLargestPooled = 512;
     static constexpr std::size_t kBlockBytes = 64 * 1024;
     static constexpr std::size_t kFirstBlockBytes = 2 * kLargestPooled;
@@ -65,7 +66,10 @@ public:
         if (c.end - c.next < static_cast<std::ptrdiff_t>(rounded)) {
             // A size's first block is small: a short run makes a few records of many sizes, and
             // their first blocks then share pages instead of each touching one of its own.
-            const std::size_t bytes = c.next == nullptr ? kFirstBlockBytes : kBlockBytes;
+            // A block holds whole records: when the next block of the size follows it, freed
+            // records of both cover the pages between them without a gap.
+            std::size_t bytes = c.next == nullptr ? kFirstBlockBytes : kBlockBytes;
+            bytes -= bytes % rounded;
             c.next = NewBlock(bytes);
             c.end = c.next + bytes;
         }
@@ -104,7 +108,6 @@ public:
         std::vector<std::uint16_t> covered;
         for (std::size_t index = 0; index < std::size(classes_); ++index) {
             SizeClass& c = classes_[index];
-            released += ReleaseInside(c.next, c.end);
             const std::size_t size = (index + 1) * kGrain;
             std::size_t count = 0;
             std::uintptr_t lowest = UINTPTR_MAX, highest = 0;
@@ -137,25 +140,32 @@ public:
                     covered[at / kPage - first + 1] += static_cast<std::uint16_t>(end - boundary);
                 }
             }
+            // Only runs of some pages go: the system splits the huge page a run lies in, which
+            // costs more than a few pages are worth.
+            for (std::size_t page = 0; page < pages;) {
+                std::size_t last = page;
+                while (last < pages && covered[last] == kPage) ++last;
+                if ((last - page) * kPage >= kLeastRun)
+                    for (std::size_t given = page; given < last; ++given) covered[given] = kGiven;
+                page = last > page ? last : page + 1;
+            }
             // The chain keeps its order without the records that begin on a page given back
             // (their link would read as zero); one that only reaches into such a page stays.
             FreeRecord** link = &c.freed;
             for (FreeRecord* record = c.freed; record; record = record->next) {
-                if (covered[reinterpret_cast<std::uintptr_t>(record) / kPage - first] == kPage) continue;
+                if (covered[reinterpret_cast<std::uintptr_t>(record) / kPage - first] == kGiven) continue;
                 *link = record;
                 link = &record->next;
             }
             *link = nullptr;
             for (std::size_t page = 0; page < pages;) {
-                if (covered[page] != kPage) {
-                    ++page;
-                    continue;
+                std::size_t last = page;
+                while (last < pages && covered[last] == kGiven) ++last;
+                if (last > page) {
+                    madvise(reinterpret_cast<void*>((first + page) * kPage), (last - page) * kPage, MADV_DONTNEED);
+                    released += (last - page) * kPage;
                 }
-                std::size_t last = page + 1;
-                while (last < pages && covered[last] == kPage) ++last;
-                madvise(reinterpret_cast<void*>((first + page) * kPage), (last - page) * kPage, MADV_DONTNEED);
-                released += (last - page) * kPage;
-                page = last;
+                page = last > page ? last : page + 1;
             }
         }
         return released + ReleaseInside(regionNext_, regionEnd_);
@@ -165,6 +175,9 @@ private:
     static constexpr std::size_t kPage = 4096;
     // Fewer freed bytes of a size than this are not worth a look.
     static constexpr std::size_t kLeastReleased = 256 * 1024;
+    static constexpr std::size_t kLeastRun = 64 * 1024;
+    // A page's mark in the table once it is to go back (its bytes covered are at most kPage).
+    static constexpr std::uint16_t kGiven = 0xFFFF;
     // Nor freed records spread over more address space than this (4 GB), which the regions of
     // one process do not span.
     static constexpr std::size_t kMostPagesLooked = std::size_t{1} << 20;
@@ -207,7 +220,8 @@ private:
             regionEnd_ = regionNext_ + kRegionBytes;
         }
         char* block = regionNext_;
-        regionNext_ += bytes;
+        // The next block starts aligned for any record.
+        regionNext_ += (bytes + kBlockAlignment - 1) & ~(kBlockAlignment - 1);
         return block;
     }
 
