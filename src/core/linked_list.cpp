@@ -99,9 +99,10 @@ public:
     // A size's freed records are taken back only by records of that size. A build that drops
     // many of one size (a large circuit's subcircuit calls) would keep their pages until the
     // process ends while the run's tables land on new pages of the heap: the pages that hold
-    // nothing but freed records go back to the system, and so do those not carved yet, which a
-    // huge page holds in memory all the same. A page given back is mapped afresh (zeroed) when a
-    // record is carved from it again.
+    // nothing but freed records go back to the system, and so does the rest of the last region,
+    // not carved yet, which a huge page holds in memory all the same. The records on those pages
+    // leave their chain (a page given back reads as zeros), so a page given back is used again
+    // only as the region's rest, when blocks are carved from it.
     std::size_t ReleaseFreedPages()
     {
         std::size_t released = 0;
