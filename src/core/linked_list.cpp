@@ -101,8 +101,8 @@ public:
     // process ends while the run's tables land on new pages of the heap: the pages that hold
     // nothing but freed records go back to the system, and so does the rest of the last region,
     // not carved yet, which a huge page holds in memory all the same. The records on those pages
-    // leave their chain (a page given back reads as zeros), so a page given back is used again
-    // only as the region's rest, when blocks are carved from it.
+    // leave their chain (a page given back reads as zeros) and their room, address space only
+    // now, is not used again; the region's rest is carved as before.
     std::size_t ReleaseFreedPages()
     {
         std::size_t released = 0;
