@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -39,7 +41,12 @@ namespace {
 // until a large build is announced (PreferHugeRecordPages).
 class RecordPool {
 public:
-    static constexpr std::size_t kGrain = alignof(std::max_align_t);
+    // A record's size is a multiple of its alignment, so a size rounded to 8 bytes keeps every
+    // record of a type aligned as the type asks (a type aligned to 16 has a size that is a
+    // multiple of 16): an attribute of 72 bytes takes 72, not 80, of a build's largest share.
+    static constexpr std::size_t kGrain = alignof(void*);
+    static_assert(kGrain == 8, "sizes of 8-byte records are their own sizes");
+    static constexpr std::size_t kBlockAlignment = alignof(std::max_align_t);
     static constexpr std::size_t kLargestPooled = 512;
     static constexpr std::size_t kBlockBytes = 64 * 1024;
     static constexpr std::size_t kFirstBlockBytes = 2 * kLargestPooled;
@@ -59,7 +66,10 @@ public:
         if (c.end - c.next < static_cast<std::ptrdiff_t>(rounded)) {
             // A size's first block is small: a short run makes a few records of many sizes, and
             // their first blocks then share pages instead of each touching one of its own.
-            const std::size_t bytes = c.next == nullptr ? kFirstBlockBytes : kBlockBytes;
+            // A block holds whole records: when the next block of the size follows it, freed
+            // records of both cover the pages between them without a gap.
+            std::size_t bytes = c.next == nullptr ? kFirstBlockBytes : kBlockBytes;
+            bytes -= bytes % rounded;
             c.next = NewBlock(bytes);
             c.end = c.next + bytes;
         }
@@ -86,7 +96,103 @@ public:
         c.freed = kept;
     }
 
+    // A size's freed records are taken back only by records of that size. A build that drops
+    // many of one size (a large circuit's subcircuit calls) would keep their pages until the
+    // process ends while the run's tables land on new pages of the heap: the pages that hold
+    // nothing but freed records go back to the system, and so does the rest of the last region,
+    // not carved yet, which a huge page holds in memory all the same. The records on those pages
+    // leave their chain (a page given back reads as zeros) and their room, address space only
+    // now, is not used again; the region's rest is carved as before.
+    std::size_t ReleaseFreedPages()
+    {
+        std::size_t released = 0;
+        std::vector<std::uint16_t> covered;
+        for (std::size_t index = 0; index < std::size(classes_); ++index) {
+            SizeClass& c = classes_[index];
+            const std::size_t size = (index + 1) * kGrain;
+            std::size_t count = 0;
+            std::uintptr_t lowest = UINTPTR_MAX, highest = 0;
+            for (const FreeRecord* record = c.freed; record; record = record->next) {
+                ++count;
+                const auto at = reinterpret_cast<std::uintptr_t>(record);
+                lowest = at < lowest ? at : lowest;
+                highest = at > highest ? at : highest;
+            }
+            if (count * size < kLeastReleased) continue;
+            // The bytes of each page between the first and the last record that freed records
+            // of this size cover; records never overlap, so a page covered in full holds nothing
+            // else. The regions lie close together, so the table is a few entries a megabyte.
+            const std::uintptr_t first = lowest / kPage;
+            const std::size_t pages = (highest + size - 1) / kPage - first + 1;
+            if (pages > kMostPagesLooked) continue;
+            try {
+                covered.assign(pages, 0);
+            } catch (const std::bad_alloc&) {
+                return released;  // the records stay kept, as before
+            }
+            for (const FreeRecord* record = c.freed; record; record = record->next) {
+                const auto at = reinterpret_cast<std::uintptr_t>(record);
+                const std::uintptr_t end = at + size;
+                const std::uintptr_t boundary = (at / kPage + 1) * kPage;
+                if (end <= boundary) {
+                    covered[at / kPage - first] += static_cast<std::uint16_t>(size);
+                } else {
+                    covered[at / kPage - first] += static_cast<std::uint16_t>(boundary - at);
+                    covered[at / kPage - first + 1] += static_cast<std::uint16_t>(end - boundary);
+                }
+            }
+            // Only runs of some pages go: the system splits the huge page a run lies in, which
+            // costs more than a few pages are worth.
+            for (std::size_t page = 0; page < pages;) {
+                std::size_t last = page;
+                while (last < pages && covered[last] == kPage) ++last;
+                if ((last - page) * kPage >= kLeastRun)
+                    for (std::size_t given = page; given < last; ++given) covered[given] = kGiven;
+                page = last > page ? last : page + 1;
+            }
+            // The chain keeps its order without the records that begin on a page given back
+            // (their link would read as zero); one that only reaches into such a page stays.
+            FreeRecord** link = &c.freed;
+            for (FreeRecord* record = c.freed; record; record = record->next) {
+                if (covered[reinterpret_cast<std::uintptr_t>(record) / kPage - first] == kGiven) continue;
+                *link = record;
+                link = &record->next;
+            }
+            *link = nullptr;
+            for (std::size_t page = 0; page < pages;) {
+                std::size_t last = page;
+                while (last < pages && covered[last] == kGiven) ++last;
+                if (last > page) {
+                    madvise(reinterpret_cast<void*>((first + page) * kPage), (last - page) * kPage, MADV_DONTNEED);
+                    released += (last - page) * kPage;
+                }
+                page = last > page ? last : page + 1;
+            }
+        }
+        return released + ReleaseInside(regionNext_, regionEnd_);
+    }
+
 private:
+    static constexpr std::size_t kPage = 4096;
+    // Fewer freed bytes of a size than this are not worth a look.
+    static constexpr std::size_t kLeastReleased = 256 * 1024;
+    static constexpr std::size_t kLeastRun = 64 * 1024;
+    // A page's mark in the table once it is to go back (its bytes covered are at most kPage).
+    static constexpr std::uint16_t kGiven = 0xFFFF;
+    // Nor freed records spread over more address space than this (4 GB), which the regions of
+    // one process do not span.
+    static constexpr std::size_t kMostPagesLooked = std::size_t{1} << 20;
+
+    // The whole pages between two addresses, where nothing was carved yet.
+    static std::size_t ReleaseInside(char* from, char* to)
+    {
+        const auto first = (reinterpret_cast<std::uintptr_t>(from) + kPage - 1) & ~(kPage - 1);
+        const auto last = reinterpret_cast<std::uintptr_t>(to) & ~(kPage - 1);
+        if (from == nullptr || last <= first) return 0;
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        return last - first;
+    }
+
     // A region is mapped on its own, not taken from the heap: an aligned block of the heap
     // splits off the free space before it, whose header lands on a page of its own. Where the
     // heap is backed by huge pages (a large batch build), that is a huge page of nothing held
@@ -115,7 +221,8 @@ private:
             regionEnd_ = regionNext_ + kRegionBytes;
         }
         char* block = regionNext_;
-        regionNext_ += bytes;
+        // The next block starts aligned for any record.
+        regionNext_ += (bytes + kBlockAlignment - 1) & ~(kBlockAlignment - 1);
         return block;
     }
 
@@ -190,6 +297,15 @@ void PreferHugeRecordPages()
 {
 #if KQ5_POOLED_RECORDS
     Pool().PreferHugePages();
+#endif
+}
+
+std::size_t ReleaseFreedRecordPages()
+{
+#if KQ5_POOLED_RECORDS
+    return Pool().ReleaseFreedPages();
+#else
+    return 0;
 #endif
 }
 

@@ -103,6 +103,12 @@ struct PooledListNode : ListNode {
     static void operator delete(void*, void*) noexcept {}
 };
 
+// Gives back to the system the memory of pooled records in runs of pages that hold only freed
+// records of one size, which only records of that size would take again, and the pages not
+// used yet; the bytes given back. For after a build has dropped many records, before the run's
+// tables are made. In the sanitizer builds (no pool) nothing.
+std::size_t ReleaseFreedRecordPages();
+
 // Makes one value-initialised record of a list's record type; may throw std::bad_alloc.
 using ListNodeFactory = ListNode* (*)();
 

@@ -364,6 +364,9 @@ void FinishBuild(WindowRecord* record)
     build.built = true;
     if (!CircuitBuildFailed()) {
         FreeBuiltCircuit(kFreeBuildWindows | kFreeExpansion);
+        // The subcircuit calls' records went with the expansion; their pages, which only
+        // records of the same sizes would take again, go back before the run's tables are made.
+        if (!ExpansionNeededAfterBuild(record)) ReleaseFreedRecordPages();
     } else {
         FreeRunData();
     }

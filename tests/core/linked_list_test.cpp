@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <new>
 #include <sstream>
@@ -291,6 +294,19 @@ struct PooledRecord : PooledListNode {
     unsigned char bytes[440];
 };
 
+// Of a size of its own too, for the records a build drops.
+struct DroppedRecord : PooledListNode {
+    unsigned char bytes[360];
+};
+
+// Whether the page that holds an address is in memory.
+bool Resident(const void* address)
+{
+    const auto page = reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t{4095};
+    unsigned char in = 0;
+    return mincore(reinterpret_cast<void*>(page), 4096, &in) == 0 && (in & 1) != 0;
+}
+
 }  // namespace linked_list_test
 
 // A short run of a large circuit stopped at every fresh page its records landed on while the
@@ -336,4 +352,58 @@ TEST_F(LinkedListTest, ALargeBuildsRecordRegionsTakeNoRoomInTheHeap)
     EXPECT_EXIT(std::_Exit(batch()), ::testing::ExitedWithCode(0), "");
 }
 
+// A run of 16,000 subcircuit calls held the pages of the calls' records, freed once the circuit
+// was built, to its end: only records of their size would have taken them again, and none
+// came, while the run's tables went to new pages. The pages that hold only freed records go
+// back; the records still in use keep their contents, and new records of the size are whole.
+TEST_F(LinkedListTest, PagesOfDroppedRecordsGoBackAndKeptRecordsStay)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer builds take every record from the heap";
+#else
+    const auto run = [] {
+        using linked_list_test::DroppedRecord;
+        using linked_list_test::Resident;
+        constexpr std::size_t kRecords = 3 * 2 * 1024 * 1024 / sizeof(DroppedRecord);
+        std::vector<DroppedRecord*> records(kRecords);
+        for (DroppedRecord*& record : records) {
+            record = new DroppedRecord;
+            record->bytes[0] = 1;
+        }
+        // One record in a thousand stays, holding its index.
+        std::vector<DroppedRecord*> dropped;
+        for (std::size_t i = 0; i < kRecords; ++i) {
+            if (i % 1000 == 0) {
+                std::memcpy(records[i]->bytes, &i, sizeof i);
+                continue;
+            }
+            dropped.push_back(records[i]);
+            delete records[i];
+        }
+        if (ReleaseFreedRecordPages() < kRecords * sizeof(DroppedRecord) / 2) return 1;
+        std::size_t stillIn = 0;
+        for (const DroppedRecord* record : dropped) stillIn += Resident(record) ? 1 : 0;
+        if (stillIn > dropped.size() / 10) return 2;
+        for (std::size_t i = 0; i < kRecords; i += 1000) {
+            std::size_t index = 0;
+            std::memcpy(&index, records[i]->bytes, sizeof index);
+            if (index != i) return 3;
+        }
+        // The records made again are value-initialised and none is one still in use.
+        std::set<const void*> kept;
+        for (std::size_t i = 0; i < kRecords; i += 1000) kept.insert(records[i]);
+        std::set<const void*> made;
+        for (std::size_t i = 0; i < dropped.size(); ++i) {
+            auto* record = new DroppedRecord();
+            for (const unsigned char byte : record->bytes)
+                if (byte != 0) return 4;
+            if (record->next || !made.insert(record).second || kept.count(record)) return 5;
+        }
+        return 0;
+    };
+    EXPECT_EXIT(std::_Exit(run()), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
 }  // namespace kq5
+
