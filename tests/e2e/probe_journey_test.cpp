@@ -47,6 +47,16 @@ bool StartInTransientProbe(Journey& journey, const std::string& circuit)
     return true;
 }
 
+// A probe click on the wire of node 2, then its curve: the click runs the analysis first, which
+// on a loaded machine can outlast one settling.
+void ProbeOutputWire(Journey& journey)
+{
+    journey.Click(kOutputWireX, kOutputWireY);
+    journey.WaitUntil(
+        [&] { return journey.Capture().Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour) > 300; }, 30);
+    journey.Settle();
+}
+
 TEST(ProbeJourney, AClickOnTheOutputWirePlotsTheCapacitorCharging)
 {
     Journey journey("probe");
@@ -68,8 +78,7 @@ TEST(ProbeJourney, AClickOnTheOutputWirePlotsTheCapacitorCharging)
     EXPECT_EQ(empty.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 0) << "a curve before any probe click";
 
     // A click on the wire of node 2: its curve, 1 - exp(-t/RC), within 3 pixels at t = RC.
-    journey.Click(kOutputWireX, kOutputWireY);
-    journey.Settle();
+    ProbeOutputWire(journey);
     const Shot probed = journey.Capture("probe_curve");
     EXPECT_GT(probed.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 300) << "no curve after a probe click";
     const auto columnOf = [](double t) { return kPlotLeft + static_cast<int>(std::lround((kPlotRight - kPlotLeft) * t / 5e-3)); };
@@ -100,8 +109,7 @@ TEST(ProbeJourney, AddPlotImportsAMeasuredTableAndAFailedOneKeepsTheCurves)
         for (int i = 0; i <= 50; ++i) table << i * 1e-4 << ' ' << i * 0.1 << "\r\n";
     }
     ASSERT_TRUE(StartInTransientProbe(journey, "rc_step.cir")) << journey.Output();
-    journey.Click(kOutputWireX, kOutputWireY);
-    journey.Settle();
+    ProbeOutputWire(journey);
 
     const auto addPlot = [&journey](const std::string& text) {
         journey.Key("alt+p");
@@ -306,8 +314,7 @@ TEST(ProbeJourney, ASavedCircuitProbesFromItsKeptRun)
         << "starting probe mode ran the circuit again over the kept run";
     EXPECT_EQ(reopened.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 0) << "a curve before any probe click";
 
-    journey.Click(kOutputWireX, kOutputWireY);
-    journey.Settle();
+    ProbeOutputWire(journey);
     const Shot probed = journey.Capture("probe_reopened_curve");
     EXPECT_GT(probed.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 300) << "no curve of the clicked node";
     EXPECT_TRUE(journey.Running());
