@@ -852,6 +852,18 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
     const double stateSlack = std::max(slack, std::max(std::abs(lo), std::abs(hi)) * 2e-7);
     std::string row;
     const std::array<char, 0x200>& letters = StateLetters();
+    // Per curve, for a column of states alone (a digital curve's Y printed as a letter against
+    // the analysis's own X, its cursor kept from row to row) the slot its rows are searched in:
+    // such a column reads the point the row's shared search found. -1 for any other curve. The
+    // store is only read here, so the slot does not change from row to row.
+    std::vector<int> stateSearch(curves.size(), -1);
+    for (std::size_t j = 0; j < curves.size(); ++j) {
+        const PrintedCurve& p = curves[j];
+        const CurveRecord& c = *p.curve;
+        if (!p.axes[kWaveformX] && p.axes[kWaveformY] && c.digital && p.stateLetters && !c.resetCursor &&
+            c.storeSlots[0] != c.storeSlots[kWaveformY])
+            stateSearch[j] = SlotReadAs(store, c.storeSlots[0]);
+    }
     for (int k = 0; k < pointCount; ++k) {
         const double x = gridX(k);
         if (bounded && (upward ? x > lastX + slack : x < lastX - slack)) break;
@@ -863,8 +875,17 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
         // the search is made once and its point read in each column.
         StepSearch shared;
         SegmentSearch found;
-        for (const PrintedCurve& p : curves) {
+        for (std::size_t j = 0; j < curves.size(); ++j) {
+            const PrintedCurve& p = curves[j];
             CurveRecord& c = *p.curve;
+            // The shared point of the row, as the step read below takes it.
+            if (const int searched = stateSearch[j]; searched >= 0 && shared.slot == searched &&
+                                                     rowIndex >= c.firstPointIndex && shared.last == c.lastPointIndex &&
+                                                     shared.start == c.printCursor) {
+                AppendStateLetter(row, p, letters, ReadWaveformValue(store, c.storeSlots[kWaveformY], shared.segment));
+                c.printCursor = std::max(shared.segment - 1, firstRow);
+                continue;
+            }
             for (int axis = 0; axis < 2; ++axis) {
                 if (!p.axes[static_cast<std::size_t>(axis)]) continue;
                 if (rowIndex < c.firstPointIndex) {
@@ -900,8 +921,10 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
                         value = ValueOnSegment(store, found.at, on, false, 0, xSlot, ySlot);
                         segment = found.at.index;
                     } else {
-                        CurveSegment at = LocateCurveSegment(store, x, xSlot, c.lastPointIndex, c.printCursor, slack);
-                        at.index = StatePointAt(store, at, x, stateSlack, xSlot, c.lastPointIndex);
+                        // X read where the slot says it reads: the same values, without the slot's own lookup.
+                        const int readX = searchedSlot >= 0 ? searchedSlot : xSlot;
+                        CurveSegment at = LocateCurveSegment(store, x, readX, c.lastPointIndex, c.printCursor, slack);
+                        at.index = StatePointAt(store, at, x, stateSlack, readX, c.lastPointIndex);
                         value = ValueOnSegment(store, at, x, true, 0, xSlot, ySlot);
                         segment = at.index;
                         if (searchedSlot >= 0) shared = {searchedSlot, c.lastPointIndex, c.printCursor, segment};

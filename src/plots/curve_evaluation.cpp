@@ -470,10 +470,12 @@ bool StoreHeldPoint(WindowRecord* window, PlotRecord& plot)
     bool join = false;
     std::int32_t runFirst = 0;
     const bool holdOn = PlotRun().watchedHoldOn && PlotRun().watchedPlot == &plot;
+    bool allHeldOn = holdOn;
     for (int i = 0; i < plot.curveCount; ++i) {
         CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
         // The run's first points are past (HeldAfterChange), so nothing else of StoreNewPoint applies.
         if (holdOn && HoldCurveStretchOn(store, c, sweep)) continue;
+        allHeldOn = false;
         if (c.lastPointIndex + 1 == n &&
             ExtendCurveStretch(store, c, n, c.currentValue[kWaveformX], c.currentValue[kWaveformY], sweep)) {
             c.lastPointIndex = n;
@@ -485,6 +487,7 @@ bool StoreHeldPoint(WindowRecord* window, PlotRecord& plot)
     // Y is the state counted at the change.
     NoteRepeatedX(plot.repeated, x);
     store.heldPoint = plot.curves[0]->lastPointIndex;
+    store.heldOnPoint = allHeldOn ? store.heldPoint : -1;
     return true;
 }
 
@@ -585,6 +588,18 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
         // state did not move only holds its stretch on; the store may fill on the way.
         const bool holdOn = held.possible && run.watchedHoldOn && run.watchedPlot == plot;
         WaveformStore& store = plot->store;
+        // Slot 0 of the change, which the first curve to store would write, is written first: every
+        // curve whose state did not move then holds its stretch on, wherever the changed ones come.
+        // Only where slot 0 is a sequence, whose write cannot fill the store. A held point given
+        // back is where the change goes.
+        if (const std::int32_t last = plot->curves[0]->lastPointIndex; holdOn && SweepKeptAsSequence(store) &&
+                                                                       !store.full && store.currentPage != -1 &&
+                                                                       last >= 0 && last < INT32_MAX) {
+            const std::int32_t n = dropHeld ? last : last + 1;
+            SetWaveformValue(store, 0, n, sweep);
+            store.sweepPoint = n;
+            store.sweepValue = sweep;
+        }
         for (int i = 0; i < plot->curveCount; ++i) {
             CurveRecord& c = *plot->curves[static_cast<std::size_t>(i)];
             if (dropHeld) DropCurveHeldPoint(store, c);

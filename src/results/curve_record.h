@@ -292,6 +292,9 @@ struct WaveformStore {
     // The last point when it was stored only to hold the states of a change on to the next
     // change (-1: none); such a store lets it go when that change comes.
     std::int32_t heldPoint = -1;
+    // The held point again when every curve held its stretch on to it in place
+    // (HoldCurveStretchOn): each curve then gives it back as it was taken, unasked.
+    std::int32_t heldOnPoint = -1;
 
     WaveformStore();
     ~WaveformStore();

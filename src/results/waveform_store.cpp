@@ -474,10 +474,6 @@ void WriteSequence(WaveformSlotValues& list, std::int32_t point, double value)
     for (double v : values) AppendSequence(list, v);
 }
 
-bool SweepKeptAsSequence(const WaveformStore& store)
-{
-    return !store.slotValues.empty() && store.slotValues[0].kind == kSlotSequence;
-}
 
 double ReadRecent(const WaveformSlotValues& list, std::int32_t point)
 {
@@ -794,7 +790,7 @@ int CreateWaveformStore(PlotRecord& plot, int windowKind, int analysisKind, int 
     store.blocksUsed = 0;
     store.dirty = 0;
     store.printedOnly = printedOnly && windowKind == kWindowAnalysis;
-    store.heldPoint = -1;
+    store.heldPoint = store.heldOnPoint = -1;
     const int built = std::min<int>(plot.builtCurveCount, static_cast<int>(plot.curves.size()));
     try {
         for (int i = 0; i < built; ++i) {
@@ -854,7 +850,7 @@ void RewindWaveformStore(PlotRecord& plot)
     // The points are written again from 0: the lists start empty rather than be rewritten inside.
     ForgetSlotValues(store);
     store.sweepPoint = -1;
-    store.heldPoint = -1;
+    store.heldPoint = store.heldOnPoint = -1;
     store.currentPage = 0;
     store.blocksUsed = 0;
     store.highestBlockWritten = -1;
@@ -1037,9 +1033,18 @@ bool HeldPointDrops(PlotRecord& plot)
     const std::int32_t held = store.heldPoint;
     store.heldPoint = -1;
     // The change must find room where the held point was, or the run would end without either.
+    const bool heldOn = store.heldOnPoint == held;
+    store.heldOnPoint = -1;
     if (!store.printedOnly || held <= 0 || plot.curveCount <= 0 || store.full || store.currentPage == -1) return false;
     const auto slots = store.slotValues.size();
     const int curves = std::min<int>(plot.curveCount, static_cast<int>(plot.curves.size()));
+    // Every curve held its stretch on to the point, which is all the checks below would find
+    // again; the points since have only moved slot 0 on.
+    if (heldOn && curves == plot.curveCount && plot.curves[0]->lastPointIndex == held &&
+        plot.curves[static_cast<std::size_t>(curves) - 1]->lastPointIndex == held) {
+        store.sweepPoint = -1;
+        return true;
+    }
     for (int i = 0; i < curves; ++i) {
         const CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
         const auto xSlot = static_cast<std::size_t>(c.storeSlots[kWaveformX]);
@@ -1059,7 +1064,7 @@ void EndWaveformRun(PlotRecord& plot, bool keepRun, const RunRecord& record)
 {
     SettleRepeatedPoints(plot);
     WaveformStore& store = plot.store;
-    store.heldPoint = -1;
+    store.heldPoint = store.heldOnPoint = -1;
     const int r = store.runCount;
     const int built = std::min<int>(plot.builtCurveCount, static_cast<int>(plot.curves.size()));
     try {
@@ -1120,7 +1125,7 @@ void FreeWaveformPages(WaveformStore& store)
     store.residentCount = 0;
     ForgetSlotValues(store);
     store.sweepPoint = -1;
-    store.heldPoint = -1;
+    store.heldPoint = store.heldOnPoint = -1;
     store.currentPage = -1;
 }
 

@@ -65,6 +65,11 @@ inline int AdvanceCurvePoint(WaveformStore& store, CurveRecord& curve)
     ++curve.lastPointIndex;
     return 1;
 }
+// Whether slot 0 is kept as a sequence rather than a page column: its writes take no page.
+inline bool SweepKeptAsSequence(const WaveformStore& store)
+{
+    return !store.slotValues.empty() && store.slotValues[0].kind == kSlotSequence;
+}
 // Stores or reads one value; a cell that cannot be reached is left alone / reads 0.0.
 void SetWaveformValue(WaveformStore& store, int slot, std::int32_t point, double value);
 double GetWaveformValue(WaveformStore& store, int slot, std::int32_t point);
