@@ -315,16 +315,44 @@ const std::array<char, 0x200>& StateLetters()
 
 // A state letter: a long run prints millions of them, written where the caller stands. A stored
 // state is a whole number, read without the library's rounding.
-[[gnu::always_inline]] inline void AppendStateLetter(std::string& row, const PrintedCurve& p,
-                                                     const std::array<char, 0x200>& letters, double value)
+[[gnu::always_inline]] inline char StateLetterOf(const std::array<char, 0x200>& letters, double value)
 {
     const long state = value >= 0.0 && value < 65536.0 && value == static_cast<double>(static_cast<int>(value))
                            ? static_cast<long>(value)
                            : std::lround(value);
+    return letters[static_cast<std::size_t>(state & 0x1FF)];
+}
+[[gnu::always_inline]] inline void AppendLetterCell(std::string& row, const PrintedCurve& p, char letter)
+{
     const int width = p.widths[kWaveformY];
     const std::size_t at = row.size(), pad = width > 1 ? static_cast<std::size_t>(width) - 1 : 0;
     row.resize(at + pad + 2, ' ');
-    row[at + pad] = letters[static_cast<std::size_t>(state & 0x1FF)];
+    row[at + pad] = letter;
+}
+[[gnu::always_inline]] inline void AppendStateLetter(std::string& row, const PrintedCurve& p,
+                                                     const std::array<char, 0x200>& letters, double value)
+{
+    AppendLetterCell(row, p, StateLetterOf(letters, value));
+}
+
+// The letter a column of states printed at a stored point, and the points on either side of it
+// that print the same: the stretch of the column's change list the read found. The store is not
+// written while a table is printed, so a later row whose point lies in the stretch takes the letter.
+struct StretchLetter {
+    std::int32_t start = 0, next = 0;
+    char letter = ' ';
+};
+StretchLetter ReadStretchLetter(WaveformStore& store, int slot, std::int32_t point, const std::array<char, 0x200>& letters)
+{
+    const char letter = StateLetterOf(letters, ReadWaveformValue(store, slot, point));
+    // What ReadWaveformValue takes in place: the cursor's stretch, which holds one value.
+    if (slot > 0 && slot < store.slotCount && static_cast<std::size_t>(slot) < store.slotValues.size()) {
+        const WaveformSlotValues& list = store.slotValues[static_cast<std::size_t>(slot)];
+        if (list.kind == kSlotChanges && point < list.count && point >= list.cursorStart && point < list.cursorNext &&
+            list.cursorOffset != 0 && list.stretchCount != 0 && list.values.empty())
+            return {list.cursorStart, std::min(list.cursorNext, list.count), letter};
+    }
+    return {point, point + 1, letter};
 }
 
 void AppendValueCell(std::string& row, const PrintedCurve& p, int axis, double value)
@@ -857,6 +885,7 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
     // such a column reads the point the row's shared search found. -1 for any other curve. The
     // store is only read here, so the slot does not change from row to row.
     std::vector<int> stateSearch(curves.size(), -1);
+    std::vector<StretchLetter> stateRead(curves.size());
     for (std::size_t j = 0; j < curves.size(); ++j) {
         const PrintedCurve& p = curves[j];
         const CurveRecord& c = *p.curve;
@@ -882,7 +911,10 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
             if (const int searched = stateSearch[j]; searched >= 0 && shared.slot == searched &&
                                                      rowIndex >= c.firstPointIndex && shared.last == c.lastPointIndex &&
                                                      shared.start == c.printCursor) {
-                AppendStateLetter(row, p, letters, ReadWaveformValue(store, c.storeSlots[kWaveformY], shared.segment));
+                StretchLetter& read = stateRead[j];
+                if (shared.segment < read.start || shared.segment >= read.next)
+                    read = ReadStretchLetter(store, c.storeSlots[kWaveformY], shared.segment, letters);
+                AppendLetterCell(row, p, read.letter);
                 c.printCursor = std::max(shared.segment - 1, firstRow);
                 continue;
             }
