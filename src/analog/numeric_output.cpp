@@ -794,6 +794,7 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
     const int unit = NumericOutputUnit();
     if (unit < 0 || !window || !window->plot) return;
     PlotRecord& plot = *window->plot;
+    CatchUpHeldOnCurves(plot);
     WaveformStore& store = plot.store;
     const int kind = Analysis().analysisKind;
     double lo = 0.0, hi = 0.0;
@@ -981,6 +982,7 @@ RunReach ReachOfRun(WindowRecord* window)
     bool found = false;
     if (window && window->plot) {
         PlotRecord& plot = *window->plot;
+        CatchUpHeldOnCurves(plot);
         const int run = TableRun(plot);
         for (const auto& c : plot.curves) {
             if (!c || c->lastPointIndex < std::max(RunStart(*c, run), 0)) continue;
@@ -1010,7 +1012,9 @@ void WriteIncompleteRunLine(const RunReach& reach, const std::string& reason)
 bool HasPrintedPoints(WindowRecord* window)
 {
     if (!window || !window->plot) return false;
-    const PlotRecord& plot = *window->plot;
+    PlotRecord& plot = *window->plot;
+    // The rows read every curve's points to its last.
+    CatchUpHeldOnCurves(plot);
     const int run = TableRun(plot);
     for (const auto& c : plot.curves)
         if ((c->printAxis[0].print || c->printAxis[1].print) && c->lastPointIndex >= RunFirstPoint(*c, run)) return true;
