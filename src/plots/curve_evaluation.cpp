@@ -474,12 +474,8 @@ bool StoreHeldPoint(WindowRecord* window, PlotRecord& plot)
     bool allHeldOn = holdOn;
     for (int i = 0; i < plot.curveCount; ++i) {
         CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
-        // What HoldCurveStretchOn asks of a curve whose count, last point and state stand.
         if (c.heldOn) {
-            if (c.currentValue[kWaveformX] == sweep &&
-                c.currentValue[kWaveformY] == store.slotValues[static_cast<std::size_t>(c.storeSlots[kWaveformY])].lastValue &&
-                store.slotValues[static_cast<std::size_t>(c.storeSlots[kWaveformX])].starts.empty())
-                continue;
+            if (HeldOnCurveHolds(store, c, sweep)) continue;
             CatchUpHeldOnCurve(store, c);
         }
         // The run's first points are past (HeldAfterChange), so nothing else of StoreNewPoint applies.
@@ -629,12 +625,9 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
         for (int i = 0; i < plot->curveCount; ++i) {
             CurveRecord& c = *plot->curves[static_cast<std::size_t>(i)];
             if (c.heldOn) {
-                // What HoldCurveStretchOn asks of a curve whose count, last point and state stand;
-                // its extremes count nothing new but its X, which the store keeps for it.
+                // Its extremes count nothing new but its X, which the store keeps for it.
                 if (!store.full && store.currentPage != -1 && store.sweepPoint == n && store.sweepValue == sweep &&
-                    c.currentValue[kWaveformX] == sweep &&
-                    c.currentValue[kWaveformY] == store.slotValues[static_cast<std::size_t>(c.storeSlots[kWaveformY])].lastValue &&
-                    store.slotValues[static_cast<std::size_t>(c.storeSlots[kWaveformX])].starts.empty()) {
+                    HeldOnCurveHolds(store, c, sweep)) {
                     if (i == 0) firstLast = n;
                     held.NoteHeldOn(n, firstLast);
                     continue;

@@ -165,6 +165,14 @@ inline void CatchUpHeldOnCurve(WaveformStore& store, CurveRecord& curve)
         curve.xMaxPoint = store.heldOnMaxPoint;
     }
 }
+// Whether a curve held on unvisited holds on at the next point, whose slot 0 holds the sweep:
+// what HoldCurveStretchOn asks beyond the count, last point and stretch that stand meanwhile.
+inline bool HeldOnCurveHolds(const WaveformStore& store, const CurveRecord& curve, double sweep)
+{
+    return curve.currentValue[kWaveformX] == sweep &&
+           curve.currentValue[kWaveformY] == store.slotValues[static_cast<std::size_t>(curve.storeSlots[kWaveformY])].lastValue &&
+           store.slotValues[static_cast<std::size_t>(curve.storeSlots[kWaveformX])].starts.empty();
+}
 // Every curve of the plot held on unvisited, brought up to date.
 void CatchUpHeldOnCurves(PlotRecord& plot);
 // Whether the curve that held its stretch on in place at the store's point `point` (its extremes
