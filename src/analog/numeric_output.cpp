@@ -315,16 +315,44 @@ const std::array<char, 0x200>& StateLetters()
 
 // A state letter: a long run prints millions of them, written where the caller stands. A stored
 // state is a whole number, read without the library's rounding.
-[[gnu::always_inline]] inline void AppendStateLetter(std::string& row, const PrintedCurve& p,
-                                                     const std::array<char, 0x200>& letters, double value)
+[[gnu::always_inline]] inline char StateLetterOf(const std::array<char, 0x200>& letters, double value)
 {
     const long state = value >= 0.0 && value < 65536.0 && value == static_cast<double>(static_cast<int>(value))
                            ? static_cast<long>(value)
                            : std::lround(value);
+    return letters[static_cast<std::size_t>(state & 0x1FF)];
+}
+[[gnu::always_inline]] inline void AppendLetterCell(std::string& row, const PrintedCurve& p, char letter)
+{
     const int width = p.widths[kWaveformY];
     const std::size_t at = row.size(), pad = width > 1 ? static_cast<std::size_t>(width) - 1 : 0;
     row.resize(at + pad + 2, ' ');
-    row[at + pad] = letters[static_cast<std::size_t>(state & 0x1FF)];
+    row[at + pad] = letter;
+}
+[[gnu::always_inline]] inline void AppendStateLetter(std::string& row, const PrintedCurve& p,
+                                                     const std::array<char, 0x200>& letters, double value)
+{
+    AppendLetterCell(row, p, StateLetterOf(letters, value));
+}
+
+// The letter a column of states printed at a stored point, and the points on either side of it
+// that print the same: the stretch of the column's change list the read found. The store is not
+// written while a table is printed, so a later row whose point lies in the stretch takes the letter.
+struct StretchLetter {
+    std::int32_t start = 0, next = 0;
+    char letter = ' ';
+};
+StretchLetter ReadStretchLetter(WaveformStore& store, int slot, std::int32_t point, const std::array<char, 0x200>& letters)
+{
+    const char letter = StateLetterOf(letters, ReadWaveformValue(store, slot, point));
+    // What ReadWaveformValue takes in place: the cursor's stretch, which holds one value.
+    if (slot > 0 && slot < store.slotCount && static_cast<std::size_t>(slot) < store.slotValues.size()) {
+        const WaveformSlotValues& list = store.slotValues[static_cast<std::size_t>(slot)];
+        if (list.kind == kSlotChanges && point < list.count && point >= list.cursorStart && point < list.cursorNext &&
+            list.cursorOffset != 0 && list.stretchCount != 0 && list.values.empty())
+            return {list.cursorStart, std::min(list.cursorNext, list.count), letter};
+    }
+    return {point, point + 1, letter};
 }
 
 void AppendValueCell(std::string& row, const PrintedCurve& p, int axis, double value)
@@ -766,6 +794,7 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
     const int unit = NumericOutputUnit();
     if (unit < 0 || !window || !window->plot) return;
     PlotRecord& plot = *window->plot;
+    CatchUpHeldOnCurves(plot);
     WaveformStore& store = plot.store;
     const int kind = Analysis().analysisKind;
     double lo = 0.0, hi = 0.0;
@@ -852,6 +881,19 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
     const double stateSlack = std::max(slack, std::max(std::abs(lo), std::abs(hi)) * 2e-7);
     std::string row;
     const std::array<char, 0x200>& letters = StateLetters();
+    // Per curve, for a column of states alone (a digital curve's Y printed as a letter against
+    // the analysis's own X, its cursor kept from row to row) the slot its rows are searched in:
+    // such a column reads the point the row's shared search found. -1 for any other curve. The
+    // store is only read here, so the slot does not change from row to row.
+    std::vector<int> stateSearch(curves.size(), -1);
+    std::vector<StretchLetter> stateRead(curves.size());
+    for (std::size_t j = 0; j < curves.size(); ++j) {
+        const PrintedCurve& p = curves[j];
+        const CurveRecord& c = *p.curve;
+        if (!p.axes[kWaveformX] && p.axes[kWaveformY] && c.digital && p.stateLetters && !c.resetCursor &&
+            c.storeSlots[0] != c.storeSlots[kWaveformY])
+            stateSearch[j] = SlotReadAs(store, c.storeSlots[0]);
+    }
     for (int k = 0; k < pointCount; ++k) {
         const double x = gridX(k);
         if (bounded && (upward ? x > lastX + slack : x < lastX - slack)) break;
@@ -863,8 +905,20 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
         // the search is made once and its point read in each column.
         StepSearch shared;
         SegmentSearch found;
-        for (const PrintedCurve& p : curves) {
+        for (std::size_t j = 0; j < curves.size(); ++j) {
+            const PrintedCurve& p = curves[j];
             CurveRecord& c = *p.curve;
+            // The shared point of the row, as the step read below takes it.
+            if (const int searched = stateSearch[j]; searched >= 0 && shared.slot == searched &&
+                                                     rowIndex >= c.firstPointIndex && shared.last == c.lastPointIndex &&
+                                                     shared.start == c.printCursor) {
+                StretchLetter& read = stateRead[j];
+                if (shared.segment < read.start || shared.segment >= read.next)
+                    read = ReadStretchLetter(store, c.storeSlots[kWaveformY], shared.segment, letters);
+                AppendLetterCell(row, p, read.letter);
+                c.printCursor = std::max(shared.segment - 1, firstRow);
+                continue;
+            }
             for (int axis = 0; axis < 2; ++axis) {
                 if (!p.axes[static_cast<std::size_t>(axis)]) continue;
                 if (rowIndex < c.firstPointIndex) {
@@ -900,8 +954,10 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
                         value = ValueOnSegment(store, found.at, on, false, 0, xSlot, ySlot);
                         segment = found.at.index;
                     } else {
-                        CurveSegment at = LocateCurveSegment(store, x, xSlot, c.lastPointIndex, c.printCursor, slack);
-                        at.index = StatePointAt(store, at, x, stateSlack, xSlot, c.lastPointIndex);
+                        // X read where the slot says it reads: the same values, without the slot's own lookup.
+                        const int readX = searchedSlot >= 0 ? searchedSlot : xSlot;
+                        CurveSegment at = LocateCurveSegment(store, x, readX, c.lastPointIndex, c.printCursor, slack);
+                        at.index = StatePointAt(store, at, x, stateSlack, readX, c.lastPointIndex);
                         value = ValueOnSegment(store, at, x, true, 0, xSlot, ySlot);
                         segment = at.index;
                         if (searchedSlot >= 0) shared = {searchedSlot, c.lastPointIndex, c.printCursor, segment};
@@ -926,6 +982,7 @@ RunReach ReachOfRun(WindowRecord* window)
     bool found = false;
     if (window && window->plot) {
         PlotRecord& plot = *window->plot;
+        CatchUpHeldOnCurves(plot);
         const int run = TableRun(plot);
         for (const auto& c : plot.curves) {
             if (!c || c->lastPointIndex < std::max(RunStart(*c, run), 0)) continue;
@@ -955,7 +1012,9 @@ void WriteIncompleteRunLine(const RunReach& reach, const std::string& reason)
 bool HasPrintedPoints(WindowRecord* window)
 {
     if (!window || !window->plot) return false;
-    const PlotRecord& plot = *window->plot;
+    PlotRecord& plot = *window->plot;
+    // The rows read every curve's points to its last.
+    CatchUpHeldOnCurves(plot);
     const int run = TableRun(plot);
     for (const auto& c : plot.curves)
         if ((c->printAxis[0].print || c->printAxis[1].print) && c->lastPointIndex >= RunFirstPoint(*c, run)) return true;

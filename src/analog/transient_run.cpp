@@ -159,10 +159,15 @@ int CheckElementStepCap()
 
 }  // namespace
 
+namespace {
+// Constant-initialized before any start-up code runs, and reached without a guard: the time
+// loop asks for it at every point.
+constinit TransientRunState transientRunState;
+}  // namespace
+
 TransientRunState& TransientRun()
 {
-    static TransientRunState state;
-    return state;
+    return transientRunState;
 }
 
 void ClearRunCounts()

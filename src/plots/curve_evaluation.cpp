@@ -127,7 +127,7 @@ int EvaluateCurveExpressions(WindowRecord* window)
         run.repeatTaken = true;
         return 0;
     }
-    SettleRepeatedPoints(*plot);
+    SettleRepeatedPoints(*plot, run.watchedHoldOn && run.watchedPlot == plot);
     // Curves whose state words are watched read the time on X and their word on Y: what the
     // reads below would give.
     if (run.watchedPlot == plot && run.watchedReadsLone &&
@@ -324,9 +324,10 @@ bool RepeatLastPoint(PlotRecord& plot)
     WaveformStore& store = plot.store;
     if (!PointsMayRepeat(plot)) return false;
     const double sweep = CurrentSweepValue();
-    const std::int32_t last = plot.curves[0]->lastPointIndex;
+    const std::int32_t last = CurveLastPoint(store, *plot.curves[0]);
     const auto repeats = [&](int i) {
-        const CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
+        CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
+        CatchUpHeldOnCurve(store, c);
         return c.lastPointIndex == last && CurvePointRepeatsLast(store, c, RunFirstPoint(c, store.runCount), sweep);
     };
     // After a repeat the curves' state words are watched, curve by curve: the curve whose state
@@ -406,7 +407,7 @@ void NoteRepeatedX(PlotRecord::RepeatedPoints& r, double x)
 // the time moved.
 void TakeRepeatedPoint(PlotRecord& plot)
 {
-    MoveLastSweepValue(plot.store, plot.curves[0]->lastPointIndex, CurrentSweepValue());
+    MoveLastSweepValue(plot.store, CurveLastPoint(plot.store, *plot.curves[0]), CurrentSweepValue());
     NoteRepeatedX(plot.repeated, plot.repeated.evaluatedX);
 }
 
@@ -421,11 +422,12 @@ struct HeldAfterChange {
 
     explicit HeldAfterChange(const PlotRecord& plot) : possible(PointsMayRepeat(plot)) {}
     // The curve just stored its point; extended: it held its last stretch on (StoreNewPoint).
-    void Note(const PlotRecord& plot, const CurveRecord& c, std::int32_t runFirst, bool extended)
+    // firstLast: the first curve's last point, once it is done.
+    void Note(const PlotRecord& plot, const CurveRecord& c, std::int32_t runFirst, bool extended, std::int32_t firstLast)
     {
         if (!possible) return;
         LastPointHold hold = LastPointHold::kNeither;
-        if (c.lastPointIndex != plot.curves[0]->lastPointIndex) {
+        if (c.lastPointIndex != firstLast) {
         } else if (extended) {
             // What CurveLastPointHold finds of a stretch held on: the extension has checked the
             // rest, its X is the sweep (no NaN) and the stretch began before the point.
@@ -440,10 +442,7 @@ struct HeldAfterChange {
         changed = changed || hold == LastPointHold::kChanged;
     }
     // The curve held its stretch on (HoldCurveStretchOn): what Note finds of it, stretched.
-    void NoteHeldOn(const PlotRecord& plot, const CurveRecord& c)
-    {
-        possible = possible && c.lastPointIndex == plot.curves[0]->lastPointIndex;
-    }
+    void NoteHeldOn(std::int32_t last, std::int32_t firstLast) { possible = possible && last == firstLast; }
     bool Holds(const PlotRecord& plot) const { return possible && changed && PointsMayRepeat(plot); }
 };
 
@@ -455,11 +454,12 @@ bool StoreHeldPoint(WindowRecord* window, PlotRecord& plot)
     WaveformStore& store = plot.store;
     if (store.full || store.currentPage == -1) return false;
     const double x = plot.repeated.evaluatedX;
+    const bool holdOn = PlotRun().watchedHoldOn && PlotRun().watchedPlot == &plot;
     // Every curve's X becomes the time evaluated.
-    SettleRepeatedPoints(plot);
+    SettleRepeatedPoints(plot, holdOn);
     const int kind = Analysis().analysisKind;
     const double sweep = CurrentSweepValue();
-    const std::int32_t n = plot.curves[0]->lastPointIndex + 1;
+    const std::int32_t n = CurveLastPoint(store, *plot.curves[0]) + 1;
     if (n <= 0) return false;
     // Slot 0 once; then each change list holds its last stretch one point further, as
     // ExtendCurveStretch would.
@@ -469,11 +469,21 @@ bool StoreHeldPoint(WindowRecord* window, PlotRecord& plot)
     store.sweepValue = sweep;
     bool join = false;
     std::int32_t runFirst = 0;
-    const bool holdOn = PlotRun().watchedHoldOn && PlotRun().watchedPlot == &plot;
+    // The curves held on unvisited hold on to this point too, all from the point before it.
+    if (!holdOn || store.heldOnTo + 1 != n) CatchUpHeldOnCurves(plot);
+    bool allHeldOn = holdOn;
     for (int i = 0; i < plot.curveCount; ++i) {
         CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
+        if (c.heldOn) {
+            if (HeldOnCurveHolds(store, c, sweep)) continue;
+            CatchUpHeldOnCurve(store, c);
+        }
         // The run's first points are past (HeldAfterChange), so nothing else of StoreNewPoint applies.
-        if (holdOn && HoldCurveStretchOn(store, c, sweep)) continue;
+        if (holdOn && HoldCurveStretchOn(store, c, sweep)) {
+            if (CurveMayBeHeldOn(store, c, kLogAxisFloor)) MarkCurveHeldOn(store, c);
+            continue;
+        }
+        allHeldOn = false;
         if (c.lastPointIndex + 1 == n &&
             ExtendCurveStretch(store, c, n, c.currentValue[kWaveformX], c.currentValue[kWaveformY], sweep)) {
             c.lastPointIndex = n;
@@ -482,9 +492,14 @@ bool StoreHeldPoint(WindowRecord* window, PlotRecord& plot)
         }
         StoreNewPoint(window, store, c, kind, sweep, join, runFirst);
     }
+    if (store.heldOnCurves > 0) {
+        store.heldOnTo = n;
+        store.heldOnPreviousX = sweep;
+    }
     // Y is the state counted at the change.
     NoteRepeatedX(plot.repeated, x);
-    store.heldPoint = plot.curves[0]->lastPointIndex;
+    store.heldPoint = CurveLastPoint(store, *plot.curves[0]);
+    store.heldOnPoint = allHeldOn ? store.heldPoint : -1;
     return true;
 }
 
@@ -561,8 +576,9 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
         WaitAnimationStep();
         return;
     }
-    SettleRepeatedPoints(*plot);
+    SettleRepeatedPoints(*plot, run.watchedHoldOn && run.watchedPlot == plot);
     if (run.liveDC) {
+        CatchUpHeldOnCurves(*plot);
         run.repeatPlot = nullptr;
         for (int i = 0; i < plot->curveCount; ++i) PlotCurveNewPoint(window, i);
     } else if (RepeatLastPoint(*plot)) {
@@ -585,15 +601,50 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
         // state did not move only holds its stretch on; the store may fill on the way.
         const bool holdOn = held.possible && run.watchedHoldOn && run.watchedPlot == plot;
         WaveformStore& store = plot->store;
+        const std::int32_t last = CurveLastPoint(store, *plot->curves[0]);
+        // Slot 0 of the change, which the first curve to store would write, is written first: every
+        // curve whose state did not move then holds its stretch on, wherever the changed ones come.
+        // Only where slot 0 is a sequence, whose write cannot fill the store. A held point given
+        // back is where the change goes.
+        const bool sweepFirst = holdOn && SweepKeptAsSequence(store) && !store.full && store.currentPage != -1 &&
+                                last >= 0 && last < INT32_MAX;
+        const std::int32_t n = dropHeld ? last : last + 1;
+        // A curve held on unvisited stays so while its X rises past every X before (so that its
+        // last is its maximum and none its minimum), all of them from the same point.
+        const bool unvisited = sweepFirst && extremes && sweep > store.lastX && sweep > 0.0 &&
+                               (store.heldOnCurves == 0 || store.heldOnTo == last);
+        if (!unvisited) CatchUpHeldOnCurves(*plot);
+        // Those give the held point back together.
+        if (dropHeld && store.heldOnCurves > 0) --store.heldOnTo;
+        if (sweepFirst) {
+            SetWaveformValue(store, 0, n, sweep);
+            store.sweepPoint = n;
+            store.sweepValue = sweep;
+        }
+        std::int32_t firstLast = -1;
         for (int i = 0; i < plot->curveCount; ++i) {
             CurveRecord& c = *plot->curves[static_cast<std::size_t>(i)];
-            if (dropHeld) DropCurveHeldPoint(store, c);
+            if (c.heldOn) {
+                // Its extremes count nothing new but its X, which the store keeps for it.
+                if (!store.full && store.currentPage != -1 && store.sweepPoint == n && store.sweepValue == sweep &&
+                    HeldOnCurveHolds(store, c, sweep)) {
+                    if (i == 0) firstLast = n;
+                    held.NoteHeldOn(n, firstLast);
+                    continue;
+                }
+                // Its held point was given back with the others'.
+                CatchUpHeldOnCurve(store, c);
+            } else if (dropHeld) {
+                DropCurveHeldPoint(store, c);
+            }
             if (holdOn && !store.full && store.currentPage != -1 && HoldCurveStretchOn(store, c, sweep)) {
                 if (extremes) {
                     UpdateAxisExtremes(c, kWaveformX);
                     UpdateAxisExtremes(c, kWaveformY);
                 }
-                held.NoteHeldOn(*plot, c);
+                if (i == 0) firstLast = c.lastPointIndex;
+                held.NoteHeldOn(c.lastPointIndex, firstLast);
+                if (unvisited && c.lastPointIndex == n && CurveMayBeHeldOn(store, c, kLogAxisFloor)) MarkCurveHeldOn(store, c);
                 continue;
             }
             bool extended = false;
@@ -602,8 +653,16 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
                 UpdateAxisExtremes(c, kWaveformX);
                 UpdateAxisExtremes(c, kWaveformY);
             }
-            held.Note(*plot, c, runFirst, extended);
+            if (i == 0) firstLast = c.lastPointIndex;
+            held.Note(*plot, c, runFirst, extended, firstLast);
         }
+        if (store.heldOnCurves > 0) {
+            store.heldOnTo = n;
+            store.heldOnPreviousX = sweep;
+            store.heldOnMaxX = sweep;
+            store.heldOnMaxPoint = n;
+        }
+        if (extremes) store.lastX = sweep;
         if (held.Holds(*plot)) WatchRepeatedStates(*plot, true);
         run.pointAccepted = true;
         WaitAnimationStep();

@@ -183,10 +183,15 @@ PlotRecord* RunPlotOf(WindowRecord* window)
     return circuit && circuit->plot ? circuit->plot.get() : nullptr;
 }
 
+namespace {
+// Constant-initialized before any start-up code runs, and reached without a guard: the time
+// loop asks for it at every point.
+constinit PlotRunState plotRunState;
+}  // namespace
+
 PlotRunState& PlotRun()
 {
-    static PlotRunState state;
-    return state;
+    return plotRunState;
 }
 
 void ResetPlotRunForTests() { PlotRun() = PlotRunState(); }

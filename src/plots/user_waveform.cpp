@@ -115,10 +115,15 @@ int ShortFile(const std::string& path)
 
 }  // namespace
 
+namespace {
+// Constant-initialized before any start-up code runs, and reached without a guard: the time
+// loop asks for it at every point.
+constinit UserWaveformState userWaveformState;
+}  // namespace
+
 UserWaveformState& UserWaveforms()
 {
-    static UserWaveformState state;
-    return state;
+    return userWaveformState;
 }
 
 void ResetUserWaveformsForTests() { UserWaveforms() = UserWaveformState{}; }

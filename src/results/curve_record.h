@@ -120,6 +120,10 @@ struct CurveRecord {
     // Point index at which the X maximum and the X minimum were met.
     std::int32_t xMaxPoint = -1;
     std::int32_t xMinPoint = -1;
+    // The curve holds its last stretch on to its store's heldOnTo without being visited at each
+    // point: its last point index, its Y list's count, its previous values and its X maximum
+    // are brought up to date when read (CatchUpHeldOnCurve).
+    bool heldOn = false;
     std::int32_t skipPoint = 0;  // the point was stored but not drawn
     // Engineering prefix of each axis' labels and readouts: its letter (0 none) and factor.
     std::array<char, 2> labelPrefix{};
@@ -292,6 +296,20 @@ struct WaveformStore {
     // The last point when it was stored only to hold the states of a change on to the next
     // change (-1: none); such a store lets it go when that change comes.
     std::int32_t heldPoint = -1;
+    // The held point again when every curve held its stretch on to it in place
+    // (HoldCurveStretchOn): each curve then gives it back as it was taken, unasked.
+    std::int32_t heldOnPoint = -1;
+    // The point every curve marked heldOn reaches (-1: none is), the X of its previous values,
+    // and its X maximum with the point where it was met: the X values those curves were given
+    // since they were last visited rise point by point, so the last is their maximum and none
+    // is their minimum. lastX is the last X any curve was given, which the next must pass for a
+    // curve to be held on unvisited.
+    std::int32_t heldOnTo = -1;
+    std::int32_t heldOnCurves = 0;
+    double heldOnPreviousX = 0.0;
+    double heldOnMaxX = 0.0;
+    std::int32_t heldOnMaxPoint = -1;
+    double lastX = -1e300;
 
     WaveformStore();
     ~WaveformStore();

@@ -474,10 +474,6 @@ void WriteSequence(WaveformSlotValues& list, std::int32_t point, double value)
     for (double v : values) AppendSequence(list, v);
 }
 
-bool SweepKeptAsSequence(const WaveformStore& store)
-{
-    return !store.slotValues.empty() && store.slotValues[0].kind == kSlotSequence;
-}
 
 double ReadRecent(const WaveformSlotValues& list, std::int32_t point)
 {
@@ -794,7 +790,12 @@ int CreateWaveformStore(PlotRecord& plot, int windowKind, int analysisKind, int 
     store.blocksUsed = 0;
     store.dirty = 0;
     store.printedOnly = printedOnly && windowKind == kWindowAnalysis;
-    store.heldPoint = -1;
+    store.heldPoint = store.heldOnPoint = -1;
+    store.heldOnTo = -1;
+    store.heldOnCurves = 0;
+    store.lastX = -1e300;
+    for (auto& curve : plot.curves)
+        if (curve) curve->heldOn = false;
     const int built = std::min<int>(plot.builtCurveCount, static_cast<int>(plot.curves.size()));
     try {
         for (int i = 0; i < built; ++i) {
@@ -850,11 +851,13 @@ int CreateWaveformStore(PlotRecord& plot, int windowKind, int analysisKind, int 
 
 void RewindWaveformStore(PlotRecord& plot)
 {
+    CatchUpHeldOnCurves(plot);
     WaveformStore& store = plot.store;
+    store.lastX = -1e300;
     // The points are written again from 0: the lists start empty rather than be rewritten inside.
     ForgetSlotValues(store);
     store.sweepPoint = -1;
-    store.heldPoint = -1;
+    store.heldPoint = store.heldOnPoint = -1;
     store.currentPage = 0;
     store.blocksUsed = 0;
     store.highestBlockWritten = -1;
@@ -878,7 +881,23 @@ void RewindWaveformStore(PlotRecord& plot)
 
 void ClearCurveRunMarks(PlotRecord& plot)
 {
-    for (auto& curve : plot.curves) curve->lastPointIndex = -1;
+    for (auto& curve : plot.curves) {
+        curve->lastPointIndex = -1;
+        curve->heldOn = false;
+    }
+    plot.store.heldOnTo = -1;
+    plot.store.heldOnCurves = 0;
+    plot.store.lastX = -1e300;
+}
+
+void CatchUpHeldOnCurves(PlotRecord& plot)
+{
+    WaveformStore& store = plot.store;
+    if (store.heldOnCurves <= 0) return;
+    for (auto& curve : plot.curves)
+        if (curve) CatchUpHeldOnCurve(store, *curve);
+    store.heldOnCurves = 0;
+    store.heldOnTo = -1;
 }
 
 void SetWaveformValue(WaveformStore& store, int slot, std::int32_t point, double value)
@@ -1006,14 +1025,25 @@ std::int32_t CountRunPoints(const WaveformStore& store, const CurveRecord& curve
     return curve.lastPointIndex - RunFirstPoint(curve, store.runCount);
 }
 
-void SettleRepeatedPoints(PlotRecord& plot)
+void SettleRepeatedPoints(PlotRecord& plot, bool keepHeldOn)
 {
     PlotRecord::RepeatedPoints& r = plot.repeated;
+    WaveformStore& store = plot.store;
+    // The curves held on unvisited take the repeated X values when caught up, which holds only
+    // while they rise past every X given before (none a new minimum, the last the maximum).
+    if (store.heldOnCurves > 0 &&
+        (!keepHeldOn || (r.taken && !(r.low[1] > store.lastX && r.low[1] > 0.0 && r.low[0] == r.low[1] &&
+                                      r.high[0] == r.high[1] && r.high[1] >= r.low[1]))))
+        CatchUpHeldOnCurves(plot);
     if (!r.evaluated && !r.taken) return;
     for (auto& curve : plot.curves) {
         if (!curve) continue;
         CurveRecord& c = *curve;
-        if (r.taken) {
+        // Its previous Y is its held state, the Y it was last evaluated at.
+        if (c.heldOn && r.taken &&
+            c.currentValue[kWaveformY] != store.slotValues[static_cast<std::size_t>(c.storeSlots[kWaveformY])].lastValue)
+            CatchUpHeldOnCurve(store, c);
+        if (r.taken && !c.heldOn) {
             c.previousValue = {r.takenX, c.currentValue[kWaveformY]};
             const std::size_t scale = c.linear[kWaveformX] ? 1 : 0;
             // The points kept their index: the one that moved is the curve's last.
@@ -1028,6 +1058,14 @@ void SettleRepeatedPoints(PlotRecord& plot)
         }
         if (r.evaluated) c.currentValue[kWaveformX] = r.evaluatedX;
     }
+    if (r.taken) {
+        if (store.heldOnCurves > 0) {
+            store.heldOnPreviousX = r.takenX;
+            store.heldOnMaxX = r.high[1];
+            store.heldOnMaxPoint = store.heldOnTo;
+        }
+        store.lastX = r.high[1];
+    }
     r.evaluated = r.taken = false;
 }
 
@@ -1037,9 +1075,20 @@ bool HeldPointDrops(PlotRecord& plot)
     const std::int32_t held = store.heldPoint;
     store.heldPoint = -1;
     // The change must find room where the held point was, or the run would end without either.
+    const bool heldOn = store.heldOnPoint == held;
+    store.heldOnPoint = -1;
     if (!store.printedOnly || held <= 0 || plot.curveCount <= 0 || store.full || store.currentPage == -1) return false;
     const auto slots = store.slotValues.size();
     const int curves = std::min<int>(plot.curveCount, static_cast<int>(plot.curves.size()));
+    // Every curve held its stretch on to the point, which is all the checks below would find
+    // again; the points since have only moved slot 0 on.
+    if (heldOn && curves == plot.curveCount && CurveLastPoint(store, *plot.curves[0]) == held &&
+        CurveLastPoint(store, *plot.curves[static_cast<std::size_t>(curves) - 1]) == held &&
+        (store.heldOnCurves == 0 || store.heldOnTo == held)) {
+        store.sweepPoint = -1;
+        return true;
+    }
+    CatchUpHeldOnCurves(plot);
     for (int i = 0; i < curves; ++i) {
         const CurveRecord& c = *plot.curves[static_cast<std::size_t>(i)];
         const auto xSlot = static_cast<std::size_t>(c.storeSlots[kWaveformX]);
@@ -1059,7 +1108,7 @@ void EndWaveformRun(PlotRecord& plot, bool keepRun, const RunRecord& record)
 {
     SettleRepeatedPoints(plot);
     WaveformStore& store = plot.store;
-    store.heldPoint = -1;
+    store.heldPoint = store.heldOnPoint = -1;
     const int r = store.runCount;
     const int built = std::min<int>(plot.builtCurveCount, static_cast<int>(plot.curves.size()));
     try {
@@ -1120,7 +1169,9 @@ void FreeWaveformPages(WaveformStore& store)
     store.residentCount = 0;
     ForgetSlotValues(store);
     store.sweepPoint = -1;
-    store.heldPoint = -1;
+    store.heldPoint = store.heldOnPoint = -1;
+    store.heldOnTo = -1;
+    store.heldOnCurves = 0;
     store.currentPage = -1;
 }
 

@@ -65,6 +65,11 @@ inline int AdvanceCurvePoint(WaveformStore& store, CurveRecord& curve)
     ++curve.lastPointIndex;
     return 1;
 }
+// Whether slot 0 is kept as a sequence rather than a page column: its writes take no page.
+inline bool SweepKeptAsSequence(const WaveformStore& store)
+{
+    return !store.slotValues.empty() && store.slotValues[0].kind == kSlotSequence;
+}
 // Stores or reads one value; a cell that cannot be reached is left alone / reads 0.0.
 void SetWaveformValue(WaveformStore& store, int slot, std::int32_t point, double value);
 double GetWaveformValue(WaveformStore& store, int slot, std::int32_t point);
@@ -136,6 +141,62 @@ inline bool CurveStretchesHoldOn(const WaveformStore& store, const CurveRecord& 
     curve.previousValue = curve.currentValue;
     return true;
 }
+// The last point of a curve, one held on unvisited (CurveRecord::heldOn) counted at its store's heldOnTo.
+inline std::int32_t CurveLastPoint(const WaveformStore& store, const CurveRecord& curve)
+{
+    return curve.heldOn ? store.heldOnTo : curve.lastPointIndex;
+}
+// Brings a curve held on unvisited up to its store's heldOnTo, as HoldCurveStretchOn and the
+// X extremes would have brought it point by point: a reader of its points, its last point index
+// or its X maximum, and any point that stores it, calls this first.
+inline void CatchUpHeldOnCurve(WaveformStore& store, CurveRecord& curve)
+{
+    if (!curve.heldOn) return;
+    curve.heldOn = false;
+    --store.heldOnCurves;
+    const std::int32_t n = store.heldOnTo;
+    WaveformSlotValues& ys = store.slotValues[static_cast<std::size_t>(curve.storeSlots[kWaveformY])];
+    ys.count = n + 1;
+    curve.lastPointIndex = n;
+    curve.newData = 0;
+    curve.previousValue = {store.heldOnPreviousX, ys.lastValue};
+    if (store.heldOnMaxX > curve.dataMax[kWaveformX]) {
+        curve.dataMax[kWaveformX] = store.heldOnMaxX;
+        curve.xMaxPoint = store.heldOnMaxPoint;
+    }
+}
+// Whether a curve held on unvisited holds on at the next point, whose slot 0 holds the sweep:
+// what HoldCurveStretchOn asks beyond the count, last point and stretch that stand meanwhile.
+inline bool HeldOnCurveHolds(const WaveformStore& store, const CurveRecord& curve, double sweep)
+{
+    return curve.currentValue[kWaveformX] == sweep &&
+           curve.currentValue[kWaveformY] == store.slotValues[static_cast<std::size_t>(curve.storeSlots[kWaveformY])].lastValue &&
+           store.slotValues[static_cast<std::size_t>(curve.storeSlots[kWaveformX])].starts.empty();
+}
+// Every curve of the plot held on unvisited, brought up to date.
+void CatchUpHeldOnCurves(PlotRecord& plot);
+// Whether the curve that held its stretch on in place at the store's point `point` (its extremes
+// counted) may be held on unvisited from there: its Y and its X minimum are what the points
+// after it would count again, and its X maximum no less than what the curves held on so far met.
+inline bool CurveMayBeHeldOn(const WaveformStore& store, const CurveRecord& curve, double logFloor)
+{
+    double y = curve.currentValue[kWaveformY];
+    if (!curve.linear[kWaveformY] && y <= 0.0 && !curve.digital) y = logFloor;
+    return !(y > curve.dataMax[kWaveformY]) && !(y < curve.dataMin[kWaveformY]) &&
+           curve.dataMin[kWaveformX] <= store.lastX &&
+           (store.heldOnCurves == 0 || curve.dataMax[kWaveformX] >= store.heldOnMaxX);
+}
+// Marks a curve that may be held on unvisited (CurveMayBeHeldOn) so; the caller sets the
+// store's heldOnTo to the point once every curve of it is done.
+inline void MarkCurveHeldOn(WaveformStore& store, CurveRecord& curve)
+{
+    if (store.heldOnCurves == 0) {
+        store.heldOnMaxX = -1e300;
+        store.heldOnMaxPoint = -1;
+    }
+    curve.heldOn = true;
+    ++store.heldOnCurves;
+}
 // Whether the curve's new point (X the sweep, Y its present value) would only repeat its last
 // point, which repeats the one before: a digital curve whose X reads slot 0 and whose last
 // stretch holds Y from before its last point, run's first points excepted.
@@ -188,7 +249,9 @@ inline LastPointHold CurveLastPointHold(const WaveformStore& store, const CurveR
 }
 // Brings the curves up to date with the repeated points the plot holds back (PlotRecord::repeated):
 // X, the previous values and the X extremes, as if each point had been taken curve by curve.
-void SettleRepeatedPoints(PlotRecord& plot);
+// With keepHeldOn, the curves held on unvisited stay so while the repeated X values rise past
+// every X before: they take the X values with the rest when caught up.
+void SettleRepeatedPoints(PlotRecord& plot, bool keepHeldOn = false);
 // In a store nothing but the numeric output reads, whether the held point (heldPoint) is taken
 // back from every curve, so that the next change is stored in its place: a printed row reads the
 // same state from the change before it. When true, each curve then gives it back

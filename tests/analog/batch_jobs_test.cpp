@@ -372,6 +372,38 @@ TEST_F(BatchJobs, PrintedRippleCounterRowsHoldEveryBitThatDidNotMove)
     EXPECT_EQ(row, 1201);
 }
 
+// Bits that stop moving early, one set once and one never, beside two that count: the rows read
+// the held bits to the end of the run, where their last stored points lie thousands of points back.
+TEST_F(BatchJobs, PrintedBitsThatStopMovingHoldTheirStatesToTheLastRow)
+{
+    std::string netlist = "HELD BITS\n.MODEL DF UEFF(TPCLKQLHTY=5NS TPCLKQHLTY=5NS)\n.OPTIONS DIGINITSTATE=0\n"
+                          "UCLK STIM(1,1) $G_DPWR $G_DGND CLK IO_STD\n+ 0NS 0\n+ REPEAT FOREVER\n+ +50NS 1\n"
+                          "+ +50NS 0\n+ ENDREPEAT\n"
+                          "UJ0 JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLK $D_HI $D_HI Q0 QB0 DF IO_STD\n"
+                          "UJ1 JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI Q0 $D_HI $D_HI Q1 QB1 DF IO_STD\n"
+                          // Set at Q1's first fall (415 ns), then held.
+                          "UJS JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI Q1 $D_HI $D_LO QS QBS DF IO_STD\n"
+                          // Never toggled: 0 all run.
+                          "UJH JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI Q1 $D_LO $D_LO QH QBH DF IO_STD\n"
+                          ".TRAN 100NS 200US\n.PRINT TRAN D(QS) D(QH) D(Q0) D(Q1)\n.END\n";
+    WriteFile("held.cir", netlist);
+    ASSERT_EQ(Run("held.cir /T"), 0) << ReadText("run.log");
+    std::istringstream lines(ReadText("held.TNO"));
+    int row = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        double time = 0.0;
+        int q[4] = {-1, -1, -1, -1};
+        if (!(fields >> time >> q[0] >> q[1] >> q[2] >> q[3])) continue;
+        const int count = row == 0 ? 0 : (row - 1) % 4;
+        EXPECT_EQ(q[2] + 2 * q[3], count) << "row " << row << ": " << line;
+        EXPECT_EQ(q[0], row >= 5 ? 1 : 0) << "row " << row << ": " << line;
+        EXPECT_EQ(q[1], 0) << "row " << row << ": " << line;
+        ++row;
+    }
+    EXPECT_EQ(row, 2001);
+}
+
 // An AC run replayed from its run data file prints the rows of the run that was saved, and no
 // operating point: none is solved in a replay, and the report used to show every node at 0 V.
 // A noise run prints the noise of the circuit.
