@@ -11,6 +11,7 @@
 #include "platform/string_table.h"
 #include "netlist/source_device.h"
 #include "document/circuit_document.h"
+#include "document/component_attributes.h"
 #include "document/connectivity.h"
 #include "document/schematic_item.h"
 #include "netlist/build_errors.h"
@@ -162,20 +163,25 @@ void RunComponentPass()
         if (row->domain == kDomainDigital) continue;
         std::string mainText;
         if (row->mainAttribute != 0) {
-            // A value that cannot be expanded is shown with the netlist line of its part.
-            const auto restore = [&reading] {
+            const int attribute = static_cast<int>(row->mainAttribute);
+            const bool netlistFormula = (type == kComponentNFV || type == kComponentNFI) && HasElementOrigin(&item);
+            // A value that cannot be expanded is shown with the netlist line of its part. The
+            // line is looked up only for a text whose expansion may report.
+            const bool located = netlistFormula || SubstitutionMayReport(GetAttributeText(&item, attribute));
+            const auto restore = [&reading, located] {
+                if (!located) return;
                 SourceLocation& location = NetlistReader().errorLocation;
                 location.source.assign(reading.source);
                 location.line = reading.line;
             };
             try {
-                const SourceLocation& location = NetlistReader().errorLocation;
-                reading.source.assign(location.source);
-                reading.line = location.line;
-                if (reading.line < 0) SetErrorLineToElementOrigin(&item);
-                const bool netlistFormula = (type == kComponentNFV || type == kComponentNFI) && HasElementOrigin(&item);
-                mainText = netlistFormula ? ExpandFormulaDefines(&item, static_cast<int>(row->mainAttribute))
-                                          : ExpandAttributeDefines(&item, static_cast<int>(row->mainAttribute));
+                if (located) {
+                    const SourceLocation& location = NetlistReader().errorLocation;
+                    reading.source.assign(location.source);
+                    reading.line = location.line;
+                    if (reading.line < 0) SetErrorLineToElementOrigin(&item);
+                }
+                mainText = netlistFormula ? ExpandFormulaDefines(&item, attribute) : ExpandAttributeDefines(&item, attribute);
             } catch (const std::bad_alloc&) {
                 restore();
                 FlagCircuitBuildOutOfMemory();

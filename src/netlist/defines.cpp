@@ -373,6 +373,11 @@ int ParseDefineStatement(std::string_view text, int scope, const DefineOrigin& o
     return AddDefine(name, argumentList, body, scope, origin, kDefineClassDefine);
 }
 
+bool SubstitutionMayReport(std::string_view text)
+{
+    return !NetlistReader().defines.empty() || text.find('{') != std::string_view::npos;
+}
+
 int SubstituteDefines(std::string& out, int scope, std::string_view text)
 {
     NetlistReaderState& state = NetlistReader();
@@ -385,7 +390,7 @@ int SubstituteDefines(std::string& out, int scope, std::string_view text)
         };
         // Most texts (a value, a node) name no symbol while no symbol is defined: they are only
         // folded, with no copy kept for the messages of a substitution.
-        if (state.defines.empty() && text.find('{') == std::string_view::npos) {
+        if (!SubstitutionMayReport(text)) {
             out.assign(text);  // the text may be part of out: assign copies with that in mind
             for (char& c : out) c = ToUpperChar(c);
             if (!state.keepTextMode) CollapseLineBreaks(out);

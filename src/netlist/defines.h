@@ -44,6 +44,9 @@ int CheckDefineName(std::string_view name, int scope, const DefineOrigin& origin
 
 // The text upper-cased with every symbol of the scope substituted. 0, or 15055 after a report.
 int SubstituteDefines(std::string& out, int scope, std::string_view text);
+// Whether SubstituteDefines may report on the text: false while no symbol is defined and the
+// text holds no brace, which is then only folded to upper case.
+bool SubstitutionMayReport(std::string_view text);
 
 // The same for a file name: when no symbol was substituted the name keeps the user's spelling,
 // as a file system that tells case apart needs it.

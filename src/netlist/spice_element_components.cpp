@@ -1,5 +1,6 @@
 // Making the components of element lines: the item, its definition, nodes and attributes.
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <new>
 #include <span>
@@ -95,8 +96,12 @@ ComponentDefinition* NewGeneratedDefinition(int type, int pinCount)
     NetlistReaderState& state = NetlistReader();
     const ComponentTypeRow* row = FindComponentTypeRow(type);
     const char letter = row && row->letter != ' ' ? row->letter : 'X';
-    const std::string name = StrPrintf("%c%d$", letter, state.generatedDefinitionCounter);
-    ComponentDefinition* definition = AddComponentDefinition(name, type, 0);
+    // Made by hand: a netlist of many calls generates a definition per call.
+    char name[16] = {letter};
+    const auto written = std::to_chars(name + 1, name + sizeof name - 1, state.generatedDefinitionCounter);
+    *written.ptr = '$';
+    const std::string_view nameText(name, static_cast<std::size_t>(written.ptr + 1 - name));
+    ComponentDefinition* definition = AddComponentDefinition(nameText, type, 0);
     if (!definition) return nullptr;
     try {
         definition->pins.resize(static_cast<std::size_t>(std::max(pinCount, 0)));

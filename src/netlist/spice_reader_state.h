@@ -257,7 +257,7 @@ struct NetlistReaderState {
     // Where each element read from text came from. There is one entry per element of the
     // circuit for as long as it is built, so an entry is kept small: the file name is an
     // index into originSources, where each name is stored once. Elements are mostly made at
-    // rising addresses: those are kept in a vector in that order, the others in a map.
+    // rising addresses: those are kept in a vector in that order, the others in a table.
     struct ElementOriginEntry {
         std::uint32_t source = 0;
         std::int32_t line = -1;
@@ -266,10 +266,28 @@ struct NetlistReaderState {
         const SchematicItem* item = nullptr;
         ElementOriginEntry origin;
     };
+    // The elements out of address order, hashed by address into one array of entries (an
+    // empty slot has no item): a record pool that takes a block below its earlier ones puts
+    // every element of that block here, and an entry then costs no allocation of its own.
+    class ElementOriginTable {
+    public:
+        bool empty() const { return count_ == 0; }
+        ElementOriginEntry* Find(const SchematicItem* item);
+        // Adds the entry of an element the table lacks; throws std::bad_alloc.
+        void Add(const SchematicItem* item, ElementOriginEntry origin);
+        void EraseIf(const std::function<bool(const SchematicItem*)>& gone);
+        void Release();
+
+    private:
+        std::size_t SlotOf(const SchematicItem* item) const;
+        void Rehash(std::size_t slots);
+        std::vector<OrderedElementOrigin> slots_;
+        std::size_t count_ = 0;
+    };
     std::vector<OrderedElementOrigin> elementOrigins;
     // Where the last look-up found its element: the build asks for the elements in order.
     std::size_t lastOriginFound = 0;
-    std::unordered_map<const SchematicItem*, ElementOriginEntry> unorderedElementOrigins;
+    ElementOriginTable unorderedElementOrigins;
     const SchematicItem* lastUnorderedOrigin = nullptr;  // the highest address the map took
     std::vector<std::string> originSources;
 

@@ -694,14 +694,14 @@ int CheckCallPinName(const SchematicItem* component, std::string_view pinName, s
     return -1;
 }
 
-std::string MapOptionalPinName(std::string_view name)
+std::string_view MapOptionalPinName(std::string_view name)
 {
     const ScopeExpansion* info = ScopeExpansionOf(CurrentScope());
     // Most calls default no pin: their node names are not looked for among the call's values.
-    if (!info || !info->call || !info->optionalDefaults || CurrentScope() == 0) return std::string(name);
+    if (!info || !info->call || !info->optionalDefaults || CurrentScope() == 0) return name;
     if (const ComponentAttribute* mapped = FindAttribute(info->call, MappingName('.', kMapOptional, name)))
         return mapped->value;
-    return std::string(name);
+    return name;
 }
 
 bool MapParamName(std::string_view name, std::string& value)

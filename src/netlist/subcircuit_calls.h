@@ -39,7 +39,8 @@ int CheckCallPinName(const SchematicItem* component, std::string_view pinName, s
                      int position);
 
 // The node name an OPTIONAL: pin of the current call stands for (the name itself when none).
-std::string MapOptionalPinName(std::string_view name);
+// The text is the call's attribute or the name given, and lives as long as they do.
+std::string_view MapOptionalPinName(std::string_view name);
 // The value a PARAMS: name of the current call stands for; false when the name is none.
 bool MapParamName(std::string_view name, std::string& value);
 

@@ -328,6 +328,30 @@ TEST_F(ElementTest, EachElementKeepsTheLineItCameFrom)
     EXPECT_EQ(c1->line - r1->line, 2);
     SchematicItem unread;
     EXPECT_FALSE(HasElementOrigin(&unread));
+
+    // Many elements below the ones read, then every third one dropped (as a build drops the
+    // calls it expanded): the others keep their lines, the dropped ones have none.
+    std::vector<SchematicItem> many(300);
+    for (int i = 299; i >= 0; --i) AddElementOrigin(&many[static_cast<std::size_t>(i)], 0, 1000 + i);
+    const auto dropped = [&](const SchematicItem* item) {
+        const std::ptrdiff_t at = item - many.data();
+        return at >= 0 && at < 300 && at % 3 == 0;
+    };
+    ForgetElementOrigins(dropped);
+    for (int i = 0; i < 300; ++i) {
+        const SchematicItem* item = &many[static_cast<std::size_t>(i)];
+        if (dropped(item)) {
+            EXPECT_FALSE(HasElementOrigin(item)) << i;
+            continue;
+        }
+        const auto origin = ElementOrigin(item);
+        ASSERT_TRUE(origin.has_value()) << i;
+        EXPECT_EQ(origin->line, 1000 + i);
+    }
+    AddElementOrigin(&many[3], 0, 7);
+    EXPECT_EQ(ElementOrigin(&many[3])->line, 7);
+    EXPECT_EQ(ElementOrigin(&many[4])->line, 1004);
+    EXPECT_EQ(ElementOrigin(Part("C1"))->line - ElementOrigin(Part("R1"))->line, 2);
 }
 
 }  // namespace
