@@ -169,7 +169,8 @@ public:
                 page = last > page ? last : page + 1;
             }
         }
-        return released + ReleaseInside(regionNext_, regionEnd_);
+        // Pages not carved yet hold memory only where a huge page backs them.
+        return released + (hugeFromNow_ ? ReleaseInside(regionNext_, regionEnd_) : 0);
     }
 
 private:
