@@ -169,14 +169,16 @@ public:
                 page = last > page ? last : page + 1;
             }
         }
-        // Pages not carved yet hold memory only where a huge page backs them.
-        return released + (hugeFromNow_ ? ReleaseInside(regionNext_, regionEnd_) : 0);
+        // Pages not carved yet hold memory only where a huge page backs them, which giving them
+        // back splits: only worth it beside freed records given back.
+        return released + (hugeFromNow_ && released > 0 ? ReleaseInside(regionNext_, regionEnd_) : 0);
     }
 
 private:
     static constexpr std::size_t kPage = 4096;
-    // Fewer freed bytes of a size than this are not worth a look.
-    static constexpr std::size_t kLeastReleased = 256 * 1024;
+    // Fewer freed bytes of a size than this are not worth a look, nor the split of the huge
+    // pages they lie in.
+    static constexpr std::size_t kLeastReleased = 1024 * 1024;
     static constexpr std::size_t kLeastRun = 64 * 1024;
     // A page's mark in the table once it is to go back (its bytes covered are at most kPage).
     static constexpr std::uint16_t kGiven = 0xFFFF;
