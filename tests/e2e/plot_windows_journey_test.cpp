@@ -40,6 +40,10 @@ constexpr int kTextX = 600, kTextY = 450;
 constexpr int kEmptyX = 400, kEmptyY = 240;
 constexpr int kAroundLeft = 580, kAroundTop = 430, kAroundRight = 700, kAroundBottom = 490;
 constexpr std::uint32_t kScaleBlue = 0x0000FF;
+// The last stretch of the digital graph's three lanes (D(A), D(Y), D(Z)) before its right edge,
+// and the lanes' colours.
+constexpr int kLanesEndLeft = 900, kLanesTop = 150, kLanesEndRight = 958, kLanesBottom = 270;
+constexpr std::uint32_t kLaneColours[] = {0x5A91AB, 0x145A6B, 0x3E136C};
 constexpr std::uint32_t kCurveColour = 0x5A91AB;
 constexpr std::uint32_t kActiveCaption = 0x000080;
 constexpr std::uint32_t kBlack = 0x000000;
@@ -73,6 +77,11 @@ TEST(PlotWindowsJourney, ADigitalGraphInCursorModeShowsItsCaptionsAndTimes)
     const Shot cursors = journey.Capture("plot_digital_cursors");
     EXPECT_GT(cursors.Count(kBelowScaleLeft, kBelowScaleTop, kBelowScaleRight, kBelowScaleBottom, kScaleBlue), 300)
         << "no captions and no time row below the digital graph";
+    // Every state holds its last level from its last change (A at 30 ns, Y and Z a gate delay
+    // or two later) to the end of the run: each lane reaches the graph's right edge.
+    for (const std::uint32_t lane : kLaneColours)
+        EXPECT_GT(cursors.Count(kLanesEndLeft, kLanesTop, kLanesEndRight, kLanesBottom, lane), 40)
+            << std::hex << "the lane of colour " << lane << " stops before the end of the run";
 }
 
 // A run shows the numbers of its Y scale from its first point, not only once it has ended (a
