@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/startup.h"
@@ -297,6 +298,24 @@ TEST_F(BatchJobs, ACircuitWithAnalysisSwitchesRunsAsABatchOfItsOwn)
     EXPECT_EQ(line.files.size(), 2u);
 }
 
+// The printed rows of a numeric output that read a time and then `columns` states, each as its
+// states and its text.
+std::vector<std::pair<std::vector<int>, std::string>> PrintedStateRows(const std::string& output, int columns)
+{
+    std::vector<std::pair<std::vector<int>, std::string>> rows;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        double time = 0.0;
+        std::vector<int> states(static_cast<std::size_t>(columns), -1);
+        if (!(fields >> time)) continue;
+        bool whole = true;
+        for (int& state : states) whole = whole && static_cast<bool>(fields >> state);
+        if (whole) rows.emplace_back(std::move(states), line);
+    }
+    return rows;
+}
+
 // A batch run that draws nothing keeps one point per unchanged stretch of its digital curves,
 // and a long clock lets go of the edges it played; every printed row still reads the states of
 // its own time, those at the instants of the changes among them.
@@ -316,19 +335,14 @@ TEST_F(BatchJobs, PrintedDigitalStatesOfABatchRunFollowTheCircuit)
     netlist += ".TRAN 5NS 1000US\n.PRINT TRAN D(Q0) D(Q1) D(Q2)\n.END\n";
     WriteFile("count.cir", netlist);
     ASSERT_EQ(Run("count.cir /T"), 0) << ReadText("run.log");
-    std::istringstream lines(ReadText("count.TNO"));
-    int row = 0;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        double time = 0.0;
-        int q[3] = {-1, -1, -1};
-        if (!(fields >> time >> q[0] >> q[1] >> q[2])) continue;
+    const auto rows = PrintedStateRows(ReadText("count.TNO"), 3);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const auto& [q, line] = rows[row];
         // Rising edges at 50 ns + k 100 ns; the outputs follow 5 ns later, on a row's instant.
-        const int t = row * 5, count = t >= 55 ? ((t - 55) / 100 + 1) % 8 : 0;
+        const int t = static_cast<int>(row) * 5, count = t >= 55 ? ((t - 55) / 100 + 1) % 8 : 0;
         EXPECT_EQ(q[0] + 2 * q[1] + 4 * q[2], count) << "row at " << t << " ns: " << line;
-        ++row;
     }
-    EXPECT_EQ(row, 200001);
+    EXPECT_EQ(rows.size(), 200001u);
 }
 
 // A ripple counter printed at every clock period: at most points only the low bits change, and
@@ -351,25 +365,15 @@ TEST_F(BatchJobs, PrintedRippleCounterRowsHoldEveryBitThatDidNotMove)
     netlist += ".TRAN 100NS 120US\n" + print + "\n.END\n";
     WriteFile("ripple.cir", netlist);
     ASSERT_EQ(Run("ripple.cir /T"), 0) << ReadText("run.log");
-    std::istringstream lines(ReadText("ripple.TNO"));
-    int row = 0;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        double time = 0.0;
-        int q[kBits];
-        std::fill(q, q + kBits, -1);
-        if (!(fields >> time)) continue;
+    const auto rows = PrintedStateRows(ReadText("ripple.TNO"), kBits);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const auto& [q, line] = rows[row];
         int count = 0;
-        for (int b = 0; b < kBits; ++b) {
-            if (!(fields >> q[b])) break;
-            count += q[b] << b;
-        }
-        if (q[kBits - 1] < 0) continue;
+        for (int b = 0; b < kBits; ++b) count += q[static_cast<std::size_t>(b)] << b;
         // A row at k 100 ns follows k - 1 falling edges: the one at its own instant reaches Q0 5 ns on.
-        EXPECT_EQ(count, row == 0 ? 0 : (row - 1) % (1 << kBits)) << "row " << row << ": " << line;
-        ++row;
+        EXPECT_EQ(count, row == 0 ? 0 : static_cast<int>(row - 1) % (1 << kBits)) << "row " << row << ": " << line;
     }
-    EXPECT_EQ(row, 1201);
+    EXPECT_EQ(rows.size(), 1201u);
 }
 
 // Bits that stop moving early, one set once and one never, beside two that count: the rows read
@@ -388,20 +392,15 @@ TEST_F(BatchJobs, PrintedBitsThatStopMovingHoldTheirStatesToTheLastRow)
                           ".TRAN 100NS 200US\n.PRINT TRAN D(QS) D(QH) D(Q0) D(Q1)\n.END\n";
     WriteFile("held.cir", netlist);
     ASSERT_EQ(Run("held.cir /T"), 0) << ReadText("run.log");
-    std::istringstream lines(ReadText("held.TNO"));
-    int row = 0;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        double time = 0.0;
-        int q[4] = {-1, -1, -1, -1};
-        if (!(fields >> time >> q[0] >> q[1] >> q[2] >> q[3])) continue;
-        const int count = row == 0 ? 0 : (row - 1) % 4;
+    const auto rows = PrintedStateRows(ReadText("held.TNO"), 4);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const auto& [q, line] = rows[row];
+        const int count = row == 0 ? 0 : static_cast<int>(row - 1) % 4;
         EXPECT_EQ(q[2] + 2 * q[3], count) << "row " << row << ": " << line;
         EXPECT_EQ(q[0], row >= 5 ? 1 : 0) << "row " << row << ": " << line;
         EXPECT_EQ(q[1], 0) << "row " << row << ": " << line;
-        ++row;
     }
-    EXPECT_EQ(row, 2001);
+    EXPECT_EQ(rows.size(), 2001u);
 }
 
 // An AC run replayed from its run data file prints the rows of the run that was saved, and no
