@@ -224,6 +224,9 @@ struct AnalogSolverState {
     int keptOrder = -1;
     VaryingStamps varying;
     std::vector<ConstantChargeEntry> constantCharges;  // made with the constant part
+    // Every capacitor of the table joins a node no other one of the table joins to ground
+    // (B at ground): each entry of the right-hand side then takes at most one of their currents.
+    bool constantChargesOnOwnNodes = false;
     // Set by a load that left the charges and currents of the table's capacitors in the
     // states only; the end of the time points writes them into the records.
     bool chargeRecordsBehind = false;

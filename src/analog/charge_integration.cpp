@@ -68,6 +68,8 @@ void ShiftStateGroupsByPairs(double* p, std::size_t groups)
 template <std::size_t kShifted, std::size_t kStride>
 __attribute__((target("avx2"))) void ShiftStateGroupsAvx2(double* p, std::size_t groups)
 {
+    // Unrolled: a block's move is three instructions, which the loop's own count would match.
+#pragma GCC unroll 4
     for (std::size_t g = 0; g < groups; ++g, p += kStride * kStateSlots)
         for (std::size_t b = 0; b < kShifted; ++b) {
             const __m256d block = _mm256_loadu_pd(p + b * kStateSlots);

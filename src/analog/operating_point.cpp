@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/analysis_state.h"
 #include "analog/convergence.h"
 #include "analog/device_dispatch.h"
+#include "analog/integration.h"
 #include "analog/operating_point_states.h"
 #include "analog/sparse_factor.h"
 #include "analog/sparse_solve.h"
@@ -57,11 +64,10 @@ void CopySolution(const std::vector<double>& from, std::vector<double>& to)
 }
 
 // Every solve is checked, so the check is a sum without a branch per unknown: v * 0 is a zero
-// for every finite v and not a number for an infinity or a NaN, which the sum then keeps.
-bool UnknownsFinite(const std::vector<double>& x, int unknowns)
+// for every finite v and not a number for an infinity or a NaN, which the sum then keeps (in
+// whatever order it is summed).
+__attribute__((always_inline)) inline bool ValuesFinite(const double* v, std::size_t count)
 {
-    const std::size_t count = std::min(x.size(), static_cast<std::size_t>(unknowns) + 1);
-    const double* v = x.data();
     double lanes[4] = {0.0, 0.0, 0.0, 0.0};
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4)
@@ -71,18 +77,104 @@ bool UnknownsFinite(const std::vector<double>& x, int unknowns)
     return sum == sum;
 }
 
+#if defined(__x86_64__)
+// The four lanes of the sum as one vector where the processor has AVX2.
+__attribute__((target("avx2"))) bool ValuesFiniteInLanes(const double* v, std::size_t count)
+{
+    return ValuesFinite(v, count);
+}
+#endif
+
+bool UnknownsFinite(const std::vector<double>& x, int unknowns)
+{
+    const std::size_t count = std::min(x.size(), static_cast<std::size_t>(unknowns) + 1);
+#if defined(__x86_64__)
+    if (ProcessorHasAvx2()) return ValuesFiniteInLanes(x.data(), count);
+#endif
+    return ValuesFinite(x.data(), count);
+}
+
+// Where a node's new value is judged from: the last iterate, or the node voltage extrapolated
+// from the last two accepted points.
+struct IterateReference {
+    const double* previous;
+};
+struct PredictionReference {
+    const double* saved;
+    const double* older;
+    double scale, ratio;
+};
+
+inline double ReferenceAt(const IterateReference& r, std::size_t i) { return r.previous[i]; }
+inline double ReferenceAt(const PredictionReference& r, std::size_t i)
+{
+    return r.scale * r.saved[i] - r.ratio * r.older[i];
+}
+
+#if defined(__x86_64__)
+using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
+using LaneBits = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
+
+__attribute__((target("avx2"))) inline Lanes LanesAt(const double* p, int node)
+{
+    Lanes v;
+    std::memcpy(&v, p + node, sizeof v);
+    return v;
+}
+
+__attribute__((target("avx2"))) inline Lanes ReferenceLanes(const IterateReference& r, int node)
+{
+    return LanesAt(r.previous, node);
+}
+
+__attribute__((target("avx2"))) inline Lanes ReferenceLanes(const PredictionReference& r, int node)
+{
+    return r.scale * LanesAt(r.saved, node) - r.ratio * LanesAt(r.older, node);
+}
+
+__attribute__((target("avx2"))) inline Lanes Magnitude(Lanes v)
+{
+    constexpr std::int64_t kNoSign = 0x7fffffffffffffff;
+    return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(v) & LaneBits{kNoSign, kNoSign, kNoSign, kNoSign});
+}
+
+// The first node of the first four (from node 1 on) of which one moved, or the first node after
+// the last whole four: the test below, four nodes at once where the processor has AVX2. Each
+// lane is the scalar test's arithmetic, with no product and sum fused.
+template <class Reference>
+__attribute__((target("avx2"))) int FirstFourWithMovedNode(const double* xv, int nodes, const Reference& reference,
+                                                           double reltol, double vntol)
+{
+    const Lanes relLanes = {reltol, reltol, reltol, reltol};
+    const Lanes vnLanes = {vntol, vntol, vntol, vntol};
+    int node = 1;
+    for (; node + 3 <= nodes; node += 4) {
+        const Lanes now = LanesAt(xv, node), before = ReferenceLanes(reference, node);
+        const Lanes a = Magnitude(now), b = Magnitude(before);
+        const LaneBits moved = Magnitude(now - before) > relLanes * (a > b ? a : b) + vnLanes;
+        if (!_mm256_testz_si256(reinterpret_cast<__m256i>(moved), reinterpret_cast<__m256i>(moved))) break;
+    }
+    return node;
+}
+#endif
+
 // Judges the nodes' new values against their references (the last iterate, or the prediction)
 // until the first that moved by more than RELTOL x max + VNTOL, which counts as unconverged.
 // The tolerances are read once: every time point runs this over every node.
 template <class Reference>
-void CountFirstMovedNode(const std::vector<double>& x, Reference reference)
+void CountFirstMovedNode(const std::vector<double>& x, const Reference& reference)
 {
     AnalogSolverState& s = AnalogSolver();
     const double reltol = s.reltol, vntol = s.vntol;
     const double* xv = x.data();
     const int nodes = s.nodeCount;
-    for (int node = 1; node <= nodes; ++node) {
-        const double now = xv[node], before = reference(static_cast<std::size_t>(node));
+    int node = 1;
+#if defined(__x86_64__)
+    // The nodes before the four that hold the first moved one passed: the loop goes on there.
+    if (ProcessorHasAvx2()) node = FirstFourWithMovedNode(xv, nodes, reference, reltol, vntol);
+#endif
+    for (; node <= nodes; ++node) {
+        const double now = xv[node], before = ReferenceAt(reference, static_cast<std::size_t>(node));
         const double a = std::fabs(now), b = std::fabs(before);
         if (std::fabs(now - before) > reltol * (a > b ? a : b) + vntol) {
             ++s.nonConvergedCount;
@@ -248,10 +340,10 @@ int NewtonIterations(WindowRecord* window, int iterationLimit)
             const double scale = s.predictorScale, ratio = s.predictorRatio;
             const double* saved = s.savedSolution.data();
             const double* older = s.olderSolution.data();
-            CountFirstMovedNode(x, [=](std::size_t i) { return scale * saved[i] - ratio * older[i]; });
+            CountFirstMovedNode(x, PredictionReference{saved, older, scale, ratio});
         } else if (judged && (s.iterationCount > 1 || firstJudged)) {
             const double* previous = s.previousSolution.data();
-            CountFirstMovedNode(x, [=](std::size_t i) { return previous[i]; });
+            CountFirstMovedNode(x, IterateReference{previous});
         }
         // Devices judged on the new solution; not needed once it is known to be unsettled.
         s.judgingSettledLoad = judgeNow && s.iterationCount > 1 ? 1 : 0;

@@ -437,6 +437,9 @@ struct SparseMatrix {
         // and no earlier row updates a later one: the forward pass reads the right-hand side
         // of those rows as it reaches them.
         std::int32_t chainStart = 0;
+        // From this row on each row of U holds at most the entry of the next column (a chain):
+        // the back substitution of those rows subtracts only the solution just found.
+        std::int32_t upperChainStart = 0;
         KeepThrottle keeping;
     };
     KeptReciprocals solveReciprocals;

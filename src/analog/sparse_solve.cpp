@@ -112,6 +112,20 @@ std::int32_t ChainStart(const SolveView& view)
     return start;
 }
 
+// The first row from which every row of U holds at most the entry of the next column (see
+// KeptReciprocals::upperChainStart); n + 1 where the last row does not.
+std::int32_t UpperChainStart(const SolveView& view)
+{
+    std::int32_t start = view.n + 1;
+    for (int i = view.n; i >= 1; --i) {
+        const std::int32_t q = view.upperStart[i];
+        const std::int32_t entries = view.upperStart[i + 1] - q;
+        if (entries > 1 || (entries == 1 && view.upperCol[q] != i + 1)) break;
+        start = i;
+    }
+    return start;
+}
+
 // The forward substitution of the chain rows first .. n with kept reciprocals: no row is
 // updated but by the row before, so each reads its right-hand side where it is reached, the
 // value the permuted copy would hold; the arithmetic is ForwardReal's to the bit.
@@ -142,7 +156,11 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
 
     // The reciprocals are kept while the factors stay (a linear circuit's time points).
     SparseMatrix::KeptReciprocals& kept = m.solveReciprocals;
+    // The rows from here on are back substituted as a chain (only with kept reciprocals,
+    // which know where the chain of U starts).
+    int upperChain = n + 1;
     if (kept.valid && kept.factors == m.factorsMade && kept.value.size() == Ix(n) + 1) {
+        upperChain = std::clamp<int>(kept.upperChainStart, 1, n + 1);
         kept.used = true;
         kept.keeping.Reused();
         const int chain = std::clamp<int>(kept.chainStart, 1, n + 1);
@@ -167,6 +185,8 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
             kept.factors = m.factorsMade;
             kept.valid = true;
             kept.chainStart = ChainStart(view);
+            kept.upperChainStart = UpperChainStart(view);
+            upperChain = kept.upperChainStart;
         } else {
             ForwardReal<PivotReciprocals::kWorkOut>(view, v, nullptr, 1, n, 0.0);
         }
@@ -174,7 +194,19 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
     // The right-hand side has been read: each solution goes out as it is found.
     double next = 0.0;  // the solution of row i + 1
     std::int32_t end = upperStart[n + 1];  // where row i's entries end: row i + 1's start
-    for (int i = n; i >= 1; --i) {
+    // The chain rows: the general loop below with the test for other columns left out, as
+    // none has any; the arithmetic is the same.
+    int i = n;
+    for (; i >= upperChain; --i) {
+        double t = b[i];
+        const std::int32_t start = upperStart[i];
+        if (start < end) t -= u[start] * next;
+        b[i] = t;
+        next = t;
+        solution[Ix(colMap[i])] = t;
+        end = start;
+    }
+    for (; i >= 1; --i) {
         double t = b[i];
         const std::int32_t start = upperStart[i];
         std::int32_t q = start;

@@ -4,12 +4,19 @@
 #include <cassert>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/analysis_state.h"
 #include "core/device_record_fields.h"
 #include "analog/charge_integration.h"
 #include "analog/convergence.h"
 #include "analog/device_dispatch.h"
+#include "analog/integration.h"
 #include "netlist/numeric_helpers.h"
 #include "core/expr_evaluator.h"
 #include "core/message_reporter.h"
@@ -256,6 +263,23 @@ bool CompanionFormed(const AnalogSolverState& s, std::int32_t stateSlot)
     return StateSlotInside(s, stateSlot) && OrderFormsCompanion(s);
 }
 
+// Whether every capacitor of the table joins a node of its own (one no other capacitor of the
+// table joins) to ground.
+bool OnOwnNodesToGround(const std::vector<ConstantChargeEntry>& table, std::size_t rows)
+{
+    static std::vector<unsigned char> taken;
+    try {
+        taken.assign(rows, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (const ConstantChargeEntry& e : table) {
+        if (e.nodeB != 0 || e.nodeA <= 0 || static_cast<std::size_t>(e.nodeA) >= rows) return false;
+        if (taken[static_cast<std::size_t>(e.nodeA)]++) return false;
+    }
+    return true;
+}
+
 // The conductances of the constant capacitors at the present integration coefficient.
 int LoadConstantCapacitors()
 {
@@ -263,9 +287,10 @@ int LoadConstantCapacitors()
     const std::vector<MatrixElementRef>& pool = *s.pool;
     s.constantCharges.clear();
     s.chargesLoadedInFull = 0;
+    s.constantChargesOnOwnNodes = false;
     // Asked once for the pass: the method and order are those of every capacitor.
     const bool orderForms = OrderFormsCompanion(s);
-    return ForEachDeviceWithStamps<CapacitorDevice>(kCapacitorDeviceList, CapacitorEntries(),
+    const int rc = ForEachDeviceWithStamps<CapacitorDevice>(kCapacitorDeviceList, CapacitorEntries(),
                                           [&s, &pool, orderForms](CapacitorDevice& cap, CapacitorStamps& st) {
         if (!ConstantCapacitor(cap, st)) {
             ++s.chargesLoadedInFull;
@@ -291,11 +316,119 @@ int LoadConstantCapacitors()
         MarkConstantStamps(s, st.stamps);
         return 0;
     });
+    if (rc == 0) s.constantChargesOnOwnNodes = OnOwnNodesToGround(s.constantCharges, s.rhs.size());
+    return rc;
 }
 
 // How the integration goes at this pass, for the loop over the constant capacitors: the
 // trapezoidal orders in line, as IntegrateCharge works them out, else the general rule.
 enum class ConstantIntegration { kTrapezoidal1, kTrapezoidal2, kGeneral };
+
+// False where there is no memory for the vector to hold n values.
+inline bool GrownTo(std::vector<double>& v, std::size_t n)
+{
+    if (v.size() >= n) return true;
+    try {
+        v.resize(n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+#if defined(__x86_64__)
+// Stores the four lanes of v at p[k] for the four indices of k.
+__attribute__((target("avx2"))) inline void ScatterLanes(double* p, __m128i k, __m256d v)
+{
+    const __m128d low = _mm256_castpd256_pd128(v), high = _mm256_extractf128_pd(v, 1);
+    _mm_storel_pd(p + _mm_cvtsi128_si32(k), low);
+    _mm_storeh_pd(p + _mm_extract_epi32(k, 1), low);
+    _mm_storel_pd(p + _mm_extract_epi32(k, 2), high);
+    _mm_storeh_pd(p + _mm_extract_epi32(k, 3), high);
+}
+
+// The values at base[index] for the four indices (gathered over a zero vector: the plain
+// gather starts from an undefined one).
+__attribute__((target("avx2"))) inline __m256d GatherLanes(const double* base, __m128i index)
+{
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, index, all, 8);
+}
+
+__attribute__((target("avx2"))) inline __m128i GatherLanes(const std::int32_t* base, __m128i index)
+{
+    return _mm_mask_i32gather_epi32(_mm_setzero_si128(), base, index, _mm_set1_epi32(-1), 4);
+}
+
+// The lanes of v that replace marks become the bound with v's sign: for a value that is neither
+// zero nor not a number, negative is the same as having the sign bit.
+__attribute__((target("avx2"))) inline __m256d BoundWithSign(__m256d v, __m256d replace, __m256d bound)
+{
+    const __m256d sign = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MIN));
+    return _mm256_blendv_pd(v, _mm256_or_pd(_mm256_and_pd(v, sign), bound), replace);
+}
+
+__attribute__((target("avx2"))) inline __m256d Magnitude(__m256d v)
+{
+    return _mm256_andnot_pd(_mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MIN)), v);
+}
+
+// The arithmetic of the loop below (not at a first point, records not written, trapezoidal
+// orders), four capacitors at once where the processor has AVX2: each lane is the loop's own
+// arithmetic, with no product and sum fused, and the states are stored as the loop stores
+// them (every capacitor has a block of states of its own, so no lane reads what another
+// writes). The currents to sum go to ceq, for the loop to sum in its order. With kOwnNodes
+// (see constantChargesOnOwnNodes) the current leaves node A here: that entry of the
+// right-hand side takes no other current of the table, so in whatever order the table's are
+// taken it becomes the same; the loop then sums only the currents into ground. Returns how
+// many capacitors it did: the whole fours.
+template <bool kPredictor, ConstantIntegration kIntegration, bool kOwnNodes>
+__attribute__((target("avx2"))) std::size_t ConstantCapacitorFours(AnalogSolverState& s, const double* x, double* ceq)
+{
+    static_assert(sizeof(ConstantChargeEntry) == 4 * sizeof(double), "an entry is four doubles apart");
+    const ConstantChargeEntry* entries = s.constantCharges.data();
+    const std::size_t count = s.constantCharges.size();
+    double* q = s.chargeStates.data();
+    double* current = s.currentStates.data();
+    double* rhs = s.rhs.data();
+    // The fields of four entries, as doubles and as 32-bit integers.
+    const __m128i doublesApart = _mm_setr_epi32(0, 4, 8, 12);
+    const __m128i intsApart = _mm_setr_epi32(0, 8, 16, 24);
+    const __m256d ag0 = _mm256_set1_pd(s.ag0), ag1 = _mm256_set1_pd(s.ag1);
+    const __m256d tiny = _mm256_set1_pd(1e-50), huge = _mm256_set1_pd(1e50);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const ConstantChargeEntry* e = entries + i;
+        const __m128i k = GatherLanes(&e->stateSlot, intsApart);
+        const __m256d before = GatherLanes(q + 1, k);
+        __m256d charge = before;
+        const __m128i a = GatherLanes(&e->nodeA, intsApart);
+        if constexpr (!kPredictor) {
+            const __m128i b = GatherLanes(&e->nodeB, intsApart);
+            __m256d v = _mm256_sub_pd(GatherLanes(x, a), GatherLanes(x, b));
+            const __m256d small = _mm256_and_pd(_mm256_cmp_pd(Magnitude(v), tiny, _CMP_LE_OQ),
+                                                _mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_NEQ_UQ));
+            if (!_mm256_testz_pd(small, small)) v = BoundWithSign(v, small, tiny);
+            charge = _mm256_mul_pd(GatherLanes(&e->capacitance, doublesApart), v);
+        }
+        ScatterLanes(q, k, charge);
+        __m256d now;
+        if constexpr (kIntegration == ConstantIntegration::kTrapezoidal1) {
+            now = _mm256_add_pd(_mm256_mul_pd(ag1, before), _mm256_mul_pd(ag0, charge));
+        } else {
+            now = _mm256_sub_pd(_mm256_mul_pd(ag0, _mm256_sub_pd(charge, before)),
+                                _mm256_mul_pd(ag1, GatherLanes(current + 1, k)));
+        }
+        ScatterLanes(current, k, now);
+        __m256d out = _mm256_sub_pd(now, _mm256_mul_pd(ag0, charge));
+        const __m256d large = _mm256_cmp_pd(Magnitude(out), huge, _CMP_GT_OQ);
+        if (!_mm256_testz_pd(large, large)) out = BoundWithSign(out, large, huge);
+        _mm256_storeu_pd(ceq + i, out);
+        if constexpr (kOwnNodes) ScatterLanes(rhs, a, _mm256_sub_pd(GatherLanes(rhs, a), out));
+    }
+    return i;
+}
+#endif
 
 // One pass over the table for one mode of iteration and integration: the choices are made once
 // for the pass, not at every capacitor, so the loop body is only the arithmetic; each value is
@@ -311,11 +444,45 @@ void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x)
     const ConstantChargeEntry* entries = s.constantCharges.data();
     const std::size_t count = s.constantCharges.size();
     if (count == 0) return;
+    // Where the processor has AVX2 the arithmetic of the leading fours is done in lanes first;
+    // their currents are then summed below in the same order.
+    std::size_t inLanes = 0;
+    const double* laneCurrents = nullptr;
+    bool ownNodes = false;  // the lanes took the currents out of the nodes
+#if defined(__x86_64__)
+    if constexpr (!kFirstPoint && !kRecords && kIntegration != ConstantIntegration::kGeneral) {
+        static std::vector<double> currents;
+        if (ProcessorHasAvx2() && count >= 4 && GrownTo(currents, count)) {
+            ownNodes = s.constantChargesOnOwnNodes;
+            inLanes = ownNodes ? ConstantCapacitorFours<kPredictor, kIntegration, true>(s, x, currents.data())
+                               : ConstantCapacitorFours<kPredictor, kIntegration, false>(s, x, currents.data());
+            laneCurrents = currents.data();
+        }
+    }
+#endif
     // Most capacitors have a terminal at ground: its entry of the right-hand side is summed in a
     // register, in the same order, instead of through memory, where every capacitor's sum
-    // would wait for the one before.
+    // would wait for the one before. (It is handed in and back: held by reference it could be
+    // any entry of the right-hand side for the compiler, and so would go through memory after
+    // all; and it is read after the call above, across which no register keeps a value.)
     double ground = rhs[0];
-    for (std::size_t i = 0; i < count; ++i) {
+    auto sum = [rhs](const ConstantChargeEntry& e, double ceq, double ground) __attribute__((always_inline)) {
+        if (e.nodeA != 0)
+            rhs[e.nodeA] -= ceq;
+        else
+            ground -= ceq;
+        if (e.nodeB != 0)
+            rhs[e.nodeB] += ceq;
+        else
+            ground += ceq;
+        return ground;
+    };
+    std::size_t i = 0;
+    if (ownNodes)
+        for (; i < inLanes; ++i) ground += laneCurrents[i];
+    else
+        for (; i < inLanes; ++i) ground = sum(entries[i], laneCurrents[i], ground);
+    for (; i < count; ++i) {
         const ConstantChargeEntry& e = entries[i];
         // The device records lie apart in memory: in a large circuit each one they write waits
         // for memory unless it is asked for some entries ahead.
@@ -350,14 +517,7 @@ void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x)
         }
         if (std::fabs(ceq) > 1e50) ceq = ceq < 0.0 ? -1e50 : 1e50;
         if (kFirstPoint) current[k + 1] = current[k];
-        if (e.nodeA != 0)
-            rhs[e.nodeA] -= ceq;
-        else
-            ground -= ceq;
-        if (e.nodeB != 0)
-            rhs[e.nodeB] += ceq;
-        else
-            ground += ceq;
+        ground = sum(e, ceq, ground);
         if (kRecords) {
             e.device->charge = charge;
             e.device->current = current[k];
