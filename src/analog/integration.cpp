@@ -423,14 +423,11 @@ double SmallestStateEstimate()
 
 }  // namespace
 
-bool ProcessorHasAvx2()
+bool ProcessorDetectsAvx2()
 {
 #if defined(__x86_64__)
-    static const bool has = [] {
-        __builtin_cpu_init();  // a static initializer may run before the library's own
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
+    __builtin_cpu_init();  // a static initializer may run before the library's own
+    return __builtin_cpu_supports("avx2") != 0;
 #else
     return false;
 #endif

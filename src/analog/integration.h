@@ -25,7 +25,13 @@ using StepHistory = std::array<double, kStepHistoryLength>;
 using IntegrationCoefficients = std::array<double, kStepHistoryLength>;
 
 // True where the processor has AVX2: the loops over all states then work four values at a time.
-bool ProcessorHasAvx2();
+// Asked at every pass of those loops, so it is put in line: a small circuit's passes are short.
+bool ProcessorDetectsAvx2();
+inline bool ProcessorHasAvx2()
+{
+    static const bool has = ProcessorDetectsAvx2();
+    return has;
+}
 // Whether the processor has fused multiply-add beside AVX2; checked once.
 bool ProcessorHasAvx2Fma();
 

@@ -83,13 +83,19 @@ __attribute__((target("avx2"))) bool ValuesFiniteInLanes(const double* v, std::s
 {
     return ValuesFinite(v, count);
 }
+
+__attribute__((noinline)) bool ManyValuesFinite(const double* v, std::size_t count)
+{
+    return ProcessorHasAvx2() ? ValuesFiniteInLanes(v, count) : ValuesFinite(v, count);
+}
 #endif
 
 bool UnknownsFinite(const std::vector<double>& x, int unknowns)
 {
     const std::size_t count = std::min(x.size(), static_cast<std::size_t>(unknowns) + 1);
 #if defined(__x86_64__)
-    if (ProcessorHasAvx2()) return ValuesFiniteInLanes(x.data(), count);
+    // (A small circuit's few unknowns are summed here, without asking for the processor.)
+    if (count >= 16) return ManyValuesFinite(x.data(), count);
 #endif
     return ValuesFinite(x.data(), count);
 }
@@ -105,8 +111,8 @@ struct PredictionReference {
     double scale, ratio;
 };
 
-inline double ReferenceAt(const IterateReference& r, std::size_t i) { return r.previous[i]; }
-inline double ReferenceAt(const PredictionReference& r, std::size_t i)
+inline double ReferenceAt(IterateReference r, std::size_t i) { return r.previous[i]; }
+inline double ReferenceAt(PredictionReference r, std::size_t i)
 {
     return r.scale * r.saved[i] - r.ratio * r.older[i];
 }
@@ -171,10 +177,13 @@ void CountFirstMovedNode(const std::vector<double>& x, const Reference& referenc
     int node = 1;
 #if defined(__x86_64__)
     // The nodes before the four that hold the first moved one passed: the loop goes on there.
-    if (ProcessorHasAvx2()) node = FirstFourWithMovedNode(xv, nodes, reference, reltol, vntol);
+    // (A small circuit's few nodes go one by one without asking for the processor.)
+    if (nodes >= 16 && ProcessorHasAvx2()) node = FirstFourWithMovedNode(xv, nodes, reference, reltol, vntol);
 #endif
+    // A copy whose address is never taken: its fields stay in registers through the loop.
+    const Reference r = reference;
     for (; node <= nodes; ++node) {
-        const double now = xv[node], before = ReferenceAt(reference, static_cast<std::size_t>(node));
+        const double now = xv[node], before = ReferenceAt(r, static_cast<std::size_t>(node));
         const double a = std::fabs(now), b = std::fabs(before);
         if (std::fabs(now - before) > reltol * (a > b ? a : b) + vntol) {
             ++s.nonConvergedCount;

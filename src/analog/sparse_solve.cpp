@@ -160,6 +160,9 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
     // which know where the chain of U starts).
     int upperChain = n + 1;
     if (kept.valid && kept.factors == m.factorsMade && kept.value.size() == Ix(n) + 1) {
+        // Found at the first solve that reads them: most kept reciprocals of a nonlinear
+        // circuit are never read.
+        if (!kept.used) kept.upperChainStart = UpperChainStart(view);
         upperChain = std::clamp<int>(kept.upperChainStart, 1, n + 1);
         kept.used = true;
         kept.keeping.Reused();
@@ -185,8 +188,6 @@ void SolveReal(SparseMatrix& m, std::span<const double> rhs, std::span<double> s
             kept.factors = m.factorsMade;
             kept.valid = true;
             kept.chainStart = ChainStart(view);
-            kept.upperChainStart = UpperChainStart(view);
-            upperChain = kept.upperChainStart;
         } else {
             ForwardReal<PivotReciprocals::kWorkOut>(view, v, nullptr, 1, n, 0.0);
         }

@@ -406,7 +406,9 @@ __attribute__((target("avx2"))) std::size_t ConstantCapacitorFours(AnalogSolverS
         if constexpr (!kPredictor) {
             const __m128i b = GatherLanes(&e->nodeB, intsApart);
             __m256d v = _mm256_sub_pd(GatherLanes(x, a), GatherLanes(x, b));
-            const __m256d small = _mm256_and_pd(_mm256_cmp_pd(Magnitude(v), tiny, _CMP_LE_OQ),
+            // The comparisons raise the status flags the loop's raise: its <= and > signal
+            // for a value that is not a number, its != does not.
+            const __m256d small = _mm256_and_pd(_mm256_cmp_pd(Magnitude(v), tiny, _CMP_LE_OS),
                                                 _mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_NEQ_UQ));
             if (!_mm256_testz_pd(small, small)) v = BoundWithSign(v, small, tiny);
             charge = _mm256_mul_pd(GatherLanes(&e->capacitance, doublesApart), v);
@@ -421,11 +423,60 @@ __attribute__((target("avx2"))) std::size_t ConstantCapacitorFours(AnalogSolverS
         }
         ScatterLanes(current, k, now);
         __m256d out = _mm256_sub_pd(now, _mm256_mul_pd(ag0, charge));
-        const __m256d large = _mm256_cmp_pd(Magnitude(out), huge, _CMP_GT_OQ);
+        const __m256d large = _mm256_cmp_pd(Magnitude(out), huge, _CMP_GT_OS);
         if (!_mm256_testz_pd(large, large)) out = BoundWithSign(out, large, huge);
         _mm256_storeu_pd(ceq + i, out);
         if constexpr (kOwnNodes) ScatterLanes(rhs, a, _mm256_sub_pd(GatherLanes(rhs, a), out));
     }
+    return i;
+}
+#endif
+
+// Sums a table capacitor's current into the right-hand side: most capacitors have a terminal
+// at ground, whose entry is summed in a register (handed in and back: held by reference it
+// could be any entry of the right-hand side for the compiler, and so would go through memory),
+// in the same order, instead of through memory, where every capacitor's sum would wait for
+// the one before.
+__attribute__((always_inline)) inline double SumTableCurrent(double* rhs, const ConstantChargeEntry& e, double ceq,
+                                                             double ground)
+{
+    if (e.nodeA != 0)
+        rhs[e.nodeA] -= ceq;
+    else
+        ground -= ceq;
+    if (e.nodeB != 0)
+        rhs[e.nodeB] += ceq;
+    else
+        ground += ceq;
+    return ground;
+}
+
+#if defined(__x86_64__)
+// The leading fours of the table in lanes (ConstantCapacitorFours), their currents then summed
+// as the loop below sums them, ground's entry written back; how many capacitors it did (none
+// without the memory for their currents).
+template <bool kPredictor, ConstantIntegration kIntegration>
+__attribute__((noinline)) std::size_t LoadConstantCapacitorFours(AnalogSolverState& s, const double* x)
+{
+    static std::vector<double> currents;
+    const std::size_t count = s.constantCharges.size();
+    if (!GrownTo(currents, count)) return 0;
+    const double* ceq = currents.data();
+    const ConstantChargeEntry* entries = s.constantCharges.data();
+    double* rhs = s.rhs.data();
+    double ground = rhs[0];
+    std::size_t i = 0;
+    if (s.constantChargesOnOwnNodes) {
+        // The lanes took the currents out of the nodes: only ground's sum is left (unrolled, in
+        // the same order: the loop's count would match the sum's own).
+        const std::size_t inLanes = ConstantCapacitorFours<kPredictor, kIntegration, true>(s, x, currents.data());
+#pragma GCC unroll 4
+        for (; i < inLanes; ++i) ground += ceq[i];
+    } else {
+        const std::size_t inLanes = ConstantCapacitorFours<kPredictor, kIntegration, false>(s, x, currents.data());
+        for (; i < inLanes; ++i) ground = SumTableCurrent(rhs, entries[i], ceq[i], ground);
+    }
+    rhs[0] = ground;
     return i;
 }
 #endif
@@ -436,52 +487,22 @@ __attribute__((target("avx2"))) std::size_t ConstantCapacitorFours(AnalogSolverS
 template <bool kPredictor, bool kFirstPoint, ConstantIntegration kIntegration, bool kRecords>
 void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x)
 {
+    const std::size_t count = s.constantCharges.size();
+    if (count == 0) return;
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    // Where the processor has AVX2 the leading fours go in lanes (the count is asked first: a
+    // small circuit's load pays for nothing else); the loop does the rest.
+    if constexpr (!kFirstPoint && !kRecords && kIntegration != ConstantIntegration::kGeneral)
+        if (count >= 4 && ProcessorHasAvx2()) i = LoadConstantCapacitorFours<kPredictor, kIntegration>(s, x);
+#endif
     double* rhs = s.rhs.data();
     double* q = s.chargeStates.data();
     double* current = s.currentStates.data();
     const double ag0 = s.ag0;
     const double ag1 = s.ag1;
     const ConstantChargeEntry* entries = s.constantCharges.data();
-    const std::size_t count = s.constantCharges.size();
-    if (count == 0) return;
-    // Where the processor has AVX2 the arithmetic of the leading fours is done in lanes first;
-    // their currents are then summed below in the same order.
-    std::size_t inLanes = 0;
-    const double* laneCurrents = nullptr;
-    bool ownNodes = false;  // the lanes took the currents out of the nodes
-#if defined(__x86_64__)
-    if constexpr (!kFirstPoint && !kRecords && kIntegration != ConstantIntegration::kGeneral) {
-        static std::vector<double> currents;
-        if (ProcessorHasAvx2() && count >= 4 && GrownTo(currents, count)) {
-            ownNodes = s.constantChargesOnOwnNodes;
-            inLanes = ownNodes ? ConstantCapacitorFours<kPredictor, kIntegration, true>(s, x, currents.data())
-                               : ConstantCapacitorFours<kPredictor, kIntegration, false>(s, x, currents.data());
-            laneCurrents = currents.data();
-        }
-    }
-#endif
-    // Most capacitors have a terminal at ground: its entry of the right-hand side is summed in a
-    // register, in the same order, instead of through memory, where every capacitor's sum
-    // would wait for the one before. (It is handed in and back: held by reference it could be
-    // any entry of the right-hand side for the compiler, and so would go through memory after
-    // all; and it is read after the call above, across which no register keeps a value.)
     double ground = rhs[0];
-    auto sum = [rhs](const ConstantChargeEntry& e, double ceq, double ground) __attribute__((always_inline)) {
-        if (e.nodeA != 0)
-            rhs[e.nodeA] -= ceq;
-        else
-            ground -= ceq;
-        if (e.nodeB != 0)
-            rhs[e.nodeB] += ceq;
-        else
-            ground += ceq;
-        return ground;
-    };
-    std::size_t i = 0;
-    if (ownNodes)
-        for (; i < inLanes; ++i) ground += laneCurrents[i];
-    else
-        for (; i < inLanes; ++i) ground = sum(entries[i], laneCurrents[i], ground);
     for (; i < count; ++i) {
         const ConstantChargeEntry& e = entries[i];
         // The device records lie apart in memory: in a large circuit each one they write waits
@@ -517,7 +538,7 @@ void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x)
         }
         if (std::fabs(ceq) > 1e50) ceq = ceq < 0.0 ? -1e50 : 1e50;
         if (kFirstPoint) current[k + 1] = current[k];
-        ground = sum(e, ceq, ground);
+        ground = SumTableCurrent(rhs, e, ceq, ground);
         if (kRecords) {
             e.device->charge = charge;
             e.device->current = current[k];
