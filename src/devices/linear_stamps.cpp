@@ -337,27 +337,26 @@ inline bool GrownTo(std::vector<double>& v, std::size_t n)
 }
 
 #if defined(__x86_64__)
-// Stores the four lanes of v at p[k] for the four indices of k.
-__attribute__((target("avx2"))) inline void ScatterLanes(double* p, __m128i k, __m256d v)
+// Four indices, one per capacitor of a four.
+struct FourIndices {
+    std::size_t i0, i1, i2, i3;
+};
+
+// The values at p[i] for the four indices, read one by one: a gather instruction is slower on
+// some processors than the four loads.
+__attribute__((target("avx2"))) inline __m256d FourAt(const double* p, FourIndices i)
+{
+    return _mm256_setr_pd(p[i.i0], p[i.i1], p[i.i2], p[i.i3]);
+}
+
+// Stores the four lanes of v at p[i] for the four indices.
+__attribute__((target("avx2"))) inline void StoreFourAt(double* p, FourIndices i, __m256d v)
 {
     const __m128d low = _mm256_castpd256_pd128(v), high = _mm256_extractf128_pd(v, 1);
-    _mm_storel_pd(p + _mm_cvtsi128_si32(k), low);
-    _mm_storeh_pd(p + _mm_extract_epi32(k, 1), low);
-    _mm_storel_pd(p + _mm_extract_epi32(k, 2), high);
-    _mm_storeh_pd(p + _mm_extract_epi32(k, 3), high);
-}
-
-// The values at base[index] for the four indices (gathered over a zero vector: the plain
-// gather starts from an undefined one).
-__attribute__((target("avx2"))) inline __m256d GatherLanes(const double* base, __m128i index)
-{
-    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, index, all, 8);
-}
-
-__attribute__((target("avx2"))) inline __m128i GatherLanes(const std::int32_t* base, __m128i index)
-{
-    return _mm_mask_i32gather_epi32(_mm_setzero_si128(), base, index, _mm_set1_epi32(-1), 4);
+    _mm_storel_pd(p + i.i0, low);
+    _mm_storeh_pd(p + i.i1, low);
+    _mm_storel_pd(p + i.i2, high);
+    _mm_storeh_pd(p + i.i3, high);
 }
 
 // The lanes of v that replace marks become the bound with v's sign: for a value that is neither
@@ -385,48 +384,47 @@ __attribute__((target("avx2"))) inline __m256d Magnitude(__m256d v)
 template <bool kPredictor, ConstantIntegration kIntegration, bool kOwnNodes>
 __attribute__((target("avx2"))) std::size_t ConstantCapacitorFours(AnalogSolverState& s, const double* x, double* ceq)
 {
-    static_assert(sizeof(ConstantChargeEntry) == 4 * sizeof(double), "an entry is four doubles apart");
     const ConstantChargeEntry* entries = s.constantCharges.data();
     const std::size_t count = s.constantCharges.size();
     double* q = s.chargeStates.data();
     double* current = s.currentStates.data();
     double* rhs = s.rhs.data();
-    // The fields of four entries, as doubles and as 32-bit integers.
-    const __m128i doublesApart = _mm_setr_epi32(0, 4, 8, 12);
-    const __m128i intsApart = _mm_setr_epi32(0, 8, 16, 24);
     const __m256d ag0 = _mm256_set1_pd(s.ag0), ag1 = _mm256_set1_pd(s.ag1);
     const __m256d tiny = _mm256_set1_pd(1e-50), huge = _mm256_set1_pd(1e50);
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const ConstantChargeEntry* e = entries + i;
-        const __m128i k = GatherLanes(&e->stateSlot, intsApart);
-        const __m256d before = GatherLanes(q + 1, k);
+        auto field = [e](std::int32_t ConstantChargeEntry::*f) __attribute__((always_inline)) {
+            return FourIndices{static_cast<std::size_t>(e[0].*f), static_cast<std::size_t>(e[1].*f),
+                               static_cast<std::size_t>(e[2].*f), static_cast<std::size_t>(e[3].*f)};
+        };
+        const FourIndices k = field(&ConstantChargeEntry::stateSlot);
+        const __m256d before = FourAt(q + 1, k);
         __m256d charge = before;
-        const __m128i a = GatherLanes(&e->nodeA, intsApart);
+        const FourIndices a = field(&ConstantChargeEntry::nodeA);
         if constexpr (!kPredictor) {
-            const __m128i b = GatherLanes(&e->nodeB, intsApart);
-            __m256d v = _mm256_sub_pd(GatherLanes(x, a), GatherLanes(x, b));
+            __m256d v = _mm256_sub_pd(FourAt(x, a), FourAt(x, field(&ConstantChargeEntry::nodeB)));
             // The comparisons raise the status flags the loop's raise: its <= and > signal
             // for a value that is not a number, its != does not.
             const __m256d small = _mm256_and_pd(_mm256_cmp_pd(Magnitude(v), tiny, _CMP_LE_OS),
                                                 _mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_NEQ_UQ));
             if (!_mm256_testz_pd(small, small)) v = BoundWithSign(v, small, tiny);
-            charge = _mm256_mul_pd(GatherLanes(&e->capacitance, doublesApart), v);
+            charge = _mm256_mul_pd(_mm256_setr_pd(e[0].capacitance, e[1].capacitance, e[2].capacitance, e[3].capacitance), v);
         }
-        ScatterLanes(q, k, charge);
+        StoreFourAt(q, k, charge);
         __m256d now;
         if constexpr (kIntegration == ConstantIntegration::kTrapezoidal1) {
             now = _mm256_add_pd(_mm256_mul_pd(ag1, before), _mm256_mul_pd(ag0, charge));
         } else {
             now = _mm256_sub_pd(_mm256_mul_pd(ag0, _mm256_sub_pd(charge, before)),
-                                _mm256_mul_pd(ag1, GatherLanes(current + 1, k)));
+                                _mm256_mul_pd(ag1, FourAt(current + 1, k)));
         }
-        ScatterLanes(current, k, now);
+        StoreFourAt(current, k, now);
         __m256d out = _mm256_sub_pd(now, _mm256_mul_pd(ag0, charge));
         const __m256d large = _mm256_cmp_pd(Magnitude(out), huge, _CMP_GT_OS);
         if (!_mm256_testz_pd(large, large)) out = BoundWithSign(out, large, huge);
         _mm256_storeu_pd(ceq + i, out);
-        if constexpr (kOwnNodes) ScatterLanes(rhs, a, _mm256_sub_pd(GatherLanes(rhs, a), out));
+        if constexpr (kOwnNodes) StoreFourAt(rhs, a, _mm256_sub_pd(FourAt(rhs, a), out));
     }
     return i;
 }
