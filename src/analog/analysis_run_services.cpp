@@ -36,10 +36,13 @@ AnalysisWindowServicesState& AnalysisWindowServices()
     return services;
 }
 
+namespace {
+constinit DigitalRunServicesState digitalRunServices;
+}  // namespace
+
 DigitalRunServicesState& DigitalRunServices()
 {
-    static DigitalRunServicesState services;
-    return services;
+    return digitalRunServices;
 }
 
 int StartDigitalParts(double tmin)

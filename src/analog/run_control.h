@@ -106,8 +106,6 @@ struct RunControlState {
     int keyPollCounter = 0;
     int pendingKey = 0;
     double lastKeyLook = 0.0;  // when a poll last looked at the queue (on a real display)
-
-    AnalysisKindHandlers handlers[3];
 };
 
 RunControlState& RunControl();

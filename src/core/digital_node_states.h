@@ -192,6 +192,12 @@ struct DigitalDeviceTables {
     std::vector<std::uint16_t> current;
     std::vector<std::uint16_t> previous;
     std::vector<std::uint16_t> scheduled;
+    // The nodes whose states a plot watches from point to point (1 each; the marks stay until the
+    // tables are made again), and whether one of them may have been written since the plot last
+    // took their states: a plot that finds the flag clear knows without reading them that they
+    // did not move. Every write of a node's state during a run notes itself (NoteNodeWritten).
+    std::vector<std::uint8_t> watchedNodes;
+    bool watchedNodeWritten = true;
     std::vector<std::int32_t> driverStart;   // node count + 2 entries: prefix sums
     std::vector<std::int32_t> readerStart;
     std::vector<std::int16_t> interfaceMark;
@@ -294,6 +300,12 @@ struct DigitalDeviceTables {
 };
 
 using DigitalSimulatorState = DigitalDeviceTables;
+
+// A node's state was written: the plot that watches the node hears of it.
+inline void NoteNodeWritten(DigitalDeviceTables& d, std::size_t node)
+{
+    if (node < d.watchedNodes.size() && d.watchedNodes[node]) d.watchedNodeWritten = true;
+}
 
 namespace detail {
 extern DigitalDeviceTables digitalSimulatorState;

@@ -6,6 +6,7 @@
 #include "analog/analog_state.h"
 #include "analog/expr_run_services.h"
 #include "core/analysis_state.h"
+#include "core/digital_node_states.h"
 #include "analog/dc_sweep_run.h"
 #include "devices/linear_stamps.h"
 #include "analog/run_control.h"
@@ -90,9 +91,28 @@ bool ReadsOwnSweep(const CurveRecord& curve, int kind)
 
 bool StatesRepeat(const PlotRunState& run)
 {
+    DigitalDeviceTables& d = DigitalSimulator();
+    // No watched node was written since the values were taken.
+    if (run.watchedNodesMarked && !d.watchedNodeWritten) return true;
     for (const auto& [state, value] : run.repeatStates)
         if (*state != value) return false;
+    // Written back as they were: the values stand as taken.
+    if (run.watchedNodesMarked) d.watchedNodeWritten = false;
     return true;
+}
+
+// Marks the nodes of the watched state words in the digital simulator (watchedNodesMarked: every
+// word is a node's).
+void MarkWatchedNodes(PlotRunState& run)
+{
+    DigitalDeviceTables& d = DigitalSimulator();
+    const std::uint16_t* const first = d.current.data();
+    run.watchedNodesMarked = false;
+    for (const auto& entry : run.repeatStates)
+        if (entry.first < first || entry.first >= first + d.current.size()) return;
+    d.watchedNodes.resize(std::max(d.watchedNodes.size(), d.current.size()), 0);
+    for (const auto& entry : run.repeatStates) d.watchedNodes[static_cast<std::size_t>(entry.first - first)] = 1;
+    run.watchedNodesMarked = true;
 }
 
 }  // namespace
@@ -127,11 +147,15 @@ int EvaluateCurveExpressions(WindowRecord* window)
         run.repeatTaken = true;
         return 0;
     }
-    SettleRepeatedPoints(*plot, run.watchedHoldOn && run.watchedPlot == plot);
     // Curves whose state words are watched read the time on X and their word on Y: what the
     // reads below would give.
-    if (run.watchedPlot == plot && run.watchedReadsLone &&
-        run.repeatStates.size() == static_cast<std::size_t>(plot->curveCount) && kind == kAnalysisTransient) {
+    const bool watched = run.watchedPlot == plot && run.watchedReadsLone &&
+                         run.repeatStates.size() == static_cast<std::size_t>(plot->curveCount) &&
+                         kind == kAnalysisTransient;
+    // Every curve's X is then written below: the repeated points need not write theirs first.
+    if (watched && plot->curves.size() == static_cast<std::size_t>(plot->curveCount)) plot->repeated.evaluated = false;
+    SettleRepeatedPoints(*plot, run.watchedHoldOn && run.watchedPlot == plot);
+    if (watched) {
         const double time = Analysis().variables.time;
         for (int i = 0; i < plot->curveCount; ++i) {
             CurveRecord& curve = *plot->curves[static_cast<std::size_t>(i)];
@@ -311,18 +335,18 @@ namespace {
 // A batch run that draws nothing and keeps one run of digital curves only reads their states
 // at the printed times: a point at which no curve changes, after a point at which none changed
 // either, moves that point's time on instead of adding a point. True when the point was taken
-// so.
-bool PointsMayRepeat(const PlotRecord& plot)
+// so. drawnOnScreen: PlotsDrawnOnScreen(), which no point changes, asked once by the point.
+bool PointsMayRepeat(const PlotRecord& plot, bool drawnOnScreen)
 {
     const WaveformStore& store = plot.store;
-    return plot.curveCount != 0 && !PlotsDrawnOnScreen() && store.maxRuns == 1 && store.runCount == 0 && !store.full &&
+    return plot.curveCount != 0 && !drawnOnScreen && store.maxRuns == 1 && store.runCount == 0 && !store.full &&
            store.currentPage != -1 && Analysis().analysisKind == kAnalysisTransient;
 }
 
-bool RepeatLastPoint(PlotRecord& plot)
+bool RepeatLastPoint(PlotRecord& plot, bool drawnOnScreen)
 {
     WaveformStore& store = plot.store;
-    if (!PointsMayRepeat(plot)) return false;
+    if (!PointsMayRepeat(plot, drawnOnScreen)) return false;
     const double sweep = CurrentSweepValue();
     const std::int32_t last = CurveLastPoint(store, *plot.curves[0]);
     const auto repeats = [&](int i) {
@@ -362,11 +386,13 @@ void WatchRepeatedStates(PlotRecord& plot, bool held = false)
     // The curves read the same state words all run long: only their values are taken again.
     if (run.watchedPlot == &plot && run.repeatStates.size() == static_cast<std::size_t>(plot.curveCount)) {
         for (auto& [state, value] : run.repeatStates) value = *state;
+        if (run.watchedNodesMarked) DigitalSimulator().watchedNodeWritten = false;
         run.repeatPlot = &plot;
         return;
     }
     run.repeatPlot = nullptr;
     run.watchedPlot = nullptr;
+    run.watchedNodesMarked = false;
     run.repeatStates.clear();
     run.watchedReadsLone = true;
     run.watchedHoldOn = true;
@@ -384,6 +410,8 @@ void WatchRepeatedStates(PlotRecord& plot, bool held = false)
         run.watchedHoldOn = run.watchedHoldOn && CurveStretchesHoldOn(plot.store, c);
         run.repeatStates.emplace_back(y->stateAddress, *y->stateAddress);
     }
+    MarkWatchedNodes(run);
+    if (run.watchedNodesMarked) DigitalSimulator().watchedNodeWritten = false;
     run.repeatPlot = run.watchedPlot = &plot;
 }
 
@@ -420,7 +448,10 @@ struct HeldAfterChange {
     bool possible = false;
     bool changed = false;
 
-    explicit HeldAfterChange(const PlotRecord& plot) : possible(PointsMayRepeat(plot)) {}
+    HeldAfterChange(const PlotRecord& plot, bool drawnOnScreen)
+        : possible(PointsMayRepeat(plot, drawnOnScreen)), drawnOnScreen(drawnOnScreen)
+    {
+    }
     // The curve just stored its point; extended: it held its last stretch on (StoreNewPoint).
     // firstLast: the first curve's last point, once it is done.
     void Note(const PlotRecord& plot, const CurveRecord& c, std::int32_t runFirst, bool extended, std::int32_t firstLast)
@@ -443,7 +474,10 @@ struct HeldAfterChange {
     }
     // The curve held its stretch on (HoldCurveStretchOn): what Note finds of it, stretched.
     void NoteHeldOn(std::int32_t last, std::int32_t firstLast) { possible = possible && last == firstLast; }
-    bool Holds(const PlotRecord& plot) const { return possible && changed && PointsMayRepeat(plot); }
+    bool Holds(const PlotRecord& plot) const { return possible && changed && PointsMayRepeat(plot, drawnOnScreen); }
+
+private:
+    bool drawnOnScreen = false;
 };
 
 // The point after a change at which no state changed: each curve stores it as it would (X the
@@ -581,7 +615,7 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
         CatchUpHeldOnCurves(*plot);
         run.repeatPlot = nullptr;
         for (int i = 0; i < plot->curveCount; ++i) PlotCurveNewPoint(window, i);
-    } else if (RepeatLastPoint(*plot)) {
+    } else if (RepeatLastPoint(*plot, drawnOnScreen)) {
         WatchRepeatedStates(*plot);
     } else {
         run.repeatPlot = nullptr;
@@ -596,7 +630,7 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
         // Each curve's extremes are counted while its record is at hand, as UpdateCurveExtremes
         // does, and so is whether it holds its stretch on at the next point.
         const bool extremes = run.acceptedPoints >= 0;
-        HeldAfterChange held(*plot);
+        HeldAfterChange held(*plot, drawnOnScreen);
         // In a watched plot of one run with room left (held.possible, so far), a curve whose
         // state did not move only holds its stretch on; the store may fill on the way.
         const bool holdOn = held.possible && run.watchedHoldOn && run.watchedPlot == plot;
