@@ -156,12 +156,11 @@ int EvaluateCurveExpressions(WindowRecord* window)
     if (watched && plot->curves.size() == static_cast<std::size_t>(plot->curveCount)) plot->repeated.evaluated = false;
     SettleRepeatedPoints(*plot, run.watchedHoldOn && run.watchedPlot == plot);
     if (watched) {
-        const double time = Analysis().variables.time;
-        for (int i = 0; i < plot->curveCount; ++i) {
-            CurveRecord& curve = *plot->curves[static_cast<std::size_t>(i)];
-            curve.currentValue[kWaveformX] = PlotValue(curve, kWaveformX, time);
-            curve.currentValue[kWaveformY] = PlotValue(curve, kWaveformY, *run.repeatStates[static_cast<std::size_t>(i)].first);
-        }
+        // PlotValue of the time, the same on every X axis; a state word is well inside its limits.
+        const double time = PlotValue(*plot->curves[0], kWaveformX, Analysis().variables.time);
+        for (int i = 0; i < plot->curveCount; ++i)
+            plot->curves[static_cast<std::size_t>(i)]->currentValue = {
+                time, static_cast<double>(*run.repeatStates[static_cast<std::size_t>(i)].first)};
         math.pendingError = 0;
         return 0;
     }
@@ -385,7 +384,9 @@ void WatchRepeatedStates(PlotRecord& plot, bool held = false)
     run.repeatHeld = held;
     // The curves read the same state words all run long: only their values are taken again.
     if (run.watchedPlot == &plot && run.repeatStates.size() == static_cast<std::size_t>(plot.curveCount)) {
-        for (auto& [state, value] : run.repeatStates) value = *state;
+        // Unless a watched node was written since, the values are the ones taken.
+        if (!run.watchedNodesMarked || DigitalSimulator().watchedNodeWritten)
+            for (auto& [state, value] : run.repeatStates) value = *state;
         if (run.watchedNodesMarked) DigitalSimulator().watchedNodeWritten = false;
         run.repeatPlot = &plot;
         return;
@@ -656,12 +657,17 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
             store.sweepValue = sweep;
         }
         std::int32_t firstLast = -1;
+        // The store has room and slot 0 holds the point's sweep, which a curve held on unvisited
+        // needs to hold on: only a curve that stores its point changes either.
+        const auto sweepWritten = [&] {
+            return !store.full && store.currentPage != -1 && store.sweepPoint == n && store.sweepValue == sweep;
+        };
+        bool holdsHere = sweepWritten();
         for (int i = 0; i < plot->curveCount; ++i) {
             CurveRecord& c = *plot->curves[static_cast<std::size_t>(i)];
             if (c.heldOn) {
                 // Its extremes count nothing new but its X, which the store keeps for it.
-                if (!store.full && store.currentPage != -1 && store.sweepPoint == n && store.sweepValue == sweep &&
-                    HeldOnCurveHolds(store, c, sweep)) {
+                if (holdsHere && HeldOnCurveHolds(store, c, sweep)) {
                     if (i == 0) firstLast = n;
                     held.NoteHeldOn(n, firstLast);
                     continue;
@@ -683,6 +689,7 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
             }
             bool extended = false;
             StoreNewPoint(window, plot->store, c, kind, sweep, join, runFirst, extended);
+            holdsHere = sweepWritten();
             if (extremes) {
                 UpdateAxisExtremes(c, kWaveformX);
                 UpdateAxisExtremes(c, kWaveformY);
