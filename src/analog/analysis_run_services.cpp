@@ -36,14 +36,7 @@ AnalysisWindowServicesState& AnalysisWindowServices()
     return services;
 }
 
-namespace {
-constinit DigitalRunServicesState digitalRunServices;
-}  // namespace
-
-DigitalRunServicesState& DigitalRunServices()
-{
-    return digitalRunServices;
-}
+constinit DigitalRunServicesState detail::digitalRunServices;
 
 int StartDigitalParts(double tmin)
 {

@@ -30,7 +30,10 @@ struct DigitalRunServicesState {
     void (*showWarningCount)(int count) = nullptr;
 };
 
-DigitalRunServicesState& DigitalRunServices();
+namespace detail {
+extern DigitalRunServicesState digitalRunServices;
+}
+inline DigitalRunServicesState& DigitalRunServices() { return detail::digitalRunServices; }
 
 // Starts the digital parts of the run (startRun); 0 when there are none to start.
 int StartDigitalParts(double tmin);

@@ -52,23 +52,17 @@ void ResetFloatingPoint() { ClearFpFlags(); }
 
 }  // namespace
 
-namespace {
-// Constant-initialized before any start-up code runs, and reached without a guard: the time
-// loop asks for it at every point. The handlers of the analysis kinds, which hold functions
-// (no constant initialization), are kept apart.
-constinit RunControlState runControlState;
+// Constant-initialized before any start-up code runs, and reached without a guard. The handlers
+// of the analysis kinds, which hold functions (no constant initialization), are kept apart.
+constinit RunControlState detail::runControlState;
 
+namespace {
 std::array<AnalysisKindHandlers, 3>& KindHandlers()
 {
     static std::array<AnalysisKindHandlers, 3> handlers;
     return handlers;
 }
 }  // namespace
-
-RunControlState& RunControl()
-{
-    return runControlState;
-}
 
 void ResetRunControlForTests()
 {

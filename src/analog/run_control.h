@@ -108,7 +108,11 @@ struct RunControlState {
     double lastKeyLook = 0.0;  // when a poll last looked at the queue (on a real display)
 };
 
-RunControlState& RunControl();
+namespace detail {
+extern RunControlState runControlState;
+}
+// Inline: the time loop and the plotting of a point ask for it several times a point.
+inline RunControlState& RunControl() { return detail::runControlState; }
 void ResetRunControlForTests();
 
 void SetAnalysisKindHandlers(int kind, AnalysisKindHandlers handlers);

@@ -64,7 +64,11 @@ struct PlotRunState {
     bool watchedHoldOn = false;
 };
 
-PlotRunState& PlotRun();
+namespace detail {
+extern PlotRunState plotRunState;
+}
+// Inline: the evaluation and the plotting of a point ask for it several times.
+inline PlotRunState& PlotRun() { return detail::plotRunState; }
 
 // The plot of a run: the window's, else the circuit window's.
 PlotRecord* RunPlotOf(WindowRecord* window);
