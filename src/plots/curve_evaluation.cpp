@@ -155,6 +155,8 @@ int EvaluateCurveExpressions(WindowRecord* window)
     // Every curve's X is then written below: the repeated points need not write theirs first.
     if (watched && plot->curves.size() == static_cast<std::size_t>(plot->curveCount)) plot->repeated.evaluated = false;
     SettleRepeatedPoints(*plot, run.watchedHoldOn && run.watchedPlot == plot);
+    // Each way below evaluates every curve's Y.
+    plot->store.heldOnYEvaluated = true;
     if (watched) {
         // PlotValue of the time, the same on every X axis; a state word is well inside its limits.
         const double time = PlotValue(*plot->curves[0], kWaveformX, Analysis().variables.time);
@@ -527,6 +529,8 @@ bool StoreHeldPoint(WindowRecord* window, PlotRecord& plot)
         }
         StoreNewPoint(window, store, c, kind, sweep, join, runFirst);
     }
+    // Every curve still held on unvisited was found to hold.
+    store.heldOnYEvaluated = false;
     if (store.heldOnCurves > 0) {
         store.heldOnTo = n;
         store.heldOnPreviousX = sweep;
@@ -697,6 +701,8 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
             if (i == 0) firstLast = c.lastPointIndex;
             held.Note(*plot, c, runFirst, extended, firstLast);
         }
+        // Every curve still held on unvisited was found to hold.
+        store.heldOnYEvaluated = false;
         if (store.heldOnCurves > 0) {
             store.heldOnTo = n;
             store.heldOnPreviousX = sweep;
