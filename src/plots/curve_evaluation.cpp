@@ -89,20 +89,24 @@ bool ReadsOwnSweep(const CurveRecord& curve, int kind)
            (curve.xLetter[kWaveformX] == 'T' && kind == kAnalysisAc);
 }
 
+// The places among the watched states whose nodes may have been written since their values were
+// taken (all of them unless the simulator marks their nodes).
+std::uint64_t WatchedStatesWritten(const PlotRunState& run)
+{
+    return run.watchedNodesMarked ? DigitalSimulator().watchedWritten : ~0ull;
+}
+
 bool StatesRepeat(const PlotRunState& run)
 {
-    DigitalDeviceTables& d = DigitalSimulator();
-    // No watched node was written since the values were taken.
-    if (run.watchedNodesMarked && !d.watchedNodeWritten) return true;
-    for (const auto& [state, value] : run.repeatStates)
-        if (*state != value) return false;
+    const auto same = [&](std::size_t k) { return *run.repeatStates[k].first == run.repeatStates[k].second; };
+    if (!VisitWrittenPlaces(WatchedStatesWritten(run), run.repeatStates.size(), same)) return false;
     // Written back as they were: the values stand as taken.
-    if (run.watchedNodesMarked) d.watchedNodeWritten = false;
+    if (run.watchedNodesMarked) DigitalSimulator().watchedWritten = 0;
     return true;
 }
 
-// Marks the nodes of the watched state words in the digital simulator (watchedNodesMarked: every
-// word is a node's).
+// Marks the nodes of the watched state words in the digital simulator with their places
+// (watchedNodesMarked: every word is a node's).
 void MarkWatchedNodes(PlotRunState& run)
 {
     DigitalDeviceTables& d = DigitalSimulator();
@@ -110,8 +114,13 @@ void MarkWatchedNodes(PlotRunState& run)
     run.watchedNodesMarked = false;
     for (const auto& entry : run.repeatStates)
         if (entry.first < first || entry.first >= first + d.current.size()) return;
-    d.watchedNodes.resize(std::max(d.watchedNodes.size(), d.current.size()), 0);
-    for (const auto& entry : run.repeatStates) d.watchedNodes[static_cast<std::size_t>(entry.first - first)] = 1;
+    d.watchedNodes.assign(d.current.size(), 0);
+    for (std::size_t k = 0; k < run.repeatStates.size(); ++k) {
+        std::uint8_t& mark = d.watchedNodes[static_cast<std::size_t>(run.repeatStates[k].first - first)];
+        const auto place = static_cast<std::uint8_t>(k < 63 ? k + 1 : kWatchedPlaceAll);
+        // A node two curves read stands for every place.
+        mark = mark == 0 || mark == place ? place : kWatchedPlaceAll;
+    }
     run.watchedNodesMarked = true;
 }
 
@@ -386,10 +395,12 @@ void WatchRepeatedStates(PlotRecord& plot, bool held = false)
     run.repeatHeld = held;
     // The curves read the same state words all run long: only their values are taken again.
     if (run.watchedPlot == &plot && run.repeatStates.size() == static_cast<std::size_t>(plot.curveCount)) {
-        // Unless a watched node was written since, the values are the ones taken.
-        if (!run.watchedNodesMarked || DigitalSimulator().watchedNodeWritten)
-            for (auto& [state, value] : run.repeatStates) value = *state;
-        if (run.watchedNodesMarked) DigitalSimulator().watchedNodeWritten = false;
+        // The values of the places whose nodes were not written since are the ones taken.
+        VisitWrittenPlaces(WatchedStatesWritten(run), run.repeatStates.size(), [&](std::size_t k) {
+            run.repeatStates[k].second = *run.repeatStates[k].first;
+            return true;
+        });
+        if (run.watchedNodesMarked) DigitalSimulator().watchedWritten = 0;
         run.repeatPlot = &plot;
         return;
     }
@@ -414,7 +425,7 @@ void WatchRepeatedStates(PlotRecord& plot, bool held = false)
         run.repeatStates.emplace_back(y->stateAddress, *y->stateAddress);
     }
     MarkWatchedNodes(run);
-    if (run.watchedNodesMarked) DigitalSimulator().watchedNodeWritten = false;
+    if (run.watchedNodesMarked) DigitalSimulator().watchedWritten = 0;
     run.repeatPlot = run.watchedPlot = &plot;
 }
 

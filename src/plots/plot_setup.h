@@ -54,7 +54,7 @@ struct PlotRunState {
     // The plot whose curves' state words repeatStates names, this run (null: none yet).
     const PlotRecord* watchedPlot = nullptr;
     // Every state word of repeatStates is a node's that the digital simulator marks as watched:
-    // its flag then tells whether the words may have moved since their values were taken.
+    // its marks then tell which words may have moved since their values were taken.
     bool watchedNodesMarked = false;
     // Every watched curve's X is a lone variable read (the time, or a word read as the sweep):
     // the evaluation of a point may then read the time and the words without the expressions.
