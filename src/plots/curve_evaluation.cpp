@@ -53,7 +53,8 @@ namespace {
 
 constexpr double kValueLimit = 1e30;
 
-PlotRecord* PlotOf(WindowRecord* window) { return RunPlotOf(window); }
+// RunPlotOf, the window's own plot (every point of a run) looked up in line.
+PlotRecord* PlotOf(WindowRecord* window) { return window && window->plot ? window->plot.get() : RunPlotOf(window); }
 
 // The stored value of a curve axis from the evaluated one: the true value, also on a
 // logarithmic axis, whose drawing alone holds a value that is not positive at its floor.
