@@ -170,9 +170,10 @@ int EvaluateCurveExpressions(WindowRecord* window)
     if (watched) {
         // PlotValue of the time, the same on every X axis; a state word is well inside its limits.
         const double time = PlotValue(*plot->curves[0], kWaveformX, Analysis().variables.time);
+        const auto* curves = plot->curves.data();
+        const auto* states = run.repeatStates.data();
         for (int i = 0; i < plot->curveCount; ++i)
-            plot->curves[static_cast<std::size_t>(i)]->currentValue = {
-                time, static_cast<double>(*run.repeatStates[static_cast<std::size_t>(i)].first)};
+            curves[i]->currentValue = {time, static_cast<double>(*states[i].first)};
         math.pendingError = 0;
         return 0;
     }
@@ -684,8 +685,11 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
             if (c.heldOn) {
                 // Its extremes count nothing new but its X, which the store keeps for it.
                 if (holdsHere && HeldOnCurveHolds(store, c, sweep)) {
-                    if (i == 0) firstLast = n;
-                    held.NoteHeldOn(n, firstLast);
+                    // What NoteHeldOn finds of a point that is the first curve's last too: nothing.
+                    if (i == 0)
+                        firstLast = n;
+                    else if (firstLast != n)
+                        held.NoteHeldOn(n, firstLast);
                     continue;
                 }
                 // Its held point was given back with the others'.
