@@ -36,11 +36,7 @@ AnalysisWindowServicesState& AnalysisWindowServices()
     return services;
 }
 
-DigitalRunServicesState& DigitalRunServices()
-{
-    static DigitalRunServicesState services;
-    return services;
-}
+constinit DigitalRunServicesState detail::digitalRunServices;
 
 int StartDigitalParts(double tmin)
 {

@@ -269,11 +269,8 @@ void RunLineAnalyses(const BatchLine& line)
 
 }  // namespace
 
-BatchRunState& BatchRun()
-{
-    static BatchRunState state;
-    return state;
-}
+// Constant-initialized before any start-up code runs.
+constinit BatchRunState detail::batchRunState;
 
 void ResetBatchRunForTests()
 {

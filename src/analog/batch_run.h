@@ -4,7 +4,6 @@
 // analyses to run ("/T", "/A", "/D"), printing ("/PC", "/PA", "/P") and Save or Retrieve ("/S",
 // "/R"); "LABEL name" and "GOTO name" lines direct the flow; ';' starts a comment and lines
 // beginning with '*' or ':' are skipped. Words are compared without regard to case.
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +47,7 @@ struct BatchRunState {
     bool printAnalysis = false;
     bool linePrintAnalysis = false;  // the running line asks for its analyses printed
     // Prints a circuit or analysis window as its Print command does; set by the frame.
-    std::function<void(WindowRecord*)> printWindow;
+    void (*printWindow)(WindowRecord*) = nullptr;  // a plain function: the state needs no guard
     std::string commandFile;
     std::string singleLine;  // without a command file: the command line's circuit and switches
     bool singleLineTaken = false;
@@ -65,7 +64,11 @@ struct BatchRunState {
     std::string failedFile;    // the file that a failed StartBatchRun could not open
 };
 
-BatchRunState& BatchRun();
+namespace detail {
+extern BatchRunState batchRunState;
+}
+// Inline: the plotting of a point asks whether plots are drawn.
+inline BatchRunState& BatchRun() { return detail::batchRunState; }
 void ResetBatchRunForTests();
 
 // Opens the statistics file and the command file. 0, or the message id of a failure (the

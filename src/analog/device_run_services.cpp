@@ -2,10 +2,6 @@
 
 namespace kq5 {
 
-DeviceRunServices& DeviceServices()
-{
-    static DeviceRunServices services;
-    return services;
-}
+constinit DeviceRunServices detail::deviceRunServices;
 
 }  // namespace kq5

@@ -11,20 +11,28 @@
 
 namespace kq5 {
 
-void UpdateExpressionStates(PlotRecord& plot, bool runStart)
+namespace {
+
+// Out of line: the points of a plot that keeps no state pass it by.
+[[gnu::noinline]] void UpdateCurveStates(PlotRecord& plot, bool runStart)
 {
     const std::uint32_t options = plot.phaseContinuation ? kEvalPhaseContinuation : 0;
-    // Most plots keep no state: their points need not look at every curve.
-    if (runStart || plot.stateCurveCount != 0) {
-        int counted = 0;
-        for (auto& curve : plot.curves) {
-            if (!(curve->flags & kCurveHasState)) continue;
-            ++counted;
-            UpdateExpressionStates(curve->xExpression, runStart, options);
-            UpdateExpressionStates(curve->yExpression, runStart, options);
-        }
-        if (runStart) plot.stateCurveCount = counted;
+    int counted = 0;
+    for (auto& curve : plot.curves) {
+        if (!(curve->flags & kCurveHasState)) continue;
+        ++counted;
+        UpdateExpressionStates(curve->xExpression, runStart, options);
+        UpdateExpressionStates(curve->yExpression, runStart, options);
     }
+    if (runStart) plot.stateCurveCount = counted;
+}
+
+}  // namespace
+
+void UpdateExpressionStates(PlotRecord& plot, bool runStart)
+{
+    // Most plots keep no state: their points need not look at every curve.
+    if (runStart || plot.stateCurveCount != 0) UpdateCurveStates(plot, runStart);
     // GD measures against the frequency of the point whose phase the cells now hold.
     AnalysisVariables& v = Analysis().variables;
     v.previousFrequency = v.frequency;

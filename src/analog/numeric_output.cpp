@@ -381,10 +381,37 @@ struct CurveSegment {
     double x0 = 0.0, x1 = 0.0;  // the ends of a segment between two points
 };
 
-// slack: how far outside a segment x may lie and still be taken as on it (at its end).
-CurveSegment LocateCurveSegment(WaveformStore& store, double x, int xSlot, int n, int i, double slack = 0.0)
+// The X values of one slot that a table's rows read last: the rows walk forward, and each row's
+// search starts a point or two before where the last one ended, so most of its reads are the
+// last row's again. The store is not written while a table is printed.
+class RecentSlotValues {
+public:
+    double Read(WaveformStore& store, int slot, std::int32_t point)
+    {
+        if (slot != slot_) {
+            slot_ = slot;
+            points_.fill(-1);
+        }
+        const std::size_t k = static_cast<std::size_t>(point) % points_.size();
+        if (points_[k] != point || point < 0) {
+            points_[k] = point;
+            values_[k] = GetWaveformValue(store, slot, point);
+        }
+        return values_[k];
+    }
+
+private:
+    int slot_ = -1;
+    std::array<std::int32_t, 4> points_{-1, -1, -1, -1};
+    std::array<double, 4> values_{};
+};
+
+// slack: how far outside a segment x may lie and still be taken as on it (at its end). recent:
+// where a table's rows keep the X values they read (none: each is read from the store).
+CurveSegment LocateCurveSegment(WaveformStore& store, double x, int xSlot, int n, int i, double slack = 0.0,
+                                RecentSlotValues* recent = nullptr)
 {
-    auto X = [&](int k) { return GetWaveformValue(store, xSlot, k); };
+    auto X = [&](int k) { return recent ? recent->Read(store, xSlot, k) : GetWaveformValue(store, xSlot, k); };
     if (i == n && X(i) <= x + slack) return {CurveSegment::kPoint, i};
     const int start = i;
     // Each point's X is read once: the end of one segment is the start of the next.
@@ -406,12 +433,13 @@ CurveSegment LocateCurveSegment(WaveformStore& store, double x, int xSlot, int n
 // A state holds from its point on, in the direction X runs (a DC sweep may run downward): of
 // the points at or before x (within the slack), the last one, so that a row at a change reads
 // the new state, and of several points at one X the last.
-int StatePointAt(WaveformStore& store, const CurveSegment& at, double x, double slack, int xSlot, int n)
+int StatePointAt(WaveformStore& store, const CurveSegment& at, double x, double slack, int xSlot, int n,
+                 RecentSlotValues& recent)
 {
     if (at.kind != CurveSegment::kBetween) return at.index;
     const bool falling = at.x0 > at.x1;
     auto reached = [&](int k) {
-        const double xk = GetWaveformValue(store, xSlot, k);
+        const double xk = recent.Read(store, xSlot, k);
         return falling ? xk >= x - slack : xk <= x + slack;
     };
     int i = at.index;
@@ -715,16 +743,18 @@ void WriteHeadingsOf(int unit, const std::vector<PrintedCurve>& curves)
 }
 
 // Whether no two neighbouring rows of different X print the same X with the format.
-bool PrintsDistinctX(const CellFormat& format, double scale, const std::function<double(int)>& xOfRow, int rows)
+template <class XOfRow>
+bool PrintsDistinctX(const CellFormat& format, double scale, const XOfRow& xOfRow, int rows)
 {
-    char buffer[96];
-    std::string previous;
+    // The row's text and the one before's, in the two buffers in turn.
+    char buffers[2][96];
+    std::string_view previous;
     double previousX = 0.0;
     for (int k = 0; k < rows; ++k) {
         const double x = xOfRow(k) * scale;
-        const std::string_view text = FormatCell(buffer, sizeof buffer, format, x);
+        const std::string_view text = FormatCell(buffers[k & 1], sizeof buffers[0], format, x);
         if (k > 0 && x != previousX && text == previous) return false;
-        previous.assign(text);
+        previous = text;
         previousX = x;
     }
     return true;
@@ -733,7 +763,8 @@ bool PrintsDistinctX(const CellFormat& format, double scale, const std::function
 // Rows of different X that print the same X make a wrong table (a fine DC sweep, a long run
 // at small steps in a column of three decimals): such an X column takes the decimals that
 // tell its rows apart, and the width they need. A column that already does is left as it is.
-void WidenXColumns(std::vector<PrintedCurve>& curves, const std::function<double(int)>& xOfRow, int rows)
+template <class XOfRow>
+void WidenXColumns(std::vector<PrintedCurve>& curves, const XOfRow& xOfRow, int rows)
 {
     constexpr int kMostDecimals = 15;
     for (PrintedCurve& p : curves) {
@@ -743,11 +774,15 @@ void WidenXColumns(std::vector<PrintedCurve>& curves, const std::function<double
         // The smallest step between rows, as the column's last decimal sees it: a step of at
         // least one unit of that decimal always prints apart.
         double finest = std::numeric_limits<double>::infinity();
+        double a = xOfRow(0) * scale;
         for (int k = 1; k < rows; ++k) {
-            const double a = xOfRow(k - 1) * scale, b = xOfRow(k) * scale, step = std::fabs(b - a);
-            if (step == 0.0) continue;
-            const double relative = format.style == std::chars_format::fixed ? step : step / std::max(std::fabs(a), std::fabs(b));
-            finest = std::min(finest, relative);
+            const double b = xOfRow(k) * scale, step = std::fabs(b - a);
+            if (step != 0.0) {
+                const double relative =
+                    format.style == std::chars_format::fixed ? step : step / std::max(std::fabs(a), std::fabs(b));
+                finest = std::min(finest, relative);
+            }
+            a = b;
         }
         if (finest >= 1.001 * std::pow(10.0, -format.precision)) continue;
         CellFormat widened = format;
@@ -887,6 +922,7 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
     // store is only read here, so the slot does not change from row to row.
     std::vector<int> stateSearch(curves.size(), -1);
     std::vector<StretchLetter> stateRead(curves.size());
+    RecentSlotValues stateX;
     for (std::size_t j = 0; j < curves.size(); ++j) {
         const PrintedCurve& p = curves[j];
         const CurveRecord& c = *p.curve;
@@ -956,8 +992,9 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
                     } else {
                         // X read where the slot says it reads: the same values, without the slot's own lookup.
                         const int readX = searchedSlot >= 0 ? searchedSlot : xSlot;
-                        CurveSegment at = LocateCurveSegment(store, x, readX, c.lastPointIndex, c.printCursor, slack);
-                        at.index = StatePointAt(store, at, x, stateSlack, readX, c.lastPointIndex);
+                        CurveSegment at =
+                            LocateCurveSegment(store, x, readX, c.lastPointIndex, c.printCursor, slack, &stateX);
+                        at.index = StatePointAt(store, at, x, stateSlack, readX, c.lastPointIndex, stateX);
                         value = ValueOnSegment(store, at, x, true, 0, xSlot, ySlot);
                         segment = at.index;
                         if (searchedSlot >= 0) shared = {searchedSlot, c.lastPointIndex, c.printCursor, segment};

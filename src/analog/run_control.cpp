@@ -1,5 +1,6 @@
 #include "analog/run_control.h"
 
+#include <array>
 #include <cfenv>
 #include <cmath>
 
@@ -51,23 +52,33 @@ void ResetFloatingPoint() { ClearFpFlags(); }
 
 }  // namespace
 
-RunControlState& RunControl()
-{
-    static RunControlState state;
-    return state;
-}
+// Constant-initialized before any start-up code runs, and reached without a guard. The handlers
+// of the analysis kinds, which hold functions (no constant initialization), are kept apart.
+constinit RunControlState detail::runControlState;
 
-void ResetRunControlForTests() { RunControl() = RunControlState{}; }
+namespace {
+std::array<AnalysisKindHandlers, 3>& KindHandlers()
+{
+    static std::array<AnalysisKindHandlers, 3> handlers;
+    return handlers;
+}
+}  // namespace
+
+void ResetRunControlForTests()
+{
+    RunControl() = RunControlState{};
+    KindHandlers() = {};
+}
 
 void SetAnalysisKindHandlers(int kind, AnalysisKindHandlers handlers)
 {
-    if (kind >= 0 && kind < 3) RunControl().handlers[kind] = std::move(handlers);
+    if (kind >= 0 && kind < 3) KindHandlers()[static_cast<std::size_t>(kind)] = std::move(handlers);
 }
 
 const AnalysisKindHandlers& AnalysisKindHandlersOf(int kind)
 {
     static const AnalysisKindHandlers none;
-    return kind >= 0 && kind < 3 ? RunControl().handlers[kind] : none;
+    return kind >= 0 && kind < 3 ? KindHandlers()[static_cast<std::size_t>(kind)] : none;
 }
 
 void ChooseRunDataMode(WindowRecord* window)

@@ -106,11 +106,13 @@ struct RunControlState {
     int keyPollCounter = 0;
     int pendingKey = 0;
     double lastKeyLook = 0.0;  // when a poll last looked at the queue (on a real display)
-
-    AnalysisKindHandlers handlers[3];
 };
 
-RunControlState& RunControl();
+namespace detail {
+extern RunControlState runControlState;
+}
+// Inline: the time loop and the plotting of a point ask for it several times a point.
+inline RunControlState& RunControl() { return detail::runControlState; }
 void ResetRunControlForTests();
 
 void SetAnalysisKindHandlers(int kind, AnalysisKindHandlers handlers);

@@ -377,11 +377,6 @@ void TimeBreakpointRecord::operator delete(void* p, const std::nothrow_t&) noexc
     operator delete(p);
 }
 
-AnalysisState& Analysis()
-{
-    return State();
-}
-
 void ResetAnalysisStateForTests()
 {
     // Compiled expressions keep addresses into the state, so it is reset in place.

@@ -115,7 +115,11 @@ struct AnalysisState {
     std::uint32_t digitalEndTick = 1000000000u;  // breakpoints past twice this are dropped
 };
 
-AnalysisState& Analysis();
+namespace node_event_queue {
+extern AnalysisState analysisState;
+}
+// Inline: the time loop, the digital queue and the plotting of a point read it many times a point.
+inline AnalysisState& Analysis() { return node_event_queue::analysisState; }
 void ResetAnalysisStateForTests();
 
 // exp(x) with x clamped to -150..150.

@@ -3,6 +3,7 @@
 // node, per output), the node state words that compiled expressions read, the change logs a
 // rejected analog step is undone from, and the run flags of the event processing.
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstdint>
 #include <memory>
@@ -192,6 +193,13 @@ struct DigitalDeviceTables {
     std::vector<std::uint16_t> current;
     std::vector<std::uint16_t> previous;
     std::vector<std::uint16_t> scheduled;
+    // The nodes whose states a plot watches from point to point: per node 0, or 1 + the node's
+    // place among the watched states (kWatchedPlaceAll: any place); and which places may have
+    // been written since the plot last took their states, a bit each (the last bit stands for
+    // every place). A plot knows without reading them that the states of the places not noted
+    // did not move. Every write of a node's state during a run notes itself (NoteNodeWritten).
+    std::vector<std::uint8_t> watchedNodes;
+    std::uint64_t watchedWritten = ~0ull;
     std::vector<std::int32_t> driverStart;   // node count + 2 entries: prefix sums
     std::vector<std::int32_t> readerStart;
     std::vector<std::int16_t> interfaceMark;
@@ -294,6 +302,27 @@ struct DigitalDeviceTables {
 };
 
 using DigitalSimulatorState = DigitalDeviceTables;
+
+inline constexpr std::uint8_t kWatchedPlaceAll = 64;
+// A node's state was written: the plot that watches the node hears of it.
+inline void NoteNodeWritten(DigitalDeviceTables& d, std::size_t node)
+{
+    if (node < d.watchedNodes.size() && d.watchedNodes[node] != 0) d.watchedWritten |= 1ull << (d.watchedNodes[node] - 1);
+}
+// Calls visit(place) for every place below `places` whose watched state may have been written
+// (watchedWritten), until it returns false; false then.
+template <class Visit>
+bool VisitWrittenPlaces(std::uint64_t written, std::size_t places, Visit visit)
+{
+    if ((written >> 63) != 0) {
+        for (std::size_t k = 0; k < places; ++k)
+            if (!visit(k)) return false;
+        return true;
+    }
+    for (; written != 0; written &= written - 1)
+        if (const auto k = static_cast<std::size_t>(std::countr_zero(written)); k < places && !visit(k)) return false;
+    return true;
+}
 
 namespace detail {
 extern DigitalDeviceTables digitalSimulatorState;

@@ -35,6 +35,7 @@ void SetNodeAll(DigitalDeviceTables& d, int node, std::uint16_t state)
     if (node <= 0 || static_cast<std::size_t>(node) >= d.current.size()) return;
     const std::size_t i = static_cast<std::size_t>(node);
     d.current[i] = d.previous[i] = d.scheduled[i] = state;
+    NoteNodeWritten(d, i);
 }
 
 void UndoChange(DigitalDeviceTables& d, const DigitalChangeRecord& r)
@@ -69,6 +70,7 @@ void UndoChange(DigitalDeviceTables& d, const DigitalChangeRecord& r)
     if (r.node > 0) {
         const std::size_t i = static_cast<std::size_t>(r.node);
         d.current[i] = r.nodeStateBefore;
+        NoteNodeWritten(d, i);
         d.scheduled[i] = r.scheduled;
         d.previous[i] = r.previous;
     }
@@ -84,6 +86,7 @@ void UndoSnapshot(DigitalDeviceTables& d, const DigitalNodeSnapshot& r)
 {
     const std::size_t i = static_cast<std::size_t>(r.node);
     d.current[i] = r.nodeState;
+    NoteNodeWritten(d, i);
     d.scheduled[i] = r.scheduled;
     d.previous[i] = r.previous;
     const std::size_t dev = static_cast<std::size_t>(r.device);

@@ -185,6 +185,8 @@ void RejectDigitalPoint()
 {
     DigitalDeviceTables& d = DigitalSimulator();
     RollBackDigitalStep();
+    // The run loop puts the states of the last accepted point back after this, in one piece.
+    d.watchedWritten = ~0ull;
     // Newest first, so that each record ends as it was before the step.
     for (auto it = d.flipFlopLog.rbegin(); it != d.flipFlopLog.rend(); ++it)
         if (auto* ff = dynamic_cast<FlipFlopRecord*>(d.record[static_cast<std::size_t>(it->first)].get()))

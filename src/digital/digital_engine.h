@@ -186,6 +186,7 @@ int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, st
         }
     }
     current[n] = resolved;
+    NoteNodeWritten(d, n);
     return true;
 }
 int DriverStrength(int node, int device);

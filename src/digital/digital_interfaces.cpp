@@ -135,6 +135,7 @@ void SetDigitalState(int node, char letter, bool always = false)
     const std::size_t n = static_cast<std::size_t>(node);
     if (d.current[n] == state && d.scheduled[n] == state && !always) return;
     d.current[n] = d.scheduled[n] = state;
+    NoteNodeWritten(d, n);
     AddChangedNode(node);
 }
 

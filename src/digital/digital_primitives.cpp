@@ -870,6 +870,7 @@ void InitFlipFlopStates()
             if (node > 0) {
                 const std::size_t n = static_cast<std::size_t>(node);
                 d.current[n] = d.previous[n] = d.scheduled[n] = state;
+                NoteNodeWritten(d, n);
             }
         }
         if (auto* ff = dynamic_cast<FlipFlopRecord*>(d.record[i].get())) {

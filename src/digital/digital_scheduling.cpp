@@ -218,10 +218,12 @@ int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, st
     d.stable = false;
     if (d.operatingPoint) {
         d.current[n] = resolved;
+        NoteNodeWritten(d, n);
         return 0;
     }
     if (int rc = AddChangedNode(node)) return rc;
     d.current[n] = resolved;
+    NoteNodeWritten(d, n);
     return 0;
 }
 

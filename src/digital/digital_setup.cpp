@@ -552,8 +552,10 @@ void RestoreNodeStates(DigitalDeviceTables& d, const std::vector<std::uint16_t>&
     for (int node = 1; node <= d.nodeCount; ++node)
         if (keptState(node, state)) {
             const std::size_t n = static_cast<std::size_t>(node);
-            if (n < d.current.size() && n < d.previous.size() && n < d.scheduled.size())
+            if (n < d.current.size() && n < d.previous.size() && n < d.scheduled.size()) {
                 d.current[n] = d.previous[n] = d.scheduled[n] = state;
+                NoteNodeWritten(d, n);
+            }
         }
     for (int dev = 1; dev <= d.deviceCount; ++dev)
         for (int k = 1; k <= DeviceOutputCount(d, dev); ++k)

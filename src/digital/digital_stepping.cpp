@@ -308,6 +308,7 @@ void ApplyTimeZeroEvents()
         const std::uint16_t state = static_cast<std::uint16_t>((event->word3 & 7) | kFullStrength);
         const std::size_t n = static_cast<std::size_t>(event->word1);
         d.current[n] = d.previous[n] = d.scheduled[n] = state;
+        NoteNodeWritten(d, n);
         const int output = OutputOnNode(d, event->word2, event->word1);
         if (output >= 0) d.outputScheduled[static_cast<std::size_t>(output)] = state;
     }
@@ -330,6 +331,7 @@ void HoldDigitalNodeState(int node, std::uint16_t state)
     if (node <= 0 || node > d.nodeCount) return;
     const std::size_t n = static_cast<std::size_t>(node);
     d.current[n] = d.previous[n] = d.scheduled[n] = state;
+    NoteNodeWritten(d, n);
     if (!DigitalNodeHeld(node)) heldNodes.push_back(node);
 }
 
@@ -387,6 +389,7 @@ void SetStartingStates(DigitalDeviceTables& d, int dev, StimulusRecord& stim)
         }
         const std::size_t n = static_cast<std::size_t>(node);
         d.current[n] = d.previous[n] = d.scheduled[n] = state;
+        NoteNodeWritten(d, n);
         const std::size_t o = static_cast<std::size_t>(DeviceOutputIndex(d, dev, outputs - e.output));
         if (o < d.outputCurrent.size()) d.outputCurrent[o] = d.outputScheduled[o] = state;
     }

@@ -282,6 +282,7 @@ int BuildDigitalTables(DigitalDeviceTables& d, int nodeCount, std::vector<Digita
             }
 
         d.current.assign(nodes, kStateX63);
+        d.watchedWritten = ~0ull;
         d.previous.assign(nodes, kStateX63);
         d.scheduled.assign(nodes, kStateX63);
         d.interfaceMark.assign(nodes, 0);

@@ -6,6 +6,7 @@
 #include "analog/analog_state.h"
 #include "analog/expr_run_services.h"
 #include "core/analysis_state.h"
+#include "core/digital_node_states.h"
 #include "analog/dc_sweep_run.h"
 #include "devices/linear_stamps.h"
 #include "analog/run_control.h"
@@ -52,7 +53,8 @@ namespace {
 
 constexpr double kValueLimit = 1e30;
 
-PlotRecord* PlotOf(WindowRecord* window) { return RunPlotOf(window); }
+// RunPlotOf, the window's own plot (every point of a run) looked up in line.
+PlotRecord* PlotOf(WindowRecord* window) { return window && window->plot ? window->plot.get() : RunPlotOf(window); }
 
 // The stored value of a curve axis from the evaluated one: the true value, also on a
 // logarithmic axis, whose drawing alone holds a value that is not positive at its floor.
@@ -88,11 +90,39 @@ bool ReadsOwnSweep(const CurveRecord& curve, int kind)
            (curve.xLetter[kWaveformX] == 'T' && kind == kAnalysisAc);
 }
 
+// The places among the watched states whose nodes may have been written since their values were
+// taken (all of them unless the simulator marks their nodes).
+std::uint64_t WatchedStatesWritten(const PlotRunState& run)
+{
+    return run.watchedNodesMarked ? DigitalSimulator().watchedWritten : ~0ull;
+}
+
 bool StatesRepeat(const PlotRunState& run)
 {
-    for (const auto& [state, value] : run.repeatStates)
-        if (*state != value) return false;
+    const auto same = [&](std::size_t k) { return *run.repeatStates[k].first == run.repeatStates[k].second; };
+    if (!VisitWrittenPlaces(WatchedStatesWritten(run), run.repeatStates.size(), same)) return false;
+    // Written back as they were: the values stand as taken.
+    if (run.watchedNodesMarked) DigitalSimulator().watchedWritten = 0;
     return true;
+}
+
+// Marks the nodes of the watched state words in the digital simulator with their places
+// (watchedNodesMarked: every word is a node's).
+void MarkWatchedNodes(PlotRunState& run)
+{
+    DigitalDeviceTables& d = DigitalSimulator();
+    const std::uint16_t* const first = d.current.data();
+    run.watchedNodesMarked = false;
+    for (const auto& entry : run.repeatStates)
+        if (entry.first < first || entry.first >= first + d.current.size()) return;
+    d.watchedNodes.assign(d.current.size(), 0);
+    for (std::size_t k = 0; k < run.repeatStates.size(); ++k) {
+        std::uint8_t& mark = d.watchedNodes[static_cast<std::size_t>(run.repeatStates[k].first - first)];
+        const auto place = static_cast<std::uint8_t>(k < 63 ? k + 1 : kWatchedPlaceAll);
+        // A node two curves read stands for every place.
+        mark = mark == 0 || mark == place ? place : kWatchedPlaceAll;
+    }
+    run.watchedNodesMarked = true;
 }
 
 }  // namespace
@@ -127,17 +157,23 @@ int EvaluateCurveExpressions(WindowRecord* window)
         run.repeatTaken = true;
         return 0;
     }
-    SettleRepeatedPoints(*plot, run.watchedHoldOn && run.watchedPlot == plot);
     // Curves whose state words are watched read the time on X and their word on Y: what the
     // reads below would give.
-    if (run.watchedPlot == plot && run.watchedReadsLone &&
-        run.repeatStates.size() == static_cast<std::size_t>(plot->curveCount) && kind == kAnalysisTransient) {
-        const double time = Analysis().variables.time;
-        for (int i = 0; i < plot->curveCount; ++i) {
-            CurveRecord& curve = *plot->curves[static_cast<std::size_t>(i)];
-            curve.currentValue[kWaveformX] = PlotValue(curve, kWaveformX, time);
-            curve.currentValue[kWaveformY] = PlotValue(curve, kWaveformY, *run.repeatStates[static_cast<std::size_t>(i)].first);
-        }
+    const bool watched = run.watchedPlot == plot && run.watchedReadsLone &&
+                         run.repeatStates.size() == static_cast<std::size_t>(plot->curveCount) &&
+                         kind == kAnalysisTransient;
+    // Every curve's X is then written below: the repeated points need not write theirs first.
+    if (watched && plot->curves.size() == static_cast<std::size_t>(plot->curveCount)) plot->repeated.evaluated = false;
+    SettleRepeatedPoints(*plot, run.watchedHoldOn && run.watchedPlot == plot);
+    // Each way below evaluates every curve's Y.
+    plot->store.heldOnYEvaluated = true;
+    if (watched) {
+        // PlotValue of the time, the same on every X axis; a state word is well inside its limits.
+        const double time = PlotValue(*plot->curves[0], kWaveformX, Analysis().variables.time);
+        const auto* curves = plot->curves.data();
+        const auto* states = run.repeatStates.data();
+        for (int i = 0; i < plot->curveCount; ++i)
+            curves[i]->currentValue = {time, static_cast<double>(*states[i].first)};
         math.pendingError = 0;
         return 0;
     }
@@ -311,18 +347,18 @@ namespace {
 // A batch run that draws nothing and keeps one run of digital curves only reads their states
 // at the printed times: a point at which no curve changes, after a point at which none changed
 // either, moves that point's time on instead of adding a point. True when the point was taken
-// so.
-bool PointsMayRepeat(const PlotRecord& plot)
+// so. drawnOnScreen: PlotsDrawnOnScreen(), which no point changes, asked once by the point.
+bool PointsMayRepeat(const PlotRecord& plot, bool drawnOnScreen)
 {
     const WaveformStore& store = plot.store;
-    return plot.curveCount != 0 && !PlotsDrawnOnScreen() && store.maxRuns == 1 && store.runCount == 0 && !store.full &&
+    return plot.curveCount != 0 && !drawnOnScreen && store.maxRuns == 1 && store.runCount == 0 && !store.full &&
            store.currentPage != -1 && Analysis().analysisKind == kAnalysisTransient;
 }
 
-bool RepeatLastPoint(PlotRecord& plot)
+bool RepeatLastPoint(PlotRecord& plot, bool drawnOnScreen)
 {
     WaveformStore& store = plot.store;
-    if (!PointsMayRepeat(plot)) return false;
+    if (!PointsMayRepeat(plot, drawnOnScreen)) return false;
     const double sweep = CurrentSweepValue();
     const std::int32_t last = CurveLastPoint(store, *plot.curves[0]);
     const auto repeats = [&](int i) {
@@ -361,12 +397,18 @@ void WatchRepeatedStates(PlotRecord& plot, bool held = false)
     run.repeatHeld = held;
     // The curves read the same state words all run long: only their values are taken again.
     if (run.watchedPlot == &plot && run.repeatStates.size() == static_cast<std::size_t>(plot.curveCount)) {
-        for (auto& [state, value] : run.repeatStates) value = *state;
+        // The values of the places whose nodes were not written since are the ones taken.
+        VisitWrittenPlaces(WatchedStatesWritten(run), run.repeatStates.size(), [&](std::size_t k) {
+            run.repeatStates[k].second = *run.repeatStates[k].first;
+            return true;
+        });
+        if (run.watchedNodesMarked) DigitalSimulator().watchedWritten = 0;
         run.repeatPlot = &plot;
         return;
     }
     run.repeatPlot = nullptr;
     run.watchedPlot = nullptr;
+    run.watchedNodesMarked = false;
     run.repeatStates.clear();
     run.watchedReadsLone = true;
     run.watchedHoldOn = true;
@@ -384,6 +426,8 @@ void WatchRepeatedStates(PlotRecord& plot, bool held = false)
         run.watchedHoldOn = run.watchedHoldOn && CurveStretchesHoldOn(plot.store, c);
         run.repeatStates.emplace_back(y->stateAddress, *y->stateAddress);
     }
+    MarkWatchedNodes(run);
+    if (run.watchedNodesMarked) DigitalSimulator().watchedWritten = 0;
     run.repeatPlot = run.watchedPlot = &plot;
 }
 
@@ -420,7 +464,10 @@ struct HeldAfterChange {
     bool possible = false;
     bool changed = false;
 
-    explicit HeldAfterChange(const PlotRecord& plot) : possible(PointsMayRepeat(plot)) {}
+    HeldAfterChange(const PlotRecord& plot, bool drawnOnScreen)
+        : possible(PointsMayRepeat(plot, drawnOnScreen)), drawnOnScreen(drawnOnScreen)
+    {
+    }
     // The curve just stored its point; extended: it held its last stretch on (StoreNewPoint).
     // firstLast: the first curve's last point, once it is done.
     void Note(const PlotRecord& plot, const CurveRecord& c, std::int32_t runFirst, bool extended, std::int32_t firstLast)
@@ -443,7 +490,10 @@ struct HeldAfterChange {
     }
     // The curve held its stretch on (HoldCurveStretchOn): what Note finds of it, stretched.
     void NoteHeldOn(std::int32_t last, std::int32_t firstLast) { possible = possible && last == firstLast; }
-    bool Holds(const PlotRecord& plot) const { return possible && changed && PointsMayRepeat(plot); }
+    bool Holds(const PlotRecord& plot) const { return possible && changed && PointsMayRepeat(plot, drawnOnScreen); }
+
+private:
+    bool drawnOnScreen = false;
 };
 
 // The point after a change at which no state changed: each curve stores it as it would (X the
@@ -492,6 +542,8 @@ bool StoreHeldPoint(WindowRecord* window, PlotRecord& plot)
         }
         StoreNewPoint(window, store, c, kind, sweep, join, runFirst);
     }
+    // Every curve still held on unvisited was found to hold.
+    store.heldOnYEvaluated = false;
     if (store.heldOnCurves > 0) {
         store.heldOnTo = n;
         store.heldOnPreviousX = sweep;
@@ -581,7 +633,7 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
         CatchUpHeldOnCurves(*plot);
         run.repeatPlot = nullptr;
         for (int i = 0; i < plot->curveCount; ++i) PlotCurveNewPoint(window, i);
-    } else if (RepeatLastPoint(*plot)) {
+    } else if (RepeatLastPoint(*plot, drawnOnScreen)) {
         WatchRepeatedStates(*plot);
     } else {
         run.repeatPlot = nullptr;
@@ -596,7 +648,7 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
         // Each curve's extremes are counted while its record is at hand, as UpdateCurveExtremes
         // does, and so is whether it holds its stretch on at the next point.
         const bool extremes = run.acceptedPoints >= 0;
-        HeldAfterChange held(*plot);
+        HeldAfterChange held(*plot, drawnOnScreen);
         // In a watched plot of one run with room left (held.possible, so far), a curve whose
         // state did not move only holds its stretch on; the store may fill on the way.
         const bool holdOn = held.possible && run.watchedHoldOn && run.watchedPlot == plot;
@@ -622,14 +674,22 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
             store.sweepValue = sweep;
         }
         std::int32_t firstLast = -1;
+        // The store has room and slot 0 holds the point's sweep, which a curve held on unvisited
+        // needs to hold on: only a curve that stores its point changes either.
+        const auto sweepWritten = [&] {
+            return !store.full && store.currentPage != -1 && store.sweepPoint == n && store.sweepValue == sweep;
+        };
+        bool holdsHere = sweepWritten();
         for (int i = 0; i < plot->curveCount; ++i) {
             CurveRecord& c = *plot->curves[static_cast<std::size_t>(i)];
             if (c.heldOn) {
                 // Its extremes count nothing new but its X, which the store keeps for it.
-                if (!store.full && store.currentPage != -1 && store.sweepPoint == n && store.sweepValue == sweep &&
-                    HeldOnCurveHolds(store, c, sweep)) {
-                    if (i == 0) firstLast = n;
-                    held.NoteHeldOn(n, firstLast);
+                if (holdsHere && HeldOnCurveHolds(store, c, sweep)) {
+                    // What NoteHeldOn finds of a point that is the first curve's last too: nothing.
+                    if (i == 0)
+                        firstLast = n;
+                    else if (firstLast != n)
+                        held.NoteHeldOn(n, firstLast);
                     continue;
                 }
                 // Its held point was given back with the others'.
@@ -649,6 +709,7 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
             }
             bool extended = false;
             StoreNewPoint(window, plot->store, c, kind, sweep, join, runFirst, extended);
+            holdsHere = sweepWritten();
             if (extremes) {
                 UpdateAxisExtremes(c, kWaveformX);
                 UpdateAxisExtremes(c, kWaveformY);
@@ -656,6 +717,8 @@ void PlotCurrentPoint(WindowRecord* window, int flag)
             if (i == 0) firstLast = c.lastPointIndex;
             held.Note(*plot, c, runFirst, extended, firstLast);
         }
+        // Every curve still held on unvisited was found to hold.
+        store.heldOnYEvaluated = false;
         if (store.heldOnCurves > 0) {
             store.heldOnTo = n;
             store.heldOnPreviousX = sweep;

@@ -64,10 +64,12 @@ struct AnimationState {
     std::vector<std::uint16_t> remembered;  // the digital states after the last step
 };
 
+// Reached without a guard: every accepted point asks it whether the run animates.
+constinit AnimationState animationState;
+
 AnimationState& Animation()
 {
-    static AnimationState state;
-    return state;
+    return animationState;
 }
 
 WindowRecord* CircuitWindow() { return RunControl().circuitWindow ? RunControl().circuitWindow : CurrentRecord(); }

@@ -183,16 +183,9 @@ PlotRecord* RunPlotOf(WindowRecord* window)
     return circuit && circuit->plot ? circuit->plot.get() : nullptr;
 }
 
-namespace {
 // Constant-initialized before any start-up code runs, and reached without a guard: the time
 // loop asks for it at every point.
-constinit PlotRunState plotRunState;
-}  // namespace
-
-PlotRunState& PlotRun()
-{
-    return plotRunState;
-}
+constinit PlotRunState detail::plotRunState;
 
 void ResetPlotRunForTests() { PlotRun() = PlotRunState(); }
 

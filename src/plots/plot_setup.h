@@ -53,6 +53,9 @@ struct PlotRunState {
     bool repeatHeld = false;
     // The plot whose curves' state words repeatStates names, this run (null: none yet).
     const PlotRecord* watchedPlot = nullptr;
+    // Every state word of repeatStates is a node's that the digital simulator marks as watched:
+    // its marks then tell which words may have moved since their values were taken.
+    bool watchedNodesMarked = false;
     // Every watched curve's X is a lone variable read (the time, or a word read as the sweep):
     // the evaluation of a point may then read the time and the words without the expressions.
     bool watchedReadsLone = false;
@@ -61,7 +64,11 @@ struct PlotRunState {
     bool watchedHoldOn = false;
 };
 
-PlotRunState& PlotRun();
+namespace detail {
+extern PlotRunState plotRunState;
+}
+// Inline: the evaluation and the plotting of a point ask for it several times.
+inline PlotRunState& PlotRun() { return detail::plotRunState; }
 
 // The plot of a run: the window's, else the circuit window's.
 PlotRecord* RunPlotOf(WindowRecord* window);

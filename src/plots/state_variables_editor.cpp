@@ -349,6 +349,7 @@ int CommitLevelText(int node, const std::string& text)
     const bool changed = i < d.previous.size() && d.previous[i] != word;
     for (std::vector<std::uint16_t>* v : {&d.current, &d.previous, &d.scheduled})
         if (i < v->size()) (*v)[i] = word;
+    NoteNodeWritten(d, i);
     return changed ? 1 : 0;
 }
 

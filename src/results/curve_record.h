@@ -310,6 +310,9 @@ struct WaveformStore {
     double heldOnMaxX = 0.0;
     std::int32_t heldOnMaxPoint = -1;
     double lastX = -1e300;
+    // The curves' Y values were evaluated since every curve held on unvisited was last found to
+    // hold its stretch's state (HeldOnCurveHolds): until they are, none of them can differ from it.
+    bool heldOnYEvaluated = true;
 
     WaveformStore();
     ~WaveformStore();

@@ -1036,27 +1036,36 @@ void SettleRepeatedPoints(PlotRecord& plot, bool keepHeldOn)
                                       r.high[0] == r.high[1] && r.high[1] >= r.low[1]))))
         CatchUpHeldOnCurves(plot);
     if (!r.evaluated && !r.taken) return;
-    for (auto& curve : plot.curves) {
-        if (!curve) continue;
-        CurveRecord& c = *curve;
-        // Its previous Y is its held state, the Y it was last evaluated at.
-        if (c.heldOn && r.taken &&
-            c.currentValue[kWaveformY] != store.slotValues[static_cast<std::size_t>(c.storeSlots[kWaveformY])].lastValue)
-            CatchUpHeldOnCurve(store, c);
-        if (r.taken && !c.heldOn) {
-            c.previousValue = {r.takenX, c.currentValue[kWaveformY]};
-            const std::size_t scale = c.linear[kWaveformX] ? 1 : 0;
-            // The points kept their index: the one that moved is the curve's last.
-            if (r.high[scale] > c.dataMax[kWaveformX]) {
-                c.dataMax[kWaveformX] = r.high[scale];
-                c.xMaxPoint = c.lastPointIndex;
+    // Every curve held on unvisited and none evaluated since it was found to hold: no X to write,
+    // and nothing for any curve to take.
+    const bool allHeldOn = !store.heldOnYEvaluated && static_cast<std::size_t>(store.heldOnCurves) == plot.curves.size();
+    if (r.evaluated || !allHeldOn) {
+        // Copied out of the record: the writes to the curves below would have them read again for each.
+        const PlotRecord::RepeatedPoints points = r;
+        for (auto& curve : plot.curves) {
+            if (!curve) continue;
+            CurveRecord& c = *curve;
+            // Its previous Y is its held state, the Y it was last evaluated at.
+            if (c.heldOn && points.taken &&
+                c.currentValue[kWaveformY] != store.slotValues[static_cast<std::size_t>(c.storeSlots[kWaveformY])].lastValue)
+                CatchUpHeldOnCurve(store, c);
+            if (points.taken && !c.heldOn) {
+                c.previousValue = {points.takenX, c.currentValue[kWaveformY]};
+                const std::size_t scale = c.linear[kWaveformX] ? 1 : 0;
+                // The points kept their index: the one that moved is the curve's last.
+                if (points.high[scale] > c.dataMax[kWaveformX]) {
+                    c.dataMax[kWaveformX] = points.high[scale];
+                    c.xMaxPoint = c.lastPointIndex;
+                }
+                if (points.low[scale] < c.dataMin[kWaveformX]) {
+                    c.dataMin[kWaveformX] = points.low[scale];
+                    c.xMinPoint = c.lastPointIndex;
+                }
             }
-            if (r.low[scale] < c.dataMin[kWaveformX]) {
-                c.dataMin[kWaveformX] = r.low[scale];
-                c.xMinPoint = c.lastPointIndex;
-            }
+            if (points.evaluated) c.currentValue[kWaveformX] = points.evaluatedX;
         }
-        if (r.evaluated) c.currentValue[kWaveformX] = r.evaluatedX;
+        // The curves still held on hold their states.
+        if (points.taken) store.heldOnYEvaluated = false;
     }
     if (r.taken) {
         if (store.heldOnCurves > 0) {

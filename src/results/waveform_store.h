@@ -166,12 +166,13 @@ inline void CatchUpHeldOnCurve(WaveformStore& store, CurveRecord& curve)
     }
 }
 // Whether a curve held on unvisited holds on at the next point, whose slot 0 holds the sweep:
-// what HoldCurveStretchOn asks beyond the count, last point and stretch that stand meanwhile.
+// what HoldCurveStretchOn asks beyond the count, last point and stretch that stand meanwhile. Its
+// X follows slot 0 at every point (no differing point listed) meanwhile too: it was so when the
+// curve was held on, and only a point the curve stores, caught up first, could list one.
 inline bool HeldOnCurveHolds(const WaveformStore& store, const CurveRecord& curve, double sweep)
 {
     return curve.currentValue[kWaveformX] == sweep &&
-           curve.currentValue[kWaveformY] == store.slotValues[static_cast<std::size_t>(curve.storeSlots[kWaveformY])].lastValue &&
-           store.slotValues[static_cast<std::size_t>(curve.storeSlots[kWaveformX])].starts.empty();
+           curve.currentValue[kWaveformY] == store.slotValues[static_cast<std::size_t>(curve.storeSlots[kWaveformY])].lastValue;
 }
 // Every curve of the plot held on unvisited, brought up to date.
 void CatchUpHeldOnCurves(PlotRecord& plot);
