@@ -36,6 +36,7 @@ int ApplyStoredStateVariables()
             digital.current[static_cast<std::size_t>(node)] = state;
             digital.previous[static_cast<std::size_t>(node)] = state;
             digital.scheduled[static_cast<std::size_t>(node)] = state;
+            NoteNodeWritten(digital, static_cast<std::size_t>(node));
             break;
         }
         case 'I': {
