@@ -35,7 +35,7 @@ using namespace node_event_queue;
 
 namespace {
 
-AnalysisState& State()
+AnalysisState& AnalysisStateNow()
 {
     return analysisState;
 }
@@ -379,13 +379,13 @@ void TimeBreakpointRecord::operator delete(void* p, const std::nothrow_t&) noexc
 
 AnalysisState& Analysis()
 {
-    return State();
+    return AnalysisStateNow();
 }
 
 void ResetAnalysisStateForTests()
 {
     // Compiled expressions keep addresses into the state, so it is reset in place.
-    State() = AnalysisState();
+    AnalysisStateNow() = AnalysisState();
     ClearNodeEventIndex();
 }
 
