@@ -51,10 +51,18 @@ def close_of(tokens, i):
 
 
 def top(decl, what):
-    depth = 0
+    """The index of the first `what` outside brackets (and, before any `=`, outside template
+    arguments), or -1."""
+    depth, angle, assigned = 0, 0, False
     for i, t in enumerate(decl):
-        if t == what and depth == 0:
+        if t == what and depth == 0 and angle == 0:
             return i
+        if depth == 0 and angle == 0 and t == '=':
+            assigned = True
+        if not assigned and t == '<' and i and IDENT.match(decl[i - 1]):
+            angle += 1
+        elif not assigned and t == '>' and angle:
+            angle -= 1
         depth += {'(': 1, '[': 1, ')': -1, ']': -1}.get(t, 0)
     return -1
 
