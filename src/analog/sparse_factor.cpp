@@ -16,7 +16,7 @@ using namespace sparse_internal;
 
 namespace {
 
-inline std::size_t Ix(int i)
+inline std::size_t FactorIx(int i)
 {
     return static_cast<std::size_t>(i);
 }
@@ -150,11 +150,11 @@ int UpdateIndexedColumn(SparseMatrix& m, const ElementNode* u, double ur, double
 {
     const int col = u->col;
     try {
-        if (!m.columnIndexed[Ix(col)]) {
+        if (!m.columnIndexed[FactorIx(col)]) {
             std::vector<ElementNode*>& column = ActiveColumn(m, col);
             m.elementByLabels.reserve(m.elementByLabels.size() + column.size());
             for (ElementNode* e : column) m.elementByLabels.emplace(LabelKey(e->row, col), e);
-            m.columnIndexed[Ix(col)] = 1;
+            m.columnIndexed[FactorIx(col)] = 1;
         }
         for (const ElementNode* l : lower) {
             if (l == pivot) continue;
@@ -179,7 +179,7 @@ int UpdateIndexedColumn(SparseMatrix& m, const ElementNode* u, double ur, double
 int EliminateByLabels(SparseMatrix& m, ElementNode* pivot)
 {
     double pr = 0.0, pi = 0.0;
-    if (!InvertPivot(m, pivot, pr, pi)) return SetSingular(m, m.rowPosition[Ix(pivot->row)]);
+    if (!InvertPivot(m, pivot, pr, pi)) return SetSingular(m, m.rowPosition[FactorIx(pivot->row)]);
     // Fill-ins land in other rows and columns than the pivot's: these two arrays stay as
     // they are during the step.
     const std::vector<ElementNode*>& lower = ActiveColumn(m, pivot->col);
@@ -200,11 +200,11 @@ int EliminateByLabels(SparseMatrix& m, ElementNode* pivot)
     for (ElementNode* u : upper) {
         if (u == pivot) continue;
         // The column loses u from its active part and takes the updates.
-        m.largestExcluding[Ix(u->col)] = nullptr;
+        m.largestExcluding[FactorIx(u->col)] = nullptr;
         double ur = 0.0, ui = 0.0;
         ScaleByPivot(m, u, pr, pi, ur, ui);
         if (lowerCount == 0) continue;
-        std::vector<ElementNode*>& column = m.activeColElements[Ix(u->col)];
+        std::vector<ElementNode*>& column = m.activeColElements[FactorIx(u->col)];
         if (column.size() > kIndexedColumnRatio * lowerCount + kIndexedColumnMinimum) {
             if (const int error = UpdateIndexedColumn(m, u, ur, ui, lower, pivot)) return error;
             continue;
@@ -256,11 +256,11 @@ void CopyUpperValues(FactorPlan& plan, bool complex)
     if (complex) {
         plan.upperComplexValue.resize(2 * upper);
         for (std::size_t q = 0; q < upper; ++q) {
-            plan.upperComplexValue[2 * q] = plan.complexValue[2 * Ix(entry[q])];
-            plan.upperComplexValue[2 * q + 1] = plan.complexValue[2 * Ix(entry[q]) + 1];
+            plan.upperComplexValue[2 * q] = plan.complexValue[2 * FactorIx(entry[q])];
+            plan.upperComplexValue[2 * q + 1] = plan.complexValue[2 * FactorIx(entry[q]) + 1];
         }
     } else {
-        for (std::size_t q = 0; q < upper; ++q) plan.upperValue[q] = plan.value[Ix(entry[q])];
+        for (std::size_t q = 0; q < upper; ++q) plan.upperValue[q] = plan.value[FactorIx(entry[q])];
     }
 }
 
@@ -272,9 +272,9 @@ bool FactorsWithinClampBounds(const SparseMatrix& m)
     const FactorPlan& plan = m.plan;
     const double* v = plan.value.data();
     for (int j = 1; j <= plan.size; ++j) {
-        if (!m.realDirect[Ix(j)]) continue;
-        for (std::int32_t q = plan.colStart[Ix(j)]; q < plan.diagPos[Ix(j)]; ++q) {
-            const double reciprocal = v[plan.diagPos[Ix(plan.rowIndex[Ix(q)])]];
+        if (!m.realDirect[FactorIx(j)]) continue;
+        for (std::int32_t q = plan.colStart[FactorIx(j)]; q < plan.diagPos[FactorIx(j)]; ++q) {
+            const double reciprocal = v[plan.diagPos[FactorIx(plan.rowIndex[FactorIx(q)])]];
             if (ClampPivotMagnitude(v[q]) != v[q] || ClampPivotMagnitude(reciprocal) != reciprocal) return false;
         }
     }
@@ -317,8 +317,8 @@ int BuildFactorPlan(SparseMatrix& m)
         // Every element made is linked into its column: the arenas give the count, and the
         // columns are walked once.
         const std::size_t made = m.arena.Count() + m.fillinArena.Count();
-        plan.colStart.assign(Ix(n) + 2, 0);
-        plan.diagPos.assign(Ix(n) + 1, 0);
+        plan.colStart.assign(FactorIx(n) + 2, 0);
+        plan.diagPos.assign(FactorIx(n) + 1, 0);
         plan.rowIndex.clear();
         plan.rowIndex.reserve(made);
         plan.element.clear();
@@ -328,14 +328,14 @@ int BuildFactorPlan(SparseMatrix& m)
             plan.complexValue.clear();
             plan.complexValue.reserve(2 * made);
         }
-        plan.upperStart.assign(Ix(n) + 2, 0);
+        plan.upperStart.assign(FactorIx(n) + 2, 0);
         plan.updateTarget.clear();
         plan.updateStep.clear();
         plan.updateTargetsDecided = false;
 
         std::int32_t q = 0;
         for (int j = 1; j <= n; ++j) {
-            plan.colStart[Ix(j)] = q;
+            plan.colStart[FactorIx(j)] = q;
             for (ElementNode* e = FirstInCol(m, j); e; e = NextInCol(m, e), ++q) {
                 plan.rowIndex.push_back(e->row);
                 if (complex) {
@@ -344,12 +344,12 @@ int BuildFactorPlan(SparseMatrix& m)
                 } else {
                     plan.value.push_back(e->real);
                 }
-                if (e->row == j) plan.diagPos[Ix(j)] = q;
-                if (e->row < j) ++plan.upperStart[Ix(e->row) + 1];
+                if (e->row == j) plan.diagPos[FactorIx(j)] = q;
+                if (e->row < j) ++plan.upperStart[FactorIx(e->row) + 1];
             }
         }
-        plan.colStart[Ix(n) + 1] = q;
-        entries = Ix(q);
+        plan.colStart[FactorIx(n) + 1] = q;
+        entries = FactorIx(q);
         if (complex) plan.value.resize(entries);
     } catch (const std::bad_alloc&) {
         plan = FactorPlan();
@@ -365,38 +365,38 @@ int BuildFactorPlan(SparseMatrix& m)
         plan.element.resize(entries);
         for (int j = 1; j <= n; ++j) {
             const ElementNode* e = FirstInCol(m, j);
-            for (std::int32_t q = plan.colStart[Ix(j)]; q < plan.colStart[Ix(j) + 1]; ++q) {
+            for (std::int32_t q = plan.colStart[FactorIx(j)]; q < plan.colStart[FactorIx(j) + 1]; ++q) {
                 MatrixElement* value = &m.fillinZero;
-                if (e && e->row == plan.rowIndex[Ix(q)]) {
+                if (e && e->row == plan.rowIndex[FactorIx(q)]) {
                     if (MatrixElement* loaded = ValueOf(m, e)) value = loaded;
                     e = NextInCol(m, e);
                 }
-                plan.element[Ix(q)] = value;
+                plan.element[FactorIx(q)] = value;
             }
         }
         plan.pivotUpdate.assign(entries, -1);
         for (int j = 1; j <= n; ++j) {
-            for (std::int32_t e = plan.colStart[Ix(j)]; e < plan.diagPos[Ix(j)]; ++e) {
+            for (std::int32_t e = plan.colStart[FactorIx(j)]; e < plan.diagPos[FactorIx(j)]; ++e) {
                 // Column k's L part is in ascending row order: row j is found by bisection.
-                const std::int32_t k = plan.rowIndex[Ix(e)];
-                plan.pivotUpdate[Ix(e)] = FindPlanRow(plan, plan.diagPos[Ix(k)] + 1, plan.colStart[Ix(k) + 1], j);
+                const std::int32_t k = plan.rowIndex[FactorIx(e)];
+                plan.pivotUpdate[FactorIx(e)] = FindPlanRow(plan, plan.diagPos[FactorIx(k)] + 1, plan.colStart[FactorIx(k) + 1], j);
             }
         }
 
         // U by rows for the back substitution, each row in ascending column order.
-        for (int i = 1; i <= n; ++i) plan.upperStart[Ix(i) + 1] += plan.upperStart[Ix(i)];
-        const std::size_t upper = Ix(plan.upperStart[Ix(n) + 1]);
+        for (int i = 1; i <= n; ++i) plan.upperStart[FactorIx(i) + 1] += plan.upperStart[FactorIx(i)];
+        const std::size_t upper = FactorIx(plan.upperStart[FactorIx(n) + 1]);
         plan.upperCol.resize(upper);
         plan.upperEntry.resize(upper);
         plan.upperSlot.assign(entries, -1);
         plan.upperValue.resize(upper);
         std::vector<std::int32_t> next(plan.upperStart.begin(), plan.upperStart.end() - 1);
         for (int j = 1; j <= n; ++j) {
-            for (std::int32_t e = plan.colStart[Ix(j)]; e < plan.diagPos[Ix(j)]; ++e) {
-                const std::size_t slot = Ix(next[Ix(plan.rowIndex[Ix(e)])]++);
+            for (std::int32_t e = plan.colStart[FactorIx(j)]; e < plan.diagPos[FactorIx(j)]; ++e) {
+                const std::size_t slot = FactorIx(next[FactorIx(plan.rowIndex[FactorIx(e)])]++);
                 plan.upperCol[slot] = j;
                 plan.upperEntry[slot] = e;
-                plan.upperSlot[Ix(e)] = static_cast<std::int32_t>(slot);
+                plan.upperSlot[FactorIx(e)] = static_cast<std::int32_t>(slot);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -477,14 +477,14 @@ void MakeUpdateTargets(FactorPlan& plan)
     for (int j = 1; j <= n; ++j)
         for (std::int32_t q = colStart[j]; q < diagPos[j]; ++q) {
             const std::int32_t k = rowIndex[q];
-            updates += Ix(colStart[k + 1] - diagPos[k] - 1);
+            updates += FactorIx(colStart[k + 1] - diagPos[k] - 1);
         }
     if (updates > kMaxUpdateTargets) return;
     std::vector<std::int32_t> entryOfRow;
     try {
         plan.updateTarget.resize(updates);
         plan.updateStep.resize(plan.upperCol.size());
-        entryOfRow.assign(Ix(n) + 1, -1);
+        entryOfRow.assign(FactorIx(n) + 1, -1);
     } catch (const std::bad_alloc&) {
         plan.updateTarget.clear();
         plan.updateStep.clear();
@@ -494,12 +494,12 @@ void MakeUpdateTargets(FactorPlan& plan)
     FactorPlan::UpdateStep* step = plan.updateStep.data();
     for (int j = 1; j <= n; ++j) {
         const std::int32_t begin = colStart[j], diagonal = diagPos[j];
-        for (std::int32_t q = begin; q < colStart[j + 1]; ++q) entryOfRow[Ix(rowIndex[q])] = q;
+        for (std::int32_t q = begin; q < colStart[j + 1]; ++q) entryOfRow[FactorIx(rowIndex[q])] = q;
         for (std::int32_t q = begin; q < diagonal; ++q) {
             const std::int32_t k = rowIndex[q];
-            *step++ = {diagPos[k], colStart[k + 1] - diagPos[k] - 1, plan.upperSlot[Ix(q)]};
+            *step++ = {diagPos[k], colStart[k + 1] - diagPos[k] - 1, plan.upperSlot[FactorIx(q)]};
             for (std::int32_t r = diagPos[k] + 1; r < colStart[k + 1]; ++r) {
-                const std::int32_t entry = entryOfRow[Ix(rowIndex[r])];
+                const std::int32_t entry = entryOfRow[FactorIx(rowIndex[r])];
                 if (entry < begin) {
                     plan.updateTarget.clear();
                     plan.updateStep.clear();
@@ -773,8 +773,8 @@ int RefactorComplexByTarget(SparseMatrix& m)
     if (rhs) {
         const std::int32_t* rowMap = m.intToExtRow.data();
         for (int i = plan.size; i >= 1; --i) {
-            b[2 * i] = rhs[2 * Ix(rowMap[i])];
-            b[2 * i + 1] = rhs[2 * Ix(rowMap[i]) + 1];
+            b[2 * i] = rhs[2 * FactorIx(rowMap[i])];
+            b[2 * i + 1] = rhs[2 * FactorIx(rowMap[i]) + 1];
         }
     }
     MatrixElement* const* element = plan.element.data();
@@ -897,7 +897,7 @@ int MatrixOrderAndFactor(SparseMatrix* matrix, std::span<const double> rhs, doub
     if (!m.needsOrdering) {
         // Keep the old order while every reused pivot stays large against its column.
         for (; step <= m.size; ++step) {
-            ElementNode* pivot = m.diag[Ix(step)];
+            ElementNode* pivot = m.diag[FactorIx(step)];
             if (!pivot) break;
             const double largest = LargestInColumnExcluding(m, pivot, step);
             if (!(largest * m.relThreshold < ElementMagnitude(m, pivot))) break;
@@ -1063,8 +1063,8 @@ bool MatrixGatherComplexLoadsAt(const SparseMatrix* matrix, std::vector<double>&
     if (!matrix || loads.size() != 2 * matrix->plan.element.size()) return false;
     MatrixElement* const* element = matrix->plan.element.data();
     for (const std::int32_t q : entries) {
-        loads[2 * Ix(q)] = element[q]->real;
-        loads[2 * Ix(q) + 1] = element[q]->imag;
+        loads[2 * FactorIx(q)] = element[q]->real;
+        loads[2 * FactorIx(q) + 1] = element[q]->imag;
     }
     return true;
 }
@@ -1077,7 +1077,7 @@ int sparse_internal::FactorComplexPair(SparseMatrix& m, const double* loads, con
     try {
         pair.value.resize(plan.element.size() * 2);
         pair.upper.resize(plan.upperEntry.size() * 2);
-        pair.intermediate.resize(2 * (Ix(plan.size) + 1));
+        pair.intermediate.resize(2 * (FactorIx(plan.size) + 1));
     } catch (const std::bad_alloc&) {
         return m.error = kMatrixNoMemory;
     }
@@ -1090,7 +1090,7 @@ int sparse_internal::FactorComplexPair(SparseMatrix& m, const double* loads, con
     DoublePair* b = pair.intermediate.data();
     const std::int32_t* rowMap = m.intToExtRow.data();
     for (int i = plan.size; i >= 1; --i) {
-        const std::size_t k = 2 * Ix(rowMap[i]);
+        const std::size_t k = 2 * FactorIx(rowMap[i]);
         b[2 * i] = DoublePair{rhsSecond[k], rhsFirst[k]};
         b[2 * i + 1] = DoublePair{rhsSecond[k + 1], rhsFirst[k + 1]};
     }
@@ -1110,14 +1110,14 @@ void PartitionColumns(SparseMatrix* matrix, int mode)
     m.partitioned = true;
     if (mode == kPartitionDirect || mode == kPartitionIndirect) {
         const std::uint8_t flag = mode == kPartitionDirect ? 1 : 0;
-        for (int step = 1; step <= m.size; ++step) m.realDirect[Ix(step)] = m.complexDirect[Ix(step)] = flag;
+        for (int step = 1; step <= m.size; ++step) m.realDirect[FactorIx(step)] = m.complexDirect[FactorIx(step)] = flag;
         return;
     }
     // The elements below each diagonal, counted once: a multiplier costs one operation per
     // element below its row's diagonal.
     std::vector<std::int32_t> belowCounts;
     try {
-        belowCounts.resize(Ix(m.size) + 1);
+        belowCounts.resize(FactorIx(m.size) + 1);
     } catch (const std::bad_alloc&) {
         // Without room to count, every column takes the pointer table.
         std::fill(m.realDirect.begin(), m.realDirect.end(), 0);
@@ -1128,8 +1128,8 @@ void PartitionColumns(SparseMatrix* matrix, int mode)
     // Weigh the scatter and gather of a direct column (every element twice) against the
     // pointer table of an indirect one (dearer in the inner loop).
     auto choose = [&m](int step, std::int64_t elements, std::int64_t multipliers, std::int64_t operations) {
-        m.realDirect[Ix(step)] = multipliers + operations > 3 * elements - 2 * multipliers;
-        m.complexDirect[Ix(step)] = multipliers + operations > 7 * elements - 4 * multipliers;
+        m.realDirect[FactorIx(step)] = multipliers + operations > 3 * elements - 2 * multipliers;
+        m.complexDirect[FactorIx(step)] = multipliers + operations > 7 * elements - 4 * multipliers;
     };
     const FactorPlan& plan = m.plan;
     if (plan.valid && plan.size == m.size && !m.needsOrdering) {
@@ -1137,7 +1137,7 @@ void PartitionColumns(SparseMatrix* matrix, int mode)
         const std::int32_t* colStart = plan.colStart.data();
         const std::int32_t* rowIndex = plan.rowIndex.data();
         // Every column of a plan has its pivot.
-        for (int k = 1; k <= m.size; ++k) below[k] = colStart[k + 1] - plan.diagPos[Ix(k)] - 1;
+        for (int k = 1; k <= m.size; ++k) below[k] = colStart[k + 1] - plan.diagPos[FactorIx(k)] - 1;
         for (int step = 1; step <= m.size; ++step) {
             std::int64_t multipliers = 0, operations = 0;
             for (std::int32_t q = colStart[step]; q < colStart[step + 1] && rowIndex[q] < step; ++q) {
@@ -1155,7 +1155,7 @@ void PartitionColumns(SparseMatrix* matrix, int mode)
     }
     for (int k = 1; k <= m.size; ++k) {
         std::int32_t count = 0;
-        if (const ElementNode* pivot = m.diag[Ix(k)])
+        if (const ElementNode* pivot = m.diag[FactorIx(k)])
             for (const ElementNode* e = NextInCol(m, pivot); e; e = NextInCol(m, e)) ++count;
         below[k] = count;
     }
@@ -1163,7 +1163,7 @@ void PartitionColumns(SparseMatrix* matrix, int mode)
         std::int64_t elements = 0, multipliers = 0, operations = 0;
         for (const ElementNode* e = FirstInCol(m, step); e; e = NextInCol(m, e)) {
             ++elements;
-            if (e->row >= step || !m.diag[Ix(e->row)]) continue;
+            if (e->row >= step || !m.diag[FactorIx(e->row)]) continue;
             ++multipliers;
             operations += below[e->row];
         }

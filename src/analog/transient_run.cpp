@@ -38,7 +38,7 @@ namespace kq5 {
 namespace {
 
 constexpr int kMsgReported = 15055;
-constexpr int kMsgStopped = 15056;
+constexpr int kMsgRunStopped = 15056;
 constexpr int kMsgSingular = 15051;
 constexpr int kMsgElementStepTooSmall = 13589;
 constexpr int kMsgElementStepTooSmallInBatch = 13591;
@@ -319,7 +319,7 @@ int TransientAnalysisRun(WindowRecord* window)
     const auto& showWarnings = DigitalRunServices().showWarningCount;
     if (t.digitalWarnings > 0 && showWarnings) showWarnings(t.digitalWarnings);
 
-    if (rc == 0 && RunStopRequested() && RunControl().lastKey == kEscapeKey) rc = kMsgStopped;
+    if (rc == 0 && RunStopRequested() && RunControl().lastKey == kEscapeKey) rc = kMsgRunStopped;
     if (RunControl().failureReported) rc = kMsgReported;
     return FinishAnalysisRun(nullptr, rc);
 }

@@ -29,7 +29,7 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kMsgReported = 15055;
+constexpr int kMsgLoopReported = 15055;
 constexpr int kMsgStopped = 15056;
 // Factor of a step cut after a failed Newton solve (a half with Laplace sources, whose
 // convolution needs gentler steps).
@@ -98,9 +98,9 @@ bool HasDigitalDevices() { return DigitalSimulator().deviceCount > 0; }
 // A failure of the digital side that has not been reported yet is reported with the time.
 int ReportDigitalFailure(WindowRecord* window, int rc)
 {
-    if (rc == 0 || rc == kMsgReported || rc == kMsgStopped || rc == 15002) return rc;
+    if (rc == 0 || rc == kMsgLoopReported || rc == kMsgStopped || rc == 15002) return rc;
     ReportMessage("WE", window, rc, AnalogSolver().time);
-    return kMsgReported;
+    return kMsgLoopReported;
 }
 
 // The digital events due at the point's tick, before the analog solve. 0 or a reported id.
@@ -111,7 +111,7 @@ int ProcessDigitalPoint(WindowRecord* window)
     const int rc = process ? process(AnalogSolver().time, TransientRun().digitalTime) : 0;
     if (rc == kMsgDigitalNoConvergence) {
         ReportMessage("WE", window, kMsgDigitalNoConvergence, AnalogSolver().time);
-        return kMsgReported;
+        return kMsgLoopReported;
     }
     return rc;
 }
@@ -174,7 +174,7 @@ int OperatingPointPass(WindowRecord* window)
     // The AC and DC runs report a failed operating point in their own words.
     if (rc == kMsgFailedAtTime && s.runKind == kRunKindTransient) {
         ReportMessage("WE", window, kMsgFailedAtTime, s.time);
-        return kMsgReported;
+        return kMsgLoopReported;
     }
     if (rc) return rc;
     // The events at the start of the run (stimuli at 0) take effect at the start.
@@ -208,7 +208,7 @@ int SolvePointAttempt(WindowRecord* window, bool firstPoint)
     if (o.itl5 != 0 && s.iterationTotal >= o.itl5) {
         ReportMessage("WE", window, kMsgIterationLimit, o.itl5);
         s.stopFlag = 1;
-        return kMsgReported;
+        return kMsgLoopReported;
     }
     if (int rc = ProcessDigitalPoint(window)) return rc;
     if (!s.hasAnalogNodes) return 0;
@@ -441,7 +441,7 @@ int TimeStepPass(WindowRecord* window)
                 s.lastAcceptedTime = s.time;
                 ReportMessage("WE", window, kMsgStepTooSmall);
                 s.stopFlag = 1;
-                return kMsgReported;
+                return kMsgLoopReported;
             }
         }
     }

@@ -28,7 +28,7 @@ constexpr int kUpperLabel = 100;
 constexpr int kLowerLabel = 101;
 constexpr int kOnButton = 110;
 constexpr int kOffButton = 111;
-constexpr int kHelpButton = 9;
+constexpr int kDspHelpButton = 9;
 constexpr int kMsgUpperTimeLimit = 10144;  // 10145 lower; 10146, 10147 the frequency labels
 constexpr const char* kDefaultPoints = "1024";
 
@@ -96,7 +96,7 @@ win::INT_PTR DspParametersDlgProc(win::HWND dialog, win::UINT message, win::WPAR
             win::EndDialog(dialog, 1);
             return win::TRUE;
         case win::IDCANCEL: win::EndDialog(dialog, 0); return win::TRUE;
-        case kHelpButton: ShowDialogHelp(kDspParametersTemplate); return win::TRUE;
+        case kDspHelpButton: ShowDialogHelp(kDspParametersTemplate); return win::TRUE;
         default: return win::FALSE;
         }
     default: return win::FALSE;

@@ -113,7 +113,7 @@ void RedrawLook(MonteCarloWindowRecord& record)
 }
 
 
-LinkedList* CurrentList()
+LinkedList* CurrentHistogramList()
 {
     CircuitDocument* document = MonteCarloDocument();
     const int kind = Analysis().analysisKind;
@@ -121,7 +121,7 @@ LinkedList* CurrentList()
     return &document->monteCarloWindows[static_cast<std::size_t>(kind)];
 }
 
-PlotRecord* AnalysisPlot()
+PlotRecord* HistogramAnalysisPlot()
 {
     WindowRecord* window = RunControl().analysisWindow;
     return window && window->plot ? window->plot.get() : nullptr;
@@ -185,7 +185,7 @@ bool ReadFields(win::HWND dialog, MonteCarloWindowRecord& record)
     FunctionRecord f = record.function;
     f.function = ChosenFunction(dialog);
     const int curve = static_cast<int>(win::SendDlgItemMessage(dialog, kComboCurve, win::CB_GETCURSEL, 0, 0));
-    const PlotRecord* plot = AnalysisPlot();
+    const PlotRecord* plot = HistogramAnalysisPlot();
     if (plot && curve >= 0 && curve < plot->curveCount)
         f.expression = plot->curves[static_cast<std::size_t>(curve)]->yExpressionText;
     f.boolean = win::GetDlgItemText(dialog, kEditBoolean).substr(0, 49);
@@ -217,7 +217,7 @@ void UpdateAutoTitle(win::HWND dialog, FunctionDialog& state)
     probe.function = state.record->function;
     probe.function.function = ChosenFunction(dialog);
     const int curve = static_cast<int>(win::SendDlgItemMessage(dialog, kComboCurve, win::CB_GETCURSEL, 0, 0));
-    if (const PlotRecord* plot = AnalysisPlot(); plot && curve >= 0 && curve < plot->curveCount)
+    if (const PlotRecord* plot = HistogramAnalysisPlot(); plot && curve >= 0 && curve < plot->curveCount)
         probe.function.expression = plot->curves[static_cast<std::size_t>(curve)]->yExpressionText;
     probe.function.boolean = win::GetDlgItemText(dialog, kEditBoolean);
     for (int i = 0; i < PerformanceArgumentCount(probe.function.function); ++i)
@@ -261,7 +261,7 @@ void FillDialog(win::HWND dialog, FunctionDialog& state)
                                 reinterpret_cast<win::LPARAM>(std::string(PerformanceFunctionName(i)).c_str()));
     win::SendDlgItemMessage(dialog, kComboFunction, win::CB_SETCURSEL, static_cast<win::WPARAM>(std::max(record.function.function, 0)), 0);
     int chosenCurve = 0;
-    if (const PlotRecord* plot = AnalysisPlot()) {
+    if (const PlotRecord* plot = HistogramAnalysisPlot()) {
         for (int i = 0; i < plot->curveCount; ++i) {
             const std::string& text = plot->curves[static_cast<std::size_t>(i)]->yExpressionText;
             win::SendDlgItemMessage(dialog, kComboCurve, win::CB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(text.c_str()));
@@ -433,7 +433,7 @@ int RunFunctionDialog(MonteCarloWindowRecord& record, bool add)
 
 int NewMonteCarloFunction()
 {
-    LinkedList* list = CurrentList();
+    LinkedList* list = CurrentHistogramList();
     if (!list) return 0;
     if (list->count >= kMaxHistograms) return 0;
     MonteCarloWindowRecord* record = AppendMonteCarloWindow(*MonteCarloDocument(), Analysis().analysisKind);
@@ -448,7 +448,7 @@ int NewMonteCarloFunction()
     record->function.args = {1.0, 1.0, 2.0};
     record->format = "6.3";
     TakePlotLook(*record, RunControl().analysisWindow);
-    if (const PlotRecord* plot = AnalysisPlot(); plot && plot->curveCount > 0) {
+    if (const PlotRecord* plot = HistogramAnalysisPlot(); plot && plot->curveCount > 0) {
         const int current = std::clamp(plot->currentCurve, 0, plot->curveCount - 1);
         record->function.expression = plot->curves[static_cast<std::size_t>(current)]->yExpressionText;
     }
@@ -507,7 +507,7 @@ int ChangeMonteCarloFunction(WindowRecord* window)
 
 void DeleteMonteCarloFunctions(std::vector<int> indices)
 {
-    LinkedList* list = CurrentList();
+    LinkedList* list = CurrentHistogramList();
     if (!list) return;
     std::sort(indices.begin(), indices.end(), std::greater<int>());
     for (int index : indices) {
@@ -524,7 +524,7 @@ void DeleteMonteCarloFunctions(std::vector<int> indices)
 
 int DeleteMonteCarloWindowsDialog()
 {
-    LinkedList* list = CurrentList();
+    LinkedList* list = CurrentHistogramList();
     if (!list || list->count == 0) return 0;
     ListSelectDesc desc;
     desc.caption = "Delete Monte Carlo Window";

@@ -297,7 +297,7 @@ void Recompute(MonteCarloWindowRecord& record)
 }
 
 // Whether the analysis window has curves for a histogram to measure.
-bool AnalysisHasCurves()
+bool HistogramHasCurves()
 {
     return RunControl().analysisWindow && RunControl().analysisWindow->plot &&
            RunControl().analysisWindow->plot->curveCount > 0;
@@ -305,7 +305,7 @@ bool AnalysisHasCurves()
 
 void ShowPopup(WindowRecord* window, int x, int y)
 {
-    const bool curves = AnalysisHasCurves();
+    const bool curves = HistogramHasCurves();
     const win::HMENU menu = win::CreatePopupMenu();
     win::AppendMenu(menu, win::MF_STRING | (curves ? 0 : win::MF_GRAYED), cmd::kMcChangeHistogram, "&Characteristics...");
     win::AppendMenu(menu, win::MF_STRING, kCommandHide, "&Hide Window");
@@ -406,7 +406,7 @@ win::LRESULT MonteCarloWndProc(win::HWND hwnd, win::UINT message, win::WPARAM wP
     return DefaultPlotWindowProc(hwnd, message, wParam, lParam);
 }
 
-void CloseWindowOf(MonteCarloWindowRecord& record)
+void CloseHistogramWindowOf(MonteCarloWindowRecord& record)
 {
     WindowRecord* window = record.windowRecord;
     if (!IsLive(window)) return;
@@ -490,7 +490,7 @@ void RebuildMonteCarloMenu(win::HMENU popup)
     // Statistics are those of the active histogram: without one in front there are none to write.
     const bool histogram = MonteCarloRecordOf(GetActiveChildRecord()) != nullptr;
     win::EnableMenuItem(popup, cmd::kMcStatistics,
-                        win::MF_BYCOMMAND | (histogram && AnalysisHasCurves() ? win::MF_ENABLED : win::MF_GRAYED));
+                        win::MF_BYCOMMAND | (histogram && HistogramHasCurves() ? win::MF_ENABLED : win::MF_GRAYED));
 }
 
 void RecomputeMonteCarloWindows(bool onlyVisible)
@@ -512,13 +512,13 @@ void CloseMonteCarloWindows()
         if (!IsLive(record.windowRecord)) continue;
         win::ShowWindow(record.windowRecord->window, win::SW_HIDE);
         record.closing = true;
-        CloseWindowOf(record);
+        CloseHistogramWindowOf(record);
     }
 }
 
 void FreeMonteCarloFunction(MonteCarloWindowRecord& record)
 {
-    CloseWindowOf(record);
+    CloseHistogramWindowOf(record);
     record.FreeOwnedData();
     record.values.clear();
     record.valueRuns.clear();

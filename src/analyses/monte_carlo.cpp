@@ -49,7 +49,7 @@ struct MonteCarloState {
     bool failedSetup = false;     // Report When did not compile: the runs wait for a mended text
 };
 
-MonteCarloState& State()
+MonteCarloState& MonteCarloRun()
 {
     static MonteCarloState s;
     return s;
@@ -92,7 +92,7 @@ int CurrentMonteCarloDistribution()
 
 int BuildGaussianPopulation()
 {
-    MonteCarloState& s = State();
+    MonteCarloState& s = MonteCarloRun();
     if (s.population.size() < static_cast<std::size_t>(kGaussianPopulationSize))
         s.population.assign(static_cast<std::size_t>(kGaussianPopulationSize), 0.0);
     int n = 0;
@@ -115,15 +115,15 @@ int BuildGaussianPopulation()
 
 std::span<const double> GaussianPopulation()
 {
-    const MonteCarloState& s = State();
+    const MonteCarloState& s = MonteCarloRun();
     return {s.population.data(), static_cast<std::size_t>(s.populationCount)};
 }
 
-std::span<const double> GroupRandomTable() { return State().groupRandom; }
+std::span<const double> GroupRandomTable() { return MonteCarloRun().groupRandom; }
 
 double PerturbValue(double nominal, double tolerance, int distribution, int group)
 {
-    const MonteCarloState& s = State();
+    const MonteCarloState& s = MonteCarloRun();
     const double u = group >= 0 && group < kMonteCarloGroupCount ? s.groupRandom[static_cast<std::size_t>(group)]
                                                                  : Random15Unit();
     const int method = distribution == kDistributionNormal || distribution == kDistributionLinear
@@ -150,7 +150,7 @@ double PerturbValue(double nominal, double tolerance, int distribution, int grou
 void SetMonteCarloRunCount(WindowRecord* analysisWindow)
 {
     AnalysisRunState& run = RunState();
-    MonteCarloState& s = State();
+    MonteCarloState& s = MonteCarloRun();
     s.steppingWarned = false;
     if (s.failedSetup) run.setupFailed = false;
     s.failedSetup = false;
@@ -202,7 +202,7 @@ void SetMonteCarloRunCount(WindowRecord* analysisWindow)
 int BeginMonteCarlo()
 {
     AnalysisRunState& run = RunState();
-    MonteCarloState& s = State();
+    MonteCarloState& s = MonteCarloRun();
     const bool on = StatusOn();
     run.monteCarloActive = run.runCount > 1 && !run.steppingActive && on;
     if (on && run.steppingActive && !s.steppingWarned) {
@@ -225,7 +225,7 @@ int BeginMonteCarlo()
 
 void PerturbModels()
 {
-    MonteCarloState& s = State();
+    MonteCarloState& s = MonteCarloRun();
     for (double& u : s.groupRandom) u = Random15Unit();
     const AnalysisRunState& run = RunState();
     // The case counter is raised before this call, so run 1 of each temperature stands here with
@@ -255,7 +255,7 @@ void EndMonteCarloRun()
 
 void CheckMonteCarloFailure()
 {
-    MonteCarloState& s = State();
+    MonteCarloState& s = MonteCarloRun();
     if (s.reportWhen.instructions.count == 0) return;
     // Performance functions in the condition (the Options dialog's Functions button puts them
     // there) measure the run just stored in the analysis window.
@@ -279,7 +279,7 @@ void WriteMonteCarloFailure()
             std::string text = FormatRunModelStatement(model);
             if (text.find('=') == std::string::npos) continue;
             text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-            if (first) UnitPrintf(unit, "%s occured for the following parameters:\n", State().reportWhenText.c_str());
+            if (first) UnitPrintf(unit, "%s occured for the following parameters:\n", MonteCarloRun().reportWhenText.c_str());
             first = false;
             WriteUnitText(unit, "model for:");
             for (const std::string& part : PartsUsingModel(model)) UnitPrintf(unit, "%s ", part.c_str());
@@ -292,25 +292,25 @@ void WriteMonteCarloFailure()
 
 void FreeGaussianPopulation()
 {
-    MonteCarloState& s = State();
+    MonteCarloState& s = MonteCarloRun();
     std::vector<double>().swap(s.population);
     s.populationCount = 0;
 }
 
 void FreeReportWhenExpression()
 {
-    FreeCompiledExpression(State().reportWhen);
-    State().reportWhenText.clear();
+    FreeCompiledExpression(MonteCarloRun().reportWhen);
+    MonteCarloRun().reportWhenText.clear();
 }
 
-bool HasReportWhenExpression() { return State().reportWhen.instructions.count != 0; }
+bool HasReportWhenExpression() { return MonteCarloRun().reportWhen.instructions.count != 0; }
 
 void ResetMonteCarloForTests()
 {
     FreeGaussianPopulation();
     FreeReportWhenExpression();
-    State().groupRandom.fill(0.0);
-    State().steppingWarned = false;
+    MonteCarloRun().groupRandom.fill(0.0);
+    MonteCarloRun().steppingWarned = false;
 }
 
 }  // namespace kq5

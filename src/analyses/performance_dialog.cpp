@@ -34,10 +34,10 @@ constexpr int kWhatToPlot = 224;
 constexpr int kXAxisLabel = 522;
 constexpr int kXAxisCombo = 523;
 constexpr int kFunctionCombo = 524;
-constexpr int kCurveCombo = 525;
+constexpr int kPerformanceCurveCombo = 525;
 constexpr int kBooleanEdit = 526;
-constexpr int kFirstArgEdit = 527;
-constexpr int kFirstArgLabel = 100;
+constexpr int kPerformanceFirstArgEdit = 527;
+constexpr int kPerformanceFirstArgLabel = 100;
 constexpr int kTemperatureLabel = 545;
 constexpr int kTemperatureCombo = 546;
 constexpr int kCaseLabel = 547;
@@ -117,18 +117,18 @@ const PlotRecord* AnalysisPlot()
 }
 
 // Shows the labels and edits of the function's arguments with the remembered values.
-void ShowArguments(win::HWND dialog, int function)
+void ShowPerformanceArguments(win::HWND dialog, int function)
 {
     const PerformanceFunctionRow* row = PerformanceFunctionRowOf(function);
     for (int a = 0; a < 3; ++a) {
         const char* label = row ? row->labels[U(a)] : nullptr;
-        const win::HWND text = win::GetDlgItem(dialog, kFirstArgLabel + a);
-        const win::HWND edit = win::GetDlgItem(dialog, kFirstArgEdit + a);
+        const win::HWND text = win::GetDlgItem(dialog, kPerformanceFirstArgLabel + a);
+        const win::HWND edit = win::GetDlgItem(dialog, kPerformanceFirstArgEdit + a);
         win::SetWindowText(text, label ? label : "");
         win::ShowWindow(text, label ? win::SW_SHOW : win::SW_HIDE);
         win::ShowWindow(edit, label ? win::SW_SHOW : win::SW_HIDE);
         win::EnableWindow(edit, label != nullptr);
-        if (label) win::SetDlgItemText(dialog, kFirstArgEdit + a, StrPrintf("%g", Remembered().args[U(function)][U(a)]).c_str());
+        if (label) win::SetDlgItemText(dialog, kPerformanceFirstArgEdit + a, StrPrintf("%g", Remembered().args[U(function)][U(a)]).c_str());
     }
 }
 
@@ -138,7 +138,7 @@ void StoreTypedArguments(win::HWND dialog, int function)
     if (function < 0 || function >= kPerformanceFunctionCount) return;
     for (int a = 0; a < PerformanceArgumentCount(function); ++a) {
         int error = 0;
-        const double v = EvalNumberOrExpression(win::GetDlgItemText(dialog, kFirstArgEdit + a), error);
+        const double v = EvalNumberOrExpression(win::GetDlgItemText(dialog, kPerformanceFirstArgEdit + a), error);
         if (!error) Remembered().args[U(function)][U(a)] = v;
     }
 }
@@ -173,9 +173,9 @@ void ShowRecord(win::HWND dialog, PanelState& s)
             if (EqualsNoCase(plot->curves[U(i)]->yExpressionText, f->expression)) curve = i;
         if (curve < 0 && f->curveIndex < plot->curveCount) curve = f->curveIndex;
     }
-    SelectCombo(dialog, kCurveCombo, std::max(curve, 0));
+    SelectCombo(dialog, kPerformanceCurveCombo, std::max(curve, 0));
     win::SetDlgItemText(dialog, kBooleanEdit, f->boolean.c_str());
-    ShowArguments(dialog, s.shownFunctionIndex);
+    ShowPerformanceArguments(dialog, s.shownFunctionIndex);
     const auto source = std::find(s.sources.begin(), s.sources.end(), f->xData);
     SelectCombo(dialog, kXAxisCombo, source == s.sources.end() ? 0 : static_cast<int>(source - s.sources.begin()));
     SelectCombo(dialog, kTemperatureCombo, f->temperatureCase);
@@ -192,7 +192,7 @@ void ReadRecord(win::HWND dialog, PanelState& s)
     const int function = ComboSelection(dialog, kFunctionCombo);
     if (function >= 0) f->function = function;
     StoreTypedArguments(dialog, f->function);
-    const int curve = ComboSelection(dialog, kCurveCombo);
+    const int curve = ComboSelection(dialog, kPerformanceCurveCombo);
     if (const PlotRecord* plot = AnalysisPlot(); plot && curve >= 0 && curve < plot->curveCount) {
         f->curveIndex = curve;
         f->expression = plot->curves[U(curve)]->yExpressionText;
@@ -250,7 +250,7 @@ void Init(win::HWND dialog, PanelState& s)
     if (!node) return;
     for (int f = 0; f < kPerformanceFunctionCount; ++f) AddComboText(dialog, kFunctionCombo, std::string(PerformanceFunctionName(f)));
     if (const PlotRecord* plot = AnalysisPlot())
-        for (int i = 0; i < plot->curveCount; ++i) AddComboText(dialog, kCurveCombo, plot->curves[U(i)]->yExpressionText);
+        for (int i = 0; i < plot->curveCount; ++i) AddComboText(dialog, kPerformanceCurveCombo, plot->curves[U(i)]->yExpressionText);
     win::SendDlgItemMessage(dialog, kBooleanEdit, win::EM_LIMITTEXT, 50, 0);
     win::SetDlgItemText(dialog, kTitleEdit, node->view.title.c_str());
     win::CheckDlgButton(dialog, kAutoTitle, node->view.autoTitle ? win::BST_CHECKED : win::BST_UNCHECKED);
@@ -286,7 +286,7 @@ void ShowPanel(win::HWND dialog, const PanelState& s, bool plotPage)
     auto show = [&](int id, bool on) {
         if (win::HWND item = win::GetDlgItem(dialog, id)) win::ShowWindow(item, on ? win::SW_SHOW : win::SW_HIDE);
     };
-    for (int id : {kTitleLabel, kTitleEdit, kAutoTitle, kWhatToPlot, kXAxisLabel, kXAxisCombo, kFunctionCombo, kCurveCombo,
+    for (int id : {kTitleLabel, kTitleEdit, kAutoTitle, kWhatToPlot, kXAxisLabel, kXAxisCombo, kFunctionCombo, kPerformanceCurveCombo,
                    kBooleanEdit, 531, 532, 533})
         show(id, plotPage);
     show(kTemperatureLabel, plotPage && s.plan.temperatureCount > 1);
@@ -299,8 +299,8 @@ void ShowPanel(win::HWND dialog, const PanelState& s, bool plotPage)
     const PerformanceFunctionRow* row = PerformanceFunctionRowOf(s.shownFunctionIndex);
     for (int a = 0; a < 3; ++a) {
         const bool on = plotPage && row && row->labels[U(a)];
-        show(kFirstArgLabel + a, on);
-        show(kFirstArgEdit + a, on);
+        show(kPerformanceFirstArgLabel + a, on);
+        show(kPerformanceFirstArgEdit + a, on);
     }
 }
 
@@ -318,7 +318,7 @@ bool OnCommand(win::HWND dialog, PanelState& s, int id, int code)
         if (code == win::CBN_SELCHANGE) {
             StoreTypedArguments(dialog, s.shownFunctionIndex);
             s.shownFunctionIndex = std::max(ComboSelection(dialog, kFunctionCombo), 0);
-            ShowArguments(dialog, s.shownFunctionIndex);
+            ShowPerformanceArguments(dialog, s.shownFunctionIndex);
         }
         return true;
     case kSlotCombo:

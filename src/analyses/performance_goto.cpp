@@ -33,9 +33,9 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kFunctionCombo = 524;
+constexpr int kGotoFunctionCombo = 524;
 constexpr int kCurveCombo = 525;
-constexpr int kBooleanEdit = 526;
+constexpr int kGotoBooleanEdit = 526;
 constexpr int kFirstArgEdit = 527;
 constexpr int kFirstArgLabel = 100;
 constexpr int kResultText = 534;
@@ -44,7 +44,7 @@ constexpr int kRightButton = 106;
 constexpr int kCloseButton = 23;
 constexpr int kMsgIllegalState = 13616;
 
-std::size_t U(int i) { return static_cast<std::size_t>(i); }
+std::size_t GotoIndex(int i) { return static_cast<std::size_t>(i); }
 
 struct GoToPerformanceState {
     win::HWND dialog = nullptr;
@@ -66,7 +66,7 @@ void ShowArguments(win::HWND dialog, int function)
 {
     const PerformanceFunctionRow* row = PerformanceFunctionRowOf(function);
     for (int a = 0; a < 3; ++a) {
-        const char* label = row ? row->labels[U(a)] : nullptr;
+        const char* label = row ? row->labels[GotoIndex(a)] : nullptr;
         win::SetDlgItemText(dialog, kFirstArgLabel + a, label ? label : "");
         win::ShowWindow(win::GetDlgItem(dialog, kFirstArgLabel + a), label ? win::SW_SHOW : win::SW_HIDE);
         win::ShowWindow(win::GetDlgItem(dialog, kFirstArgEdit + a), label ? win::SW_SHOW : win::SW_HIDE);
@@ -76,9 +76,9 @@ void ShowArguments(win::HWND dialog, int function)
 void Remember(win::HWND dialog)
 {
     GoToPerformanceState& s = State();
-    s.function = std::max(static_cast<int>(win::SendDlgItemMessage(dialog, kFunctionCombo, win::CB_GETCURSEL, 0, 0)), 0);
-    s.condition = win::GetDlgItemText(dialog, kBooleanEdit);
-    for (int a = 0; a < 3; ++a) s.args[U(a)] = win::GetDlgItemText(dialog, kFirstArgEdit + a);
+    s.function = std::max(static_cast<int>(win::SendDlgItemMessage(dialog, kGotoFunctionCombo, win::CB_GETCURSEL, 0, 0)), 0);
+    s.condition = win::GetDlgItemText(dialog, kGotoBooleanEdit);
+    for (int a = 0; a < 3; ++a) s.args[GotoIndex(a)] = win::GetDlgItemText(dialog, kFirstArgEdit + a);
 }
 
 void Close(win::HWND dialog)
@@ -93,7 +93,7 @@ void Close(win::HWND dialog)
 int Measure(win::HWND dialog, WindowRecord* window, int curveIndex, int run, double n, Measurement& m)
 {
     PlotRecord& plot = *window->plot;
-    const CurveRecord& curve = *plot.curves[U(curveIndex)];
+    const CurveRecord& curve = *plot.curves[GotoIndex(curveIndex)];
     const int function = State().function;
     std::array<double, 3> args{n, 1.0, 1.0};
     for (int a = 1; a < PerformanceArgumentCount(function); ++a) {
@@ -105,15 +105,15 @@ int Measure(win::HWND dialog, WindowRecord* window, int curveIndex, int run, dou
                 ReportMessage("E", kMsgIllegalState);
                 return kMsgAlreadyReported;
             }
-            args[U(a)] = index;
+            args[GotoIndex(a)] = index;
             continue;
         }
         int error = 0;
-        args[U(a)] = EvalNumberOrExpression(text, error);
+        args[GotoIndex(a)] = EvalNumberOrExpression(text, error);
         if (error) return kMsgAlreadyReported;
     }
     PerformanceCondition condition;
-    const std::string text = win::GetDlgItemText(dialog, kBooleanEdit);
+    const std::string text = win::GetDlgItemText(dialog, kGotoBooleanEdit);
     if (int rc = condition.Compile(text.empty() ? "1" : text, plot, std::clamp(plot.analysisKind, 0, 2), window)) return rc;
     PerformanceContext context;
     context.store = &plot.store;
@@ -139,7 +139,7 @@ void Press(win::HWND dialog, int k)
     Remember(dialog);
     PlotRecord& plot = *window->plot;
     const int curveIndex = std::clamp(plot.currentCurve, 0, plot.curveCount - 1);
-    const int run = std::max(plot.curves[U(curveIndex)]->cursorRun[U(k)], 0);
+    const int run = std::max(plot.curves[GotoIndex(curveIndex)]->cursorRun[GotoIndex(k)], 0);
     int error = 0;
     double n = std::max(1.0, std::trunc(EvalNumberOrExpression(win::GetDlgItemText(dialog, kFirstArgEdit), error)));
     if (error) n = 1.0;
@@ -158,7 +158,7 @@ void Press(win::HWND dialog, int k)
     }
     const int function = s.function;
     bool placed = LocateCursorPointAtPosition(window, curveIndex, MarkedX(function, m.ax, m.ay), k, false, 0, run) != 0;
-    if (kPerformanceFunctionRows[U(function)].markedPoints == 2)
+    if (kPerformanceFunctionRows[GotoIndex(function)].markedPoints == 2)
         placed = LocateCursorPointAtPosition(window, curveIndex, MarkedX(function, m.bx, m.by), 1 - k, false, 0, run) != 0 &&
                  placed;
     if (!placed) win::MessageBeep(0);
@@ -174,27 +174,27 @@ win::INT_PTR GoToPerformanceDlgProc(win::HWND dialog, win::UINT message, win::WP
     case win::WM_INITDIALOG: {
         for (int f = 0; f < kPerformanceFunctionCount; ++f) {
             const std::string name(PerformanceFunctionName(f));
-            win::SendDlgItemMessage(dialog, kFunctionCombo, win::CB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(name.c_str()));
+            win::SendDlgItemMessage(dialog, kGotoFunctionCombo, win::CB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(name.c_str()));
         }
-        win::SendDlgItemMessage(dialog, kFunctionCombo, win::CB_SETCURSEL, static_cast<win::WPARAM>(s.function), 0);
+        win::SendDlgItemMessage(dialog, kGotoFunctionCombo, win::CB_SETCURSEL, static_cast<win::WPARAM>(s.function), 0);
         if (s.window && s.window->plot) {
             const PlotRecord& plot = *s.window->plot;
             for (int i = 0; i < plot.curveCount; ++i) {
-                const CurveRecord& c = *plot.curves[U(i)];
+                const CurveRecord& c = *plot.curves[GotoIndex(i)];
                 const std::string& name = c.name.empty() ? c.yExpressionText : c.name;
                 win::SendDlgItemMessage(dialog, kCurveCombo, win::CB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(name.c_str()));
             }
             win::SendDlgItemMessage(dialog, kCurveCombo, win::CB_SETCURSEL, static_cast<win::WPARAM>(std::max(plot.currentCurve, 0)), 0);
         }
-        win::SetDlgItemText(dialog, kBooleanEdit, s.condition.c_str());
-        for (int a = 0; a < 3; ++a) win::SetDlgItemText(dialog, kFirstArgEdit + a, s.args[U(a)].empty() ? "1" : s.args[U(a)].c_str());
+        win::SetDlgItemText(dialog, kGotoBooleanEdit, s.condition.c_str());
+        for (int a = 0; a < 3; ++a) win::SetDlgItemText(dialog, kFirstArgEdit + a, s.args[GotoIndex(a)].empty() ? "1" : s.args[GotoIndex(a)].c_str());
         ShowArguments(dialog, s.function);
         if (s.placed) win::SetWindowPos(dialog, nullptr, s.place.x, s.place.y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
         return win::TRUE;
     }
     case win::WM_COMMAND:
         switch (win::LOWORD(wParam)) {
-        case kFunctionCombo:
+        case kGotoFunctionCombo:
             if (win::HIWORD(wParam) == win::CBN_SELCHANGE) {
                 Remember(dialog);
                 ShowArguments(dialog, s.function);

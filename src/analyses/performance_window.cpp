@@ -50,7 +50,7 @@ constexpr int kMaxPerformanceWindows = 10;
 // Measured curves with more points than this show the progress of a recompute.
 constexpr std::int32_t kProgressPoints = 100000;
 
-std::size_t U(int i) { return static_cast<std::size_t>(i); }
+std::size_t WindowIndex(int i) { return static_cast<std::size_t>(i); }
 
 // The node a window is being made for (WM_CREATE takes it).
 PerformanceWindowRecord*& PendingNode()
@@ -132,10 +132,10 @@ void CloseWindowOf(PerformanceWindowRecord& node)
 double RunAxisValue(const RunPlan& plan, const WaveformStore& store, std::int32_t run, int source)
 {
     if (source == kAxisSourceCase) return RunCaseNumber(plan, run);
-    if (run < 0 || U(run) >= store.runs.size()) return 0.0;
-    const RunRecord& record = store.runs[U(run)];
+    if (run < 0 || WindowIndex(run) >= store.runs.size()) return 0.0;
+    const RunRecord& record = store.runs[WindowIndex(run)];
     if (source >= kAxisSourceStepSlot && source < kAxisSourceStepSlot + kRunSteppedValues)
-        return record.steppedValues[U(source - kAxisSourceStepSlot)];
+        return record.steppedValues[WindowIndex(source - kAxisSourceStepSlot)];
     return record.temperature;
 }
 
@@ -143,14 +143,14 @@ double RunAxisValue(const RunPlan& plan, const WaveformStore& store, std::int32_
 int FindMeasuredCurve(const PlotRecord& analysis, const FunctionRecord& record)
 {
     for (int i = 0; i < analysis.curveCount && i < static_cast<int>(analysis.curves.size()); ++i)
-        if (EqualsNoCase(analysis.curves[U(i)]->yExpressionText, record.expression)) return i;
+        if (EqualsNoCase(analysis.curves[WindowIndex(i)]->yExpressionText, record.expression)) return i;
     return -1;
 }
 
 bool SlotSteppedLinearly(int slot)
 {
     if (slot < 0 || slot >= kSteppingRowCount) return true;
-    return (SteppingRows().rows[U(slot)].method & (kStepMethodLinear | kStepMethodList)) != 0;
+    return (SteppingRows().rows[WindowIndex(slot)].method & (kStepMethodLinear | kStepMethodList)) != 0;
 }
 
 // The curve of one function record, as the plot draws it.
@@ -170,13 +170,13 @@ void SetUpCurve(CurveRecord& curve, const FunctionRecord& record, const CurveRec
                                                                                  : 1;
     curve.linear[kWaveformY] = measured ? measured->linear[kWaveformY] : 1;
     for (int a = 0; a < 2; ++a) {
-        if (record.autoScale[U(a)]) {
+        if (record.autoScale[WindowIndex(a)]) {
             SetDefaultAxisRange(curve, a);
         } else {
-            curve.rangeMode[U(a)] = kRangeFromSetup;
-            curve.axisLow[U(a)] = record.rangeMin[U(a)];
-            curve.axisHigh[U(a)] = record.rangeMax[U(a)];
-            curve.axisSpan[U(a)] = curve.axisHigh[U(a)] - curve.axisLow[U(a)];
+            curve.rangeMode[WindowIndex(a)] = kRangeFromSetup;
+            curve.axisLow[WindowIndex(a)] = record.rangeMin[WindowIndex(a)];
+            curve.axisHigh[WindowIndex(a)] = record.rangeMax[WindowIndex(a)];
+            curve.axisSpan[WindowIndex(a)] = curve.axisHigh[WindowIndex(a)] - curve.axisLow[WindowIndex(a)];
         }
     }
     // The scales a restore goes back to: these, until a rescale to the data takes its own.
@@ -206,7 +206,7 @@ void StorePoint(PlotRecord& plot, CurveRecord& curve, double x, double y, const 
     if (!AdvanceCurvePoint(plot.store, curve)) return;
     const std::int32_t p = curve.lastPointIndex;
     const double slots[kCurveStoreSlots] = {x, y, m ? m->ax : 0.0, m ? m->ay : 0.0, m ? m->bx : 0.0, m ? m->by : 0.0};
-    for (int s = 0; s < kCurveStoreSlots; ++s) SetWaveformValue(plot.store, curve.storeSlots[U(s)], p, slots[s]);
+    for (int s = 0; s < kCurveStoreSlots; ++s) SetWaveformValue(plot.store, curve.storeSlots[WindowIndex(s)], p, slots[s]);
     // The X axis spans the gaps too, so that they show.
     curve.dataMin[0] = std::min(curve.dataMin[0], x);
     curve.dataMax[0] = std::max(curve.dataMax[0], x);
@@ -242,19 +242,19 @@ std::string FormatPerformancePlotTitle(const PerformanceWindowRecord& record, co
     const FunctionRecord& f = record.functions.front();
     std::string title = StrPrintf("%s vs %s", PerformanceFullText(f).c_str(), AxisSourceName(f.xData).c_str());
     const RunSubset subset = ChooseRunSubset(plan, f, f.xData);
-    const RunRecord* run = store && !subset.Empty() && U(subset.first) < store->runs.size() ? &store->runs[U(subset.first)]
+    const RunRecord* run = store && !subset.Empty() && WindowIndex(subset.first) < store->runs.size() ? &store->runs[WindowIndex(subset.first)]
                                                                                             : nullptr;
     std::string caption;
     if (plan.temperatureCount > 1 && f.xData != kAxisSourceTemperature && run)
         caption += StrPrintf(" Temperature = %g", run->temperature);
     if (plan.steppingActive && !plan.simultaneous) {
         for (int k = 0; k < kSteppingCases; ++k)
-            if (plan.slotCounts[U(k)] > 0 && f.xData != kAxisSourceStepSlot + k && run)
-                caption += StrPrintf(" %s = %g", FormatSteppedParamName(k).c_str(), run->steppedValues[U(k)]);
+            if (plan.slotCounts[WindowIndex(k)] > 0 && f.xData != kAxisSourceStepSlot + k && run)
+                caption += StrPrintf(" %s = %g", FormatSteppedParamName(k).c_str(), run->steppedValues[WindowIndex(k)]);
     } else if (plan.steppingActive) {
         const int first = FirstSteppedSource(plan);
         if (f.xData < kAxisSourceStepSlot && first >= kAxisSourceStepSlot)
-            caption += StrPrintf(" Stepping = %d", f.steppingCases[U(first - kAxisSourceStepSlot)] + 1);
+            caption += StrPrintf(" Stepping = %d", f.steppingCases[WindowIndex(first - kAxisSourceStepSlot)] + 1);
     } else if (plan.monteCarloActive && f.xData != kAxisSourceCase) {
         caption += StrPrintf(" Case= %d", f.monteCarloCase + 1);
     }
@@ -265,7 +265,7 @@ std::string FormatPerformancePlotTitle(const PerformanceWindowRecord& record, co
 LinkedList* PerformanceWindowList()
 {
     CircuitDocument* document = Document();
-    return document ? &document->performanceWindows[U(CurrentKind())] : nullptr;
+    return document ? &document->performanceWindows[WindowIndex(CurrentKind())] : nullptr;
 }
 
 PerformanceWindowRecord* PerformanceRecordOf(WindowRecord* window)
@@ -301,11 +301,11 @@ void PreparePlotPoints(WindowRecord* window, win::HDC dc)
     // One curve per function record; a record whose measured curve or condition cannot be used
     // plots nothing.
     const int count = static_cast<int>(node->functions.size());
-    std::vector<std::unique_ptr<PerformanceCondition>> conditions(U(count));
-    std::vector<bool> disabled(U(count), false);
+    std::vector<std::unique_ptr<PerformanceCondition>> conditions(WindowIndex(count));
+    std::vector<bool> disabled(WindowIndex(count), false);
     plot.analysisKind = kind;
     for (int i = 0; i < count; ++i) {
-        FunctionRecord& f = node->functions[U(i)];
+        FunctionRecord& f = node->functions[WindowIndex(i)];
         plot.curves.push_back(std::make_unique<CurveRecord>());
         CurveRecord& curve = *plot.curves.back();
         const int index = FindMeasuredCurve(*measured, f);
@@ -316,13 +316,13 @@ void PreparePlotPoints(WindowRecord* window, win::HDC dc)
             f.failed = 1;
         }
         if (f.xData >= kAxisSourceStepSlot && !AxisSourceInForce(plan, f.xData)) f.xData = FirstSteppedSource(plan);
-        const CurveRecord* m = index >= 0 ? measured->curves[U(index)].get() : nullptr;
+        const CurveRecord* m = index >= 0 ? measured->curves[WindowIndex(index)].get() : nullptr;
         SetUpCurve(curve, f, m);
-        disabled[U(i)] = !f.enable || index < 0;
-        if (!disabled[U(i)]) {
-            conditions[U(i)] = std::make_unique<PerformanceCondition>();
-            if (conditions[U(i)]->Compile(f.boolean.empty() ? "1" : f.boolean, *measured, kind, window) != 0) {
-                disabled[U(i)] = true;
+        disabled[WindowIndex(i)] = !f.enable || index < 0;
+        if (!disabled[WindowIndex(i)]) {
+            conditions[WindowIndex(i)] = std::make_unique<PerformanceCondition>();
+            if (conditions[WindowIndex(i)]->Compile(f.boolean.empty() ? "1" : f.boolean, *measured, kind, window) != 0) {
+                disabled[WindowIndex(i)] = true;
                 f.failed = 1;
             }
         }
@@ -338,10 +338,10 @@ void PreparePlotPoints(WindowRecord* window, win::HDC dc)
 
     const std::string savedStatus = StatusBarShown() ? GetStatusText() : std::string();
     for (int i = 0; i < count; ++i) {
-        if (disabled[U(i)]) continue;
-        const FunctionRecord& f = node->functions[U(i)];
-        CurveRecord& curve = *plot.curves[U(i)];
-        const CurveRecord& source = *measured->curves[U(f.curveIndex)];
+        if (disabled[WindowIndex(i)]) continue;
+        const FunctionRecord& f = node->functions[WindowIndex(i)];
+        CurveRecord& curve = *plot.curves[WindowIndex(i)];
+        const CurveRecord& source = *measured->curves[WindowIndex(f.curveIndex)];
         const RunSubset subset = ChooseRunSubset(plan, f, f.xData);
         if (subset.Empty()) continue;
         for (std::int64_t run = subset.first; run <= subset.last && run < measured->store.runCount; run += subset.stride) {
@@ -351,7 +351,7 @@ void PreparePlotPoints(WindowRecord* window, win::HDC dc)
             PerformanceContext context;
             context.store = &measured->store;
             context.curve = &source;
-            context.condition = &conditions[U(i)]->Condition();
+            context.condition = &conditions[WindowIndex(i)]->Condition();
             context.run = static_cast<int>(run);
             const int status = EvaluatePerformanceFunction(context, f.function, f.args[0], f.args[1], f.args[2]);
             const double x = RunAxisValue(plan, measured->store, static_cast<std::int32_t>(run), f.xData);
@@ -362,7 +362,7 @@ void PreparePlotPoints(WindowRecord* window, win::HDC dc)
     if (StatusBarShown()) SetStatusText(savedStatus);
     // A curve of gaps only has no Y extent of its own: it scales as an empty plot would.
     for (int i = 0; i < count; ++i) {
-        CurveRecord& curve = *plot.curves[U(i)];
+        CurveRecord& curve = *plot.curves[WindowIndex(i)];
         if (curve.dataMin[1] > curve.dataMax[1]) {
             curve.dataMin[1] = 0.0;
             curve.dataMax[1] = 1.0;
@@ -433,7 +433,7 @@ int AppendDefaultFunction(PerformanceWindowRecord& node)
     if (analysis && plan.steppingActive) {
         int chosen = -1;
         for (int k = 0; k < kSteppingCases; ++k)
-            if (plan.slotCounts[U(k)] > 0 && (chosen < 0 || !plan.simultaneous)) chosen = k;
+            if (plan.slotCounts[WindowIndex(k)] > 0 && (chosen < 0 || !plan.simultaneous)) chosen = k;
         if (chosen >= 0) f.zData = kAxisSourceStepSlot + chosen;
     }
     f.function = 0;
@@ -456,20 +456,20 @@ int AddPerformanceWindow()
     CircuitDocument* document = Document();
     if (!document) return 0;
     const int kind = CurrentKind();
-    if (document->performanceWindows[U(kind)].count >= kMaxPerformanceWindows) return 0;
+    if (document->performanceWindows[WindowIndex(kind)].count >= kMaxPerformanceWindows) return 0;
     PerformanceWindowRecord* node = AppendPerformanceWindow(*document, kind);
     if (!node) {
         ReportMessage("E", kMsgInsufficientMemory);
         return kMsgAlreadyReported;
     }
     if (int rc = AppendDefaultFunction(*node)) {
-        ListRemove(document->performanceWindows[U(kind)], node);
+        ListRemove(document->performanceWindows[WindowIndex(kind)], node);
         return rc;
     }
     node->hidden = 0;
     WindowRecord* window = CreateWindowFor(*node);
     if (!window) {
-        ListRemove(document->performanceWindows[U(kind)], node);
+        ListRemove(document->performanceWindows[WindowIndex(kind)], node);
         ReportMessage("E", kMsgInsufficientMemory);
         return kMsgAlreadyReported;
     }
@@ -503,8 +503,8 @@ int DeletePerformanceWindows()
     std::vector<int> chosen = desc.selection;
     std::sort(chosen.rbegin(), chosen.rend());
     for (int i : chosen) {
-        if (i < 0 || U(i) >= nodes.size()) continue;
-        PerformanceWindowRecord* node = nodes[U(i)];
+        if (i < 0 || WindowIndex(i) >= nodes.size()) continue;
+        PerformanceWindowRecord* node = nodes[WindowIndex(i)];
         // An open window takes its record with it as it closes.
         node->hidden = 0;
         if (node->window) CloseWindowOf(*node);

@@ -44,7 +44,7 @@ struct DialogState {
     HelpBar bar;
 };
 
-DialogState& State()
+DialogState& ToolBarDialogState()
 {
     static DialogState state;
     return state;
@@ -104,7 +104,7 @@ void FillButtonList(win::HWND dialog, int group)
 void SelectGroupAndRow(win::HWND dialog, int group, int row)
 {
     win::SendDlgItemMessage(dialog, kGroupList, win::LB_SETCURSEL, static_cast<win::WPARAM>(group), 0);
-    State().lastGroup = group;
+    ToolBarDialogState().lastGroup = group;
     FillButtonList(dialog, group);
     const int count = static_cast<int>(win::SendDlgItemMessage(dialog, kButtonList, win::LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
@@ -239,22 +239,22 @@ void InitDialog(win::HWND dialog)
         const win::LRESULT at = win::SendDlgItemMessage(dialog, kGroupList, win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(name.c_str()));
         win::SendDlgItemMessage(dialog, kGroupList, win::LB_SETITEMDATA, static_cast<win::WPARAM>(at), group);
     }
-    win::SendDlgItemMessage(dialog, kGroupList, win::LB_SETCURSEL, static_cast<win::WPARAM>(State().lastGroup), 0);
-    FillButtonList(dialog, State().lastGroup);
+    win::SendDlgItemMessage(dialog, kGroupList, win::LB_SETCURSEL, static_cast<win::WPARAM>(ToolBarDialogState().lastGroup), 0);
+    FillButtonList(dialog, ToolBarDialogState().lastGroup);
     if (HelpBarOption()) {
-        State().bar = HelpBar{};
-        if (CreateStatusBar(dialog, State().bar)) {
-            ExtendDialogForHelpBar(State().bar);
+        ToolBarDialogState().bar = HelpBar{};
+        if (CreateStatusBar(dialog, ToolBarDialogState().bar)) {
+            ExtendDialogForHelpBar(ToolBarDialogState().bar);
             win::RECT client;
             win::GetClientRect(dialog, &client);
-            PositionStatusBar(State().bar, client.right, client.bottom);
+            PositionStatusBar(ToolBarDialogState().bar, client.right, client.bottom);
         }
     }
 }
 
 void EndToolBarDialog(win::HWND dialog, int result)
 {
-    DetachHelpBar(State().bar);
+    DetachHelpBar(ToolBarDialogState().bar);
     win::EndDialog(dialog, result);
 }
 
@@ -266,7 +266,7 @@ win::INT_PTR ToolBarDialogProc(win::HWND dialog, win::UINT msg, win::WPARAM wPar
         return win::TRUE;
     case win::WM_SETCURSOR:
         // The help bar under the dialog names the control under the pointer.
-        if (State().bar.window) ShowDlgControlHelp(&State().bar, win::GetDlgCtrlID(reinterpret_cast<win::HWND>(wParam)));
+        if (ToolBarDialogState().bar.window) ShowDlgControlHelp(&ToolBarDialogState().bar, win::GetDlgCtrlID(reinterpret_cast<win::HWND>(wParam)));
         return win::FALSE;
     case win::WM_MEASUREITEM: {
         auto* measure = reinterpret_cast<win::MEASUREITEMSTRUCT*>(lParam);
@@ -286,8 +286,8 @@ win::INT_PTR ToolBarDialogProc(win::HWND dialog, win::UINT msg, win::WPARAM wPar
         case kGroupList:
             if (code == win::LBN_SELCHANGE) {
                 StoreName(dialog);
-                State().lastGroup = std::max(0, SelectedData(dialog, kGroupList));
-                FillButtonList(dialog, State().lastGroup);
+                ToolBarDialogState().lastGroup = std::max(0, SelectedData(dialog, kGroupList));
+                FillButtonList(dialog, ToolBarDialogState().lastGroup);
             }
             return win::TRUE;
         case kButtonList:

@@ -35,7 +35,7 @@ using namespace node_event_queue;
 
 namespace {
 
-AnalysisState& State()
+AnalysisState& AnalysisStateNow()
 {
     return analysisState;
 }
@@ -380,7 +380,7 @@ void TimeBreakpointRecord::operator delete(void* p, const std::nothrow_t&) noexc
 void ResetAnalysisStateForTests()
 {
     // Compiled expressions keep addresses into the state, so it is reset in place.
-    State() = AnalysisState();
+    AnalysisStateNow() = AnalysisState();
     ClearNodeEventIndex();
 }
 

@@ -7,7 +7,7 @@ namespace kq5 {
 
 namespace {
 
-DevicesState& State()
+DevicesState& DeviceFieldsState()
 {
     static DevicesState state;
     return state;
@@ -26,12 +26,12 @@ bool SameNameNoCase(std::string_view a, std::string_view b)
 
 DevicesState& Devices()
 {
-    return State();
+    return DeviceFieldsState();
 }
 
 void ResetDevicesStateForTests()
 {
-    State() = DevicesState();
+    DeviceFieldsState() = DevicesState();
 }
 
 const std::vector<DeviceRecordFields>& DeviceRecordTable()

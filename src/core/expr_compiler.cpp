@@ -34,7 +34,7 @@ CompilerState& State()
 const std::complex<double> kGroundPhasor{0.0, 0.0};
 
 constexpr int kMaxFrames = 20;
-constexpr int kMaxExponent = 300;
+constexpr int kMaxCompiledExponent = 300;
 // Kind bits of frames whose arguments are node or device names.
 constexpr std::uint32_t kNameArgumentKinds = kItemNodeName | kItemDeviceName | kItemPinPairDevice;
 constexpr std::uint32_t kNumberKinds = kItemNumber | kItemPlainNumber;
@@ -108,7 +108,7 @@ bool ReadNumeral(std::string_view src, std::size_t& pos, std::string& token, dou
             if (exponent < 100000) exponent = exponent * 10 + (at(pos) - '0');
             ++pos;
         }
-        if (pos == digits || exponent >= kMaxExponent) {
+        if (pos == digits || exponent >= kMaxCompiledExponent) {
             token = src.substr(start, pos - start);
             return false;
         }

@@ -36,7 +36,7 @@ struct EvaluatorState {
     int randomValue = 0;
 };
 
-EvaluatorState& State()
+EvaluatorState& EvaluatorStateNow()
 {
     static EvaluatorState state;
     return state;
@@ -48,7 +48,7 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPhaseTurnLimit = 57600.0;
 constexpr double kMaxRandom = 32767.0;
 
-bool IsSpectralOpcode(int op)
+bool IsEvaluatorSpectralOpcode(int op)
 {
     return op >= kOpHarm && op <= kOpThd;
 }
@@ -194,7 +194,7 @@ private:
         case kOpOnoise: PushValue(Real(OutputNoise())); break;
         case kOpInoise: PushValue(Real(InputNoise())); break;
         case kOpRnd: {
-            EvaluatorState& s = State();
+            EvaluatorState& s = EvaluatorStateNow();
             int r = s.randomFixed ? s.randomValue : (std::rand() & 0x7FFF);
             PushValue(Real(r / kMaxRandom));
             break;
@@ -253,7 +253,7 @@ private:
             return;
         }
         const int base = sp_ - n;
-        if (IsSpectralOpcode(op)) StoreSpectral(base, n);
+        if (IsEvaluatorSpectralOpcode(op)) StoreSpectral(base, n);
         Complex result;
         bool digital = false;
         if (!Compute(op, base, n, result, digital)) return;
@@ -425,7 +425,7 @@ private:
         case kOpSpectralRms: return Mean(op == kOpRms || op == kOpSpectralRms, base, n, r);
         default: break;
         }
-        if (IsSpectralOpcode(op)) {
+        if (IsEvaluatorSpectralOpcode(op)) {
             // The whole-curve work happens in the pass after the run; per point the operand
             // passes through.
             r = a;
@@ -637,7 +637,7 @@ int Evaluate(CompiledExpression& expression, Complex& result, const EvaluationIn
     // The evaluation answers for the faults of its own arithmetic only: what the solver or a
     // device raised before it is put aside and given back afterwards, untouched.
     FloatingPointStatusScope ownFaults;
-    EvaluatorState& shared = State();
+    EvaluatorState& shared = EvaluatorStateNow();
     // An evaluation started from inside another (a performance measurement that evaluates
     // its curve) gets a stack of its own, so the outer one's values stay intact.
     std::unique_ptr<EvaluatorState> nested;
@@ -769,18 +769,18 @@ void ResetDeviceHistory()
 
 void FixRandomValue(int value)
 {
-    State().randomFixed = true;
-    State().randomValue = value;
+    EvaluatorStateNow().randomFixed = true;
+    EvaluatorStateNow().randomValue = value;
 }
 
 void ReleaseRandomValue()
 {
-    State().randomFixed = false;
+    EvaluatorStateNow().randomFixed = false;
 }
 
 void FreeEvaluationStack()
 {
-    std::vector<Cell>().swap(State().stack);
+    std::vector<Cell>().swap(EvaluatorStateNow().stack);
 }
 
 }  // namespace kq5

@@ -33,7 +33,7 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kMsgInsufficientMemory = 15002;
+constexpr int kMsgFftOutOfMemory = 15002;
 
 struct PlanDeleter {
     void operator()(fftw_plan_s* plan) const { fftw_destroy_plan(plan); }
@@ -237,9 +237,9 @@ int Forward(std::size_t n, double* re, double* im, double scale)
         twiddles = &TwiddlesOf(static_cast<int>(n));
         if (savedPart.size() < 2 * saved) savedPart.resize(2 * saved);
     } catch (const std::bad_alloc&) {
-        return kMsgInsufficientMemory;
+        return kMsgFftOutOfMemory;
     }
-    if (!planRe || !planIm) return kMsgInsufficientMemory;
+    if (!planRe || !planIm) return kMsgFftOutOfMemory;
     const Twiddles& tw = *twiddles;
 
     fftw_execute_dft(planRe, reinterpret_cast<fftw_complex*>(re), reinterpret_cast<fftw_complex*>(re));

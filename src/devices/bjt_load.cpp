@@ -26,14 +26,14 @@ using namespace bjt_param;
 
 double Param(const BjtDevice& q, int index) { return q.model->params[static_cast<std::size_t>(index)]; }
 
-bool Usable(const BjtDevice& q) { return q.model && q.model->params.size() >= static_cast<std::size_t>(kModelSlotCount); }
+bool BjtUsable(const BjtDevice& q) { return q.model && q.model->params.size() >= static_cast<std::size_t>(kModelSlotCount); }
 
 bool IsLateral(const BjtDevice& q) { return q.modelType == kModelLpnp; }
 
 // The node the substrate junction shares with the transistor.
 int SubstratePartner(const BjtDevice& q) { return IsLateral(q) ? q.internalBase : q.internalCollector; }
 
-double ClampedExp(double x) { return std::exp(std::clamp(x, -150.0, 150.0)); }
+double BjtClampedExp(double x) { return std::exp(std::clamp(x, -150.0, 150.0)); }
 
 struct Junction {
     double c = 0.0, g = 0.0;    // ideal diode
@@ -49,11 +49,11 @@ Junction JunctionDiode(double v, double vn, double knee, double is, double il, d
         j.gn = -il / v;
         j.cn = j.gn * v;
     } else {
-        const double e = ClampedExp(v / vn);
+        const double e = BjtClampedExp(v / vn);
         j.c = is * (e - 1.0) + gmin * v;
         j.g = is * e / vn + gmin;
         if (il != 0.0) {
-            const double el = ClampedExp(v / vl);
+            const double el = BjtClampedExp(v / vl);
             j.cn = il * (el - 1.0);
             j.gn = il * el / vl;
         }
@@ -157,13 +157,13 @@ struct Stamped {
 };
 
 // The linearised transistor at one evaluation: its voltages, currents and conductances.
-struct Linearised {
+struct BjtLinearised {
     double vbe, vbc, vsub, cc, cb, csub;
     double gx, gpi, gmu, gm, go, geqcb, gsub, geqbx;
 };
 
 // The equivalent currents of the companion model; i3 the external base-collector charge current.
-Stamped Companion(const BjtDevice& q, const Linearised& l, double vbx, double i3)
+Stamped Companion(const BjtDevice& q, const BjtLinearised& l, double vbx, double i3)
 {
     const double p = q.polarity;
     Stamped v{l.gx, l.gpi, l.gmu, l.gm, l.go, l.geqcb, l.gsub, l.geqbx, 0.0, 0.0, 0.0, 0.0};
@@ -217,7 +217,7 @@ void StampBjt(const BjtDevice& q, const Stamped& v, const std::vector<MatrixElem
 
 int LoadOneBjt(BjtDevice& q, SemiconductorStamps& st, const std::vector<MatrixElementRef>& pool)
 {
-    if (!Usable(q)) return 0;
+    if (!BjtUsable(q)) return 0;
     AnalogSolverState& s = AnalogSolver();
     const std::vector<double>& x = SolutionVector();
     const double p = q.polarity;
@@ -286,7 +286,7 @@ int LoadOneBjt(BjtDevice& q, SemiconductorStamps& st, const std::vector<MatrixEl
         if (s.bypassAllowed && VoltageValueConverged(vbe, q.vbe) && VoltageValueConverged(vbc, q.vbc) &&
             VoltageValueConverged(vsub, q.vsub) && CurrentValueConverged(cshat, q.csub) &&
             CurrentValueConverged(cchat, q.cc) && CurrentValueConverged(cbhat, q.cb)) {
-            const Linearised stored{q.vbe, q.vbc, q.vsub, q.cc, q.cb, q.csub, q.gx, q.gpi,
+            const BjtLinearised stored{q.vbe, q.vbc, q.vsub, q.cc, q.cb, q.csub, q.gx, q.gpi,
                                     q.gmu, q.gm, q.go, q.geqcb, q.gsub, q.geqbx};
             StampBjt(q, Companion(q, stored, vbx, cs ? cs[3 * kStateSlots] : 0.0), pool, st.stamps);
             return 0;
@@ -333,7 +333,7 @@ int LoadOneBjt(BjtDevice& q, SemiconductorStamps& st, const std::vector<MatrixEl
             double argtf = 0.0, arg2 = 0.0, arg3 = 0.0;
             if (Param(q, kXtf) != 0.0) {
                 argtf = Param(q, kXtf);
-                if (vtfSlot != 0.0) argtf *= ClampedExp(vbc * vtfSlot);
+                if (vtfSlot != 0.0) argtf *= BjtClampedExp(vbc * vtfSlot);
                 arg2 = argtf;
                 const double itf = Param(q, kItf) * q.area;
                 if (itf != 0.0) {
@@ -425,7 +425,7 @@ int LoadOneBjt(BjtDevice& q, SemiconductorStamps& st, const std::vector<MatrixEl
     }
 
     const double i3 = cs ? cs[3 * kStateSlots] : 0.0;
-    const Linearised now{vbe, vbc, vsub, dc.cc, dc.cb, csub, dc.gx, dc.gpi, dc.gmu, dc.gm, dc.go, geqcb, gsub, geqbx};
+    const BjtLinearised now{vbe, vbc, vsub, dc.cc, dc.cb, csub, dc.gx, dc.gpi, dc.gmu, dc.gm, dc.go, geqcb, gsub, geqbx};
     if (RunControl().runDataMode != kRunDataRetrieve) {
         if (lateral) {
             q.ic = p * (dc.cc - i3);

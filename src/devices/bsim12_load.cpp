@@ -52,7 +52,7 @@ std::array<std::pair<int, int>, kElements> ElementPositions(const MosfetDevice& 
              {bi, si}, {di, si}, {di, dr}, {bi, gi}, {di, gi}, {si, gi}, {si, s},  {di, bi}, {si, bi}, {si, di}}};
 }
 
-void Junction(double v, double isat, double vt, double gmin, double& current, double& conductance)
+void BsimJunction(double v, double isat, double vt, double gmin, double& current, double& conductance)
 {
     if (v <= 0.0) {
         conductance = isat / vt + gmin;
@@ -202,8 +202,8 @@ void LoadOne(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<doub
         vgd = vgs - vds;
         // The transit-time charge follows the junction currents of the previous load.
         const double cbsOld = v.cbs, cbdOld = v.cbd, gbsOld = v.gbs, gbdOld = v.gbd;
-        Junction(vbs, v.isats, p.vt, gmin, v.cbs, v.gbs);
-        Junction(vbd, v.isatd, p.vt, gmin, v.cbd, v.gbd);
+        BsimJunction(vbs, v.isats, p.vt, gmin, v.cbs, v.gbs);
+        BsimJunction(vbd, v.isatd, p.vt, gmin, v.cbd, v.gbd);
         d.mode = vds >= 0.0 ? 1.0 : -1.0;
         const bool normal = d.mode > 0.0;
         const Bsim12Result r = normal ? Evaluate(p, vds, vbs, vgs, storage) : Evaluate(p, -vds, vbd, vgd, storage);

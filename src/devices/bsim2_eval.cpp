@@ -15,7 +15,7 @@ namespace kq5 {
 
 namespace {
 
-Dual3 Constant(double v) { return Dual3(v); }
+Dual3 Bsim2Constant(double v) { return Dual3(v); }
 
 // e^x with the program's exponential clamp; the slope vanishes where the clamp holds.
 Dual3 ClampedExpD(const Dual3& x)
@@ -24,8 +24,8 @@ Dual3 ClampedExpD(const Dual3& x)
     return Chain(x, e, x.v > -150.0 && x.v < 150.0 ? e : 0.0);
 }
 
-Dual3 Max(const Dual3& x, double floor) { return x.v < floor ? Constant(floor) : x; }
-Dual3 Min(const Dual3& x, double ceiling) { return x.v > ceiling ? Constant(ceiling) : x; }
+Dual3 Max(const Dual3& x, double floor) { return x.v < floor ? Bsim2Constant(floor) : x; }
+Dual3 Min(const Dual3& x, double ceiling) { return x.v > ceiling ? Bsim2Constant(ceiling) : x; }
 
 // Vertical-field degradation and velocity saturation at gate drive vg: the saturation voltage.
 struct Saturation {

@@ -34,14 +34,14 @@ bool Usable(const DiodeDevice& d) { return d.model && d.model->params.size() > s
 
 // The series resistance as a conductance; 0 when there is none. Fixed for a run, so set-up and
 // load agree on the elements.
-double SeriesConductance(const DiodeDevice& d)
+double DiodeSeriesConductance(const DiodeDevice& d)
 {
     const double rs = Usable(d) ? Param(d, kRs) : 0.0;
     return rs != 0.0 ? d.area / rs : 0.0;
 }
 
-double ClampedExp(double x) { return std::exp(std::clamp(x, -150.0, 150.0)); }
-double Exp600(double x) { return ClampedExp(std::clamp(x, -600.0, 600.0)); }
+double DiodeClampedExp(double x) { return std::exp(std::clamp(x, -150.0, 150.0)); }
+double Exp600(double x) { return DiodeClampedExp(std::clamp(x, -600.0, 600.0)); }
 
 // Keeps a value at least 1e-50 away from zero with its sign (0 becomes -1e-50).
 double AwayFromZero(double v)
@@ -69,7 +69,7 @@ DiodeJunctionPoint DiodeJunctionCurrent(const DiodeDevice& d, double vd, double 
             p.gd = -is / vd + gmin;
             p.id = p.gd * vd;
         } else {
-            const double e = ClampedExp(-(bv + vd) / vt);
+            const double e = DiodeClampedExp(-(bv + vd) / vt);
             p.id = -is * e + gmin * vd;
             p.gd = is * e / vt + gmin;
         }
@@ -258,7 +258,7 @@ int LoadOneDiode(DiodeDevice& d, SemiconductorStamps& st, const DiodePass& pass)
     RhsEntry(d.cathode) += ceq;
     RhsEntry(d.internalAnode) -= ceq;
     StampCursor c(pass.pool, st.stamps);
-    const double gs = SeriesConductance(d);
+    const double gs = DiodeSeriesConductance(d);
     if (gs != 0.0) StampConductance(c, gs);
     StampConductance(c, gd);
     c.Finish();
@@ -272,7 +272,7 @@ int SetupDiodes()
     return ForEachDeviceWithStamps<DiodeDevice>(kDiodeDeviceList, DiodeEntries(),
                                                 [](DiodeDevice& d, SemiconductorStamps& st) {
         BeginDeviceReservations(st.stamps);
-        if (SeriesConductance(d) != 0.0)
+        if (DiodeSeriesConductance(d) != 0.0)
             if (int rc = ReserveConductanceElements(d.anode, d.internalAnode)) return rc;
         if (int rc = ReserveConductanceElements(d.internalAnode, d.cathode)) return rc;
         EndDeviceReservations(st.stamps);
@@ -318,7 +318,7 @@ int AcLoadDiodes(int pass)
             if (int rc = StampComplexImag(positions[i].first, positions[i].second, signs[i] * b)) return rc;
         }
         const AcFrequencyFreeStamps series;
-        const double gs = SeriesConductance(d);
+        const double gs = DiodeSeriesConductance(d);
         if (gs != 0.0) {
             if (int rc = StampComplexReal(a, a, gs)) return rc;
             if (int rc = StampComplexReal(d.anode, d.anode, gs)) return rc;
@@ -335,7 +335,7 @@ int AddDiodeNoiseSources(double f)
         if (!Usable(d)) continue;
         const double i = std::fabs(d.id);
         AddShotFlickerNoise(d.internalAnode, d.cathode, kTwoQ * i, Param(d, kKf), std::pow(i, Param(d, kAf)), f);
-        AddNoiseSource(d.anode, d.internalAnode, std::sqrt(SeriesConductance(d) * kFourK * (d.celsius + kZeroCelsius)));
+        AddNoiseSource(d.anode, d.internalAnode, std::sqrt(DiodeSeriesConductance(d) * kFourK * (d.celsius + kZeroCelsius)));
     }
     return 0;
 }

@@ -21,9 +21,9 @@ namespace {
 
 using namespace gaasfet_param;
 
-bool Usable(const EvaluatedModel& m) { return m.params.size() >= static_cast<std::size_t>(kModelSlotCount); }
+bool GaasfetModelUsable(const EvaluatedModel& m) { return m.params.size() >= static_cast<std::size_t>(kModelSlotCount); }
 
-double ClampedExp(double x) { return std::exp(std::clamp(x, -150.0, 150.0)); }
+double GaasfetClampedExp(double x) { return std::exp(std::clamp(x, -150.0, 150.0)); }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ int PrepareGaasfetModelsAtTemp(double celsius)
 {
     const double gmax = Devices().gmax;
     for (EvaluatedModel& m : ListRecords<EvaluatedModel>(Models().evaluated[kModelGasfet])) {
-        if (!Usable(m)) continue;
+        if (!GaasfetModelUsable(m)) continue;
         const double tm = ModelDeviceTemperature(m, kTMeasured, celsius);
         const JunctionTemperature t = FetGateAtTemperature(m, Slot(m, kTMeasured), tm,
                                                            {kCgd, kCgs, kVbi, kM, kFc, kDepCapC, kDepCapD, kBeta,
@@ -52,7 +52,7 @@ int PrepareGaasfetModelsAtTemp(double celsius)
         DivideConductanceByFactor(Slot(m, kRg), 1.0 + Slot(m, kTrg1) * t.dT, gmax);
     }
     for (GaasfetDevice& g : ListRecords<GaasfetDevice>(DeviceList(kGaasfetDeviceList))) {
-        if (!g.model || !Usable(*g.model)) continue;
+        if (!g.model || !GaasfetModelUsable(*g.model)) continue;
         EvaluatedModel& m = *g.model;
         g.values.celsius = ModelDeviceTemperature(m, kTMeasured, celsius);
         g.values.vt = ThermalVoltage(g.values.celsius);
@@ -68,7 +68,7 @@ void GaasfetLevel1Current(GaasfetWorkArea& w)
     const double vgt = (normal ? w.vgs : w.vgd) - w.vto;
     if (vgt <= 0.0) return;
     const double a = (normal ? 1.0 : -1.0) * w.alpha * w.vds;
-    const double e1 = ClampedExp(a), e2 = ClampedExp(-a);
+    const double e1 = GaasfetClampedExp(a), e2 = GaasfetClampedExp(-a);
     const double t = (e1 - e2) / (e1 + e2), s = 2.0 / (e1 + e2);
     const double betap = w.beta * (normal ? 1.0 + w.lambda * w.vds : 1.0 - w.lambda * w.vds);
     const double i = betap * vgt * vgt;

@@ -36,9 +36,9 @@ bool Usable(const JfetDevice& j) { return j.model && j.model->params.size() >= s
 double DrainConductance(const JfetDevice& j) { return Usable(j) ? Param(j, kRd) * j.area : 0.0; }
 double SourceConductance(const JfetDevice& j) { return Usable(j) ? Param(j, kRs) * j.area : 0.0; }
 
-double ClampedExp(double x) { return std::exp(std::clamp(x, -150.0, 150.0)); }
+double JfetClampedExp(double x) { return std::exp(std::clamp(x, -150.0, 150.0)); }
 
-double At(const std::vector<double>& x, int n)
+double JfetAt(const std::vector<double>& x, int n)
 {
     return n > 0 && static_cast<std::size_t>(n) < x.size() ? x[static_cast<std::size_t>(n)] : 0.0;
 }
@@ -50,8 +50,8 @@ bool FetStartVoltages(const FetStart& f, JfetValues& stored, double& vgs, double
     const AnalogSolverState& s = AnalogSolver();
     const int mode = s.iterationMode;
     auto voltages = [&f](const std::vector<double>& x, double& gs, double& gd) {
-        gs = f.polarity * (At(x, f.gate) - At(x, f.source));
-        gd = f.polarity * (At(x, f.gate) - At(x, f.drain));
+        gs = f.polarity * (JfetAt(x, f.gate) - JfetAt(x, f.source));
+        gd = f.polarity * (JfetAt(x, f.gate) - JfetAt(x, f.drain));
     };
     if (mode == kModePredictor) {
         double vgs2 = 0.0, vgd2 = 0.0;
@@ -90,7 +90,7 @@ bool FetPointSettled(const JfetValues& w, double vgs, double vgd, double& cghat,
 void FetGateDiode(double v, double is, double vt, double gmin, double& c, double& g)
 {
     if (v > -5.0 * vt) {
-        const double e = ClampedExp(v / vt);
+        const double e = JfetClampedExp(v / vt);
         c = is * (e - 1.0) + gmin * v;
         g = is * e / vt + gmin;
     } else {

@@ -23,14 +23,14 @@ using namespace jfet_param;
 
 bool IsJfetType(int type) { return type == kModelNjf || type == kModelPjf; }
 
-bool Usable(const EvaluatedModel& m) { return m.params.size() >= static_cast<std::size_t>(kModelSlotCount); }
+bool JfetModelUsable(const EvaluatedModel& m) { return m.params.size() >= static_cast<std::size_t>(kModelSlotCount); }
 
 template <class F>
 void EachJfetModel(int type, F&& f)
 {
     if (!IsJfetType(type)) return;
     for (EvaluatedModel& m : ListRecords<EvaluatedModel>(Models().evaluated[static_cast<std::size_t>(type)]))
-        if (Usable(m)) f(m);
+        if (JfetModelUsable(m)) f(m);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ void PrepareJfetModelsAtTemp(int modelType, double celsius)
             if (float& g = Slot(m, index); g != 0.0f) g = static_cast<float>(std::min(static_cast<double>(g), gmax));
     });
     for (JfetDevice& j : ListRecords<JfetDevice>(DeviceList(kJfetDeviceList))) {
-        if (!j.model || !Usable(*j.model) || j.model->row != modelType) continue;
+        if (!j.model || !JfetModelUsable(*j.model) || j.model->row != modelType) continue;
         EvaluatedModel& m = *j.model;
         j.values.celsius = ModelDeviceTemperature(m, kTMeasured, celsius);
         j.values.vt = ThermalVoltage(j.values.celsius);

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kLaplaceFirstType = 31;
 constexpr int kFreqTableFirstType = 43;
-constexpr int kMsgInsufficientMemory = 15002;
+constexpr int kMsgLaplaceOutOfMemory = 15002;
 // The damping of the Laplace samples: S = sigma + j w with sigma = 6.5 / TSTOP keeps the
 // periodic repetition of the sampled response small over the run; it is undone in time.
 constexpr double kDampingPerRun = 6.5;
@@ -273,7 +273,7 @@ int BuildImpulseResponses(ConvolutionBuffers& b)
             return ImpulseResponseFromSamples(re, im, df, sigma, b.responses[k]);
         });
     } catch (const std::bad_alloc&) {
-        return kMsgInsufficientMemory;
+        return kMsgLaplaceOutOfMemory;
     }
 }
 
@@ -299,7 +299,7 @@ int DcGain(const FreqTableSourceDevice& d, double& gain)
 }
 
 template <class Device>
-int SetupSources()
+int SetupSourcesOf()
 {
     return EachSource<Device>([](Device& d, std::size_t) {
         return ReserveControlledSourceStamps(d.solver.stamps, KindOf(d), d.branch, d.controlPlus, d.controlMinus,
@@ -308,7 +308,7 @@ int SetupSources()
 }
 
 template <class Device>
-int LoadSources()
+int LoadSourcesOf()
 {
     constexpr int list = ListOf(static_cast<const Device*>(nullptr));
     if (DeviceList(list).count == 0) return 0;
@@ -451,10 +451,10 @@ std::complex<double> FreqTableValue(const FreqTableSourceDevice& d, int j, doubl
     return {magnitude * std::cos(phase), magnitude * std::sin(phase)};
 }
 
-int SetupLaplaceSources() { return SetupSources<LaplaceSourceDevice>(); }
-int SetupFreqTableSources() { return SetupSources<FreqTableSourceDevice>(); }
-int LoadLaplaceSources() { return LoadSources<LaplaceSourceDevice>(); }
-int LoadFreqTableSources() { return LoadSources<FreqTableSourceDevice>(); }
+int SetupLaplaceSources() { return SetupSourcesOf<LaplaceSourceDevice>(); }
+int SetupFreqTableSources() { return SetupSourcesOf<FreqTableSourceDevice>(); }
+int LoadLaplaceSources() { return LoadSourcesOf<LaplaceSourceDevice>(); }
+int LoadFreqTableSources() { return LoadSourcesOf<FreqTableSourceDevice>(); }
 int AcLoadLaplaceSources(int pass) { return AcLoadSources<LaplaceSourceDevice>(pass); }
 int AcLoadFreqTableSources(int pass) { return AcLoadSources<FreqTableSourceDevice>(pass); }
 

@@ -77,7 +77,7 @@ double ScaledBesselI1(double x)
 namespace {
 
 constexpr int kMsgNoMemory = 15002;
-constexpr int kMsgUnsupportedLine = 14181;
+constexpr int kMsgUnsupportedLossyLine = 14181;
 enum LineKind { kRlc, kRc, kRg, kLc };
 enum Kernel { kSelf, kCross, kCurrent };  // y, p y, p
 constexpr std::size_t kTableLimit = 20000;
@@ -572,7 +572,7 @@ void DropUnreachedSamples(LossyLineDevice& l, const LineValues& v, double now)
 int SetupLossyLines()
 {
     return ForEachLossyLine([](LossyLineDevice& l, int b1) {
-        if (!l.model || l.model->params.size() <= static_cast<std::size_t>(trn_param::kLen)) return kMsgUnsupportedLine;
+        if (!l.model || l.model->params.size() <= static_cast<std::size_t>(trn_param::kLen)) return kMsgUnsupportedLossyLine;
         const int b2 = b1 + 1;
         BeginDeviceReservations(l.stamps);
         if (int rc = ReserveRow(b1, b1, b2, l)) return rc;

@@ -25,7 +25,7 @@ namespace kq5 {
 
 namespace {
 
-constexpr double kZeroCelsius = 273.15;
+constexpr double kKelvinAtZeroCelsius = 273.15;
 constexpr double kNoConductanceLimit = 9.999999999999999e+49;
 
 bool InRange(int index, std::span<float> params) { return index >= 0 && static_cast<std::size_t>(index) < params.size(); }
@@ -52,7 +52,7 @@ int DefaultPulseEdgeTimes()
 int PrepareModelsAtTemperature(double celsius)
 {
     DevicesState& devices = Devices();
-    devices.runKelvin = celsius + kZeroCelsius;
+    devices.runKelvin = celsius + kKelvinAtZeroCelsius;
     const double rmin = GlobalOptions().values.rmin;
     devices.gmax = rmin > 0.0 ? 1.0 / rmin : kNoConductanceLimit;
     PrepareLinearElementsAtTemperature(celsius);

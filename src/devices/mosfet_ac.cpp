@@ -93,7 +93,7 @@ int StampOne(const MosfetDevice& d, double w)
     return 0;
 }
 
-Complex NodeVoltage(std::span<const double> x, int n)
+Complex MosfetNodeVoltage(std::span<const double> x, int n)
 {
     const std::size_t i = 2 * static_cast<std::size_t>(n);
     if (n <= 0 || i + 1 >= x.size()) return {};
@@ -104,8 +104,8 @@ void StoreCurrents(MosfetDevice& d, double w, std::span<const double> solution)
 {
     const MosfetLoadValues& v = d.values;
     const Susceptances x = SusceptancesOf(d, w);
-    const Complex vg = NodeVoltage(solution, d.internalGate), vd = NodeVoltage(solution, d.internalDrain),
-                  vs = NodeVoltage(solution, d.internalSource), vb = NodeVoltage(solution, d.internalBulk);
+    const Complex vg = MosfetNodeVoltage(solution, d.internalGate), vd = MosfetNodeVoltage(solution, d.internalDrain),
+                  vs = MosfetNodeVoltage(solution, d.internalSource), vb = MosfetNodeVoltage(solution, d.internalBulk);
     const double xnrm = d.mode >= 0.0 ? 1.0 : 0.0, xrev = 1.0 - xnrm;
     const Complex j(0.0, 1.0);
     const Complex ids = v.gds * (vd - vs), ibd = v.gbd * (vb - vd), ibs = v.gbs * (vb - vs);

@@ -24,7 +24,7 @@ namespace kq5 {
 
 namespace {
 
-constexpr double kZeroCelsius = 273.15;
+constexpr double kMosfetKelvinAtZeroCelsius = 273.15;
 constexpr double kReferenceKelvin = 300.15;
 constexpr double kBoltzmannOverQ = 8.617086918058125e-05;
 constexpr double kBoltzmannJ = 1.3806226e-23;
@@ -68,7 +68,7 @@ void RecordNegativePotential(int statementIndex, double celsius)
 double HeldPotential(double pb, int statementIndex, double tk)
 {
     if (pb > 0.0) return pb;
-    RecordNegativePotential(statementIndex, tk - kZeroCelsius);
+    RecordNegativePotential(statementIndex, tk - kMosfetKelvinAtZeroCelsius);
     return kSmallestPotential;
 }
 
@@ -94,7 +94,7 @@ double SeriesConductance(double g, double gsh, double n)
 double SqrtWithParamWarning(double x, double tk, int statementIndex)
 {
     if (x > 0.0) return std::sqrt(x);
-    if (x < 0.0) RecordNegativePotential(statementIndex, tk - kZeroCelsius);
+    if (x < 0.0) RecordNegativePotential(statementIndex, tk - kMosfetKelvinAtZeroCelsius);
     return 0.001;
 }
 
@@ -229,8 +229,8 @@ int PrepareMosLevel123AtTemperature(double t)
         const double tdev = ModelDeviceTemperature(*d.model, mosp::kTMeasured, t);
         const double tmeasured = m.Param(mosp::kTMeasured);
         b.tdev = tdev;
-        const double tnomk = tmeasured + kZeroCelsius;
-        const double tk = tdev + kZeroCelsius;
+        const double tnomk = tmeasured + kMosfetKelvinAtZeroCelsius;
+        const double tk = tdev + kMosfetKelvinAtZeroCelsius;
         const double fact1 = tnomk / kReferenceKelvin;
         const double fact2 = tk / kReferenceKelvin;
         const double ratio = tk / tnomk;

@@ -39,14 +39,14 @@ struct ReportLayout {
 // inductor in series with an unbiased diode carries -1e-50 A), and is reported as 0.
 constexpr double kSolutionFloor = 1e-50;
 
-double NodeVoltage(int node)
+double ReportNodeVoltage(int node)
 {
     const std::vector<double>& x = SolutionVector();
     const double value = node > 0 && static_cast<std::size_t>(node) < x.size() ? x[static_cast<std::size_t>(node)] : 0.0;
     return std::fabs(value) <= kSolutionFloor ? 0.0 : value;
 }
 
-double Between(int a, int b) { return NodeVoltage(a) - NodeVoltage(b); }
+double Between(int a, int b) { return ReportNodeVoltage(a) - ReportNodeVoltage(b); }
 
 // a / b, 0 for a device that has not been evaluated (b = 0).
 double Ratio(double a, double b) { return b != 0.0 ? a / b : 0.0; }
@@ -167,7 +167,7 @@ void FormatReportCell(int unit, double value, int pass, int& width)
     }
 }
 
-std::vector<const ListNode*> Devices(int list)
+std::vector<const ListNode*> DevicesOfList(int list)
 {
     std::vector<const ListNode*> out;
     for (const ListNode* node = DeviceList(list).head; node; node = node->next) out.push_back(node);
@@ -176,7 +176,7 @@ std::vector<const ListNode*> Devices(int list)
 
 void WriteDeviceTable(int unit, const DeviceTable& table, int pass, ReportLayout& layout)
 {
-    const std::vector<const ListNode*> devices = Devices(table.list);
+    const std::vector<const ListNode*> devices = DevicesOfList(table.list);
     if (devices.empty()) return;
     if (pass == 1) UnitPrintIndented(unit, "%s", table.title);
     const std::size_t chunk = pass == 1 ? static_cast<std::size_t>(std::max(layout.columns, 1)) : devices.size();
@@ -226,11 +226,11 @@ void WriteNodeSections(int unit)
 {
     const int nodes = CircuitBuild().lastBuildNodeCounts[0];
     const int digitalNodes = CircuitBuild().lastBuildNodeCounts[1];
-    std::vector<const ListNode*> inductors = Devices(kInductorDeviceList);
+    std::vector<const ListNode*> inductors = DevicesOfList(kInductorDeviceList);
     int width = 11;
-    for (int n = 1; n <= nodes; ++n) width = std::max(width, static_cast<int>(FormatReportNumber(NodeVoltage(n)).size()));
+    for (int n = 1; n <= nodes; ++n) width = std::max(width, static_cast<int>(FormatReportNumber(ReportNodeVoltage(n)).size()));
     for (std::size_t k = 0; k < inductors.size(); ++k)
-        width = std::max(width, static_cast<int>(FormatReportNumber(NodeVoltage(nodes + static_cast<int>(k) + 1)).size()));
+        width = std::max(width, static_cast<int>(FormatReportNumber(ReportNodeVoltage(nodes + static_cast<int>(k) + 1)).size()));
     const int columns = std::max(OutputPageWidth() / (width + 11), 1);
     UnitPrintf(unit, "\n");
 
@@ -239,7 +239,7 @@ void WriteNodeSections(int unit)
         WriteHeadings(unit, StrPrintf("Node     %*.*s  ", width, width, "Voltage"), static_cast<std::size_t>(nodes), columns);
         std::vector<std::string> cells;
         for (int n = 1; n <= nodes; ++n)
-            cells.push_back(StrPrintf("%-8.8s %*s  ", CopyAnalogNodeName(n).c_str(), width, FormatReportNumber(NodeVoltage(n)).c_str()));
+            cells.push_back(StrPrintf("%-8.8s %*s  ", CopyAnalogNodeName(n).c_str(), width, FormatReportNumber(ReportNodeVoltage(n)).c_str()));
         WriteCells(unit, cells, columns);
     }
     if (!inductors.empty()) {
@@ -249,7 +249,7 @@ void WriteNodeSections(int unit)
         for (std::size_t k = 0; k < inductors.size(); ++k) {
             const auto* inductor = static_cast<const InductorDevice*>(inductors[k]);
             const std::string name = inductor->component ? GetAttributeText(inductor->component, kAttrPart) : std::string();
-            const double current = NodeVoltage(nodes + static_cast<int>(k) + 1);
+            const double current = ReportNodeVoltage(nodes + static_cast<int>(k) + 1);
             cells.push_back(StrPrintf("%-8.8s %*s  ", name.c_str(), width, FormatReportNumber(current).c_str()));
         }
         WriteCells(unit, cells, columns);

@@ -17,8 +17,8 @@ namespace kq5 {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kOpampTwoPi = 6.283185307179586;
+constexpr double kOpampDegreesPerRadian = 57.29577951308232;
 constexpr int kMsgNegativeC2 = 15015;
 constexpr int kMsgOpampValuesNotPositive = 15024;
 
@@ -120,9 +120,9 @@ int PrepareOpampInstance(OpampDevice& opamp, double celsius)
     }
     if (level == 2) {
         const double f1 = gbw / a;
-        const double t = std::tan(M_PI - std::atan(gbw / f1) - P(m, opa_param::kPm) / kDegreesPerRadian);
-        SetValue(opamp.capacitors[0], 1.0 / (kTwoPi * f1 * ro));
-        const double c2 = t / (kTwoPi * gbw * ro);
+        const double t = std::tan(M_PI - std::atan(gbw / f1) - P(m, opa_param::kPm) / kOpampDegreesPerRadian);
+        SetValue(opamp.capacitors[0], 1.0 / (kOpampTwoPi * f1 * ro));
+        const double c2 = t / (kOpampTwoPi * gbw * ro);
         SetValue(opamp.capacitors[1], c2);
         for (std::size_t i = 0; i < 3; ++i) SetValue(opamp.resistors[i], ro);
         opamp.transconductance = std::pow(a, 0.3333333333333) / ro;

@@ -13,7 +13,7 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kMsgInsufficientMemory = 15002;
+constexpr int kMsgChangeLogOutOfMemory = 15002;
 constexpr std::size_t kLogGrowth = 5000;
 
 // A new entry at the end of a log, or null when memory runs out. Entries are filled in place:
@@ -150,7 +150,7 @@ int LogNodeSnapshot(int node, int device, std::uint32_t time, std::uint16_t stat
 {
     DigitalDeviceTables& d = DigitalSimulator();
     DigitalNodeSnapshot* r = NewEntry(d.snapshots);
-    if (!r) return kMsgInsufficientMemory;
+    if (!r) return kMsgChangeLogOutOfMemory;
     r->node = node;
     r->device = device;
     r->state = state;
@@ -202,7 +202,7 @@ int AddChangedNode(int node)
             d.changedNodes.reserve(std::max(kLogGrowth, 2 * d.changedNodes.capacity()));
         d.changedNodes.push_back(node);
     } catch (const std::bad_alloc&) {
-        return kMsgInsufficientMemory;
+        return kMsgChangeLogOutOfMemory;
     }
     d.inChangedList[static_cast<std::size_t>(node)] = 1;
     return 0;
@@ -248,7 +248,7 @@ int QueueLoggedNodeEvent(DigitalDeviceTables& d, std::uint32_t time, std::uint8_
     if (!d.undoLog) return QueueNodeEvent(time, lowStrength, highStrength, node, device, state, nullptr, output);
     // The record comes first: a change that could not be undone is never made.
     DigitalChangeRecord* r = LogChange(d, time, node, device, kChangeQueued, output);
-    if (!r) return kMsgInsufficientMemory;
+    if (!r) return kMsgChangeLogOutOfMemory;
     NodeEventEdit edit;
     if (int rc = QueueNodeEvent(time, lowStrength, highStrength, node, device, state, &edit, output)) {
         DropLastChange(d);

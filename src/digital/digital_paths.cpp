@@ -15,7 +15,7 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kMsgInsufficientMemory = 15002;
+constexpr int kMsgPathsOutOfMemory = 15002;
 constexpr int kMsgStopped = 15056;
 
 bool Followed(const DigitalDeviceTables& d, int device)
@@ -79,7 +79,7 @@ struct Tracer {
         try {
             set.paths.push_back(prefix);
         } catch (const std::bad_alloc&) {
-            rc = kMsgInsufficientMemory;
+            rc = kMsgPathsOutOfMemory;
         }
     }
 };
@@ -122,7 +122,7 @@ int FindDigitalPaths(DigitalPathSet& set, int fromDevice, int toDevice, std::siz
         tracer.prefix.assign(1, dev);
         tracer.Trace(dev);
     }
-    if (tracer.rc == kMsgInsufficientMemory) return tracer.rc;
+    if (tracer.rc == kMsgPathsOutOfMemory) return tracer.rc;
     if (toDevice > 0) {
         // Cut at the first reach of the end device; drop repeats of earlier paths.
         for (std::vector<int>& path : set.paths) {

@@ -14,7 +14,7 @@ namespace kq5 {
 namespace {
 
 constexpr int kNone = -1;
-constexpr int kMsgInsufficientMemory = 15002;
+constexpr int kMsgSchedulingOutOfMemory = 15002;
 // Base index into the gate delay record by old and new level (0 R F 1 X Z).
 constexpr int kTransitionBase[6][6] = {
     {kNone, 0, kNone, 0, 0, 6},
@@ -43,7 +43,7 @@ void SetOutputScheduled(DigitalDeviceTables& d, int output, std::uint16_t state,
 int LogSlots(DigitalDeviceTables& d, int node, int device)
 {
     if (!d.runFlag || !d.undoLog) return 0;
-    return LogChange(d, d.now, node, device, kChangeEdited, OutputOnNode(d, device, node)) ? 0 : kMsgInsufficientMemory;
+    return LogChange(d, d.now, node, device, kChangeEdited, OutputOnNode(d, device, node)) ? 0 : kMsgSchedulingOutOfMemory;
 }
 
 int RemoveLogged(DigitalDeviceTables& d, TimeBreakpointRecord* event, int node, int device)
@@ -53,7 +53,7 @@ int RemoveLogged(DigitalDeviceTables& d, TimeBreakpointRecord* event, int node, 
         return 0;
     }
     DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeRemoved, OutputOnNode(d, device, node));
-    if (!r) return kMsgInsufficientMemory;
+    if (!r) return kMsgSchedulingOutOfMemory;
     r->order = event->order;
     r->eventState = event->word3;
     r->eventNode = event->word1;
@@ -235,7 +235,7 @@ int ScheduleOutputChange(DigitalDeviceTables& d, std::uint32_t time, int lowStre
 {
     if (time <= d.now && d.immediateMode) {
         if (d.runFlag && d.undoLog)
-            if (!LogChange(d, time, node, device, kChangeApplied, output)) return kMsgInsufficientMemory;
+            if (!LogChange(d, time, node, device, kChangeApplied, output)) return kMsgSchedulingOutOfMemory;
         if (int rc = ResolveNodeDrive(lowStrength, highStrength, node, device, newState, time)) return rc;
         if (d.runFlag) {
             d.scheduled[static_cast<std::size_t>(node)] = d.current[static_cast<std::size_t>(node)];
@@ -411,7 +411,7 @@ int LogEventEdit(DigitalDeviceTables& d, const TimeBreakpointRecord* event, int 
 {
     if (!d.undoLog) return 0;
     DigitalChangeRecord* r = LogChange(d, event->time, node, device, kChangeEdited, output);
-    if (!r) return kMsgInsufficientMemory;
+    if (!r) return kMsgSchedulingOutOfMemory;
     r->order = event->order;
     r->eventState = event->word3;
     r->eventNode = event->word1;

@@ -17,7 +17,7 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kMsgInsufficientMemory = 15002;
+constexpr int kMsgSteppingOutOfMemory = 15002;
 
 // Queues one event of a stimulus device; with logged, as a change that a rejected step takes
 // back. 0 or 15002.
@@ -274,7 +274,7 @@ int ProcessDigitalEventsAt(std::uint32_t time)
             const int node = event->word1 > 0 ? event->word1 : 0;
             DigitalChangeRecord* r =
                 LogChange(d, event->time, node, event->word2, kChangeTaken, OutputOnNode(d, event->word2, node));
-            if (!r) return kMsgInsufficientMemory;
+            if (!r) return kMsgSteppingOutOfMemory;
             r->state = static_cast<std::uint16_t>(event->word3);
             r->lowStrength = r->eventLow = event->byteA;
             r->highStrength = r->eventHigh = event->byteB;

@@ -13,7 +13,7 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kMsgInsufficientMemory = 15002;
+constexpr int kMsgTablesOutOfMemory = 15002;
 
 // Types whose output is the inverse of the gate function (the path window reads this).
 constexpr int kInvertingTypes[] = {59, 61, 63, 65, 67, 69, 71, 73, 76, 77, 79, 81, 83, 85};
@@ -298,7 +298,7 @@ int BuildDigitalTables(DigitalDeviceTables& d, int nodeCount, std::vector<Digita
         d.snapshots.reserve(5000);
         d.changedNodes.reserve(5000);
     } catch (const std::bad_alloc&) {
-        return kMsgInsufficientMemory;
+        return kMsgTablesOutOfMemory;
     }
     return 0;
 }

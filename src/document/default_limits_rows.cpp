@@ -36,7 +36,7 @@ const char* const kAuto = "Auto";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool EqualsNoCase(const std::string& a, const char* b)
+bool TextEqualsNoCase(const std::string& a, const char* b)
 {
     std::size_t i = 0;
     for (; i < a.size() && b[i]; ++i)
@@ -189,7 +189,7 @@ bool IsCurrentSourcePart(const CircuitDocument& document, const std::string& nam
 {
     for (const SchematicItem& item : ListRecords<SchematicItem>(document.itemList))
         if (item.IsComponent() && ItemComponentType(&item) == kComponentISpice &&
-            EqualsNoCase(GetAttributeText(&item, kAttrPart), name.c_str()))
+            TextEqualsNoCase(GetAttributeText(&item, kAttrPart), name.c_str()))
             return true;
     return false;
 }
@@ -205,7 +205,7 @@ void FillDefaultLimitsRows(WindowRecord* circuit, bool keepExpressions, bool res
     if (kind == kAnalysisDc) {
         const std::string& input1 = document.limits.dc[kLimitI1];
         const char* quantity = IsCurrentSourcePart(document, input1) ? "i(%s)" : "v(%s)";
-        defaultX = !input1.empty() && !EqualsNoCase(input1, "none") ? StrPrintf(quantity, input1.c_str()) : "v(1)";
+        defaultX = !input1.empty() && !TextEqualsNoCase(input1, "none") ? StrPrintf(quantity, input1.c_str()) : "v(1)";
     }
     int defaultsBase = 0;
     if (!keepExpressions) {

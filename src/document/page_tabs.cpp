@@ -50,7 +50,7 @@ TabBarState& Tabs()
 WindowRecord* BarRecord(win::HWND bar) { return GetWindowRecord(win::GetParent(bar)); }
 int BarPane(win::HWND bar) { return win::GetDlgCtrlID(bar) - kPaneTabBarId; }
 
-bool IsSchematicRecord(const WindowRecord* record)
+bool IsSchematicTabRecord(const WindowRecord* record)
 {
     return record != nullptr && record->document != nullptr &&
            (record->kind == kWindowSchematic || record->kind == kWindowPlainSchematic);
@@ -147,7 +147,7 @@ void PaintTabBar(win::HWND bar)
     const int pane = BarPane(bar);
     win::RECT client{};
     win::GetClientRect(bar, &client);
-    if (!IsSchematicRecord(record) || client.right <= 0 || client.bottom <= 0) {
+    if (!IsSchematicTabRecord(record) || client.right <= 0 || client.bottom <= 0) {
         win::EndPaint(bar, &ps);
         return;
     }
@@ -228,7 +228,7 @@ int ClampFirstTab(win::HWND bar, WindowRecord* record, int first)
 void ShowTabsContextMenu(win::HWND bar, int x, int y, int tab)
 {
     WindowRecord* record = BarRecord(bar);
-    if (!IsSchematicRecord(record) || Analysis().analysisKind != kAnalysisNone) return;
+    if (!IsSchematicTabRecord(record) || Analysis().analysisKind != kAnalysisNone) return;
     TabBarState& state = Tabs();
     state.menuTab = tab;
     if (tab >= 1) {
@@ -267,7 +267,7 @@ win::LRESULT OnButtonDown(win::HWND bar, win::UINT msg, int x, int y)
 {
     WindowRecord* record = BarRecord(bar);
     const int pane = BarPane(bar);
-    if (!IsSchematicRecord(record) || pane < 0 || pane >= kPaneCount) return 1;
+    if (!IsSchematicTabRecord(record) || pane < 0 || pane >= kPaneCount) return 1;
     CircuitDocument& document = *record->document;
     document.currentPane = pane;
     win::RECT client{};
@@ -326,7 +326,7 @@ void OnMouseMove(win::HWND bar, int x, int y)
             win::InvalidateRect(bar, nullptr, 0);
         }
     }
-    if (state.resizing && IsSchematicRecord(record)) {
+    if (state.resizing && IsSchematicTabRecord(record)) {
         auto& width = record->document->paneTabWidth[static_cast<std::size_t>(BarPane(bar))];
         int changed = width + (x - state.lastX);
         if (changed < kMinTabBarWidth) {
@@ -353,7 +353,7 @@ void OnButtonUp(win::HWND bar)
     state.heldArrow = 0;
     state.arrowDrawn = 1;
     win::ReleaseCapture();
-    if (act && IsSchematicRecord(record)) {
+    if (act && IsSchematicTabRecord(record)) {
         auto& first = record->document->paneFirstTab[static_cast<std::size_t>(BarPane(bar))];
         switch (button) {
         case 1: first = 0; break;
@@ -378,7 +378,7 @@ win::LRESULT PageTabsWndProc(win::HWND bar, win::UINT msg, win::WPARAM wParam, w
     case win::WM_RBUTTONUP: OnButtonUp(bar); return 0;
     case win::WM_LBUTTONDBLCLK: {
         WindowRecord* record = BarRecord(bar);
-        if (!IsSchematicRecord(record)) return 1;
+        if (!IsSchematicTabRecord(record)) return 1;
         win::RECT client{};
         win::GetClientRect(bar, &client);
         const int pane = BarPane(bar);
@@ -391,7 +391,7 @@ win::LRESULT PageTabsWndProc(win::HWND bar, win::UINT msg, win::WPARAM wParam, w
     case win::WM_COMMAND: {
         WindowRecord* record = BarRecord(bar);
         const int id = win::LOWORD(wParam);
-        if (IsSchematicRecord(record) && id >= cmd::kAddPage && id <= kCommandRenamePage) {
+        if (IsSchematicTabRecord(record) && id >= cmd::kAddPage && id <= kCommandRenamePage) {
             SetAllItemsSelected(record, kSchematicMask, 0);
             const TabBarState& state = Tabs();
             if (id == cmd::kAddPage) AddPage(record, state.insertPosition);
@@ -498,7 +498,7 @@ int TabScrollLimit(int barWidth, int barHeight, const std::vector<int>& labelWid
 
 void ScrollTabsToPage(WindowRecord* record, int tab)
 {
-    if (!IsSchematicRecord(record) || record->window == nullptr) return;
+    if (!IsSchematicTabRecord(record) || record->window == nullptr) return;
     const int pane = record->document->currentPane;
     if (pane < 0 || pane >= kPaneCount || tab < 0 || tab > PageCount(record)) return;
     win::HWND bar = win::GetDlgItem(record->window, kPaneTabBarId + pane);

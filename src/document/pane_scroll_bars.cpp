@@ -18,7 +18,7 @@ namespace {
 
 int gPaneBeingScrolled = -1;
 
-bool IsSchematicRecord(const WindowRecord* record)
+bool IsSchematicPaneRecord(const WindowRecord* record)
 {
     return record != nullptr && record->document != nullptr &&
            (record->kind == kWindowSchematic || record->kind == kWindowPlainSchematic);
@@ -26,7 +26,7 @@ bool IsSchematicRecord(const WindowRecord* record)
 
 PageRecord* PanePageRecord(const WindowRecord* record, int pane)
 {
-    if (!IsSchematicRecord(record) || pane < 0 || pane >= kPaneCount) return nullptr;
+    if (!IsSchematicPaneRecord(record) || pane < 0 || pane >= kPaneCount) return nullptr;
     CircuitDocument& document = *record->document;
     const int page = document.panePage[static_cast<std::size_t>(pane)];
     if (page < 0 || static_cast<std::size_t>(page) >= document.pages.size()) return nullptr;
@@ -53,7 +53,7 @@ win::POINT PaneScrollLimit(const WindowRecord* record, int pane)
 
 void UpdatePaneScrollRange(WindowRecord* record, int pane)
 {
-    if (!IsSchematicRecord(record) || record->window == nullptr) return;
+    if (!IsSchematicPaneRecord(record) || record->window == nullptr) return;
     // The text area keeps its own scroll bars.
     if (pane == TextPaneOf(record)) return;
     const PageRecord* page = PanePageRecord(record, pane);
@@ -139,7 +139,7 @@ win::POINT CenteredPaneOrigin(const WindowRecord* record, int gx, int gy, int pa
 
 void ScrollPaneTo(WindowRecord* record, int pane, int gx, int gy, bool force)
 {
-    if (!IsSchematicRecord(record)) return;
+    if (!IsSchematicPaneRecord(record)) return;
     const win::POINT origin = CenteredPaneOrigin(record, gx, gy, pane);
     int dx = 0, dy = 0;
     const int moved = ScrollPaneView(record, origin.x, origin.y, pane, dx, dy);
@@ -152,7 +152,7 @@ void ScrollPaneTo(WindowRecord* record, int pane, int gx, int gy, bool force)
 
 void ScrollPaneToAndRedraw(WindowRecord* record, int pane, int gx, int gy)
 {
-    if (!IsSchematicRecord(record)) return;
+    if (!IsSchematicPaneRecord(record)) return;
     if (record->window) win::SendMessage(record->window, win::WM_SETREDRAW, 0, 0);
     ScrollPaneTo(record, pane, gx, gy, false);
     ResumeWindowRedraw(record->window);
@@ -167,7 +167,7 @@ void ResumeWindowRedraw(win::HWND window)
 
 void OnPaneScroll(WindowRecord* record, int pane, bool horizontal, int code, int thumb)
 {
-    if (!IsSchematicRecord(record) || record->window == nullptr) return;
+    if (!IsSchematicPaneRecord(record) || record->window == nullptr) return;
     win::HWND bar = Bar(record, pane, horizontal);
     win::HWND other = Bar(record, pane, !horizontal);
     if (bar == nullptr) return;

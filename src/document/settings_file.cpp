@@ -81,7 +81,7 @@ int SectionIndex(std::string_view name)
 
 // Skips the keys of a section nobody has claimed (a batch run claims few); writes nothing. Its
 // lines are only looked at for the next header, never taken apart.
-int SkipSection(SettingsStream& stream)
+int SkipSettingsSection(SettingsStream& stream)
 {
     while (stream.status == 0) {
         stream.status = ReadKeyLine(stream.unit, stream.pendingLine);
@@ -94,7 +94,7 @@ template <int Index>
 int DispatchSection(SettingsStream& stream)
 {
     SettingsSectionRoutine routine = Routines()[Index].transfer;
-    return routine != nullptr ? routine(stream) : SkipSection(stream);
+    return routine != nullptr ? routine(stream) : SkipSettingsSection(stream);
 }
 
 template <std::size_t... I>

@@ -123,7 +123,7 @@ int ReadLibraryLine(const std::string& path, std::uint32_t position, std::uint32
     return status;
 }
 
-std::string_view SkipBlanks(std::string_view text)
+std::string_view SkipLibraryBlanks(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     return text;
@@ -281,7 +281,7 @@ private:
                 return Fail(error, stop);
             }
             std::string statementName, akoName, typeName;
-            const std::string_view text = SkipBlanks(statement);
+            const std::string_view text = SkipLibraryBlanks(statement);
             const std::size_t keyword = MatchDotKeyword(text, kDotModel);
             if (keyword) ParseModelNameAko(text.substr(keyword), statementName, akoName, typeName);
             const int type = keyword ? FindModelType(CopyUpperCase(typeName)) : -1;
@@ -309,9 +309,9 @@ private:
             ReportMessage("WtE", CurrentRecord(), library.text, status, library.text);
             return Fail(error, stop);
         }
-        std::string_view line = SkipBlanks(text);
+        std::string_view line = SkipLibraryBlanks(text);
         const std::size_t keyword = MatchDotKeyword(line, kDotMacro);
-        line = SkipBlanks(line.substr(keyword));
+        line = SkipLibraryBlanks(line.substr(keyword));
         if (!keyword || CopyUpperCase(line.substr(0, record.text.size())) != record.text) return Retry(mayRetry);
         std::string rest(line.substr(record.text.size()));
         if (output_) *output_ = Trim(rest);
@@ -330,7 +330,7 @@ private:
             error = kMsgAlreadyReported;
             return;
         }
-        if (!MatchDotKeyword(SkipBlanks(text), kDotParam)) return;
+        if (!MatchDotKeyword(SkipLibraryBlanks(text), kDotParam)) return;
         // The line lives with the circuit's text objects, which its parameters point at, but
         // the passes over the circuit's own text leave it alone.
         NetlistTextObject* object = AddCircuitTextObject(text, static_cast<int>(record.line), 0, library.text);

@@ -16,7 +16,7 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kMsgInsufficientMemory = 15002;
+constexpr int kMsgNumericOutOfMemory = 15002;
 constexpr int kMsgMissingParameter = 15040;
 constexpr std::size_t kMaxExtensionLength = 3;
 
@@ -44,7 +44,7 @@ int ParseValueList(std::string_view text, int n, ValueList& values, bool strict)
         rest.assign(text);
         rest += ',';  // every item ends with a comma
     } catch (const std::bad_alloc&) {
-        return kMsgInsufficientMemory;
+        return kMsgNumericOutOfMemory;
     }
     int used = 0;
     while (used < n && !rest.empty()) {
@@ -82,7 +82,7 @@ int CreatePlotRecord(WindowRecord* record)
         record->plot = std::make_shared<PlotRecord>();
     } catch (const std::bad_alloc&) {
         record->plot.reset();
-        return kMsgInsufficientMemory;
+        return kMsgNumericOutOfMemory;
     }
     return 0;
 }
@@ -151,7 +151,7 @@ int ParseRangePair(std::string_view text, double& first, double& second)
         rest = SplitAtTopLevelComma(head);
     } catch (const std::bad_alloc&) {
         first = second = 0.0;
-        return kMsgInsufficientMemory;
+        return kMsgNumericOutOfMemory;
     }
     int error = 0;
     first = EvalNumberOrExpression(head, error);

@@ -12,8 +12,8 @@ namespace kq5 {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kOpampDeviceTwoPi = 6.283185307179586;
+constexpr double kOpampDeviceDegreesPerRadian = 57.29577951308232;
 constexpr double kBoltzmann = 1.3806226e-23;
 constexpr double kCharge = 1.6021918e-19;
 constexpr double kDefaultBjtIs = 1e-16;
@@ -34,9 +34,9 @@ int DeriveOpampModel(const OpampDevice& opamp, OpampMacroValues& v, double tempe
     const double vt = (temperature + 273.15) * kBoltzmann / kCharge;
     v.r2 = 100000.0;
     v.c2 = c;
-    v.rc1 = v.rc2 = 1.0 / (kTwoPi * gbw * c);
+    v.rc1 = v.rc2 = 1.0 / (kOpampDeviceTwoPi * gbw * c);
     v.ga = 1.0 / v.rc1;
-    v.c1 = 0.5 * c * std::tan((90.0 - P(m, opa_param::kPm)) / kDegreesPerRadian);
+    v.c1 = 0.5 * c * std::tan((90.0 - P(m, opa_param::kPm)) / kOpampDeviceDegreesPerRadian);
     v.routac = P(m, opa_param::kRoutac);
     const int type = static_cast<int>(std::lround(P(m, opa_param::kType)));
     const double srp = std::fabs(P(m, opa_param::kSrp));

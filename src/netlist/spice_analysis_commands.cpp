@@ -36,7 +36,7 @@ namespace {
 constexpr int kMsgDistoIgnored = 10911;
 constexpr int kMsgIllegalAnalysis = 10917;
 constexpr int kMsgTemperatureListCut = 10976;
-constexpr int kMsgExpecting = 11900;
+constexpr int kMsgExpectingInAnalysis = 11900;
 constexpr int kMsgExpectingFollow = 11901;
 constexpr int kMsgExpectingFound = 11902;
 constexpr int kFirstCurveColor = 16;
@@ -74,7 +74,7 @@ bool AnalysisValue(const std::string& token, double& value)
 int RequireValue(int index, double& value)
 {
     const std::string& token = Token(index);
-    if (token.empty()) return Fail(kMsgExpecting, "<value>");
+    if (token.empty()) return Fail(kMsgExpectingInAnalysis, "<value>");
     return EvaluateLineValue(token, CurrentScope(), value);
 }
 
@@ -268,7 +268,7 @@ int ParseDotNoise(std::string_view)
     // The noise is taken at a node voltage. Another output (a current) is refused here: read as
     // nothing, the line would leave the run without its noise and without a word of why.
     if (Token(1) != "V" || Token(2) != "(")
-        return Token(1).empty() ? Fail(kMsgExpecting, "V(") : Fail(kMsgExpectingFound, "V(", Token(1));
+        return Token(1).empty() ? Fail(kMsgExpectingInAnalysis, "V(") : Fail(kMsgExpectingFound, "V(", Token(1));
     std::string output;
     int i = 3;
     for (; !Token(i).empty() && Token(i) != ")"; ++i) {
@@ -276,11 +276,11 @@ int ParseDotNoise(std::string_view)
         if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
         output += name;
     }
-    if (Token(i) != ")") return Fail(kMsgExpecting, ")");
+    if (Token(i) != ")") return Fail(kMsgExpectingInAnalysis, ")");
     ++i;
     std::string input = Token(i);
     if (Token(i + 1) == "(") input = Token(i + 2);
-    if (input.empty()) return Fail(kMsgExpecting, "<source name>");
+    if (input.empty()) return Fail(kMsgExpectingInAnalysis, "<source name>");
     auto& limits = Document().limits.ac;
     limits[kLimitNOutput] = output;
     limits[kLimitNInput] = input;
@@ -328,7 +328,7 @@ int ParseDotTemp(std::string_view)
     std::vector<std::string> list;
     for (int i = 1; !Token(i).empty(); ++i)
         if (Token(i) != ",") list.push_back(Token(i));
-    if (list.empty()) return Fail(kMsgExpecting, "<value>");
+    if (list.empty()) return Fail(kMsgExpectingInAnalysis, "<value>");
     bool dropped = false;
     const std::string temperatures = TemperatureFieldText(list, dropped);
     // A user who lists temperatures expects a run at each; say which one alone is run.

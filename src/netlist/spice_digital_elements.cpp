@@ -29,7 +29,7 @@ constexpr int kMsgIllegalPinCount = 10914;
 constexpr int kMsgIllegalNumber = 10922;
 constexpr int kMsgZeroDigitalNode = 10923;
 constexpr int kMsgExpecting = 11900;
-constexpr int kMsgExpectingFollow = 11901;
+constexpr int kMsgExpectingToFollowDigital = 11901;
 constexpr int kMsgInputInterfaceForm = 10971;
 constexpr int kMsgOutputInterfaceForm = 10972;
 constexpr int kMsgExtraText = 11903;
@@ -325,7 +325,7 @@ int ParseDigitalInput()
     if (!Token(index).empty() && Token(index) != "IS" && !SetElementAttribute(item, kAttrIoModel, Token(index++)))
         return kMsgAlreadyReported;
     if (Token(index) == "IS") {
-        if (Token(index + 1) != "=") return Report(kMsgExpectingFollow, "=", "IS");
+        if (Token(index + 1) != "=") return Report(kMsgExpectingToFollowDigital, "=", "IS");
         if (!SetElementAttribute(item, kAttrIs, Token(index + 2))) return kMsgAlreadyReported;
         index += 3;
     }

@@ -34,7 +34,7 @@ namespace kq5 {
 namespace {
 
 constexpr int kMsgUnknownCommand = 10905;
-constexpr int kMsgExpecting = 11900;
+constexpr int kMsgExpectingInDotCommand = 11900;
 constexpr int kMsgMissingQuotes = 15047;
 constexpr int kMsgLibrarySection = 10974;
 constexpr int kMsgQuotedParam = 10975;
@@ -291,7 +291,7 @@ int EvaluateParamAssignments(const NetlistTextObject& record)
             ++i;
             while (!Token(i).empty() && Token(i) != "}") AppendBraceGroupToken(value, Token(i++));
             if (Token(i) != "}") {
-                ReportNetlistMessage("WTE", CurrentRecord(), &record, kMsgExpecting, "}");
+                ReportNetlistMessage("WTE", CurrentRecord(), &record, kMsgExpectingInDotCommand, "}");
                 return kMsgAlreadyReported;
             }
             ++i;
@@ -313,7 +313,7 @@ int EvaluateParamAssignments(const NetlistTextObject& record)
         } else {
             value = Token(i);
             if (value.empty() || value == "," || value == "=") {
-                ReportNetlistMessage("WTE", CurrentRecord(), &record, kMsgExpecting, "<value>");
+                ReportNetlistMessage("WTE", CurrentRecord(), &record, kMsgExpectingInDotCommand, "<value>");
                 return kMsgAlreadyReported;
             }
             ++i;

@@ -37,7 +37,7 @@ constexpr int kMsgMissingEnds = 10918;
 constexpr int kMsgTooFewNodes = 10919;
 constexpr int kMsgSubcktCallsItself = 10929;
 constexpr int kMsgSubcktDefinedAgain = 10979;
-constexpr int kMsgCantGroundPin = 10953;
+constexpr int kMsgCallCantGroundPin = 10953;
 constexpr int kMsgExpectingFollow = 11901;
 
 bool BeginsSubckt(std::string_view line) { return line.starts_with(".SUBCKT "); }
@@ -436,7 +436,7 @@ int ProcessHeader(SchematicItem* call, const std::string& name)
             case Mode::Pins:
                 ++formalPins;
                 if (consumed < actualCount) {
-                    if (token == "0") return ReportAtCall(call, kMsgCantGroundPin, token);
+                    if (token == "0") return ReportAtCall(call, kMsgCallCantGroundPin, token);
                     const int pin = CheckCallPinName(call, token, name, consumed);
                     if (pin < 0) return kMsgAlreadyReported;
                     if (int status = BindFormal(call, token, pin)) return status;

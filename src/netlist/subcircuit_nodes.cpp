@@ -23,7 +23,7 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kMsgExpecting = 11900;
+constexpr int kMsgExpectingSubcircuitNode = 11900;
 constexpr int kMsgConstantOnAnalog = 10912;
 constexpr int kMsgInterfaceMismatch = 10916;
 constexpr int kMsgPowerNodeUnsourced = 10921;
@@ -213,7 +213,7 @@ int ResolveNodeName(std::string_view name, std::int32_t& node, std::int32_t grou
         std::string_view plain = name;
         if (!plain.empty() && plain.front() == '[') {
             if (plain.size() < 2 || plain.back() != ']') {
-                ReportNetlistMessage("WNE", CurrentRecord(), NetlistReader().currentElement, kMsgExpecting, "]");
+                ReportNetlistMessage("WNE", CurrentRecord(), NetlistReader().currentElement, kMsgExpectingSubcircuitNode, "]");
                 return kMsgAlreadyReported;
             }
             plain = plain.substr(1, plain.size() - 2);

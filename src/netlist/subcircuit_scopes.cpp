@@ -48,7 +48,7 @@ constexpr int kMsgBadParameters = 10872;
 constexpr int kMsgParameterMismatch = 10873;
 constexpr int kMsgBadCallParameters = 10874;
 constexpr int kMsgPinNotDefined = 10877;
-constexpr int kMsgReservedName = 10880;
+constexpr int kMsgReservedScopeName = 10880;
 constexpr int kMsgSameNode = 10951;
 constexpr int kMsgCantGroundPin = 10953;
 constexpr int kMsgMacroCallsItself = 10929;
@@ -624,7 +624,7 @@ int ExpandMacroInstance(SchematicItem* component)
             CollapseLineBreaks(upper);
             Trim(upper);
             if (node >= 0 && IsReservedExpressionName(upper, false)) {
-                ReportNetlistMessage("WNE", CurrentRecord(), component, kMsgReservedName, upper);
+                ReportNetlistMessage("WNE", CurrentRecord(), component, kMsgReservedScopeName, upper);
                 FlagCircuitBuildError();
                 return 1;
             }

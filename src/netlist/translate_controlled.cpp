@@ -42,7 +42,7 @@ constexpr int kMaxTablePairs = 19999;
 constexpr int kMaxFreqTableValues = 20000;
 
 // Reports an evaluator failure with the text; 15055.
-int ReportValueError(SchematicItem* component, int error, const std::string& text)
+int ReportControlledValueError(SchematicItem* component, int error, const std::string& text)
 {
     if (error != kMsgAlreadyReported) ReportComponentMessage(component, error, text, std::string());
     FlagCircuitBuildError();
@@ -124,7 +124,7 @@ int ReadTable(SchematicItem* component, const std::string& text, int group, int 
     for (const std::string& value : values) {
         int error = 0;
         const double v = EvalNumberOrExpression(value, error);
-        if (error) return ReportValueError(component, error, value);
+        if (error) return ReportControlledValueError(component, error, value);
         table.push_back(v);
     }
     // The sources look a value up in rows ascending in their first value, in whatever order the
@@ -155,7 +155,7 @@ int TranslateLinearSource(SchematicItem* component, int typeCode)
     if (!e) return kMsgAlreadyReported;
     const std::string& text = CurrentMainText();
     ValueList values{};
-    if (int rc = ParseValueListLenient(text, 3, values)) return ReportValueError(component, rc, text);
+    if (int rc = ParseValueListLenient(text, 3, values)) return ReportControlledValueError(component, rc, text);
     e->gain = values[0];
     e->secondValue = values[1];
     e->thirdValue = DoubleToIntClamped(values[2]);

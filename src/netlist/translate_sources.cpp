@@ -45,7 +45,7 @@ constexpr int kMsgMissingPwlValue = 10621;
 constexpr int kMsgAlreadyDc = 10839;
 constexpr int kMsgNotNegative = 14072;
 constexpr int kMsgTooManyParameters = 10420;
-constexpr int kMsgExpectingToFollow = 11901;
+constexpr int kMsgSourceExpectingToFollow = 11901;
 constexpr int kMsgExtraText = 11903;
 
 const SourceFunctionRow* FindSourceFunction(const std::string& word)
@@ -84,14 +84,14 @@ public:
             const std::string& token = tokens_[i_];
             if (token == "DC") {
                 if (i_ + 1 >= tokens_.size() || !IsValueToken(tokens_[i_ + 1]))
-                    return Report(kMsgExpectingToFollow, "<value>", "DC");
+                    return Report(kMsgSourceExpectingToFollow, "<value>", "DC");
                 ++i_;
                 if (int rc = TakeDc(haveDc)) return rc;
             } else if (IsValueToken(token)) {
                 if (int rc = TakeDc(haveDc)) return rc;
             } else if (token == "AC") {
                 if (i_ + 1 >= tokens_.size() || !IsValueToken(tokens_[i_ + 1]))
-                    return Report(kMsgExpectingToFollow, "<value>", "AC");
+                    return Report(kMsgSourceExpectingToFollow, "<value>", "AC");
                 ++i_;
                 if (int rc = Evaluate(tokens_[i_++], source_.acMagnitude)) return rc;
                 if (i_ < tokens_.size() && IsValueToken(tokens_[i_]))

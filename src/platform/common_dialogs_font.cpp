@@ -85,7 +85,7 @@ std::optional<FontFaceInfo> KnownFace(const std::string& name, const std::vector
     return std::nullopt;
 }
 
-std::string Trim(const std::string& s) {
+std::string TrimFontName(const std::string& s) {
     std::size_t b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
@@ -93,7 +93,7 @@ std::string Trim(const std::string& s) {
 
 // A size in tenths of a point; nothing when the text is no positive number.
 std::optional<int> ParseSize(const std::string& text) {
-    std::string t = Trim(text);
+    std::string t = TrimFontName(text);
     if (t.empty()) return std::nullopt;
     char* end = nullptr;
     double v = std::strtod(t.c_str(), &end);
@@ -113,7 +113,7 @@ COLORREF ChosenColor(HWND dialog) {
 
 // The face the dialog shows: a list entry's own spelling, else the text as typed.
 std::string ChosenFace(HWND dialog, int* index) {
-    std::string typed = Trim(GetDlgItemText(dialog, kFontFaceCombo));
+    std::string typed = TrimFontName(GetDlgItemText(dialog, kFontFaceCombo));
     HWND combo = GetDlgItem(dialog, kFontFaceCombo);
     int i = typed.empty() ? CB_ERR : static_cast<int>(SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(typed.c_str())));
     if (index) *index = i;
@@ -222,7 +222,7 @@ void InitFontDialog(HWND dialog, FontDialogData& d) {
     SetFocusToControl(dialog, kFontFaceCombo);
 }
 
-void OnOk(HWND dialog, FontDialogData& d) {
+void OnFontOk(HWND dialog, FontDialogData& d) {
     CHOOSEFONT& cf = *d.cf;
     int faceIndex = CB_ERR;
     std::string face = ChosenFace(dialog, &faceIndex);
@@ -262,7 +262,7 @@ INT_PTR FontDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         const int code = HIWORD(wParam);
-        if (id == IDOK) OnOk(dialog, *d);
+        if (id == IDOK) OnFontOk(dialog, *d);
         else if (id == IDCANCEL) EndDialog(dialog, IDCANCEL);
         else if (code == CBN_SELCHANGE || code == CBN_EDITCHANGE || code == BN_CLICKED) UpdateSample(dialog, *d);
         return TRUE;

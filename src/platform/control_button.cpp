@@ -61,7 +61,7 @@ void SendDrawItem(HWND hwnd, const ButtonData& d, HDC dc, UINT action) {
 }
 
 // An owner-drawn button is told at once what changed; the others repaint.
-void Refresh(HWND hwnd, ButtonData& d, UINT ownerAction) {
+void RefreshButton(HWND hwnd, ButtonData& d, UINT ownerAction) {
     if (TypeOf(StyleOf(hwnd)) == BS_OWNERDRAW) {
         if (!IsWindowVisible(hwnd)) return;
         ControlDc cdc(hwnd, d.font);
@@ -74,7 +74,7 @@ void Refresh(HWND hwnd, ButtonData& d, UINT ownerAction) {
 void SetPushed(HWND hwnd, ButtonData& d, bool pushed) {
     if (d.pushed == pushed) return;
     d.pushed = pushed;
-    Refresh(hwnd, d, ODA_SELECT);
+    RefreshButton(hwnd, d, ODA_SELECT);
 }
 
 void SetCheck(HWND hwnd, ButtonData& d, WPARAM check) {
@@ -127,7 +127,7 @@ bool InsideClient(HWND hwnd, LPARAM lParam) {
     return PtInRect(&r, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) != FALSE;
 }
 
-LRESULT DialogCode(DWORD style) {
+LRESULT ButtonDialogCode(DWORD style) {
     switch (TypeOf(style)) {
     case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
     case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
@@ -283,7 +283,7 @@ void PaintGroupBox(HDC dc, HWND hwnd, HFONT font, const RECT& client) {
     DrawLabel(dc, hwnd, textRect, DT_SINGLELINE | DT_LEFT, IsWindowEnabled(hwnd));
 }
 
-void Paint(HWND hwnd, ButtonData& d) {
+void PaintButton(HWND hwnd, ButtonData& d) {
     ControlPaint paint(hwnd, d.font);
     HDC dc = paint.dc();
     if (!dc) return;
@@ -299,7 +299,7 @@ void Paint(HWND hwnd, ButtonData& d) {
         PaintCheckOrRadio(dc, hwnd, d, paint.client());
 }
 
-void MouseDown(HWND hwnd, ButtonData& d) {
+void ButtonMouseDown(HWND hwnd, ButtonData& d) {
     if (GetFocus() != hwnd) SetFocus(hwnd);
     if (!LiveWindow(hwnd)) return;
     d.mouseDown = true;
@@ -321,11 +321,11 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (type == BS_GROUPBOX) return HTTRANSPARENT;
         break;
     case WM_GETDLGCODE:
-        return DialogCode(style);
+        return ButtonDialogCode(style);
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        Paint(hwnd, *d);
+        PaintButton(hwnd, *d);
         return 0;
     case WM_SETTEXT: {
         LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
@@ -336,7 +336,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     case WM_SETFOCUS:
-        Refresh(hwnd, *d, ODA_FOCUS);
+        RefreshButton(hwnd, *d, ODA_FOCUS);
         NoteDialogFocus(hwnd);
         if ((style & BS_NOTIFY) && LiveWindow(hwnd)) NotifyParent(hwnd, BN_SETFOCUS);
         return 0;
@@ -348,7 +348,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             d->pushed = false;
             InvalidateRect(hwnd, nullptr, FALSE);
         }
-        Refresh(hwnd, *d, ODA_FOCUS);
+        RefreshButton(hwnd, *d, ODA_FOCUS);
         if ((style & BS_NOTIFY) && LiveWindow(hwnd)) NotifyParent(hwnd, BN_KILLFOCUS);
         return 0;
     case WM_LBUTTONDBLCLK:
@@ -357,10 +357,10 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             NotifyParent(hwnd, BN_DOUBLECLICKED);
             if (NotifiesAlways(type)) return 0;
         }
-        if (auto* again = DataOf<ButtonData>(hwnd)) MouseDown(hwnd, *again);
+        if (auto* again = DataOf<ButtonData>(hwnd)) ButtonMouseDown(hwnd, *again);
         return 0;
     case WM_LBUTTONDOWN:
-        if (type != BS_GROUPBOX) MouseDown(hwnd, *d);
+        if (type != BS_GROUPBOX) ButtonMouseDown(hwnd, *d);
         return 0;
     case WM_MOUSEMOVE:
         if (d->mouseDown && GetCapture() == hwnd) SetPushed(hwnd, *d, InsideClient(hwnd, lParam));

@@ -147,7 +147,7 @@ void SelectByUser(HWND hwnd, ComboData& d, int index) {
     Notify(hwnd, CBN_SELCHANGE);
 }
 
-bool KeyDown(HWND hwnd, ComboData& d, UINT msg, WPARAM vk) {
+bool ComboKeyDown(HWND hwnd, ComboData& d, UINT msg, WPARAM vk) {
     // Alt+Down/Up and F4 open the list, or close it keeping what it shows.
     const bool toggle = msg == WM_SYSKEYDOWN ? (vk == VK_DOWN || vk == VK_UP) : vk == VK_F4;
     if (toggle) {
@@ -238,7 +238,7 @@ void ChildCommand(HWND hwnd, ComboData& d, WPARAM wParam) {
     }
 }
 
-void Paint(HWND hwnd, ComboData& d) {
+void PaintCombo(HWND hwnd, ComboData& d) {
     ControlPaint paint(hwnd, d.font);
     HDC dc = paint.dc();
     if (!dc) return;
@@ -421,7 +421,7 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        Paint(hwnd, *d);
+        PaintCombo(hwnd, *d);
         return 0;
     case WM_SETFOCUS:
         if (d->edit) {
@@ -451,7 +451,7 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-        if (KeyDown(hwnd, *d, msg, wParam)) return 0;
+        if (ComboKeyDown(hwnd, *d, msg, wParam)) return 0;
         break;
     case WM_CHAR:
         if (IsDropList(hwnd) && wParam >= 0x20) {

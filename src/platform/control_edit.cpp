@@ -209,7 +209,7 @@ bool ForwardToCombo(HWND hwnd, const EditData& d, UINT msg, WPARAM wParam, LPARA
     return true;
 }
 
-void KeyDown(HWND hwnd, EditData& d, WPARAM vk) {
+void EditKeyDown(HWND hwnd, EditData& d, WPARAM vk) {
     bool shift = GetKeyState(VK_SHIFT) < 0;
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
     bool multi = IsMultiLine(hwnd);
@@ -348,7 +348,7 @@ void DrawRun(HDC dc, const EditData& d, std::size_t from, std::size_t to, int li
     }
 }
 
-void Paint(HWND hwnd, EditData& d) {
+void PaintEdit(HWND hwnd, EditData& d) {
     ControlPaint paint(hwnd, d.font);
     HDC dc = paint.dc();
     if (!dc) return;
@@ -385,7 +385,7 @@ void Paint(HWND hwnd, EditData& d) {
 
 // --- mouse ------------------------------------------------------------------------------------
 
-void MouseDown(HWND hwnd, EditData& d, LPARAM lParam) {
+void EditMouseDown(HWND hwnd, EditData& d, LPARAM lParam) {
     if (GetFocus() != hwnd) SetFocus(hwnd);
     auto* live = DataOf<EditData>(hwnd);
     if (!live) return;
@@ -395,7 +395,7 @@ void MouseDown(HWND hwnd, EditData& d, LPARAM lParam) {
     SetCapture(hwnd);
 }
 
-void MouseMove(HWND hwnd, EditData& d, LPARAM lParam) {
+void EditMouseMove(HWND hwnd, EditData& d, LPARAM lParam) {
     if (!d.selecting || GetCapture() != hwnd) return;
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     RECT a = EditTextArea(hwnd, d);
@@ -415,7 +415,7 @@ void SelectWordAt(HWND hwnd, EditData& d, LPARAM lParam) {
     SetSelection(hwnd, d, static_cast<INT_PTR>(from), static_cast<INT_PTR>(to));
 }
 
-void Scroll(HWND hwnd, EditData& d, UINT msg, WPARAM wParam) {
+void ScrollEdit(HWND hwnd, EditData& d, UINT msg, WPARAM wParam) {
     int page = VisibleLineCount(hwnd, d);
     if (msg == WM_VSCROLL) {
         int delta = 0;
@@ -656,7 +656,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        Paint(hwnd, *d);
+        PaintEdit(hwnd, *d);
         return 0;
     case WM_SETFOCUS:
         d->hasFocus = true;
@@ -677,7 +677,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_KEYDOWN:
         if (ForwardToCombo(hwnd, *d, msg, wParam, lParam)) return 0;
-        KeyDown(hwnd, *d, wParam);
+        EditKeyDown(hwnd, *d, wParam);
         return 0;
     case WM_SYSKEYDOWN:
         if (ForwardToCombo(hwnd, *d, msg, wParam, lParam)) return 0;
@@ -701,13 +701,13 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLEAR: Clear(hwnd, *d); return 0;
     case WM_UNDO: Undo(hwnd, *d); return TRUE;
     case WM_LBUTTONDOWN:
-        MouseDown(hwnd, *d, lParam);
+        EditMouseDown(hwnd, *d, lParam);
         return 0;
     case WM_LBUTTONDBLCLK:
         SelectWordAt(hwnd, *d, lParam);
         return 0;
     case WM_MOUSEMOVE:
-        MouseMove(hwnd, *d, lParam);
+        EditMouseMove(hwnd, *d, lParam);
         return 0;
     case WM_LBUTTONUP:
         if (d->selecting) {
@@ -720,7 +720,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_VSCROLL:
     case WM_HSCROLL:
-        Scroll(hwnd, *d, msg, wParam);
+        ScrollEdit(hwnd, *d, msg, wParam);
         return 0;
     case WM_MOUSEWHEEL:
         if (IsMultiLine(hwnd)) {

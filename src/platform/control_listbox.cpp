@@ -172,7 +172,7 @@ OwnerInfo OwnerOf(HWND hwnd, const ListBoxData& d) {
     return o;
 }
 
-void Notify(HWND hwnd, const ListBoxData& d, WORD code) {
+void NotifyListBox(HWND hwnd, const ListBoxData& d, WORD code) {
     if (d.combo) {
         if (LiveWindow(d.combo))
             SendMessage(d.combo, WM_COMMAND, MAKEWPARAM(kComboListId, code), reinterpret_cast<LPARAM>(hwnd));
@@ -345,7 +345,7 @@ bool SelectRange(HWND hwnd, ListBoxData& d, int from, int to, bool add) {
     return changed;
 }
 
-void MoveCaret(HWND hwnd, ListBoxData& d, int index) {
+void MoveListCaret(HWND hwnd, ListBoxData& d, int index) {
     if (!Valid(d, index)) return;
     RedrawItem(hwnd, d, d.caret);
     d.caret = index;
@@ -368,14 +368,14 @@ void Choose(HWND hwnd, ListBoxData& d, int index, bool shift, bool ctrl, bool to
             changed = SelectRange(hwnd, d, index, index, false);
             d.anchor = index;
         }
-        MoveCaret(hwnd, d, index);
+        MoveListCaret(hwnd, d, index);
     } else if (style & LBS_MULTIPLESEL) {
         if (toggle) changed = SetItemSelected(hwnd, d, index, !d.items[static_cast<std::size_t>(index)].selected);
-        MoveCaret(hwnd, d, index);
+        MoveListCaret(hwnd, d, index);
     } else {
         changed = SelectSingle(hwnd, d, index);
     }
-    if (changed) Notify(hwnd, d, LBN_SELCHANGE);
+    if (changed) NotifyListBox(hwnd, d, LBN_SELCHANGE);
 }
 
 // --- painting ---------------------------------------------------------------------------------
@@ -478,7 +478,7 @@ void MouseDown(HWND hwnd, ListBoxData& d, LPARAM lParam, bool dbl) {
     if (!(live = DataOf<ListBoxData>(hwnd))) return;
     live->tracking = true;
     SetCapture(hwnd);
-    if (dbl) Notify(hwnd, *live, LBN_DBLCLK);
+    if (dbl) NotifyListBox(hwnd, *live, LBN_DBLCLK);
 }
 
 void MouseMove(HWND hwnd, ListBoxData& d, LPARAM lParam) {
@@ -500,8 +500,8 @@ void MouseMove(HWND hwnd, ListBoxData& d, LPARAM lParam) {
     DWORD style = Style(hwnd);
     if (!Valid(d, i) || (style & LBS_MULTIPLESEL)) return;
     if (style & LBS_EXTENDEDSEL) {
-        if (SelectRange(hwnd, d, d.anchor, i, Ctrl())) Notify(hwnd, d, LBN_SELCHANGE);
-        if (auto* live = DataOf<ListBoxData>(hwnd)) MoveCaret(hwnd, *live, i);
+        if (SelectRange(hwnd, d, d.anchor, i, Ctrl())) NotifyListBox(hwnd, d, LBN_SELCHANGE);
+        if (auto* live = DataOf<ListBoxData>(hwnd)) MoveListCaret(hwnd, *live, i);
         return;
     }
     if (i != d.sel) Choose(hwnd, d, i, false, false, false);
@@ -557,11 +557,11 @@ void KeyDown(HWND hwnd, ListBoxData& d, WPARAM vk) {
     to = std::clamp(to, 0, Count(d) - 1);
     if (!IsMulti(style) && d.sel < 0 && (vk == VK_UP || vk == VK_DOWN)) to = from;
     if (style & LBS_MULTIPLESEL) {
-        MoveCaret(hwnd, d, to);
+        MoveListCaret(hwnd, d, to);
         return;
     }
     if ((style & LBS_EXTENDEDSEL) && Ctrl() && !Shift()) {
-        MoveCaret(hwnd, d, to);
+        MoveListCaret(hwnd, d, to);
         return;
     }
     Choose(hwnd, d, to, Shift(), false, false);
@@ -753,7 +753,7 @@ LRESULT ListMessage(HWND hwnd, ListBoxData& d, UINT msg, WPARAM wParam, LPARAM l
     case LB_GETCARETINDEX: return d.caret;
     case LB_SETCARETINDEX:
         if (!Valid(d, index)) return LB_ERR;
-        MoveCaret(hwnd, d, static_cast<int>(index));
+        MoveListCaret(hwnd, d, static_cast<int>(index));
         return LB_OKAY;
     case LB_SETTABSTOPS: return TRUE;
     case kLbSetDropped:
@@ -826,13 +826,13 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         RedrawItem(hwnd, *d, d->caret);
         if (d->items.empty()) InvalidateRect(hwnd, nullptr, TRUE);
         NoteDialogFocus(hwnd);
-        if (auto* live = DataOf<ListBoxData>(hwnd)) Notify(hwnd, *live, LBN_SETFOCUS);
+        if (auto* live = DataOf<ListBoxData>(hwnd)) NotifyListBox(hwnd, *live, LBN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         d->hasFocus = false;
         RedrawItem(hwnd, *d, d->caret);
         if (d->items.empty()) InvalidateRect(hwnd, nullptr, TRUE);
-        Notify(hwnd, *d, LBN_KILLFOCUS);
+        NotifyListBox(hwnd, *d, LBN_KILLFOCUS);
         return 0;
     case WM_LBUTTONDOWN:
         MouseDown(hwnd, *d, lParam, false);

@@ -206,7 +206,7 @@ void UpdateVisibility(HWND hwnd, int bar, ScrollState& s, bool disableNoScroll) 
     if (want != shown) ShowScrollBar(hwnd, bar, want);
 }
 
-void Notify(HWND hwnd, int bar, WORD code, int pos) {
+void NotifyScrollBar(HWND hwnd, int bar, WORD code, int pos) {
     WPARAM wParam = MAKEWPARAM(code, static_cast<WORD>(pos));
     UINT msg = IsVertical(hwnd, bar) ? WM_VSCROLL : WM_HSCROLL;
     if (bar == SB_CTL) {
@@ -259,7 +259,7 @@ void TrackBar(HWND hwnd, int bar, POINT start) {
             if (pos == live->trackPos) return;
             live->trackPos = pos;
             RedrawBar(hwnd, bar);
-            Notify(hwnd, bar, SB_THUMBTRACK, pos);
+            NotifyScrollBar(hwnd, bar, SB_THUMBTRACK, pos);
         };
         RunNestedLoop([&] { return done || !LiveWindow(hwnd) || GetCapture() != hwnd; },
                       [&](MSG& m) {
@@ -274,12 +274,12 @@ void TrackBar(HWND hwnd, int bar, POINT start) {
                           }
                           return m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST;
                       });
-        if (ScrollState* live = StateOf(hwnd, bar)) Notify(hwnd, bar, SB_THUMBPOSITION, live->trackPos);
+        if (ScrollState* live = StateOf(hwnd, bar)) NotifyScrollBar(hwnd, bar, SB_THUMBPOSITION, live->trackPos);
         if (ScrollState* live = StateOf(hwnd, bar)) live->tracking = false;
     } else {
         WORD code = CodeOf(part);
         RedrawBar(hwnd, bar, part);
-        Notify(hwnd, bar, code, 0);
+        NotifyScrollBar(hwnd, bar, code, 0);
         POINT pointer = start;
         UINT_PTR timer = SetTimer(nullptr, 0, kFirstRepeatMs, nullptr);
         // Repeats while the pointer stays on the part pressed (for the track: until the thumb
@@ -289,7 +289,7 @@ void TrackBar(HWND hwnd, int bar, POINT start) {
             if (!live) return;
             BarLayout now = LayoutBar(BarScreenRect(hwnd, bar), vertical, *live, live->pos);
             if (HitPart(now, pointer) != part) return;
-            Notify(hwnd, bar, code, 0);
+            NotifyScrollBar(hwnd, bar, code, 0);
             if (LiveWindow(hwnd)) RedrawBar(hwnd, bar, part);
         };
         RunNestedLoop([&] { return done || !LiveWindow(hwnd) || GetCapture() != hwnd; },
@@ -315,7 +315,7 @@ void TrackBar(HWND hwnd, int bar, POINT start) {
     if (GetCapture() == hwnd) ReleaseCapture();
     if (!LiveWindow(hwnd)) return;
     RedrawBar(hwnd, bar);
-    Notify(hwnd, bar, SB_ENDSCROLL, 0);
+    NotifyScrollBar(hwnd, bar, SB_ENDSCROLL, 0);
 }
 
 void KeyScroll(HWND hwnd, WPARAM vk) {
@@ -331,8 +331,8 @@ void KeyScroll(HWND hwnd, WPARAM vk) {
     case VK_END: code = SB_BOTTOM; break;
     default: return;
     }
-    Notify(hwnd, SB_CTL, code, 0);
-    if (LiveWindow(hwnd)) Notify(hwnd, SB_CTL, SB_ENDSCROLL, 0);
+    NotifyScrollBar(hwnd, SB_CTL, code, 0);
+    if (LiveWindow(hwnd)) NotifyScrollBar(hwnd, SB_CTL, SB_ENDSCROLL, 0);
 }
 
 // Applies the parts of si to a bar; true when range or page were among them.

@@ -13,7 +13,7 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kMsgInsufficientMemory = 15002;
+constexpr int kMsgDspOutOfMemory = 15002;
 constexpr double kRadiansToDegrees = 57.29577951308232;
 
 std::size_t Count(const DspGrid& grid) { return static_cast<std::size_t>(std::max(grid.n, 0)); }
@@ -77,7 +77,7 @@ int Coherence(const DspGrid& grid, DspArray x, DspArray y)
         keptYr.assign(y.re.begin(), y.re.begin() + static_cast<std::ptrdiff_t>(n));
         keptYi.assign(y.im.begin(), y.im.begin() + static_cast<std::ptrdiff_t>(n));
     } catch (const std::bad_alloc&) {
-        return kMsgInsufficientMemory;
+        return kMsgDspOutOfMemory;
     }
     const DspArray keptX{keptXr, keptXi};
     const DspArray keptY{keptYr, keptYi};

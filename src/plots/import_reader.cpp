@@ -44,7 +44,7 @@ constexpr int kMsgRunning = 17898;
 constexpr std::size_t kPointsFirst = 1001;
 constexpr std::size_t kPointsStep = 1000;
 constexpr std::string_view kStateLetters = "0RF1XZ?";
-constexpr std::uint16_t kFullStrength = 0x1F8;
+constexpr std::uint16_t kImportFullStrength = 0x1F8;
 constexpr double kSearchSlack = 1.00000000001;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -512,7 +512,7 @@ int ScanImportFile(WindowRecord* window, int curveIndex, int index, double tempe
         const double end = TransientRun().tmax;
         const double tick = end > 0.0 ? end / 1e9 : 0.0;
         for (ImportPoint& p : *record.points) {
-            p.y = static_cast<double>(static_cast<std::uint16_t>(p.y) | kFullStrength);
+            p.y = static_cast<double>(static_cast<std::uint16_t>(p.y) | kImportFullStrength);
             if (kind != kAnalysisTransient || tick <= 0.0 || p.x > end) continue;
             const double ticks = std::ceil((p.x - start) / tick);
             if (ticks >= 0.0 && AddTimeBreakpoint(static_cast<std::uint32_t>(ticks)) == kMsgInsufficientMemory) {

@@ -115,7 +115,7 @@ std::int32_t* OptionsWord()
 
 int StripButtons() { return State().kind == kAnalysisTransient ? 5 : 4; }
 
-std::string Trimmed(const std::string& text)
+std::string TrimmedLimit(const std::string& text)
 {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
@@ -192,7 +192,7 @@ void StoreRowEdit(int line, int column)
     if (!rows || r < 0 || r >= static_cast<int>(rows->size())) return;
     win::HWND edit = win::GetDlgItem(s.dialog, RowEditId(line, column));
     if (!edit) return;
-    const std::string text = Trimmed(win::GetWindowText(edit));
+    const std::string text = TrimmedLimit(win::GetWindowText(edit));
     LimitsRow& row = (*rows)[static_cast<std::size_t>(r)];
     std::string group = row.plotGroup ? std::string(1, row.plotGroup) : std::string();
     std::string& target = RowText(row, column, group);
@@ -1055,7 +1055,7 @@ win::INT_PTR AnalysisLimitsDlgProc(win::HWND dialog, win::UINT msg, win::WPARAM 
     }
 }
 
-WindowRecord* CircuitWindow() { return RunControl().circuitWindow ? RunControl().circuitWindow : CurrentRecord(); }
+WindowRecord* LimitsCircuitWindow() { return RunControl().circuitWindow ? RunControl().circuitWindow : CurrentRecord(); }
 
 }  // namespace
 
@@ -1068,7 +1068,7 @@ int OpenAnalysisLimitsDialog()
         return 0;
     }
     const int kind = Analysis().analysisKind;
-    WindowRecord* circuit = CircuitWindow();
+    WindowRecord* circuit = LimitsCircuitWindow();
     if (kind < 0 || kind > 2 || !circuit || !circuit->document || BatchRun().flags != 0) return 0;
     FillDefaultLimitsRows(circuit, false, false, false);
     LimitsRowsRefresh() = RefreshLimitsRowControls;
@@ -1161,7 +1161,7 @@ int LimitsStripButtonAt(win::HWND, int line, win::POINT point)
 
 void SetRowRangeText(int curveIndex, int axis, const std::string& text)
 {
-    WindowRecord* circuit = CircuitWindow();
+    WindowRecord* circuit = LimitsCircuitWindow();
     const int kind = Analysis().analysisKind;
     if (!circuit || !circuit->document || !circuit->plot || kind < 0 || kind > 2) return;
     const PlotRecord& plot = *circuit->plot;
@@ -1178,7 +1178,7 @@ void SetRowRangeText(int curveIndex, int axis, const std::string& text)
 
 void WriteCurveRangeToRow(int curveIndex, int axis)
 {
-    WindowRecord* circuit = CircuitWindow();
+    WindowRecord* circuit = LimitsCircuitWindow();
     if (!circuit || !circuit->plot) return;
     const PlotRecord& plot = *circuit->plot;
     if (curveIndex < 0 || curveIndex >= static_cast<int>(plot.curves.size())) return;

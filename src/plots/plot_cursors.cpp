@@ -33,11 +33,11 @@ constexpr int kMsgDelta = 13614;
 constexpr int kMsgSlope = 13615;
 constexpr double kScanStart = 9.999999999999998e+37;
 
-std::size_t U(int i) { return static_cast<std::size_t>(i); }
+std::size_t CursorIndex(int i) { return static_cast<std::size_t>(i); }
 
 PlotRecord* PlotOf(WindowRecord* window) { return window && window->plot ? window->plot.get() : nullptr; }
 
-CurveRecord& CurveAt(PlotRecord& plot, int i) { return *plot.curves[U(i)]; }
+CurveRecord& CurveAt(PlotRecord& plot, int i) { return *plot.curves[CursorIndex(i)]; }
 
 double X(PlotRecord& plot, const CurveRecord& c, std::int32_t i)
 {
@@ -143,7 +143,7 @@ bool CurveRunBounds(const PlotRecord& plot, const CurveRecord& c, int run, std::
     if (run < 0) return false;
     first = RunFirstPoint(c, run);
     if (run < plot.store.runCount && run < static_cast<int>(c.runLastIndex.size())) {
-        last = c.runLastIndex[U(run)];
+        last = c.runLastIndex[CursorIndex(run)];
     } else if (run == plot.store.runCount) {
         last = c.lastPointIndex;
     } else {
@@ -184,7 +184,7 @@ std::int32_t GetCursorPointIndex(WindowRecord* window, int curve, int k)
     PlotRecord* plot = PlotOf(window);
     if (!plot || curve < 0 || curve >= plot->curveCount) return 0;
     const CurveRecord& c = CurveAt(*plot, curve);
-    return c.cursorPoint[U(k)] + RunFirstPoint(c, std::max(c.cursorRun[U(k)], 0));
+    return c.cursorPoint[CursorIndex(k)] + RunFirstPoint(c, std::max(c.cursorRun[CursorIndex(k)], 0));
 }
 
 void SetCursorPoint(WindowRecord* window, int curve, int k, std::int32_t point)
@@ -197,15 +197,15 @@ void SetCursorPoint(WindowRecord* window, int curve, int k, std::int32_t point)
     if (run < 0 && CurveRunBounds(*plot, c, plot->store.runCount, first, last) && point >= first && point <= last)
         run = plot->store.runCount;
     if (run < 0) return;
-    c.cursorRun[U(k)] = run;
-    c.cursorPoint[U(k)] = point - RunFirstPoint(c, run);
+    c.cursorRun[CursorIndex(k)] = run;
+    c.cursorPoint[CursorIndex(k)] = point - RunFirstPoint(c, run);
 }
 
 int GetCursorRun(WindowRecord* window, int curve, int k)
 {
     PlotRecord* plot = PlotOf(window);
     if (!plot || curve < 0 || curve >= plot->curveCount) return 1;
-    const int run = CurveAt(*plot, curve).cursorRun[U(k)];
+    const int run = CurveAt(*plot, curve).cursorRun[CursorIndex(k)];
     if (run < 0) return 1;
     PlotCursors().selectedRun = run;
     return run;
@@ -233,11 +233,11 @@ void PlaceCursor(WindowRecord* window, int ci, int k, std::int32_t p, bool hasX,
             if (at > other.dataMax[kWaveformX]) at = other.dataMax[kWaveformX], y = valueAt(at);
             if (at < other.dataMin[kWaveformX]) at = other.dataMin[kWaveformX], y = valueAt(at);
         }
-        other.cursorX[U(k)] = at;
-        other.cursorY[U(k)] = y;
+        other.cursorX[CursorIndex(k)] = at;
+        other.cursorY[CursorIndex(k)] = y;
         if (&other != &c && other.lastPointIndex >= 0) {
-            other.cursorRun[U(k)] = c.cursorRun[U(k)];
-            other.cursorPoint[U(k)] = c.cursorPoint[U(k)];
+            other.cursorRun[CursorIndex(k)] = c.cursorRun[CursorIndex(k)];
+            other.cursorPoint[CursorIndex(k)] = c.cursorPoint[CursorIndex(k)];
         }
     }
 }
@@ -312,7 +312,7 @@ void MoveCursorAndRedraw(WindowRecord* window, int curve, int k, std::int32_t po
     }
     PlaceCursor(window, curve, k, point, hasX, x);
     PlotCursors().lastMoved = k;
-    PlotCursors().selectedRun = std::max(CurveAt(*plot, curve).cursorRun[U(k)], 0);
+    PlotCursors().selectedRun = std::max(CurveAt(*plot, curve).cursorRun[CursorIndex(k)], 0);
     if (dc) {
         DrawCursorMarks(window, dc, group, true);
         DrawPlotTitleLine(window, dc);
@@ -443,7 +443,7 @@ void DrawCursorMark(WindowRecord* window, win::HDC dc, int curve, int k)
     if (!plot || curve < 0 || curve >= plot->curveCount) return;
     CurveRecord& c = CurveAt(*plot, curve);
     const win::RECT& r = c.plotRect;
-    const int x = ValueToPixelClamped(c, kWaveformX, c.cursorX[U(k)]);
+    const int x = ValueToPixelClamped(c, kWaveformX, c.cursorX[CursorIndex(k)]);
     const int oldRop = win::SetROP2(dc, win::R2_XORPEN);
     const int oldMode = win::SetBkMode(dc, win::TRANSPARENT);
     const win::HPEN pen = win::CreatePen(k == 0 ? win::PS_DOT : win::PS_DASH, 1, InkXorColour(window, dc));
@@ -455,8 +455,8 @@ void DrawCursorMark(WindowRecord* window, win::HDC dc, int curve, int k)
     }
     const CurveRecord& current = CurveAt(*plot, std::clamp(plot->currentCurve, 0, plot->curveCount - 1));
     if (c.plotGroup == current.plotGroup) {
-        const int y = c.digital ? CurveValueToPixel(c, kWaveformY, c.cursorY[U(k)], 0.0)
-                                : ValueToPixelClamped(c, kWaveformY, c.cursorY[U(k)]);
+        const int y = c.digital ? CurveValueToPixel(c, kWaveformY, c.cursorY[CursorIndex(k)], 0.0)
+                                : ValueToPixelClamped(c, kWaveformY, c.cursorY[CursorIndex(k)]);
         int half = IsDisplayDC(dc) ? 3 : std::min(r.right - r.left, r.bottom - r.top) / 120;
         if (k == 0) ++half;
         const win::HPEN solid = win::CreatePen(win::PS_SOLID, 1, InkXorColour(window, dc));
@@ -561,7 +561,7 @@ void ToggleAlignCursors(WindowRecord* window)
     // other groups take it up.
     const CurveRecord& c = CurveAt(*plot, curve);
     for (int k = 0; k < 2; ++k)
-        MoveCursorAndRedraw(window, curve, k, GetCursorPointIndex(window, curve, k), true, c.cursorX[U(k)]);
+        MoveCursorAndRedraw(window, curve, k, GetCursorPointIndex(window, curve, k), true, c.cursorX[CursorIndex(k)]);
     state.lastMoved = last;
 }
 
@@ -571,9 +571,9 @@ int GoToCursorValue(WindowRecord* window, int command, int k, double value)
     if (!plot || plot->curveCount == 0) return 0;
     const int curve = std::clamp(plot->currentCurve, 0, plot->curveCount - 1);
     const CurveRecord& c = CurveAt(*plot, curve);
-    const int run = std::max(c.cursorRun[U(k)], 0);
+    const int run = std::max(c.cursorRun[CursorIndex(k)], 0);
     const int placed =
-        LocateCursorPointAtPosition(window, curve, value, k, command == cmd::kGoToY, c.cursorPoint[U(k)] + 1, run);
+        LocateCursorPointAtPosition(window, curve, value, k, command == cmd::kGoToY, c.cursorPoint[CursorIndex(k)] + 1, run);
     if (!placed) win::MessageBeep(0);
     return placed;
 }

@@ -30,7 +30,7 @@ namespace {
 constexpr double kCairoExactLimit = 4.0e6;
 constexpr int kMarkHalfSize = 2;
 
-std::size_t U(int i) { return static_cast<std::size_t>(i); }
+std::size_t DrawIndex(int i) { return static_cast<std::size_t>(i); }
 
 
 void DrawMark(win::HDC dc, std::int32_t x, std::int32_t y, const win::RECT& inside)
@@ -209,7 +209,7 @@ void DrawStoredCurves(WindowRecord* window, win::HDC dc, int group)
     const bool tokens = (options & kPlotTokens) != 0;
     const bool marks = (options & kPlotDataPoints) != 0;
     for (int ci = 0; ci < plot.curveCount; ++ci) {
-        CurveRecord& c = *plot.curves[U(ci)];
+        CurveRecord& c = *plot.curves[DrawIndex(ci)];
         if (c.state == 1 || !CurveInGroup(c, group) || !CurveMeetsUpdateRect(plot, c) || c.lastPointIndex < 0) continue;
         const int saved = win::SaveDC(dc);
         if (!IsMetafileDC(dc))
@@ -287,7 +287,7 @@ void DrawStoredCurves(WindowRecord* window, win::HDC dc, int group)
         CurveDrawProgress progress(c, last);
         for (std::int32_t i = 0; i <= last; ++i) {
             progress.At(i);
-            if (run < store.runCount && run < static_cast<int>(c.runLastIndex.size()) && i == c.runLastIndex[U(run)] + 1) {
+            if (run < store.runCount && run < static_cast<int>(c.runLastIndex.size()) && i == c.runLastIndex[DrawIndex(run)] + 1) {
                 flushAll();
                 ++run;
                 k = 0;
@@ -345,13 +345,13 @@ void DrawCurveToken(WindowRecord* window, win::HDC dc, int curveIndex, win::POIN
     PlotRecord& plot = *window->plot;
     if (mode == 1) {
         for (int i = 0; i < plot.curveCount; ++i) {
-            CurveRecord& c = *plot.curves[U(i)];
+            CurveRecord& c = *plot.curves[DrawIndex(i)];
             c.lastTokenPosition = {c.plotRect.left, c.plotRect.top};
         }
         return;
     }
     if (curveIndex < 0 || curveIndex >= plot.curveCount) return;
-    CurveRecord& c = *plot.curves[U(curveIndex)];
+    CurveRecord& c = *plot.curves[DrawIndex(curveIndex)];
     if (c.digital || c.placeInGroup == 0) return;
     const win::RECT& r = c.plotRect;
     if (mode != 4 && (point.x < r.left || point.x > r.right || point.y < r.top || point.y > r.bottom)) return;
@@ -423,7 +423,7 @@ void DrawCurveReadouts(WindowRecord* window, win::HDC dc, int group)
     const bool tokens = (PlotOptions(window) & kPlotTokens) != 0;
     const win::COLORREF background = DrawColorRef(plot, dc, PlotViewOf(window->plot).windowBackground, true);
     for (int i = 0; i < plot.curveCount; ++i) {
-        CurveRecord& c = *plot.curves[U(i)];
+        CurveRecord& c = *plot.curves[DrawIndex(i)];
         if (!CurveInGroup(c, group) || c.plotRect.right <= c.plotRect.left) continue;
         SetCurveTextColours(window, dc, c);
         const std::string caption = c.name.empty() ? c.yExpressionText : c.name;

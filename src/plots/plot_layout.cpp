@@ -30,7 +30,7 @@ constexpr int kMinimumFontSize = 2;
 
 std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
-CurveRecord& CurveAt(PlotRecord& plot, int i) { return *plot.curves[U(i)]; }
+CurveRecord& LayoutCurveAt(PlotRecord& plot, int i) { return *plot.curves[U(i)]; }
 
 int TextWidth(win::HDC dc, const std::string& text) { return win::GetTextExtent(dc, text).cx; }
 
@@ -189,7 +189,7 @@ void SetCurveTextColours(WindowRecord* window, win::HDC dc, const CurveRecord& c
 void KeepCurveColourVisible(WindowRecord* window, int curveIndex)
 {
     PlotRecord& plot = *window->plot;
-    CurveRecord& c = CurveAt(plot, curveIndex);
+    CurveRecord& c = LayoutCurveAt(plot, curveIndex);
     const auto& rows = ColorTable().rows;
     const int background = PlotView(window).graphBackground;
     (void)rows;
@@ -214,7 +214,7 @@ int MeasureYScaleMargin(WindowRecord* window, win::HDC dc)
     const bool capped = IsDisplayDC(dc) || IsMetafileDC(dc);
     std::vector<int> width(U(plot.curveCount), 0);
     for (int i = 0; i < plot.curveCount; ++i) {
-        CurveRecord& c = CurveAt(plot, i);
+        CurveRecord& c = LayoutCurveAt(plot, i);
         c.axisSpan[kWaveformY] = c.axisHigh[kWaveformY] - c.axisLow[kWaveformY];
         int w = 0;
         if (c.digital) {
@@ -234,7 +234,7 @@ int MeasureYScaleMargin(WindowRecord* window, win::HDC dc)
         int groupWidth = 0;
         int count = 0;
         for (int i = 0; i < plot.curveCount; ++i) {
-            CurveRecord& c = CurveAt(plot, i);
+            CurveRecord& c = LayoutCurveAt(plot, i);
             if (c.plotGroup != g || !(c.ownScale || c.digital)) continue;
             groupWidth = std::max(groupWidth, width[U(i)]);
             count = c.digital ? 1 : count + 1;
@@ -242,7 +242,7 @@ int MeasureYScaleMargin(WindowRecord* window, win::HDC dc)
         if (count > 1) groupWidth += TextWidth(dc, "X");
         int column = 0;
         for (int i = 0; i < plot.curveCount; ++i) {
-            CurveRecord& c = CurveAt(plot, i);
+            CurveRecord& c = LayoutCurveAt(plot, i);
             if (c.plotGroup != g) continue;
             c.columnWidth = groupWidth;
             if (c.ownScale && !c.digital) ++column;
@@ -271,7 +271,7 @@ int LayoutPlotWindow(WindowRecord* window, win::HDC dc)
 
         plot.groupCount = 0;
         for (int i = 0; i < plot.curveCount; ++i) {
-            CurveRecord& c = CurveAt(plot, i);
+            CurveRecord& c = LayoutCurveAt(plot, i);
             plot.groupCount = std::max(plot.groupCount, c.plotGroup);
             c.captionWidths[0] = TextWidth(dc, CaptionText(c));
             c.captionWidths[1] = TextWidth(dc, c.xExpressionText);
@@ -297,7 +297,7 @@ int LayoutPlotWindow(WindowRecord* window, win::HDC dc)
             int offset = 0;
             bool started = false;
             for (int i = 0; i < plot.curveCount; ++i) {
-                CurveRecord& c = CurveAt(plot, i);
+                CurveRecord& c = LayoutCurveAt(plot, i);
                 if (c.plotGroup != g) continue;
                 if (c.digital) {
                     c.captionPosition = {L - margin, 0, c.captionWidths[0]};
@@ -334,7 +334,7 @@ int LayoutPlotWindow(WindowRecord* window, win::HDC dc)
 
         const win::RECT oldFirst = plot.curves[0]->plotRect;
         for (int i = 0; i < plot.curveCount; ++i) {
-            CurveRecord& c = CurveAt(plot, i);
+            CurveRecord& c = LayoutCurveAt(plot, i);
             if (c.plotGroup < 1) {
                 c.plotRect = win::RECT{};
                 continue;
@@ -356,7 +356,7 @@ int LayoutPlotWindow(WindowRecord* window, win::HDC dc)
         // Groups too low for their divisions take a smaller font, down to size 2.
         bool shrink = false;
         for (int i = 0; i < plot.curveCount && !shrink; ++i) {
-            CurveRecord& c = CurveAt(plot, i);
+            CurveRecord& c = LayoutCurveAt(plot, i);
             if (c.placeInGroup != 0 || c.plotGroup < 1) continue;
             const int divisions = c.groupKind == kGroupDigital ? DigitalLaneCount(plot, c)
                                                                : CountAxisDivisions(plot, c, kWaveformY);
@@ -482,7 +482,7 @@ void DrawPlotGrids(WindowRecord* window, win::HDC dc, int group)
         GdiSelection pen(dc, win::CreatePen(win::PS_SOLID, 1, DrawColorRef(plot, dc, grid)));
         GdiSelection brush(dc, win::CreateSolidBrush(DrawColorRef(plot, dc, background, true)));
         for (int i = 0; i < plot.curveCount; ++i) {
-            const CurveRecord& c = CurveAt(plot, i);
+            const CurveRecord& c = LayoutCurveAt(plot, i);
             if (c.placeInGroup != 0 || !CurveInGroup(c, group)) continue;
             win::Rectangle(dc, c.plotRect.left, c.plotRect.top, c.plotRect.right + 1, c.plotRect.bottom + 1);
         }
@@ -496,7 +496,7 @@ void DrawPlotGrids(WindowRecord* window, win::HDC dc, int group)
             const std::uint32_t bit = axis == kWaveformX ? kPlotHorizontalGrids : kPlotVerticalGrids;
             if (!(options & bit)) continue;
             for (int i = 0; i < plot.curveCount; ++i) {
-                const CurveRecord& c = CurveAt(plot, i);
+                const CurveRecord& c = LayoutCurveAt(plot, i);
                 if (c.placeInGroup != 0 || !CurveInGroup(c, group) || !CurveMeetsUpdateRect(plot, c)) continue;
                 // A group led by a digital curve is laid out in lanes: no lines across it.
                 if (axis == kWaveformY && c.digital) continue;
@@ -506,7 +506,7 @@ void DrawPlotGrids(WindowRecord* window, win::HDC dc, int group)
     }
     if (options & kPlotBaseLine) {
         for (int i = 0; i < plot.curveCount; ++i) {
-            const CurveRecord& c = CurveAt(plot, i);
+            const CurveRecord& c = LayoutCurveAt(plot, i);
             if (c.digital || !c.ownScale || !CurveInGroup(c, group) || !CurveMeetsUpdateRect(plot, c)) continue;
             const int colour = view.scaleColor && !view.sameYScales ? c.color : view.textFont.color;
             GdiSelection pen(dc, win::CreatePen(win::PS_SOLID, 1, DrawColorRef(plot, dc, PickDrawColor(plot, dc, colour))));
@@ -527,7 +527,7 @@ void DrawPlotScales(WindowRecord* window, win::HDC dc, int group)
     const int h = plot.textLineHeight;
     const bool clear = IsDisplayDC(dc) && plot.pageRect.right <= plot.pageRect.left;
     for (int i = 0; i < plot.curveCount; ++i) {
-        CurveRecord& c = CurveAt(plot, i);
+        CurveRecord& c = LayoutCurveAt(plot, i);
         if (!CurveInGroup(c, group)) continue;
         KeepCurveColourVisible(window, i);
         if (c.placeInGroup == 0 && clear) {

@@ -19,7 +19,7 @@ namespace kq5 {
 
 namespace {
 
-bool InRange(int id, int first, int last) { return id >= first && id <= last; }
+bool IdInRange(int id, int first, int last) { return id >= first && id <= last; }
 
 std::uint32_t OptionBit(int id) { return id == cmd::kBaseLine ? kPlotBaseLine : 1u << (id - cmd::kScopeOptionFirst); }
 
@@ -47,7 +47,7 @@ int RoutePlotViewCommand(WindowRecord* window, int id)
 {
     if (!window || !window->plot || (window->kind != kWindowAnalysis && window->kind != kWindowPerformance)) return 1;
     // The arrows step the first cursor; with Shift, in the same order, the second.
-    if (InRange(id, cmd::kArrowLeft, cmd::kShiftDown)) {
+    if (IdInRange(id, cmd::kArrowLeft, cmd::kShiftDown)) {
         const int k = id >= cmd::kShiftLeft ? 1 : 0;
         if (InCursorMode(window)) HandleCursorStepCommand(window, cmd::kArrowLeft + (id - cmd::kArrowLeft) % 4, k);
         return 0;
@@ -73,17 +73,17 @@ int RoutePlotViewCommand(WindowRecord* window, int id)
     case cmd::kZoomOut: ZoomPlot(window, id); return 0;
     default: break;
     }
-    if (InRange(id, cmd::kCtrlLeft, cmd::kCtrlDown)) {
+    if (IdInRange(id, cmd::kCtrlLeft, cmd::kCtrlDown)) {
         PanPlotCommand(window, id);
         return 0;
     }
-    if (InRange(id, cmd::kScopeOptionFirst, cmd::kScopeOptionLast)) {
+    if (IdInRange(id, cmd::kScopeOptionFirst, cmd::kScopeOptionLast)) {
         const int kind = std::clamp(window->plot->analysisKind, 0, 2);
         PlotViewOf(window->plot).optionWord[static_cast<std::size_t>(kind)] ^= static_cast<std::int32_t>(OptionBit(id));
         Invalidate(window);
         return 0;
     }
-    if (InRange(id, cmd::kSearchNext, cmd::kSearchGlobalLow)) {
+    if (IdInRange(id, cmd::kSearchNext, cmd::kSearchGlobalLow)) {
         PlotCursors().searchMode = id;
         if (!InCursorMode(window)) SetEditMode(window, cmd::kModeCursor);
         return 0;

@@ -65,7 +65,7 @@ EditorState& Editor()
     return state;
 }
 
-WindowRecord* CircuitWindow() { return RunControl().circuitWindow ? RunControl().circuitWindow : CurrentRecord(); }
+WindowRecord* EditorCircuitWindow() { return RunControl().circuitWindow ? RunControl().circuitWindow : CurrentRecord(); }
 
 std::vector<InductorDevice*> Inductors()
 {
@@ -263,7 +263,7 @@ int StateVariableCounts::Rows() const { return std::max({analog, inductors, digi
 StateVariableCounts CurrentStateVariableCounts()
 {
     StateVariableCounts c;
-    WindowRecord* circuit = CircuitWindow();
+    WindowRecord* circuit = EditorCircuitWindow();
     if (circuit && circuit->document) {
         c.analog = circuit->document->analysisNodeCounts[0];
         c.digital = circuit->document->analysisNodeCounts[1];
@@ -395,7 +395,7 @@ std::string BuildIcStatements(int width)
 
 int WriteIcStatements()
 {
-    WindowRecord* circuit = CircuitWindow();
+    WindowRecord* circuit = EditorCircuitWindow();
     if (!circuit) return 0;
     if (win::MessageBox(Editor().dialog, LoadResString(kMsgIcQuestion).c_str(), ".IC", win::MB_YESNO) != win::IDYES) return 0;
     std::string text = CopyTextAreaText(circuit).value_or(circuit->textArea);
@@ -412,7 +412,7 @@ int WriteIcStatements()
 
 int PrintStateVariables()
 {
-    WindowRecord* circuit = CircuitWindow();
+    WindowRecord* circuit = EditorCircuitWindow();
     const std::string title = circuit ? GetRecordTitle(circuit) : std::string();
     if (title.empty()) return 15038;
     std::string path = title;

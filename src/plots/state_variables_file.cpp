@@ -193,7 +193,7 @@ std::vector<const TimeBreakpointRecord*> SavedEvents()
 
 double FinalTime() { return TransientRun().tmax; }
 
-WindowRecord* CircuitWindow() { return RunControl().circuitWindow ? RunControl().circuitWindow : CurrentRecord(); }
+WindowRecord* StateFileCircuitWindow() { return RunControl().circuitWindow ? RunControl().circuitWindow : CurrentRecord(); }
 
 }  // namespace
 
@@ -405,7 +405,7 @@ int ReadStateVariablesFile(const std::string& path, WindowRecord* reportTo)
 
 int ReadWriteStateVariablesFile(int write)
 {
-    WindowRecord* circuit = CircuitWindow();
+    WindowRecord* circuit = StateFileCircuitWindow();
     const std::string path = StateVariablesFileName(circuit);
     if (path.empty()) return 15038;
     return write ? WriteStateVariablesFile(path) : ReadStateVariablesFile(path, circuit);

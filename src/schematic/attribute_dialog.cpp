@@ -128,7 +128,7 @@ namespace kq5 {
 namespace {
 
 constexpr int kAttributeDialogId = 3001;
-constexpr int kNameEdit = 100;
+constexpr int kAttributeNameEdit = 100;
 constexpr int kValueCombo = 101;
 constexpr int kShowNameBox = 102;
 constexpr int kShowValueBox = 103;
@@ -141,7 +141,7 @@ constexpr int kExpandButton = 17114;
 constexpr int kSourceLine = 19701;
 constexpr int kFontButton = 22;
 constexpr int kAddButton = 24;
-constexpr int kDeleteButton = 25;
+constexpr int kAttributeDeleteButton = 25;
 constexpr std::size_t kMaxNameLength = 49;
 constexpr int kMsgNoModelName = 14061;
 constexpr int kMsgIllegalLabel = 10897;
@@ -265,13 +265,13 @@ void SelectAttribute(win::HWND dialog, AttributeDialogState& state, int index)
     state.selected = index;
     state.refreshing = true;
     win::SendMessage(win::GetDlgItem(dialog, kAttributeList), win::LB_SETCURSEL, static_cast<win::WPARAM>(index), 0);
-    win::SetDlgItemText(dialog, kNameEdit, std::string(AttributeName(*attribute)).c_str());
+    win::SetDlgItemText(dialog, kAttributeNameEdit, std::string(AttributeName(*attribute)).c_str());
     FillValueChoices(dialog, state, *attribute);
     win::SetDlgItemText(dialog, kValueCombo, attribute->value.c_str());
     win::CheckDlgButton(dialog, kShowNameBox, (attribute->display & kAttrShowName) ? win::BST_CHECKED : win::BST_UNCHECKED);
     win::CheckDlgButton(dialog, kShowValueBox, (attribute->display & kAttrShowValue) ? win::BST_CHECKED : win::BST_UNCHECKED);
     state.selectedFree = IsFreeAttribute(state, *attribute);
-    win::EnableWindow(win::GetDlgItem(dialog, kNameEdit), state.selectedFree);
+    win::EnableWindow(win::GetDlgItem(dialog, kAttributeNameEdit), state.selectedFree);
     state.refreshing = false;
     ShowHint(state, *attribute);
 }
@@ -280,7 +280,7 @@ void NameChanged(win::HWND dialog, AttributeDialogState& state)
 {
     ComponentAttribute* attribute = AttributeAt(state, state.selected);
     if (!attribute || state.refreshing || !state.selectedFree) return;
-    const std::string name = CleanAttributeName(win::GetDlgItemText(dialog, kNameEdit));
+    const std::string name = CleanAttributeName(win::GetDlgItemText(dialog, kAttributeNameEdit));
     if (name.empty() || name == AttributeName(*attribute)) return;
     const int id = AttributeIdFromName(name);
     if (id == kAttrPart) return;
@@ -830,7 +830,7 @@ win::INT_PTR AttributeDialogProc(win::HWND dialog, win::UINT message, win::WPARA
             if (code == win::LBN_SELCHANGE)
                 SelectAttribute(dialog, *state, static_cast<int>(win::SendDlgItemMessage(dialog, kAttributeList, win::LB_GETCURSEL, 0, 0)));
             return win::TRUE;
-        case kNameEdit:
+        case kAttributeNameEdit:
             if (code == win::EN_CHANGE) NameChanged(dialog, *state);
             return win::TRUE;
         case kValueCombo:
@@ -855,10 +855,10 @@ win::INT_PTR AttributeDialogProc(win::HWND dialog, win::UINT message, win::WPARA
                 SetAttributeKeyAndText(added, AttributeKey("USER"), "");
                 FillAttributeList(dialog, *state);
                 SelectAttribute(dialog, *state, state->working.attributes.count - 1);
-                win::SetFocus(win::GetDlgItem(dialog, kNameEdit));
+                win::SetFocus(win::GetDlgItem(dialog, kAttributeNameEdit));
             }
             return win::TRUE;
-        case kDeleteButton:
+        case kAttributeDeleteButton:
             if (ComponentAttribute* attribute = AttributeAt(*state, state->selected); attribute && state->selectedFree) {
                 ListRemove(state->working.attributes, attribute);
                 state->selected = std::min(state->selected, state->working.attributes.count - 1);

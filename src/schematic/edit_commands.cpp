@@ -87,7 +87,7 @@ bool SendToFocusedText(WindowRecord* record, win::UINT message)
     return true;
 }
 
-void Redraw(WindowRecord* record) { RepaintAfterEdit(record); }
+void RedrawAfterEdit(WindowRecord* record) { RepaintAfterEdit(record); }
 
 void SwapMarkRects(WindowRecord* record)
 {
@@ -115,7 +115,7 @@ void AfterListChange(WindowRecord* record)
 {
     MarkModified(record);
     MarkNetlistStale(record);
-    Redraw(record);
+    RedrawAfterEdit(record);
 }
 
 // Undo of a paste, a placement, a cut or a clear acts on the page that edit was made on: the
@@ -223,7 +223,7 @@ int SaveUndoItems(WindowRecord* record, bool redraw)
 {
     if (!record) return 0;
     const int count = TransferItems(record, 0, 0, 0, kTransferLiftToUndo, kSelected);
-    if (redraw && count) Redraw(record);
+    if (redraw && count) RedrawAfterEdit(record);
     return count;
 }
 
@@ -308,7 +308,7 @@ void AbandonBoxEdit(WindowRecord* record)
     ResetDrawRange(record);
     SetUndoKind(record, 0);
     MarkNetlistStale(record);
-    Redraw(record);
+    RedrawAfterEdit(record);
 }
 
 void SaveWindowFontForUndo(WindowRecord* record)
@@ -473,7 +473,7 @@ void EditCopy(WindowRecord* record)
     CopyTextsToClipboard(record);
     CopyPictureToClipboard(record);
     TransferItems(record, 0, 0, 0, kTransferCopy, kSelected);
-    Redraw(record);
+    RedrawAfterEdit(record);
 }
 
 int EditPaste(WindowRecord* record)
@@ -552,7 +552,7 @@ void EditSelectAll(WindowRecord* record)
     ClearCircuitSelection(record, false);
     SelectAllItems(record, 1);
     if (HoldsPlotObjects(record)) RedrawObjects(record);
-    else Redraw(record);
+    else RedrawAfterEdit(record);
 }
 
 void CopyWindowBitmap(WindowRecord* record, bool selectionOnly)
@@ -804,7 +804,7 @@ void ReorderSelection(WindowRecord* record, bool toFront)
     RelinkList(document.itemList, order);
     ResetDrawRange(record);
     MarkModified(record);
-    Redraw(record);
+    RedrawAfterEdit(record);
 }
 
 namespace {

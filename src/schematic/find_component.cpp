@@ -34,7 +34,7 @@ struct FindState {
     std::string chosen;
 };
 
-std::string Upper(std::string text)
+std::string UpperCased(std::string text)
 {
     for (char& c : text) c = ToUpperChar(c);
     return text;
@@ -99,9 +99,9 @@ int FindComponentCommand(win::HWND owner)
     bool noneLike = false;
     if (!found && !typed.empty()) {
         find.candidates.clear();
-        const std::string wanted = Upper(typed);
+        const std::string wanted = UpperCased(typed);
         for (const ComponentDefinition& d : ListRecords<ComponentDefinition>(ComponentLibrary().definitions))
-            if (Upper(d.name).find(wanted) != std::string::npos) find.candidates.push_back(&d);
+            if (UpperCased(d.name).find(wanted) != std::string::npos) find.candidates.push_back(&d);
         noneLike = find.candidates.empty();
         if (!noneLike && win::DialogBoxParam(win::GetModuleHandle(nullptr), kChooserDialog, owner, &ChooserProc, 0) == win::IDOK)
             found = FindComponentDefinition(find.chosen);

@@ -49,7 +49,7 @@ constexpr int kCursorCrossing = 1010;
 constexpr int kPanCursor = 1006;
 constexpr unsigned kMouseButtons = win::MK_LBUTTON | win::MK_RBUTTON | 0x0010;  // left, right, middle
 
-bool AnalysisActive() { return Analysis().analysisKind != kAnalysisNone; }
+bool MouseAnalysisActive() { return Analysis().analysisKind != kAnalysisNone; }
 bool Schematic(const WindowRecord* record) { return record && record->document && IsSchematicKind(record->kind); }
 bool PlotLike(const WindowRecord* record)
 {
@@ -192,7 +192,7 @@ void DrawShapeByMode(WindowRecord* record, int mode, win::POINT client, win::POI
 void DispatchSchematicMode(WindowRecord* record, int mode, unsigned keyFlags, win::POINT client, win::POINT grid, int pane)
 {
     SchematicEditorState& state = SchematicEditor();
-    const bool analysis = AnalysisActive();
+    const bool analysis = MouseAnalysisActive();
     switch (mode) {
     case cmd::kModeSelect: PressInSelectMode(record, keyFlags, client); break;
     case cmd::kModeComponent:
@@ -244,7 +244,7 @@ void DispatchSchematicMode(WindowRecord* record, int mode, unsigned keyFlags, wi
 void DispatchPlotMode(WindowRecord* record, int mode, unsigned keyFlags, win::POINT client)
 {
     SchematicEditorState& state = SchematicEditor();
-    const bool analysis = AnalysisActive();
+    const bool analysis = MouseAnalysisActive();
     switch (mode) {
     case cmd::kModeSelect: PressInSelectMode(record, keyFlags, client); break;
     case cmd::kModeScale:
@@ -364,7 +364,7 @@ void SelectClick(WindowRecord* record, int shift, int x, int y, int drag, unsign
     if (!record) return;
     SchematicEditorState& state = SchematicEditor();
     const bool schematic = Schematic(record);
-    if (schematic && AnalysisActive() && drag) return;
+    if (schematic && MouseAnalysisActive() && drag) return;
     const win::POINT grid = schematic ? EditStateOf(record).lastPoint : win::POINT{x, y};
     (void)keyFlags;
 
@@ -438,7 +438,7 @@ void SelectClick(WindowRecord* record, int shift, int x, int y, int drag, unsign
         if ((*byte & kSelected) && drag) StartMove(record, grid);
         return;
     }
-    if (schematic && AnalysisActive()) return;
+    if (schematic && MouseAnalysisActive()) return;
     if (!shift && drag && InsideMarkRect(record, grid)) {
         StartMove(record, grid);
         return;
@@ -591,7 +591,7 @@ void OnWindowLButtonDown(win::HWND hwnd, unsigned keyFlags, win::LPARAM lParam)
     }
     const int mode = record->mode;
     const bool holdsFocus = mode == cmd::kModeInfo || mode == cmd::kModePointToEndPaths || mode == cmd::kModePointToPointPaths ||
-                            (AnalysisActive() && ProbeModeActive() && record == CurrentRecord());
+                            (MouseAnalysisActive() && ProbeModeActive() && record == CurrentRecord());
     if (!holdsFocus && GetWindowRecord(hwnd) == record) win::SetFocus(hwnd);
 }
 
@@ -739,7 +739,7 @@ void OnWindowRButtonDown(win::HWND hwnd, unsigned keyFlags, win::LPARAM lParam)
         }
         return;
     }
-    if ((keyFlags & win::MK_LBUTTON) && !AnalysisActive() && state.dragState == 0 &&
+    if ((keyFlags & win::MK_LBUTTON) && !MouseAnalysisActive() && state.dragState == 0 &&
         CountSelectedItems(record, WindowSelectionMask(record)) > 0) {
         if (StartMove(record, grid)) MoveSelection(record, grid.x, grid.y, kMouseRight, kMoveStep, 0);
         return;

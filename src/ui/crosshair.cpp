@@ -18,7 +18,7 @@ struct CrosshairState {
     int suspended = 0;
 };
 
-CrosshairState& State()
+CrosshairState& CrosshairStateNow()
 {
     static CrosshairState state;
     return state;
@@ -48,7 +48,7 @@ void XorLines(win::HWND window, win::POINT p)
 
 void DrawCrosshair(WindowRecord* record, win::POINT point)
 {
-    CrosshairState& state = State();
+    CrosshairState& state = CrosshairStateNow();
     if (!record || state.suspended) return;
     EraseCrosshair(nullptr);
     XorLines(record->window, point);
@@ -58,7 +58,7 @@ void DrawCrosshair(WindowRecord* record, win::POINT point)
 
 void EraseCrosshair(WindowRecord* record)
 {
-    CrosshairState& state = State();
+    CrosshairState& state = CrosshairStateNow();
     if (!state.shownIn || (record && record != state.shownIn)) return;
     if (IsLiveWindowRecord(state.shownIn)) XorLines(state.shownIn->window, state.at);
     state.shownIn = nullptr;
@@ -66,20 +66,20 @@ void EraseCrosshair(WindowRecord* record)
 
 void SuspendCrosshair(bool erase)
 {
-    if (State().suspended++ == 0 && erase) EraseCrosshair(nullptr);
+    if (CrosshairStateNow().suspended++ == 0 && erase) EraseCrosshair(nullptr);
 }
 
 void ResumeCrosshair()
 {
-    CrosshairState& state = State();
+    CrosshairState& state = CrosshairStateNow();
     if (state.suspended == 0) return;
     if (--state.suspended != 0) return;
     win::POINT p;
     if (win::GetCursorPos(&p)) win::SetCursorPos(p.x, p.y);
 }
 
-int CrosshairSuspendLevel() { return State().suspended; }
-bool CrosshairShown() { return State().shownIn != nullptr; }
-void ResetCrosshairForTests() { State() = CrosshairState{}; }
+int CrosshairSuspendLevel() { return CrosshairStateNow().suspended; }
+bool CrosshairShown() { return CrosshairStateNow().shownIn != nullptr; }
+void ResetCrosshairForTests() { CrosshairStateNow() = CrosshairState{}; }
 
 }  // namespace kq5

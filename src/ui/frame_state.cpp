@@ -3,21 +3,21 @@
 namespace kq5 {
 
 namespace {
-FrameState& State()
+FrameState& FrameStateNow()
 {
     static FrameState state;
     return state;
 }
 }  // namespace
 
-FrameState& Frame() { return State(); }
+FrameState& Frame() { return FrameStateNow(); }
 
-void ResetFrameStateForTests() { State() = FrameState{}; }
+void ResetFrameStateForTests() { FrameStateNow() = FrameState{}; }
 
 win::HACCEL AcceleratorTable(int id)
 {
     for (std::size_t i = 0; i < kAcceleratorTableIds.size(); ++i) {
-        if (kAcceleratorTableIds[i] == id) return State().accelerators[i];
+        if (kAcceleratorTableIds[i] == id) return FrameStateNow().accelerators[i];
     }
     return nullptr;
 }
