@@ -216,8 +216,6 @@ __attribute__((always_inline)) inline double StateEstimate(const EstimateTerms& 
 // long chain of operations of each state are what the estimate waits for; in lanes they take
 // a quarter of the instructions. No function here takes or gives a vector by value: they are
 // put in line into a function compiled for AVX2 where the processor has it.
-using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
-using LaneBits = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
 // Four values read straight from a state vector, which keeps doubles at their own alignment.
 using RowOfLanes = double __attribute__((vector_size(4 * sizeof(double)), aligned(sizeof(double))));
 

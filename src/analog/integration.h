@@ -6,6 +6,7 @@
 // differential equations without a circuit; the solver-state entry points read the method,
 // order, step, step history and state vectors of the running analysis.
 #include <array>
+#include <cstdint>
 #include <span>
 
 #include "netlist/global_options.h"  // kMethodGear, kMethodTrap
@@ -34,6 +35,10 @@ inline bool ProcessorHasAvx2()
 }
 // Whether the processor has fused multiply-add beside AVX2; checked once.
 bool ProcessorHasAvx2Fma();
+// Four doubles, and four 64-bit masks, as the vector extension of gcc and clang holds them: the
+// loops over states and nodes that work four values at a time where the processor has AVX2.
+using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
+using LaneBits = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
 
 // The coefficients of the method (kMethodGear, kMethodTrap) at the order for the present
 // step and history. False, and the coefficients untouched, when the order lies outside the

@@ -118,8 +118,6 @@ inline double ReferenceAt(PredictionReference r, std::size_t i)
 }
 
 #if defined(__x86_64__)
-using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
-using LaneBits = std::int64_t __attribute__((vector_size(4 * sizeof(double))));
 
 __attribute__((target("avx2"))) inline Lanes LanesAt(const double* p, int node)
 {
