@@ -79,20 +79,13 @@ def declared_before(decl, i):
 
 def without_templates(decl):
     """The declaration without its template heads and gcc attributes."""
+    skipped = {'template': ('<', '>'), '__attribute__': ('(', ')')}
     out, i = [], 0
     while i < len(decl):
-        if decl[i] == '__attribute__' and decl[i + 1:i + 2] == ['(']:
-            depth, i = 0, i + 1
+        if decl[i] in skipped and decl[i + 1:i + 2] == [skipped[decl[i]][0]]:
+            (opening, closing), depth, i = skipped[decl[i]], 0, i + 1
             while i < len(decl):
-                depth += {'(': 1, ')': -1}.get(decl[i], 0)
-                i += 1
-                if depth == 0:
-                    break
-            continue
-        if decl[i] == 'template' and decl[i + 1:i + 2] == ['<']:
-            depth, i = 0, i + 1
-            while i < len(decl):
-                depth += {'<': 1, '>': -1}.get(decl[i], 0)
+                depth += {opening: 1, closing: -1}.get(decl[i], 0)
                 i += 1
                 if depth == 0:
                     break
