@@ -23,7 +23,15 @@ void BeforeConstructors(int, char**, char**) { kq5::MapProgramPagesAhead(); }
 }  // namespace
 #endif
 
+// The program a user starts runs the batches itself and hands the windows to the program beside
+// it that opens them (CMakeLists.txt says why there are two).
+#if defined(KQ5_WINDOW_PROGRAM)
+constexpr const char* kWindowProgram = KQ5_WINDOW_PROGRAM;
+#else
+constexpr const char* kWindowProgram = nullptr;
+#endif
+
 int main(int argc, char** argv)
 {
-    return kq5::WinMain(std::vector<std::string>(argv, argv + argc));
+    return kq5::WinMain(std::vector<std::string>(argv, argv + argc), kWindowProgram);
 }

@@ -1,5 +1,8 @@
 #include "app/startup.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cfenv>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include "core/batch_heap.h"
 #include "core/batch_log.h"
 #include "core/error_context.h"
+#include "core/file_units.h"
 #include "ui/color_table.h"
 #include "app/demo_player.h"
 #include "ui/frame_state.h"
@@ -536,7 +540,22 @@ void CheckExternalRequests()
     }
 }
 
-int WinMain(const std::vector<std::string>& args)
+namespace {
+// The window program gets the command line as typed, in this process: its id, its terminal and
+// the signals sent to it stay those of the start.
+int BecomeWindowProgram(const char* name, const std::vector<std::string>& args)
+{
+    const std::string path = WithSeparator(Frame().programDirectory) + name;
+    std::vector<char*> argv;
+    if (args.empty()) argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(path.c_str(), argv.data());
+    return FatalStartupError(kMsgFileErrorBase + errno, path);
+}
+}  // namespace
+
+int WinMain(const std::vector<std::string>& args, const char* windowProgram)
 {
     InitCharClasses();
     InstallMessageReporterServices();
@@ -550,6 +569,7 @@ int WinMain(const std::vector<std::string>& args)
     Settings().workingDirectory = WithSeparator(win::FileNameFromDisk(std::filesystem::current_path(error).string()));
     if (!line.leftover.empty()) return FatalStartupError(kMsgCommandLineError, line.leftover);
     const bool batch = !line.commandFile.empty() || !line.batchLine.empty();
+    if (!batch && windowProgram != nullptr) return BecomeWindowProgram(windowProgram, args);
     // A batch process sets its heap up before the tables below fill it.
     if (batch) AllowBatchHeap();
 

@@ -31,8 +31,10 @@ struct StartupCommandLine {
 // circuit with analysis switches, or the files to open.
 StartupCommandLine ReadCommandLine(const std::vector<std::string>& args);
 
-// The whole program: the exit status.
-int WinMain(const std::vector<std::string>& args);
+// The whole program: the exit status. windowProgram names a program beside this one that opens
+// the windows: a start that runs a batch runs here, any other becomes that program (in this
+// process). Without one, this program opens them itself.
+int WinMain(const std::vector<std::string>& args, const char* windowProgram = nullptr);
 
 // Sets the program directory (of the running executable) and the data path: the "/ROOT:"
 // directory when one was given (a trailing separator removed), else the program directory.

@@ -32,6 +32,12 @@
 
 #include "devices/bsim3_eval_body.h"
 
+// libmvec's AVX2 exp and log. A program linked statically carries them itself (CMakeLists.txt asks
+// its link for them), since it cannot open the shared library.
+using Mvec4 = double __attribute__((vector_size(32)));
+extern "C" Mvec4 _ZGVdN4v_exp(Mvec4) __attribute__((weak));
+extern "C" Mvec4 _ZGVdN4v_log(Mvec4) __attribute__((weak));
+
 namespace kq5 {
 
 namespace {
@@ -55,7 +61,9 @@ V LaneByLaneLog(V x) { return V{std::log(x[0]), std::log(x[1]), std::log(x[2]), 
 VectorMaths OpenVectorMaths()
 {
     VectorMaths maths;
-    if (void* library = ::dlopen("libmvec.so.1", RTLD_NOW | RTLD_LOCAL)) {
+    if (_ZGVdN4v_exp != nullptr && _ZGVdN4v_log != nullptr) {
+        maths = {_ZGVdN4v_exp, _ZGVdN4v_log};
+    } else if (void* library = ::dlopen("libmvec.so.1", RTLD_NOW | RTLD_LOCAL)) {
         maths.exp = reinterpret_cast<VectorFunction>(::dlsym(library, "_ZGVdN4v_exp"));
         maths.log = reinterpret_cast<VectorFunction>(::dlsym(library, "_ZGVdN4v_log"));
     }
