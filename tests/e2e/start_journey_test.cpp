@@ -76,6 +76,18 @@ TEST(StartJourney, TheMenuBarComesBackInOrderAfterAnAnalysisWindowWasMaximised)
     EXPECT_TRUE(journey.Running());
 }
 
+// What a shell command printed (its errors too, when it sends them to its output), and its status.
+std::string CommandOutput(const std::string& command, int& status)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    status = pclose(pipe);
+    return output;
+}
+
 // Started where its display cannot be reached, the program says so and ends, instead of running
 // on unseen (it used to draw its frame on SDL's invisible stand-in driver, or on none at all).
 TEST(StartJourney, WithoutAReachableDisplayTheProgramSaysSoAndEnds)
@@ -86,15 +98,29 @@ TEST(StartJourney, WithoutAReachableDisplayTheProgramSaysSoAndEnds)
     for (const char* display : {"DISPLAY=:4097", "-u DISPLAY"}) {
         const std::string command = "cd '" + root.string() + "' && timeout 20 env " + display + " '" +
                                     (build / "kq5").string() + "' /ROOT:. 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string output;
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        const int status = pclose(pipe);
+        int status = -1;
+        const std::string output = CommandOutput(command, status);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << display << ": " << status << "\n" << output;
         EXPECT_NE(output.find("Cannot open the display"), std::string::npos) << display << ": " << output;
     }
+}
+
+// kq5 opens its windows through kq5-window beside it: copied alone, it says which program it
+// misses and ends, instead of failing without a word.
+TEST(StartJourney, WithoutTheWindowProgramBesideItTheProgramSaysWhichAndEnds)
+{
+    const std::filesystem::path build = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const std::filesystem::path root = build / "journeys" / "lone_program";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    std::error_code linked;
+    std::filesystem::create_hard_link(build / "kq5", root / "kq5", linked);
+    if (linked) std::filesystem::copy_file(build / "kq5", root / "kq5");
+    const std::string command = "cd '" + root.string() + "' && timeout 20 ./kq5 /ROOT:. 2>&1";
+    int status = -1;
+    const std::string output = CommandOutput(command, status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << output;
+    EXPECT_NE(output.find((root / "kq5-window").string()), std::string::npos) << output;
 }
 
 }  // namespace start_journey
