@@ -67,6 +67,10 @@ for job in ("empty", "small"):
         if i < 0 or address >= functions[i][0] + functions[i][1]:
             continue
         name = functions[i][2]
+        # Only the program's own functions (C++ names) have sections of their own: the C and
+        # drawing libraries come in whole from their archives.
+        if not name.startswith(("_Z", "_GLOBAL__sub_I_")):
+            continue
         if name not in seen:
             seen.add(name)
             order.append(name)
