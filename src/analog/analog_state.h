@@ -94,6 +94,7 @@ struct ConstantChargeEntry {
     std::int32_t nodeA = 0;
     std::int32_t nodeB = 0;
     std::int32_t stateSlot = 0;
+    std::int32_t firstStamp = 0;  // where the capacitor's stamps start in the pool
 };
 
 // While the matrix keeps the constant part of a transient time point, the other loads (when
@@ -227,6 +228,9 @@ struct AnalogSolverState {
     // Every capacitor of the table joins a node no other one of the table joins to ground
     // (B at ground): each entry of the right-hand side then takes at most one of their currents.
     bool constantChargesOnOwnNodes = false;
+    // Every capacitor of the constant part is in the table: a new coefficient can be loaded
+    // from the table alone.
+    bool constantChargesComplete = false;
     // Set by a load that left the charges and currents of the table's capacitors in the
     // states only; the end of the time points writes them into the records.
     bool chargeRecordsBehind = false;

@@ -352,11 +352,18 @@ void BeginVaryingStamps(AnalogSolverState& s)
 }
 
 // The constant part of a time point's equations, loaded by the devices; 0 when it was loaded.
-// Without the devices' loader there is nothing kept, and the loads go in whole.
-int LoadConstantPart()
+// Without the devices' loaders there is nothing kept, and the loads go in whole. Its steady
+// part is kept as loaded into the cleared matrix: at a new coefficient on the same stamps
+// (fromSteady) the matrix holds that again, and only the coefficient's part is loaded.
+int LoadConstantPart(AnalogSolverState& s, bool fromSteady)
 {
-    const auto& load = DeviceServices().loadConstantLinearPart;
-    return load ? load() : -1;
+    const DeviceRunServices& d = DeviceServices();
+    if (!d.loadSteadyLinearPart || !d.loadCoefficientLinearPart) return -1;
+    if (!fromSteady) {
+        if (int rc = d.loadSteadyLinearPart()) return rc;
+        MatrixKeepValues(s.matrix, KeptValues::kSteady);
+    }
+    return d.loadCoefficientLinearPart(fromSteady);
 }
 
 // Puts the pool back and brings the varying values into the matrix, unless it holds them
@@ -382,7 +389,7 @@ int CommitVaryingStamps(AnalogSolverState& s)
     if (!pristine && !MatrixRestoreKeptValues(s.matrix)) {
         // The kept values were lost during the pass: the constant part is loaded again.
         MatrixClear(s.matrix);
-        if (int rc = LoadConstantPart()) return rc;
+        if (int rc = LoadConstantPart(s, false)) return rc;
     }
     const std::vector<MatrixElementRef>& target = *v.target;
     for (std::size_t i = 0; i < count; ++i) {
@@ -434,7 +441,7 @@ void ClearMatrixForLoad(bool keepValues)
             ClearGroundSinks(s);
             return;
         }
-        if (sameStamps && KeptAtThisCoefficient(s) && s.matrix->keptValuesValid) {
+        if (sameStamps && KeptAtThisCoefficient(s) && MatrixHasKeptValues(s.matrix)) {
             if (v.redirected) {
                 BeginVaryingStamps(s);
                 return;
@@ -445,7 +452,10 @@ void ClearMatrixForLoad(bool keepValues)
                 return;
             }
         }
-        MatrixClear(s.matrix);
+        // A new coefficient changes only the capacitors' part: the steady part comes back as it
+        // was loaded into the cleared matrix, in place of the clear.
+        const bool fromSteady = sameStamps && MatrixRestoreKeptValues(s.matrix, KeptValues::kSteady);
+        if (!fromSteady) MatrixClear(s.matrix);
         bool kept = false;
         if (constantPart) {
             if (!sameStamps) {
@@ -458,11 +468,11 @@ void ClearMatrixForLoad(bool keepValues)
             }
             v.committedValid = false;
             v.marking = !sameStamps;
-            const bool loaded = v.constantEntries.size() == s.pool->size() && LoadConstantPart() == 0;
+            const bool loaded = v.constantEntries.size() == s.pool->size() && LoadConstantPart(s, fromSteady) == 0;
             v.marking = false;
             if (loaded) {
                 MatrixKeepValues(s.matrix);
-                kept = s.matrix->keptValuesValid && (sameStamps || MakeVaryingStamps(s));
+                kept = MatrixHasKeptValues(s.matrix) && (sameStamps || MakeVaryingStamps(s));
                 v.pristine = kept;
                 v.keptLoad = s.matrix->loadCount;
             }

@@ -24,10 +24,13 @@ struct DeviceRunServices {
     // The largest step the element that limits the run's steps most allows (its sine period,
     // its line delay), 1e30 when none does; `element` gets its part name.
     double (*smallestElementStepCap)(std::string& element) = nullptr;
-    // Loads what does not change during the time points of a transient run while the
-    // integration coefficient stays (the fixed resistors, the linear capacitors' conductances)
-    // into the cleared matrix and notes the coefficient; 0 when they were loaded.
-    int (*loadConstantLinearPart)() = nullptr;
+    // What does not change during the time points of a transient run while the integration
+    // coefficient stays, in two parts, each 0 when it was loaded: the steady part (the fixed
+    // resistors), loaded into the cleared matrix; then the linear capacitors' conductances at
+    // the present coefficient, which is noted. `again`: the matrix holds the steady part as
+    // the last load of both on the present stamps left it, and only the coefficient changed.
+    int (*loadSteadyLinearPart)() = nullptr;
+    int (*loadCoefficientLinearPart)(bool again) = nullptr;
     // The operating-point report of the numeric output (the semiconductors' and inductors'
     // working values).
     void (*writeOperatingPointReport)() = nullptr;

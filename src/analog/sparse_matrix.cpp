@@ -690,38 +690,50 @@ void MatrixClear(SparseMatrix* matrix)
     ResetAfterClear(m);
 }
 
-void MatrixKeepValues(SparseMatrix* matrix)
+namespace {
+
+std::size_t KeptIndex(KeptValues copy) { return copy == KeptValues::kSteady ? 1 : 0; }
+
+}  // namespace
+
+void MatrixKeepValues(SparseMatrix* matrix, KeptValues copy)
 {
     if (!matrix) return;
     SparseMatrix& m = *matrix;
-    m.keptValuesValid = false;
+    SparseMatrix::KeptCopy& kept = m.kept[KeptIndex(copy)];
+    kept.valid = false;
     if (m.complex || m.previousComplex) return;
     try {
-        m.keptValues.resize(LoadableCount(m));
+        kept.values.resize(LoadableCount(m));
     } catch (const std::bad_alloc&) {
         return;
     }
-    double* out = m.keptValues.data();
+    double* out = kept.values.data();
     AllLoadableValues(m, [&out](const MatrixElement& e) {
         *out++ = e.real;
         return true;
     });
-    m.keptValuesValid = true;
+    kept.valid = true;
 }
 
-bool MatrixRestoreKeptValues(SparseMatrix* matrix)
+bool MatrixRestoreKeptValues(SparseMatrix* matrix, KeptValues copy)
 {
     if (!matrix) return false;
     SparseMatrix& m = *matrix;
-    if (!m.keptValuesValid || m.complex || m.previousComplex || m.keptValues.size() != LoadableCount(m))
-        return false;
-    const double* in = m.keptValues.data();
+    const SparseMatrix::KeptCopy& kept = m.kept[KeptIndex(copy)];
+    if (!kept.valid || m.complex || m.previousComplex || kept.values.size() != LoadableCount(m)) return false;
+    const double* in = kept.values.data();
     AllLoadableValues(m, [&in](MatrixElement& e) {
         e.real = *in++;
         return true;
     });
     ResetAfterClear(m);
     return true;
+}
+
+bool MatrixHasKeptValues(const SparseMatrix* matrix, KeptValues copy)
+{
+    return matrix && matrix->kept[KeptIndex(copy)].valid;
 }
 
 void MatrixReloadInPlace(SparseMatrix* matrix)
@@ -731,7 +743,8 @@ void MatrixReloadInPlace(SparseMatrix* matrix)
 
 void MatrixForgetKeptValues(SparseMatrix* matrix)
 {
-    if (matrix) matrix->keptValuesValid = false;
+    if (!matrix) return;
+    for (SparseMatrix::KeptCopy& kept : matrix->kept) kept.valid = false;
 }
 
 bool MatrixReuseFactors(SparseMatrix* matrix)

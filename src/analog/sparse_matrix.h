@@ -11,6 +11,7 @@
 // is destroyed, across every clear, factorisation, fill-in and growth. Devices therefore find
 // their elements once during set-up and add into them directly on every load.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -398,9 +399,13 @@ struct SparseMatrix {
     FactorPlan plan;
     // Real values a caller loaded once and asked to keep (the part of the equations that does
     // not change between loads): those of the elements in arena order, then those of the
-    // fill-ins handed out. A restore puts them back in place of a clear.
-    std::vector<double> keptValues;
-    bool keptValuesValid = false;
+    // fill-ins handed out. A restore puts them back in place of a clear. One copy per
+    // KeptValues.
+    struct KeptCopy {
+        std::vector<double> values;
+        bool valid = false;
+    };
+    std::array<KeptCopy, 2> kept;
     // Counts the times the values were set afresh (a clear, a restore, an ordering), so that
     // a caller can tell that the elements still hold what it put there.
     std::uint64_t loadCount = 0;
@@ -519,13 +524,19 @@ int MatrixReserveElement(SparseMatrix* matrix, int row, int column, MatrixElemen
 
 // Zeroes the values for the next load; structure, order and pivots are kept.
 void MatrixClear(SparseMatrix* matrix);
+// The copies of its values a matrix keeps for a caller: the constant part of its loads, and
+// the part of that loaded first which stays longer (through changes of the integration
+// coefficient).
+enum class KeptValues { kConstant, kSteady };
 // Keeps the present real values of a real matrix, to be restored instead of a clear.
-void MatrixKeepValues(SparseMatrix* matrix);
+void MatrixKeepValues(SparseMatrix* matrix, KeptValues copy = KeptValues::kConstant);
 // Does what MatrixClear does, except that the kept values are put back instead of zeros; false
 // (and nothing done) when no values are kept, the structure has grown since, or the matrix
 // is or was complex.
-bool MatrixRestoreKeptValues(SparseMatrix* matrix);
-// Drops the kept values.
+bool MatrixRestoreKeptValues(SparseMatrix* matrix, KeptValues copy = KeptValues::kConstant);
+// True while a copy is kept.
+bool MatrixHasKeptValues(const SparseMatrix* matrix, KeptValues copy = KeptValues::kConstant);
+// Drops every kept copy.
 void MatrixForgetKeptValues(SparseMatrix* matrix);
 // Does what MatrixClear does except zeroing the values: for a caller that has zeroed every value
 // it adds to itself and relies on the others still holding what it put there (the load count

@@ -304,7 +304,8 @@ void RegisterDeviceRunServices()
         element = part ? PartInstanceName(*part) : std::string();
         return cap.step;
     };
-    d.loadConstantLinearPart = LoadConstantLinearPart;
+    d.loadSteadyLinearPart = LoadSteadyLinearPart;
+    d.loadCoefficientLinearPart = LoadCoefficientLinearPart;
     d.writeOperatingPointReport = WriteOperatingPointReport;
     d.writeBehindDeviceReports = WriteBehindMosfetReports;
 }

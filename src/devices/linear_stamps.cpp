@@ -288,10 +288,12 @@ int LoadConstantCapacitors()
     s.constantCharges.clear();
     s.chargesLoadedInFull = 0;
     s.constantChargesOnOwnNodes = false;
+    s.constantChargesComplete = false;
+    bool complete = true;
     // Asked once for the pass: the method and order are those of every capacitor.
     const bool orderForms = OrderFormsCompanion(s);
     const int rc = ForEachDeviceWithStamps<CapacitorDevice>(kCapacitorDeviceList, CapacitorEntries(),
-                                          [&s, &pool, orderForms](CapacitorDevice& cap, CapacitorStamps& st) {
+                                          [&s, &pool, orderForms, &complete](CapacitorDevice& cap, CapacitorStamps& st) {
         if (!ConstantCapacitor(cap, st)) {
             ++s.chargesLoadedInFull;
             return 0;
@@ -301,9 +303,10 @@ int LoadConstantCapacitors()
         if (!companion) {
             // No companion model: loaded in full, with a conductance of 0 kept.
             ++s.chargesLoadedInFull;
+            complete = false;
         } else {
             try {
-                s.constantCharges.push_back({&cap, capacitance, cap.nodeA, cap.nodeB, st.stateSlot});
+                s.constantCharges.push_back({&cap, capacitance, cap.nodeA, cap.nodeB, st.stateSlot, st.stamps.first});
             } catch (const std::bad_alloc&) {
                 return kMsgInsufficientMemory;
             }
@@ -317,7 +320,26 @@ int LoadConstantCapacitors()
         return 0;
     });
     if (rc == 0) s.constantChargesOnOwnNodes = OnOwnNodesToGround(s.constantCharges, s.rhs.size());
+    s.constantChargesComplete = rc == 0 && complete;
     return rc;
+}
+
+// The conductances of the constant capacitors at a new integration coefficient, from the table
+// the last load of them made on the same stamps: the same values added to the same entries in
+// the same order, without the walk over the device records. False where the table does not
+// hold every one of them, which the walk then loads.
+bool ReloadConstantCapacitorsFromTable()
+{
+    AnalogSolverState& s = AnalogSolver();
+    if (!s.constantChargesComplete || !OrderFormsCompanion(s)) return false;
+    const std::vector<MatrixElementRef>& pool = *s.pool;
+    const double ag0 = s.ag0;
+    for (const ConstantChargeEntry& e : s.constantCharges) {
+        StampCursor c(pool, StampRange{e.firstStamp, 4, true});
+        StampConductance(c, ag0 * e.capacitance);
+        c.Finish();
+    }
+    return true;
 }
 
 // How the integration goes at this pass, for the loop over the constant capacitors: the
@@ -596,13 +618,15 @@ void LoadConstantCapacitorCurrents(AnalogSolverState& s)
 
 }  // namespace
 
-int LoadConstantLinearPart()
+int LoadSteadyLinearPart() { return LoadResistorPart(ResistorPart::kConstant); }
+
+int LoadCoefficientLinearPart(bool again)
 {
     AnalogSolverState& s = AnalogSolver();
     s.keptAg0 = s.ag0;
     s.keptMethod = s.method;
     s.keptOrder = s.order;
-    if (int rc = LoadResistorPart(ResistorPart::kConstant)) return rc;
+    if (again && ReloadConstantCapacitorsFromTable()) return 0;
     return LoadConstantCapacitors();
 }
 

@@ -9,9 +9,12 @@ int SetupResistors();
 // value is a formula.
 int LoadResistors();
 // The part of a transient time point's equations that stays the same while the integration
-// coefficient does: the resistors whose value is no formula and the conductances of the
-// capacitors without formula or voltage coefficients. Marks their stamps as constant.
-int LoadConstantLinearPart();
+// coefficient does, in two loads that mark their stamps as constant: the resistors whose
+// value is no formula (the steady part), then the conductances of the capacitors without
+// formula or voltage coefficients. `again`: only the coefficient changed since the last load
+// of both on the present stamps (see DeviceRunServices::loadCoefficientLinearPart).
+int LoadSteadyLinearPart();
+int LoadCoefficientLinearPart(bool again);
 int SetupCapacitors();
 int LoadCapacitors();
 int SetupLinearSources();

@@ -30,8 +30,8 @@ TEST(DeviceRegistrationTest, RecordTypesBringEveryKindsLoadAndEveryRunService)
 
     const DeviceRunServices& d = DeviceServices();
     EXPECT_TRUE(d.clearDeviceHistoryFields && d.setCircuitTemperature && d.evaluateSourcesAtTime && d.maxSourceTimeStep &&
-                d.smallestElementStepCap && d.loadConstantLinearPart && d.writeOperatingPointReport &&
-                d.writeBehindDeviceReports);
+                d.smallestElementStepCap && d.loadSteadyLinearPart && d.loadCoefficientLinearPart &&
+                d.writeOperatingPointReport && d.writeBehindDeviceReports);
 }
 
 // The families that act at each moment of a run, in the order the engine calls them: a hook
