@@ -424,6 +424,34 @@ TEST_F(PrintedResultsTest, ATemperatureListRunsAtEachOfItsTemperatures)
     EXPECT_EQ(statistics.find("not evenly spaced", warning + 1), std::string::npos) << statistics;
 }
 
+// The time points keep the resistors' loaded values and the capacitors' at each step size; the
+// steps change at every edge of the pulse. At the second temperature of a list the resistors
+// have other values: its run prints what a run at that temperature alone prints.
+TEST_F(PrintedResultsTest, ATransientAtTheSecondTemperatureOfAListPrintsThatTemperaturesRun)
+{
+    const std::string ladder = "V1 1 0 PULSE(0 1 0 1N 1N 5N 20N)\nR1 1 2 RT 1K\nC1 2 0 1P\n"
+                               "R2 2 3 1K TC=0.002,1E-5\nC2 3 0 2P\nR3 3 4 RT 2K\nC3 4 0 1P\n"
+                               ".MODEL RT RES(R=1 TC1=0.004 TC2=2E-5)\n.OPTIONS NUMDGT=15\n"
+                               ".TRAN 0.5N 30N 0 0.5N\n.PRINT TRAN V(2) V(3) V(4)\n";
+    WriteFile("list.cir", "LIST\n" + ladder + ".TEMP 27 127\n.END\n");
+    WriteFile("hot.cir", "HOT\n" + ladder + ".TEMP 127\n.END\n");
+    RunJobs("list.cir /T\nhot.cir /T\n");
+    const std::vector<std::vector<double>> list = test::PlainUnitRows(ReadText("list.TNO"));
+    const std::vector<std::vector<double>> hot = test::PlainUnitRows(ReadText("hot.TNO"));
+    ASSERT_EQ(hot.size(), 61u) << ReadText("hot.TNO");
+    ASSERT_EQ(list.size(), 2 * hot.size()) << ReadText("list.TNO");
+    bool temperatureShows = false;
+    for (std::size_t k = 0; k < hot.size(); ++k) {
+        ASSERT_EQ(list[k + hot.size()].size(), hot[k].size());
+        for (std::size_t c = 0; c < hot[k].size(); ++c) {
+            // Both print 16 digits, in columns whose scale each file chose for itself.
+            EXPECT_NEAR(list[k + hot.size()][c], hot[k][c], 1e-14 * std::abs(hot[k][c])) << "row " << k;
+            if (std::abs(list[k][c] - hot[k][c]) > 1e-3 * std::abs(hot[k][c])) temperatureShows = true;
+        }
+    }
+    EXPECT_TRUE(temperatureShows);
+}
+
 // A sweep of one value and an AC run at one frequency compute one point: each run prints it once.
 TEST_F(PrintedResultsTest, ASweepOfOneValuePrintsItsOneRowInEachRun)
 {
