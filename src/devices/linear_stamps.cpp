@@ -398,11 +398,11 @@ __attribute__((target("avx2"))) inline __m256d Magnitude(__m256d v)
 // orders), four capacitors at once where the processor has AVX2: each lane is the loop's own
 // arithmetic, with no product and sum fused, and the states are stored as the loop stores
 // them (every capacitor has a block of states of its own, so no lane reads what another
-// writes). The currents to sum go to ceq, for the loop to sum in its order. With kOwnNodes
-// (see constantChargesOnOwnNodes) the current leaves node A here: that entry of the
-// right-hand side takes no other current of the table, so in whatever order the table's are
-// taken it becomes the same; the loop then sums only the currents into ground. Returns how
-// many capacitors it did: the whole fours.
+// writes). The currents go to ceq, for the loop to add in its order; with kOwnNodes (see
+// constantChargesOnOwnNodes) each leaves node A here instead: that entry of the right-hand
+// side takes no other current of the table, so in whatever order the table's are taken it
+// becomes the same (their other node is ground, see AddTableCurrent). Returns how many
+// capacitors it did: the whole fours.
 template <bool kPredictor, ConstantIntegration kIntegration, bool kOwnNodes>
 __attribute__((target("avx2"))) std::size_t ConstantCapacitorFours(AnalogSolverState& s, const double* x, double* ceq)
 {
@@ -445,59 +445,41 @@ __attribute__((target("avx2"))) std::size_t ConstantCapacitorFours(AnalogSolverS
         __m256d out = _mm256_sub_pd(now, _mm256_mul_pd(ag0, charge));
         const __m256d large = _mm256_cmp_pd(Magnitude(out), huge, _CMP_GT_OS);
         if (!_mm256_testz_pd(large, large)) out = BoundWithSign(out, large, huge);
-        _mm256_storeu_pd(ceq + i, out);
-        if constexpr (kOwnNodes) StoreFourAt(rhs, a, _mm256_sub_pd(FourAt(rhs, a), out));
+        if constexpr (kOwnNodes)
+            StoreFourAt(rhs, a, _mm256_sub_pd(FourAt(rhs, a), out));
+        else
+            _mm256_storeu_pd(ceq + i, out);
     }
     return i;
 }
 #endif
 
-// Sums a table capacitor's current into the right-hand side: most capacitors have a terminal
-// at ground, whose entry is summed in a register (handed in and back: held by reference it
-// could be any entry of the right-hand side for the compiler, and so would go through memory),
-// in the same order, instead of through memory, where every capacitor's sum would wait for
-// the one before.
-__attribute__((always_inline)) inline double SumTableCurrent(double* rhs, const ConstantChargeEntry& e, double ceq,
-                                                             double ground)
+// Adds a table capacitor's current into the right-hand side at its nodes. Ground's entry is no
+// equation (the solve never reads it), so the current is left out there: summed at every
+// capacitor to ground, each sum would wait for the one before. (A current that is not a number
+// still shows, at the capacitor's other node.)
+__attribute__((always_inline)) inline void AddTableCurrent(double* rhs, const ConstantChargeEntry& e, double ceq)
 {
-    if (e.nodeA != 0)
-        rhs[e.nodeA] -= ceq;
-    else
-        ground -= ceq;
-    if (e.nodeB != 0)
-        rhs[e.nodeB] += ceq;
-    else
-        ground += ceq;
-    return ground;
+    if (e.nodeA != 0) rhs[e.nodeA] -= ceq;
+    if (e.nodeB != 0) rhs[e.nodeB] += ceq;
 }
 
 #if defined(__x86_64__)
-// The leading fours of the table in lanes (ConstantCapacitorFours), their currents then summed
-// as the loop below sums them, ground's entry written back; how many capacitors it did (none
-// without the memory for their currents).
+// The leading fours of the table in lanes (ConstantCapacitorFours), their currents then added
+// as the loop below adds them; how many capacitors it did (none without the memory for their
+// currents).
 template <bool kPredictor, ConstantIntegration kIntegration>
 __attribute__((noinline)) std::size_t LoadConstantCapacitorFours(AnalogSolverState& s, const double* x)
 {
+    // On nodes of their own the lanes take the currents out of the nodes: nothing is left.
+    if (s.constantChargesOnOwnNodes) return ConstantCapacitorFours<kPredictor, kIntegration, true>(s, x, nullptr);
     static std::vector<double> currents;
-    const std::size_t count = s.constantCharges.size();
-    if (!GrownTo(currents, count)) return 0;
-    const double* ceq = currents.data();
+    if (!GrownTo(currents, s.constantCharges.size())) return 0;
     const ConstantChargeEntry* entries = s.constantCharges.data();
     double* rhs = s.rhs.data();
-    double ground = rhs[0];
-    std::size_t i = 0;
-    if (s.constantChargesOnOwnNodes) {
-        // The lanes took the currents out of the nodes: only ground's sum is left (unrolled, in
-        // the same order: the loop's count would match the sum's own).
-        const std::size_t inLanes = ConstantCapacitorFours<kPredictor, kIntegration, true>(s, x, currents.data());
-#pragma GCC unroll 4
-        for (; i < inLanes; ++i) ground += ceq[i];
-    } else {
-        const std::size_t inLanes = ConstantCapacitorFours<kPredictor, kIntegration, false>(s, x, currents.data());
-        for (; i < inLanes; ++i) ground = SumTableCurrent(rhs, entries[i], ceq[i], ground);
-    }
-    rhs[0] = ground;
-    return i;
+    const std::size_t inLanes = ConstantCapacitorFours<kPredictor, kIntegration, false>(s, x, currents.data());
+    for (std::size_t i = 0; i < inLanes; ++i) AddTableCurrent(rhs, entries[i], currents[i]);
+    return inLanes;
 }
 #endif
 
@@ -522,7 +504,6 @@ void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x)
     const double ag0 = s.ag0;
     const double ag1 = s.ag1;
     const ConstantChargeEntry* entries = s.constantCharges.data();
-    double ground = rhs[0];
     for (; i < count; ++i) {
         const ConstantChargeEntry& e = entries[i];
         // The device records lie apart in memory: in a large circuit each one they write waits
@@ -558,13 +539,12 @@ void LoadConstantCapacitorTable(AnalogSolverState& s, const double* x)
         }
         if (std::fabs(ceq) > 1e50) ceq = ceq < 0.0 ? -1e50 : 1e50;
         if (kFirstPoint) current[k + 1] = current[k];
-        ground = SumTableCurrent(rhs, e, ceq, ground);
+        AddTableCurrent(rhs, e, ceq);
         if (kRecords) {
             e.device->charge = charge;
             e.device->current = current[k];
         }
     }
-    rhs[0] = ground;
 }
 
 template <bool kPredictor, bool kFirstPoint, ConstantIntegration kIntegration>
