@@ -956,6 +956,11 @@ int MatrixFactor(SparseMatrix* matrix)
     const bool checkPivots = m.orderForOtherValues;
     m.orderForOtherValues = false;
     if (!checkPivots && vouched && m.plan.loadedValid && !m.plan.complexFactors) {
+        // The kept values are what lets a caller vouch for the factors: they are in use, as
+        // where a comparison finds them unchanged. (A linear circuit's first load at each new
+        // step size compares them in vain; without this its later loads would lose them and
+        // be factored again.)
+        m.plan.keepLoaded.Reused();
         FinishFactor(m, false);
         return 0;
     }
