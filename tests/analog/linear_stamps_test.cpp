@@ -1,8 +1,11 @@
-// Switches, temperature factors and capacitors with voltage coefficients.
+// Switches, temperature factors, capacitors with voltage coefficients, and the loads of the
+// time points at a new step size.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
+#include <vector>
 
 #include "devices/family_entries.h"
 #include "devices/linear_stamps.h"
@@ -145,6 +148,60 @@ TEST_F(LinearStampTest, CapacitorChargeFollowsItsVoltageCoefficients)
     const double q = AnalogSolver().chargeStates[0];
     EXPECT_NEAR(q, 1e-6 * (2.0 + 0.5 * 0.1 * 4.0 + 0.01 * 8.0 / 3.0), 1e-12);
     EXPECT_NEAR(CapacitorEntries()[0].capacitance, 1e-6 * (1.0 + 0.2 + 0.04), 1e-13);
+}
+
+// The time points keep the resistors' loaded values and load only the capacitors' conductances
+// again at each new step size or order, from the table of the capacitors that have nothing but
+// their value (one of them between two nodes); the capacitor with voltage coefficients is
+// loaded apart. Each such load gives the matrix and right-hand side, to the bit, that the load
+// of everything at that step size gives.
+TEST_F(LinearStampTest, ANewStepSizeLoadsWhatTheFullLoadAtThatStepSizeLoads)
+{
+    Nodes(3);
+    V(1, 0, 1.0);
+    R(1, 2, 1e3);
+    R(2, 3, 2e3);
+    R(3, 0, 5e3);
+    C(2, 0, 1e-12);
+    C(2, 3, 0.5e-12);
+    C(3, 0, 2e-12);
+    const float ng = ParamNotGiven;
+    C(3, 0, 1e-12)->Extras().model = Model(kModelCap, {1, 0.1f, 0.01f, ng, ng, ng, ng, ng, ng});
+    ASSERT_GE(NumberDeviceRows(3), 3);
+    PrepareLinearElementsAtTemperature(27.0);
+    ASSERT_EQ(OperatingPoint(kRunKindTransient), 0);
+
+    AnalogSolverState& s = AnalogSolver();
+    s.runKind = kRunKindTransient;
+    s.runPhase = kPhaseTimeSteps;
+    const auto load = [&s](int method, int order, double ag0) {
+        s.method = method;
+        s.order = order;
+        s.iterationMode = kModeNormal;
+        s.ag0 = s.coefficients[0] = ag0;
+        s.ag1 = s.coefficients[1] = order == 1 ? -ag0 : 1.0;
+        EXPECT_EQ(LoadCircuit(), 0);
+        std::vector<double> loaded(s.rhs);
+        AllLoadableValues(*s.matrix, [&loaded](const MatrixElement& e) {
+            loaded.push_back(e.real);
+            return true;
+        });
+        return loaded;
+    };
+    struct Step {
+        int method, order;
+        double ag0;
+    };
+    for (const Step step : {Step{kMethodTrap, 1, 1e11}, Step{kMethodTrap, 2, 1e11}, Step{kMethodTrap, 2, 3.7e10},
+                            Step{kMethodGear, 2, 2.2e10}, Step{kMethodTrap, 2, 3.7e10}}) {
+        SCOPED_TRACE(::testing::Message() << step.method << " " << step.order << " " << step.ag0);
+        const std::vector<double> kept = load(step.method, step.order, step.ag0);
+        // Made for no matrix, the kept part is loaded afresh, in full.
+        s.varying.matrix = nullptr;
+        const std::vector<double> full = load(step.method, step.order, step.ag0);
+        ASSERT_EQ(kept.size(), full.size());
+        EXPECT_EQ(std::memcmp(kept.data(), full.data(), kept.size() * sizeof(double)), 0);
+    }
 }
 
 }  // namespace
