@@ -342,13 +342,7 @@ private:
 std::string VisibleWindowOf(Journey& journey, pid_t pid)
 {
     const std::string command = "DISPLAY=" + journey.Display() + " xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
-    std::string out;
-    if (FILE* tool = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, tool)) out += buffer;
-        pclose(tool);
-    }
-    std::istringstream words(out);
+    std::istringstream words(CommandOutput(command));
     std::string id;
     words >> id;
     return id;

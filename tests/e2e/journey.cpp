@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -524,6 +525,18 @@ std::string ReadAll(const std::filesystem::path& path)
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+std::string CommandOutput(const std::string& command, int* status)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int ended = pclose(pipe);
+    if (status) *status = ended;
+    return output;
 }
 
 bool Journey::OpenAndRunTransient(const std::string& name, double seconds)

@@ -46,6 +46,9 @@ Shot PrintedPage(const std::filesystem::path& pdf, int width, int height);
 // A whole file as it stands now (empty when there is none).
 std::string ReadAll(const std::filesystem::path& path);
 
+// What a shell command printed to its output, and its wait status in *status when asked.
+std::string CommandOutput(const std::string& command, int* status = nullptr);
+
 // The drawn example examples/rc_step.cir with its text area replaced by the statements and each
 // section text `from` changed to `to`: what a user sets in the dialogs, written into the file the
 // user opens. Empty when a text to change is not there.

@@ -76,18 +76,6 @@ TEST(StartJourney, TheMenuBarComesBackInOrderAfterAnAnalysisWindowWasMaximised)
     EXPECT_TRUE(journey.Running());
 }
 
-// What a shell command printed (its errors too, when it sends them to its output), and its status.
-std::string CommandOutput(const std::string& command, int& status)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    status = pclose(pipe);
-    return output;
-}
-
 // Started where its display cannot be reached, the program says so and ends, instead of running
 // on unseen (it used to draw its frame on SDL's invisible stand-in driver, or on none at all).
 TEST(StartJourney, WithoutAReachableDisplayTheProgramSaysSoAndEnds)
@@ -99,7 +87,7 @@ TEST(StartJourney, WithoutAReachableDisplayTheProgramSaysSoAndEnds)
         const std::string command = "cd '" + root.string() + "' && timeout 20 env " + display + " '" +
                                     (build / "kq5").string() + "' /ROOT:. 2>&1";
         int status = -1;
-        const std::string output = CommandOutput(command, status);
+        const std::string output = CommandOutput(command, &status);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << display << ": " << status << "\n" << output;
         EXPECT_NE(output.find("Cannot open the display"), std::string::npos) << display << ": " << output;
     }
@@ -118,7 +106,7 @@ TEST(StartJourney, WithoutTheWindowProgramBesideItTheProgramSaysWhichAndEnds)
     if (linked) std::filesystem::copy_file(build / "kq5", root / "kq5");
     const std::string command = "cd '" + root.string() + "' && timeout 20 ./kq5 /ROOT:. 2>&1";
     int status = -1;
-    const std::string output = CommandOutput(command, status);
+    const std::string output = CommandOutput(command, &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << "\n" << output;
     EXPECT_NE(output.find((root / "kq5-window").string()), std::string::npos) << output;
 }
