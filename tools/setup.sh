@@ -7,6 +7,8 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
+  # lld links the program with the functions a short batch job runs side by side
+  lld
   libgtest-dev libgmock-dev googletest
   libcairo2-dev libfontconfig-dev libsdl2-dev
   # the fonts Cairo draws text with, and fontconfig's tools, which keep their cache at install

@@ -58,7 +58,9 @@ int MapProgram(dl_phdr_info* info, std::size_t, void*)
             // The data and zeroed variables, some forty pages nearly all of which a job writes;
             // the part made read-only after relocation is left to come in as read (it is mostly
             // the tables of the classes' virtual functions, a few pages of which are read).
-            MapIn(relroEnd > start && relroEnd < end ? relroEnd : start, end, MADV_POPULATE_WRITE);
+            // lld gives that part a segment of its own, left whole.
+            const bool readOnlyLater = relroEnd > start;
+            if (!readOnlyLater || relroEnd < end) MapIn(readOnlyLater ? relroEnd : start, end, MADV_POPULATE_WRITE);
         } else if (segment.p_flags & PF_X) {
             const auto first = reinterpret_cast<std::uintptr_t>(&BatchCodeFirst);
             const auto last = reinterpret_cast<std::uintptr_t>(&BatchCodeLast);
