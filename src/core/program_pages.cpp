@@ -59,8 +59,8 @@ int MapProgram(dl_phdr_info* info, std::size_t, void*)
             // the part made read-only after relocation is left to come in as read (it is mostly
             // the tables of the classes' virtual functions, a few pages of which are read).
             // lld gives that part a segment of its own, left whole.
-            const bool readOnlyLater = relroEnd > start;
-            if (!readOnlyLater || relroEnd < end) MapIn(readOnlyLater ? relroEnd : start, end, MADV_POPULATE_WRITE);
+            const std::uintptr_t from = relroEnd > start ? relroEnd : start;
+            if (from < end) MapIn(from, end, MADV_POPULATE_WRITE);
         } else if (segment.p_flags & PF_X) {
             const auto first = reinterpret_cast<std::uintptr_t>(&BatchCodeFirst);
             const auto last = reinterpret_cast<std::uintptr_t>(&BatchCodeLast);
