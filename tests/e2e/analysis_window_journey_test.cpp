@@ -137,8 +137,14 @@ TEST(AnalysisWindowJourney, F10OpensThePlotCharacteristicsAndEscCloses)
     EXPECT_FALSE(dialog.SameAs(plot, kDialogLeft, kDialogTop, kDialogRight, kDialogBottom)) << "F10 showed nothing";
 
     journey.Key("Escape");
-    journey.Settle();
-    const Shot after = journey.Capture("plot_window_after_f10");
+    // On a loaded machine the plot under the dialog can be painted again after the screen first
+    // looks still: the comparison is waited for.
+    Shot after;
+    journey.WaitUntil([&] {
+        after = journey.Capture();
+        return after.SameAs(plot, kDialogLeft, kDialogTop, kDialogRight, kDialogBottom);
+    }, 20);
+    after.Save("plot_window_after_f10");
     EXPECT_TRUE(after.SameAs(plot, kDialogLeft, kDialogTop, kDialogRight, kDialogBottom)) << "the dialog stayed after Esc";
     EXPECT_TRUE(journey.Running());
 }
