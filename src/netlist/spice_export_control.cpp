@@ -686,6 +686,26 @@ std::string Spice3PassiveModelLine(const ModelStatement& model)
     return StrPrintf(".MODEL %s %s (%s)\n", model.name.c_str(), type, params.c_str());
 }
 
+// The values of an R, C or L model that Spice3's models have no place for, in a warning; "" when
+// it has none. Its parts keep their values without them.
+std::string Spice3PassiveLeftOut(const ModelStatement& model)
+{
+    std::string text = model.paramText;
+    std::string lacking;
+    int count = 0;
+    for (const char* name : {"VC1", "VC2", "IL1", "IL2", "T_REL_LOCAL"}) {
+        const std::string assignment = FindModelParam(text, name, false);
+        if (assignment.empty()) continue;
+        std::string value;
+        GetModelParamValue(text, name, 0.0, value);
+        if (ParseNumber(value) == 0.0 && !ParseError()) continue;
+        lacking += (lacking.empty() ? "" : " ") + assignment;
+        ++count;
+    }
+    if (lacking.empty()) return {};
+    return StrPrintf("* Warning: %s %s left out of model %s: Spice3 has no such parameter%s\n", lacking.c_str(), count > 1 ? "are" : "is", model.name.c_str(), count > 1 ? "s" : "");
+}
+
 // A .PRINT or .PLOT line of a text circuit as other simulators read it: an expression this
 // program keeps in braces ({V(2)*1E-12}, refused by ngspice) is written as a plain item
 // (V(2)*1E-12), without blanks so that it stays one item, and in SPICE's output-variable form
@@ -952,6 +972,7 @@ int ExportModelStatements(int scope)
             continue;
         }
         if (IsSpice3() && (model.type == kModelRes || model.type == kModelCap || model.type == kModelInd)) {
+            if (const std::string note = Spice3PassiveLeftOut(model); !note.empty()) AddSpiceLine(scope, note, false);
             AddSpiceLine(scope, Spice3PassiveModelLine(model));
             continue;
         }

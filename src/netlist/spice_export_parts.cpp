@@ -338,8 +338,9 @@ void ExportSpice2GPassive(std::string& line, SchematicItem* component, const std
 
 // A resistor, capacitor or inductor with a model in Spice3: the model name before the value (the
 // order ngspice keeps the model of a capacitor or inductor by). The R, C and L models know no
-// value multiplier (folded into the part's value here), no voltage or current coefficients and
-// no temperature relative to an AKO model; a device temperature becomes TEMP= or DTEMP=.
+// value multiplier (folded into the part's value here); a device temperature becomes TEMP= or
+// DTEMP=. What they cannot carry (voltage and current coefficients, a temperature relative to an
+// AKO model) is left out with a comment at the model's line: the part stays, at its value.
 void ExportSpice3Passive(std::string& line, SchematicItem* component, const std::string& name, int scope)
 {
     const int type = ItemComponentType(component);
@@ -352,12 +353,8 @@ void ExportSpice3Passive(std::string& line, SchematicItem* component, const std:
         GetModelParamValue(text, param, fallback, value);
         return value;
     };
-    bool expressible = !given("T_REL_LOCAL");
-    for (const char* coefficient : {"VC1", "VC2", "IL1", "IL2"})
-        if (given(coefficient) && ParseNumber(valueOf(coefficient, 0.0)) != 0.0) expressible = false;
     PartValueFields fields = SplitPartValue(component, scope, false);
-    if (!FoldValueMultiplier(component, text, fields)) expressible = false;
-    if (!expressible) {
+    if (!FoldValueMultiplier(component, text, fields)) {
         AppendUnsupportedComment(line, component, name);
         return;
     }

@@ -134,6 +134,19 @@ std::vector<ModelCase> Cases()
         cases.push_back(c);
     }
     {
+        // A voltage coefficient, which Spice3's capacitor model has no place for: the Spice3
+        // export left the part out (the node read 65 % off); it keeps the part at its value and
+        // says what is left out. At 1 V it changes the capacitance by 0.1 %.
+        ModelCase c{"capacitor_vc", step + ".MODEL CVC CAP (C=1.5 VC1=0.001)\n", "3m", "27",
+                    {"v(A)"}};
+        c.drawing.Part("Pulse Source", {"IN", "0"}, "V1", nullptr, {{"MODEL", "STEP1"}})
+            .Part("Resistor", {"IN", "A"}, "R1", "1K").Part("Capacitor", {"A", "0"}, "C1", "0.5U", {{"MODEL", "CVC"}});
+        c.holds[kSpiceDialect2G] = {"* WARNING: .MODEL CVC CAP (C=1.5 VC1=0.001) IS LEFT OUT", " 7.5E-07\n"};
+        c.holds[kSpiceDialectSpice3] = {"* Warning: VC1=0.001 is left out of model CVC: Spice3 has no such parameter",
+                                        "C1 A 0 CVC 7.5e-07\n"};
+        cases.push_back(c);
+    }
+    {
         ModelCase c{"inductor", step + ".MODEL LMOD IND (L=2 LOT=10%)\n", "200u", "27", {"v(A)"}};
         c.drawing.Part("Pulse Source", {"IN", "0"}, "V1", nullptr, {{"MODEL", "STEP1"}})
             .Part("Resistor", {"IN", "A"}, "R1", "20").Part("Inductor", {"A", "0"}, "L1", "0.5M", {{"MODEL", "LMOD"}});

@@ -445,7 +445,7 @@ TEST_F(SpiceExportNgspice, TheExampleCircuitsRunAlikeInNgspice)
 
 // The Spice3 form of resistor, capacitor and inductor models: their value multipliers, device
 // temperatures and measurement temperature carried over, so that ngspice runs the filter as
-// this program does; a capacitor with a voltage coefficient is said to be beyond it.
+// this program does; a capacitor's voltage coefficient is said to be beyond it.
 TEST_F(SpiceExportNgspice, PassiveModelsRunInNgspiceAsHere)
 {
     ASSERT_TRUE(NgspiceInstalled()) << "ngspice is not installed (Debian package ngspice; bash tools/setup.sh installs it)";
@@ -468,9 +468,11 @@ TEST_F(SpiceExportNgspice, PassiveModelsRunInNgspiceAsHere)
                                           ".AC DEC 20 100 100k\n"
                                           ".END\n",
                                           ReferenceAnalysis::kAc, {"2", "3", "4"}, 1e-6);
-    // The 1 pF part left out changes the filter by far less than the tolerance.
+    // C5 stays at its value; its voltage coefficient, which the small signal does not see, is
+    // left out with a comment.
     const std::string text = RunBothOnTheSpice3Export(circuit, kExportAc);
-    EXPECT_NE(text.find("* Error: Capacitor C5 not supported by SPICE\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("C5 4 0 CV 1P\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("* Warning: VC1=0.1 is left out of model CV"), std::string::npos) << text;
 }
 
 // Switches in the Spice3 form: a current-controlled one, and a voltage-controlled one that
