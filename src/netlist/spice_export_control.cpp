@@ -583,7 +583,14 @@ std::string Spice2GResistorCoefficients(const std::string& modelText)
     if (ParseError()) return {};
     const double second = ParseNumber(tc2);
     if (ParseError() || (first == 0.0 && second == 0.0)) return {};
-    return "TC=" + tc1 + "," + tc2;
+    return Spice2GTcText(tc1, tc2);
+}
+
+std::string Spice2GTcText(const std::string& tc1, const std::string& tc2)
+{
+    const double second = ParseNumber(tc2);
+    if (tc2.empty() || (!ParseError() && second == 0.0)) return "TC=" + tc1;
+    return "TC=" + tc1 + ", " + tc2;
 }
 
 int PrepareModelsForDialect()

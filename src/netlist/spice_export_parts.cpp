@@ -318,8 +318,21 @@ bool FoldValueMultiplier(const SchematicItem* component, const std::string& mode
     return true;
 }
 
-// A resistor, capacitor or inductor with a model in SPICE 2G, which has no such models: the
-// value multiplier is folded into the part's value, a resistor's line takes the model's
+// A resistor's own coefficients "TC=a,b" as the dialect's line takes them: TC1= and TC2= in
+// Spice3, SPICE 2G's TC= as ngspice reads it too. False when the text gives none.
+bool RewriteOwnCoefficients(std::string& rest)
+{
+    static const std::regex kTc(R"((^|\s)TC\s*=\s*([^,\s]+)(\s*,\s*([^,\s]+))?)", std::regex::icase);
+    std::smatch tc;
+    if (!std::regex_search(rest, tc, kTc)) return false;
+    const std::string written = IsSpice3() ? "TC1=" + tc[2].str() + (tc[4].matched ? " TC2=" + tc[4].str() : std::string())
+                                           : Spice2GTcText(tc[2].str(), tc[4].str());
+    rest = tc.prefix().str() + tc[1].str() + written + tc.suffix().str();
+    return true;
+}
+
+// A resistor, capacitor or inductor with a model (a resistor also without) in SPICE 2G, which
+// has no such models: the value multiplier is folded into the part's value, a resistor's line takes the model's
 // temperature coefficients where it gives none of its own, and the model's comment tells the rest.
 void ExportSpice2GPassive(std::string& line, SchematicItem* component, const std::string& name, int scope)
 {
@@ -329,8 +342,7 @@ void ExportSpice2GPassive(std::string& line, SchematicItem* component, const std
         AppendUnsupportedComment(line, component, name);
         return;
     }
-    static const std::regex kOwnTc(R"((^|\s)TC\s*=)", std::regex::icase);
-    if (model && ItemComponentType(component) == kComponentResistor && !std::regex_search(fields.rest, kOwnTc))
+    if (ItemComponentType(component) == kComponentResistor && !RewriteOwnCoefficients(fields.rest) && model)
         if (const std::string tc = Spice2GResistorCoefficients(model->paramText); !tc.empty()) fields.rest += " " + tc;
     WritePartNameAndNodes(line, component, name);
     line += " " + fields.first + fields.rest + "\n";
@@ -358,12 +370,7 @@ void ExportSpice3Passive(std::string& line, SchematicItem* component, const std:
         AppendUnsupportedComment(line, component, name);
         return;
     }
-    // A resistor's own coefficients "TC=a,b" are TC1= and TC2= in Spice3.
-    static const std::regex kTc(R"((^|\s)TC\s*=\s*([^,\s]+)(\s*,\s*([^,\s]+))?)", std::regex::icase);
-    std::smatch tc;
-    if (type == kComponentResistor && std::regex_search(fields.rest, tc, kTc))
-        fields.rest = tc.prefix().str() + tc[1].str() + "TC1=" + tc[2].str() +
-                      (tc[4].matched ? " TC2=" + tc[4].str() : std::string()) + tc.suffix().str();
+    if (type == kComponentResistor) RewriteOwnCoefficients(fields.rest);
     WritePartNameAndNodes(line, component, name);
     if (hasModel) AppendPartModelName(line, component, false);
     line += " " + fields.first;
@@ -854,7 +861,7 @@ int ExportPartLines(int scope)
         case kComponentInductor:
             if (IsSpice3() && (hasModel || type == kComponentResistor)) {
                 ExportSpice3Passive(line, component, name, scope);
-            } else if (Is2G() && hasModel) {
+            } else if (Is2G() && (hasModel || type == kComponentResistor)) {
                 ExportSpice2GPassive(line, component, name, scope);
             } else {
                 WritePartNameAndNodes(line, component, name);

@@ -101,8 +101,11 @@ bool NeedsSpiceNamePrefix(std::string_view name);
 std::string ModelNameText(std::string_view name);  // with the "_" prefix where needed
 void AppendModelParameters(std::string& line, const ModelStatement& model);
 int PrepareModelsForDialect();
-// A resistor model's temperature coefficients as SPICE 2G's resistor line takes them
-// ("TC=tc1,tc2", about TNOM); "" when they are zero or the model names a temperature of its own.
+// A resistor's temperature coefficients as SPICE 2G's line writes them: "TC=tc1" when the second
+// is 0, else "TC=tc1, tc2" (ngspice refuses "TC=tc1,tc2" and a second coefficient of 0).
+std::string Spice2GTcText(const std::string& tc1, const std::string& tc2);
+// A resistor model's temperature coefficients as SPICE 2G's resistor line takes them (about
+// TNOM); "" when they are zero or the model names a temperature of its own.
 std::string Spice2GResistorCoefficients(const std::string& modelText);
 // The Spice3 (ngspice MESFET) model line of a GaAsFET model, or "" when it has none.
 std::string Spice3MesfetModelLine(const ModelStatement& model);

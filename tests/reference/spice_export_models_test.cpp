@@ -119,7 +119,7 @@ std::vector<ModelCase> Cases()
         c.drawing.Part("Battery", {"IN", "0"}, "V1", "10").Part("Resistor", {"IN", "A"}, "R1", "1K", {{"MODEL", "RM"}})
             .Part("Resistor", {"A", "0"}, "R2", "1K");
         // SPICE 2G has no resistor models: its line takes the multiplier and the coefficient.
-        c.holds[kSpiceDialect2G] = {"* WARNING: .MODEL RM RES (R=2 TC1=0.01 DEV=5%) IS LEFT OUT", " 2000 TC=0.01,0\n"};
+        c.holds[kSpiceDialect2G] = {"* WARNING: .MODEL RM RES (R=2 TC1=0.01 DEV=5%) IS LEFT OUT", " 2000 TC=0.01\n"};
         c.holds[kSpiceDialectPspice] = {".MODEL RM RES (R=2 TC1=0.01 DEV=5%)"};
         c.holds[kSpiceDialectSpice3] = {"* Warning: DEV=5% is left out of model RM", ".MODEL RM R (TC1=0.01)"};
         cases.push_back(c);

@@ -52,7 +52,6 @@ const std::map<std::pair<std::string, int>, std::string> kLeftOutDialect = {
     {{"ac_temperature_coefficients", kSpiceDialectPspice}, "ngspice's PSpice mode reads a capacitor's and an "
                                                            "inductor's value before the model name"},
     {{"dc_sweep_temperature", kSpiceDialectPspice}, "ngspice's PSpice mode does not read a resistor's TC=a,b"},
-    {{"dc_sweep_temperature", kSpiceDialect2G}, "SPICE 2G has no resistor models: the temperature coefficients are lost"},
     {{"dev_diode_op", kSpiceDialectPspice}, "ngspice's .probe (a PSpice netlist's closing line) takes the number after "
                                             "a diode's model name, its area, for a node"},
     {{"tran_switch_ramp", kSpiceDialect2G}, "SPICE 2G has no voltage-controlled switch: the export says so"},
@@ -669,6 +668,12 @@ TEST_F(SpiceExportNgspice, InstanceSettingsAndAkoModelsRunInNgspiceAsHere)
         {"export_inductor_current_hold",
          "V1 1 0 DC 5\nR1 1 2 1K\nL1 2 3 10M\nR2 3 0 1K\n.IC I(L1)=4M V(2)=1\n.TRAN 0.1U 10U 0 0.1U UIC\n",
          ReferenceAnalysis::kTran, "L1 2 3 10M IC=4M\n", "* WARNING: L1 IC=4M IS USED ONLY WITH UIC\n"},
+        // Temperature coefficients on SPICE 2G's resistor line: ngspice stopped at TC=0.01,0
+        // ("unknown parameter (0)") and at TC=a,b; it reads TC=a and TC=a, b.
+        {"export_resistor_coefficients",
+         "V1 1 0 DC 10\nR1 1 2 RM 1K\nR2 2 3 1K TC=0.002,0\nR3 3 0 2K TC=0.001,2E-5\n.MODEL RM RES (R=1 TC1=0.01)\n"
+         ".TEMP 60\n.DC V1 0 10 1\n",
+         ReferenceAnalysis::kDc, "R2 2 3 1K TC1=0.002 TC2=0\n", "R1 1 2 1K TC=0.01\nR2 2 3 1K TC=0.002\nR3 3 0 2K TC=0.001, 2E-5\n"},
         // A latch whose state Q1's OFF chooses: without it ngspice settled between the two states
         // (1.19 V on both collectors).
         {"export_off_latch",
