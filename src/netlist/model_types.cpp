@@ -128,8 +128,9 @@ int FindModelType(std::string_view name)
 {
     for (int type = 0; type < kModelTypeCount; ++type)
         if (name == kModelTypeTable[type].name) return type;
-    // Spice3's names of the resistor, capacitor, inductor and GaAs MESFET models, so that its
-    // netlists read (a SPICE export of this program's among them).
+    // Spice3's names of the resistor, capacitor, inductor, GaAs MESFET and lossy line models, so
+    // that its netlists read (a SPICE export of this program's among them).
+    if (name == "LTRA") return kModelTrn;
     if (name == "R") return kModelRes;
     if (name == "C") return kModelCap;
     if (name == "L") return kModelInd;

@@ -117,6 +117,15 @@ int ParseC() { return PassiveElement(kComponentCapacitor, 2); }
 int ParseL() { return PassiveElement(kComponentInductor, 2); }
 int ParseT() { return PassiveElement(kComponentTline, 4); }
 
+// O: the digital output interface, or the lossy line of Spice3 netlists ("O1 n1 n2 n3 n4 LTRA
+// model", a SPICE export of this program's among them), which is this program's lossy line with
+// the model's values.
+int ParseO()
+{
+    const bool lossyLine = Token(4) != "DGTLNET" && !Token(5).empty() && Token(6).empty();
+    return lossyLine ? PassiveElement(kComponentTline, 4) : ParseDigitalOutput();
+}
+
 // The variants of E and G by the word after the nodes.
 struct ControlledVariant {
     int attribute;
@@ -346,7 +355,7 @@ int ParseX()
 
 constexpr ElementParser kElementParsers[26] = {
     nullptr, ParseB, ParseC, ParseD, ParseE, ParseF, ParseG, ParseH, ParseI, ParseJ, ParseK, ParseL, ParseM,
-    ParseDigitalInput, ParseDigitalOutput, nullptr, ParseQ, ParseR, ParseS, ParseT, ParseDigitalPrimitive,
+    ParseDigitalInput, ParseO, nullptr, ParseQ, ParseR, ParseS, ParseT, ParseDigitalPrimitive,
     ParseV, ParseW, ParseX, nullptr, ParseZ,
 };
 

@@ -962,7 +962,10 @@ int ExportModelStatements(int scope)
             AddSpiceLine(scope,
                          StrPrintf("* Warning: .MODEL %s %s (%s) is left out: SPICE 2G has no such model%s\n",
                                    model.name.c_str(), row->name, text.c_str(),
-                                   !IsPassiveModelType(model.type) ? ""
+                                   model.type == kModelTrn ? (ModelParamGiven(model.paramText, "LEN")
+                                                                  ? ""
+                                                                  : " (the lines that use it carry its values)")
+                                   : !IsPassiveModelType(model.type) ? ""
                                    : model.type == kModelRes
                                        ? (Spice2GResistorCoefficients(model.paramText).empty()
                                               ? " (the values of its parts carry its R)"

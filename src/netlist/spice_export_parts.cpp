@@ -514,15 +514,15 @@ void ExportLossyLine(std::string& line, SchematicItem* component, const std::str
     WriteLtraLine(line, name, node, LineSettings(component, scope), scope);
 }
 
-// A line with a model in Spice3, which has no line models of this kind: the model's values
-// with the part's own over them (a leading number is the length), as an ideal line or, with
-// a length, the LTRA line.
-void ExportSpice3ModelLine(std::string& line, SchematicItem* component, const std::string& name,
-                           const std::array<std::string, 4>& node, int scope)
+// A line with a model in SPICE 2G or Spice3, which have no line models of this kind: the
+// model's values with the part's own over them (a leading number is the length), as an ideal
+// line or, with a length, Spice3's LTRA line (SPICE 2G has no lossy line: the export says so).
+void ExportModelLine(std::string& line, SchematicItem* component, const std::string& name,
+                     const std::array<std::string, 4>& node, int scope)
 {
     std::map<std::string, std::string> settings;
     if (const ModelStatement* model = StatementOf(component))
-        for (const char* key : {"ZO", "TD", "F", "NL", "R", "L", "G", "C", "LEN"}) {
+        for (const char* key : {"ZO", "Z0", "TD", "F", "NL", "R", "L", "G", "C", "LEN"}) {
             if (!ModelParamGiven(model->paramText, key)) continue;
             GetModelParamValue(model->paramText, key, 0.0, settings[std::string(key) == "ZO" ? "Z0" : key]);
         }
@@ -537,6 +537,10 @@ void ExportSpice3ModelLine(std::string& line, SchematicItem* component, const st
         if (!ParseError()) settings["LEN"] = tokens[first++];
     }
     for (std::size_t i = first; i + 1 < tokens.size(); i += 2) settings[CopyUpperCase(tokens[i])] = tokens[i + 1];
+    if (settings.count("LEN") && Is2G()) {
+        AppendUnsupportedComment(line, component, name);
+        return;
+    }
     if (settings.count("LEN")) {
         WriteLtraLine(line, name, node, settings, scope);
         return;
@@ -1072,8 +1076,8 @@ int ExportPartLines(int scope)
                        CurrentControlled(type, kComponentNTIofV) || CurrentControlled(type, kComponentLTIofV) ||
                        CurrentControlled(type, kComponentZLFIofV)) {
                 AppendUnsupportedComment(line, component, name);
-            } else if (type == kComponentTline && IsSpice3() && hasModel) {
-                ExportSpice3ModelLine(line, component, name, node, scope);
+            } else if (type == kComponentTline && (IsSpice3() || Is2G()) && hasModel) {
+                ExportModelLine(line, component, name, node, scope);
             } else if (type == kComponentTline && IsLossyLine(component, scope)) {
                 ExportLossyLine(line, component, name, node, scope);
             } else if (type == kComponentTline) {

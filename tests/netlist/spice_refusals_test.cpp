@@ -210,7 +210,7 @@ TEST_F(RefusalTest, ConstructsOfOtherSimulatorsAreNamedWithTheirLine)
     const Case cases[] = {
         {"V2 3 0 PULSE(0 1 0 1N 1N 1U 2U 5)\nR3 3 0 1K", 10420, "PULSE(0 1 0 1N 1N 1U 2U 5)"},
         {"V2 3 0 DC 0 PULSE(0 1 0 1N 1N 1U 2U 5)\nR3 3 0 1K", 10420, "PULSE("},
-        {"O1 2 0 3 0 LMOD\nR3 3 0 1K", 10972, "found '0'"},
+        {"O1 2 0 3 LMOD\nR3 3 0 1K", 10972, "found 'LMOD'"},
         {"N1 2 0 NMOD", 10971, "found 'nothing'"},
         {".MODEL NCH.1 NMOS LEVEL=1 VTO=1", 10973, "'NCH.1'"},
         {".LIB \"models.lib\" TT", 10974, "'TT'"},
@@ -226,6 +226,8 @@ TEST_F(RefusalTest, ConstructsOfOtherSimulatorsAreNamedWithTheirLine)
     // A library may hold such parameters beside the ones a circuit uses.
     std::ofstream(dir_ / "params.lib") << ".PARAM GOOD=2K BAD='GOOD+1'\n.PARAM ALSO=3K\n";
     EXPECT_TRUE(Builds("t\n.LIB params.lib\nR3 1 0 {GOOD+ALSO}\n" + rest));
+    // Spice3's lossy line (an O line with an LTRA model) is this program's lossy line.
+    EXPECT_TRUE(Builds("t\nO1 2 0 3 0 LMOD\nR3 3 0 1K\n.MODEL LMOD LTRA (R=1 L=250N G=0 C=100P LEN=1)\n" + rest));
     // Seven PULSE values, a file name alone, a braced parameter: as before.
     EXPECT_TRUE(Builds("t\nV2 3 0 PULSE(0 1 0 1N 1N 1U 2U)\nR3 3 0 1K\n" + rest));
     EXPECT_TRUE(Builds("t\n.PARAM VV=1\n.PARAM RR={VV+1}\nR3 1 0 {RR}\n" + rest));

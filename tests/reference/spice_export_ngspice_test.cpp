@@ -161,14 +161,23 @@ protected:
         return circuit;
     }
 
-    // This program's run of the circuit against ngspice's run of its Spice3 export, quantity by
+    // This program's run of the circuit against ngspice's run of its export, quantity by
     // quantity; returns the export.
-    std::string RunBothOnTheSpice3Export(ReferenceCircuit& circuit, unsigned mask)
+    std::string RunBothOnTheExport(ReferenceCircuit& circuit, unsigned mask, SpiceDialect dialect = kSpiceDialectSpice3)
     {
         std::vector<OurCurve> ours;
         EXPECT_EQ(RunOurs(circuit, ours), 0);
-        circuit.ngText = ExportText(kSpiceDialectSpice3, mask);
-        const NgspiceResult theirs = RunNgspiceAs(circuit, kSpiceDialectSpice3);
+        // SPICE 2G numbers every node: ngspice is asked for the numbers of this run's nodes.
+        if (dialect == kSpiceDialect2G)
+            for (std::string& q : circuit.ngQuantities) {
+                static const std::regex kNode(R"(v\(([A-Za-z0-9_]+)\))", std::regex::icase);
+                std::smatch m;
+                if (!std::regex_search(q, m, kNode)) continue;
+                const std::int32_t node = LookupNodeNumber(CircuitNodeTable(), m[1].str(), 0, kNodeAnalog);
+                if (node > 0) q = m.prefix().str() + "v(" + std::to_string(node) + ")" + m.suffix().str();
+            }
+        circuit.ngText = ExportText(dialect, mask);
+        const NgspiceResult theirs = RunNgspiceAs(circuit, dialect);
         EXPECT_TRUE(theirs.error.empty()) << theirs.error << "\n" << circuit.ngText;
         EXPECT_EQ(theirs.values.size(), ours.size());
         for (std::size_t q = 0; q < ours.size() && q < theirs.values.size(); ++q) {
@@ -222,9 +231,6 @@ TEST_F(SpiceExportNgspice, OurReaderRunsTheExportsAsTheOriginals)
     for (const std::string& name : names) {
         if (kLeftOut.count(name)) continue;
         for (SpiceDialect dialect : {kSpiceDialectPspice, kSpiceDialectSpice3}) {
-            // The LTRA line model of the Spice3 form is not this program's (its O is the digital
-            // output interface).
-            if (name == "line_lossy_ac" && dialect == kSpiceDialectSpice3) continue;
             SCOPED_TRACE(name + " " + std::to_string(dialect));
             TearDown();
             SetUp();
@@ -469,7 +475,7 @@ TEST_F(SpiceExportNgspice, PassiveModelsRunInNgspiceAsHere)
                                           ReferenceAnalysis::kAc, {"2", "3", "4"}, 1e-6);
     // C5 stays at its value; its voltage coefficient, which the small signal does not see, is
     // left out with a comment.
-    const std::string text = RunBothOnTheSpice3Export(circuit, kExportAc);
+    const std::string text = RunBothOnTheExport(circuit, kExportAc);
     EXPECT_NE(text.find("C5 4 0 CV 1P\n"), std::string::npos) << text;
     EXPECT_NE(text.find("* Warning: VC1=0.1 is left out of model CV"), std::string::npos) << text;
 }
@@ -494,11 +500,13 @@ TEST_F(SpiceExportNgspice, SwitchesRunInNgspiceAsHere)
                                           ".TRAN 10U 2M 0 10U\n"
                                           ".END\n",
                                           ReferenceAnalysis::kTran, {"2", "4"}, 1e-2);
-    RunBothOnTheSpice3Export(circuit, kExportTransient);
+    RunBothOnTheExport(circuit, kExportTransient);
 }
 
 // Lines with a line model in the Spice3 form: an ideal line whose model gives the impedance and
-// the delay, and a lossy cable whose model the part's own length and resistance override.
+// the delay, and a lossy cable whose model the part's own length and resistance override. This
+// program refused the Spice3 form of the cable ("Illegal model type 'LTRA'"), and SPICE 2G wrote
+// the ideal line without its impedance and delay (T1 2 0 3 0), which neither program reads.
 TEST_F(SpiceExportNgspice, ModelledLinesRunInNgspiceAsHere)
 {
     ASSERT_TRUE(NgspiceInstalled()) << "ngspice is not installed (Debian package ngspice; bash tools/setup.sh installs it)";
@@ -516,7 +524,49 @@ TEST_F(SpiceExportNgspice, ModelledLinesRunInNgspiceAsHere)
                                           ".AC DEC 20 1MEG 100MEG\n"
                                           ".END\n",
                                           ReferenceAnalysis::kAc, {"3", "5"}, 1e-3);
-    RunBothOnTheSpice3Export(circuit, kExportAc);
+    std::vector<OurCurve> ours, again;
+    const std::string spice3 = RunBothOnTheExport(circuit, kExportAc);
+    ASSERT_EQ(RunOurs(circuit, ours), 0);
+    EXPECT_NE(spice3.find(".MODEL LTRA_T2 LTRA (R=0.2 L=250N G=0 C=100P LEN=3)\n"), std::string::npos) << spice3;
+    // This program reads its own Spice3 form as it runs the original.
+    ReferenceCircuit exported = circuit;
+    exported.ourText = spice3 + ".END\n";
+    TearDown();
+    SetUp();
+    ASSERT_EQ(RunOurs(exported, again), 0) << exported.ourText;
+    ASSERT_EQ(ours.size(), again.size());
+    for (std::size_t q = 0; q < ours.size(); ++q) {
+        const Disagreement d = CompareCurve(again[q], ours[q].x, ours[q].y, exported, true);
+        EXPECT_LE(d.worst, 1e-5) << circuit.quantities[q] << " at " << d.at;
+    }
+    // SPICE 2G writes the ideal line with its model's values, and says it has no lossy line.
+    TearDown();
+    SetUp();
+    ReferenceCircuit ideal = OwnCircuit("export_model_lines_2g",
+                                        "* lines\n"
+                                        "V1 1 0 AC 1\n"
+                                        "RS 1 2 50\n"
+                                        "T1 2 0 3 0 COAX\n"
+                                        "RL 3 0 75\n"
+                                        "RS2 1 4 50\n"
+                                        "T2 4 0 5 0 SHORT NL=0.25\n"
+                                        "RL2 5 0 150\n"
+                                        ".MODEL COAX TRN (ZO=50 TD=2N)\n"
+                                        ".MODEL SHORT TRN (Z0=75 F=10MEG)\n"
+                                        ".AC DEC 20 1MEG 100MEG\n"
+                                        ".END\n",
+                                        ReferenceAnalysis::kAc, {"3", "5"}, 1e-3);
+    const std::string spice2G = RunBothOnTheExport(ideal, kExportAc, kSpiceDialect2G);
+    EXPECT_NE(spice2G.find(" Z0=50 TD=2N\n"), std::string::npos) << spice2G;
+    EXPECT_NE(spice2G.find(" Z0=75 F=10MEG NL=0.25\n"), std::string::npos) << spice2G;
+    TearDown();
+    SetUp();
+    const ReferenceCircuit lossy = OwnCircuit("export_model_lines_2g_lossy", circuit.ourText.c_str(), ReferenceAnalysis::kAc,
+                                              {"3"}, 1e-3);
+    std::vector<OurCurve> unused;
+    ASSERT_EQ(RunOurs(lossy, unused), 0);
+    const std::string lossy2G = ExportText(kSpiceDialect2G, kExportAc);
+    EXPECT_NE(lossy2G.find("* ERROR: TLINE T2 NOT SUPPORTED BY SPICE\n"), std::string::npos) << lossy2G;
 }
 
 // A circuit that takes a subcircuit and a model from a library file: the Spice3 form holds them
@@ -531,7 +581,7 @@ TEST_F(SpiceExportNgspice, ALibraryFileIsNamedSoThatNgspiceReadsIt)
     const std::string text = "* library parts\n.LIB \"" + library.string() +
                              "\"\nV1 1 0 DC 0\nX1 1 2 ATTEN\nD1 2 3 DSMALL\nR3 3 0 100\n.DC V1 0 20 0.5\n.END\n";
     ReferenceCircuit circuit = OwnCircuit("export_library_file", text.c_str(), ReferenceAnalysis::kDc, {"2", "3"}, 1e-6);
-    const std::string exported = RunBothOnTheSpice3Export(circuit, kExportDc);
+    const std::string exported = RunBothOnTheExport(circuit, kExportDc);
     EXPECT_EQ(exported.find(".LIB"), std::string::npos) << exported;
     std::filesystem::remove(library);
 }
@@ -687,7 +737,7 @@ TEST_F(SpiceExportNgspice, InstanceSettingsAndAkoModelsRunInNgspiceAsHere)
         SetUp();
         const std::string text = std::string("* ") + c.name + "\n" + c.parts + ".END\n";
         ReferenceCircuit circuit = OwnCircuit(c.name, text.c_str(), c.analysis, {"2", "3"}, 1e-3);
-        const std::string exported = RunBothOnTheSpice3Export(circuit, MaskOf(c.analysis));
+        const std::string exported = RunBothOnTheExport(circuit, MaskOf(c.analysis));
         EXPECT_NE(exported.find(c.written), std::string::npos) << exported;
         if (!c.written2G) continue;
         // ngspice reads the SPICE 2G form too.
