@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "ui/frame_state.h"
 #include "document/save_file_dialog.h"
@@ -27,6 +29,8 @@
 namespace kq5 {
 
 namespace {
+
+constexpr int kMsgModelsNotTranslated = 12505;
 
 // The name asked for when none is given; the default extension when the answer has none. The
 // dialog is of the kind of the file written: a SPICE text must not be forced to a binary
@@ -63,10 +67,31 @@ void WriteLibraryModels(int unit, const ModelLibrary& library)
     }
 }
 
-// Reads the statements of the text into the library until the text ends or a statement
-// cannot be evaluated. A faulty statement is reported at its line of the text it stands in.
-void ReadTextModels(int unit, ModelLibrary& library, const std::string& textName)
+// One top-level .MODEL statement of the text: as read, the line it begins at, its name and the
+// name of its AKO base.
+struct TextModel {
+    std::string text;
+    int line = 0;
+    std::string name;
+    std::string akoName;
+};
+
+// The statement parsed into the model table: its index, or -1 (reported at its line of the text).
+int ParseTextModel(const TextModel& model, const std::string& textName)
 {
+    const int before = ModelStatementCount();
+    // Each faulty statement is shown where it stands, not where the first one stood.
+    ClearErrorSourceLine();
+    if (ParseModelStatement(model.text, 0, model.line, kModelSourceTextFile, textName) != 0 ||
+        ModelStatementCount() == before)
+        return -1;
+    return ModelStatementCount() - 1;
+}
+
+// The top-level statements of the text that parse, each read by itself.
+std::vector<TextModel> ReadTextStatements(int unit, const std::string& textName)
+{
+    std::vector<TextModel> models;
     int depth = 0;
     std::string line;
     while (SourceHasMoreLines(unit)) {
@@ -81,25 +106,47 @@ void ReadTextModels(int unit, ModelLibrary& library, const std::string& textName
             continue;
         }
         if (depth != 0 || !StartsWith(line, ".MODEL")) continue;
-        const int before = ModelStatementCount();
-        // Each faulty statement is shown where it stands, not where the first one stood.
-        ClearErrorSourceLine();
-        if (ParseModelStatement(line, 0, LogicalLineStart(), kModelSourceTextFile, textName) != 0 ||
-            ModelStatementCount() == before)
+        TextModel model{line, LogicalLineStart(), {}, {}};
+        const int index = ParseTextModel(model, textName);
+        if (index < 0) continue;
+        model.name = FindModelStatement(index)->name;
+        model.akoName = FindModelStatement(index)->akoName;
+        models.push_back(std::move(model));
+        ClearModelTable();
+    }
+    return models;
+}
+
+// Translates the statements of the text into the library. An AKO model is evaluated with the
+// statements of its bases, wherever in the text they stand. A statement that cannot be evaluated
+// (reported at its line) is named in untranslated and the others are still translated.
+void ReadTextModels(int unit, ModelLibrary& library, const std::string& textName, std::string& untranslated)
+{
+    const std::vector<TextModel> models = ReadTextStatements(unit, textName);
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        ClearModelTable();
+        std::vector<std::size_t> bases;
+        for (std::string base = models[i].akoName; !base.empty();) {
+            const auto found = std::find_if(models.begin(), models.end(), [&](const TextModel& m) { return m.name == base; });
+            const auto at = static_cast<std::size_t>(found - models.begin());
+            if (found == models.end() || at == i || std::find(bases.begin(), bases.end(), at) != bases.end()) break;
+            bases.push_back(at);
+            base = found->akoName;
+        }
+        for (auto base = bases.rbegin(); base != bases.rend(); ++base) ParseTextModel(models[*base], textName);
+        const int index = ParseTextModel(models[i], textName);
+        const EvaluatedModel* model = index < 0 ? nullptr : FindModel(kModelSelectStatement, index);
+        if (!model) {
+            untranslated += (untranslated.empty() ? "" : ", ") + models[i].name;
             continue;
-        const int index = ModelStatementCount() - 1;
-        const ModelStatement statement = *FindModelStatement(index);
-        const EvaluatedModel* model = FindModel(kModelSelectStatement, index);
-        if (!model) break;
-        const int row = statement.row;
-        ModelLibraryEntry* entry = NewLibraryEntry(library, row);
+        }
+        ModelLibraryEntry* entry = NewLibraryEntry(library, FindModelStatement(index)->row);
         if (!entry) break;
         const std::size_t count = entry->params.size();
         std::copy_n(model->params.begin(), std::min(count, model->params.size()), entry->params.begin());
-        entry->name = statement.name.substr(0, kLibraryNameMax);
-        // Every statement is read by itself.
-        ClearModelTable();
+        entry->name = models[i].name.substr(0, kLibraryNameMax);
     }
+    ClearModelTable();
 }
 
 }  // namespace
@@ -146,7 +193,8 @@ int TranslateTextToLibrary(WindowRecord* active, std::string fileName, ModelLibr
     const std::string textName = GetRecordTitle(active);
     OpenMemoryTextUnit(unit, textName, active->textArea);
     ClearModelTable();
-    ReadTextModels(unit, *library, textName);
+    std::string untranslated;
+    ReadTextModels(unit, *library, textName, untranslated);
     ClearErrorSourceLine();
     CloseUnit(unit);
     ClearModelTable();
@@ -156,6 +204,8 @@ int TranslateTextToLibrary(WindowRecord* active, std::string fileName, ModelLibr
     }
     const int status = SaveModelLibrary(*library, fileName);
     if (status == 0 && window) window->untitled = false;
+    if (status == 0 && !untranslated.empty())
+        ReportMessage("WE", active, kMsgModelsNotTranslated, StripDirectory(fileName), untranslated);
     return status;
 }
 

@@ -162,15 +162,64 @@ TEST_F(LibraryTranslateTest, FaultyStatementsAreShownAtTheirLinesOfTheText)
         ".MODEL QSMALL NPN (BF=200)\n",
         "parts.lbr");
     ASSERT_NE(library, nullptr);
-    // The unknown type is skipped; the parameter without a value ends the reading.
-    EXPECT_EQ(library->entries.count, 1);
+    // The unknown type and the parameter without a value are skipped; the model after them is
+    // kept, and the one that could not be evaluated is named.
+    EXPECT_EQ(library->entries.count, 2);
+    EXPECT_EQ(FindNthModelOfType(*library, kModelNpn, 0)->name, "QSMALL");
     const auto& log = win::MessageBoxLog();
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_NE(log[2].text.find("could not be translated and are not in the library parts.lbr: DBAD."), std::string::npos)
+        << log[2].text;
     const std::string source = "Source:\t" + PathOf("models.cir");
     EXPECT_NE(log[0].text.find(source), std::string::npos) << log[0].text;
     EXPECT_NE(log[0].text.find("Line:\t3"), std::string::npos) << log[0].text;
     EXPECT_NE(log[1].text.find(source), std::string::npos) << log[1].text;
     EXPECT_NE(log[1].text.find("Line:\t4"), std::string::npos) << log[1].text;
+}
+
+// A library with AKO models: each was lost, and with it every model after it (the reading stopped
+// at the first, whose base had been read and cleared). Each AKO model takes its base's values,
+// wherever in the text the base stands; one whose base is nowhere is named, and the rest kept.
+TEST_F(LibraryTranslateTest, AkoModelsAndTheModelsAfterThemAreTranslated)
+{
+    win::ClearMessageBoxLog();
+    ModelLibrary* library = ToLibrary(
+        "* diodes\n"
+        ".MODEL DBASE D (IS=1E-14 RS=10)\n"
+        ".MODEL DKID AKO:DBASE D (IS=1E-12)\n"
+        ".MODEL DGRAND AKO:DKID D (N=1.5)\n"
+        ".MODEL QN NPN (BF=150)\n"
+        ".MODEL DEARLY AKO:DLATE D (N=2)\n"
+        ".MODEL DLOST AKO:NOWHERE D (N=3)\n"
+        ".MODEL DLATE D (IS=5N)\n"
+        ".MODEL QP PNP (BF=80)\n",
+        "ako.lbr");
+    ASSERT_NE(library, nullptr);
+    const std::vector<std::string> diodes = {"DBASE", "DKID", "DGRAND", "DEARLY", "DLATE"};
+    ASSERT_EQ(CountModelsOfType(*library, kModelDiode), static_cast<int>(diodes.size()));
+    for (std::size_t n = 0; n < diodes.size(); ++n)
+        EXPECT_EQ(FindNthModelOfType(*library, kModelDiode, static_cast<int>(n))->name, diodes[n]);
+    auto value = [&](int n, const char* param) {
+        return FindNthModelOfType(*library, kModelDiode, n)->params[static_cast<std::size_t>(FindModelParamIndex(kModelDiode, param))];
+    };
+    EXPECT_FLOAT_EQ(value(1, "IS"), 1e-12f);
+    EXPECT_FLOAT_EQ(value(1, "RS"), 10.0f);
+    EXPECT_FLOAT_EQ(value(2, "IS"), 1e-12f);
+    EXPECT_FLOAT_EQ(value(2, "RS"), 10.0f);
+    EXPECT_FLOAT_EQ(value(2, "N"), 1.5f);
+    EXPECT_FLOAT_EQ(value(3, "IS"), 5e-9f);
+    EXPECT_FLOAT_EQ(value(3, "N"), 2.0f);
+    EXPECT_EQ(FindNthModelOfType(*library, kModelNpn, 0)->name, "QN");
+    EXPECT_EQ(FindNthModelOfType(*library, kModelPnp, 0)->name, "QP");
+    // The base that is nowhere is reported at its line, and the model left out is named.
+    const auto& log = win::MessageBoxLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].text.find("NOWHERE"), std::string::npos) << log[0].text;
+    EXPECT_NE(log[0].text.find("Line:\t7"), std::string::npos) << log[0].text;
+    EXPECT_NE(log[1].text.find("not in the library ako.lbr: DLOST."), std::string::npos) << log[1].text;
+    ModelLibrary reread;
+    ASSERT_EQ(LoadModelLibrary(reread, PathOf("ako.lbr"), true), 0);
+    EXPECT_EQ(reread.entries.count, 7);
 }
 
 }  // namespace
