@@ -23,6 +23,7 @@
 #include "document/component_types.h"
 #include "netlist/circuit_build.h"
 #include "netlist/defines.h"
+#include "netlist/global_options.h"
 #include "netlist/model_statements.h"
 #include "netlist/spice_export_support.h"
 #include "netlist/spice_reader_state.h"
@@ -316,6 +317,26 @@ bool FoldValueMultiplier(const SchematicItem* component, const std::string& mode
     else
         return false;
     return true;
+}
+
+// The channel length and width a MOSFET runs with where its line gives none: its model's, else
+// the DEFL and DEFW options' (which ngspice's BSIM3 does not take: it would run at 5 um), as
+// " L=... W=..."; "" when the line gives both.
+std::string MosfetSizesNotGiven(const std::string& instance, const std::string& modelText)
+{
+    std::string added;
+    const GlobalOptionValues& options = GlobalOptions().values;
+    std::string given = " " + CopyUpperCase(instance);
+    std::replace(given.begin(), given.end(), '\t', ' ');
+    for (const char* size : {"L", "W"}) {
+        if (!FindModelParam(given, size, false).empty()) continue;
+        std::string value;
+        GetModelParamValue(modelText, size, 0.0, value);
+        const double number = ParseNumber(value);
+        if (ParseError() || number == 0.0) value = StrPrintf("%g", size[0] == 'L' ? options.defl : options.defw);
+        added += StrPrintf(" %s=%s", size, value.c_str());
+    }
+    return added;
 }
 
 // A resistor's own coefficients "TC=a,b" as the dialect's line takes them: TC1= and TC2= in
@@ -747,6 +768,21 @@ int PinDomain(const SchematicItem* component, int pin, std::int32_t node, int sc
     return exists(1 - kind) ? 1 - kind : kind;
 }
 
+// GND, which ngspice (and its PSpice mode) takes for the ground; here it is a net like any other.
+bool IsGroundAlias(std::string_view name) { return CopyUpperCase(name) == "GND"; }
+
+// The name a net called GND is written by: one that stays an ordinary node in other simulators
+// and that no node of the scope has.
+std::string OrdinaryNodeName(const std::string& name, int scope)
+{
+    for (int n = 1;; ++n) {
+        const std::string candidate = name + (n == 1 ? std::string("_NET") : StrPrintf("_NET%d", n));
+        if (LookupNodeNumber(CircuitNodeTable(), candidate, scope, 0) < 0 &&
+            LookupNodeNumber(CircuitNodeTable(), candidate, scope, 1) < 0)
+            return candidate;
+    }
+}
+
 }  // namespace
 
 std::string GetSpiceNodeName(std::int32_t node, int scope, const SchematicItem* component, int pin)
@@ -767,7 +803,7 @@ std::string GetSpiceNodeName(std::int32_t node, int scope, const SchematicItem* 
         std::string name = FindNodeNameFromEnd(CircuitNodeTable(), node, scope, domain);
         const std::size_t dot = name.rfind('.');
         if (dot != std::string::npos) name = name.substr(dot + 1);
-        if (IsLegalNodeName(name)) return name;
+        if (IsLegalNodeName(name)) return IsGroundAlias(name) ? OrdinaryNodeName(name, scope) : name;
     }
     // A digital node's number counts in its own domain; it must not meet an analog one.
     return domain == 1 ? StrPrintf("D%d", node) : StrPrintf("%d", node);
@@ -926,18 +962,19 @@ int ExportPartLines(int scope)
             WritePartNameAndNodes(line, component, name);
             AppendPartModelName(line, component, false);
             const std::string value = PartValueText(component, scope);
+            const ModelStatement* model = hasModel ? StatementOf(component) : nullptr;
+            const std::string written = value.find_first_not_of(" ") == std::string::npos ? std::string() : " " + value;
             if (!Is2G()) {
-                line += " " + value + "\n";
+                line += written + MosfetSizesNotGiven(value, model ? model->paramText : std::string()) + "\n";
                 break;
             }
-            std::string instance;
-            if (ModelStatement* model = hasModel ? StatementOf(component) : nullptr) instance = model->instanceText;
+            std::string instance = model ? model->instanceText : std::string();
             std::string upperValue = " " + CopyUpperCase(value);
             for (const char* size : {"W", "L"}) {
                 std::string copy = upperValue;
                 if (!FindModelParam(copy, size, false).empty()) FindModelParam(instance, size, true);
             }
-            line += StrPrintf("%s %s\n", instance.c_str(), value.c_str());
+            line += instance + written + MosfetSizesNotGiven(instance + upperValue, "") + "\n";
             break;
         }
         case kComponentPulseSource: {

@@ -148,8 +148,9 @@ TEST_F(SpiceExportTest, Spice2GMosfetSizesMoveToTheInstance)
     Part(kComponentNmos, "M1", {1, 2, 0, 0}, {{kAttrModel, "NM"}});
     Part(kComponentNmos, "M2", {1, 2, 0, 0}, {{kAttrModel, "NM"}, {kAttrValue, "L=5u"}});
     const std::string text = WriteParts(kSpiceDialect2G);
-    EXPECT_NE(text.find("M1 1 2 0 0 NM L=2U \n"), std::string::npos) << text;
-    EXPECT_NE(text.find("M2 1 2 0 0 NM L=5U\n"), std::string::npos) << text;
+    // The width neither gives is the DEFW option's, on the line: ngspice's BSIM3 ignores DEFW.
+    EXPECT_NE(text.find("M1 1 2 0 0 NM L=2U W=0.0001\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("M2 1 2 0 0 NM L=5U W=0.0001\n"), std::string::npos) << text;
     EXPECT_NE(text.find(".MODEL NM NMOS VTO=1 KP=2E-5\n"), std::string::npos) << text;
 }
 

@@ -887,5 +887,64 @@ TEST_F(SpiceExportNgspice, DrawnMacroCallsRunInNgspiceAsInTheBatch)
     ResetComponentLibraryForTests();
 }
 
+// A drawn circuit whose exports meant another circuit in ngspice: a net labelled GND, which this
+// program holds at 5 V and ngspice took for the ground, and a BSIM3 MOSFET without sizes, which
+// this program runs at the DEFL and DEFW of 100 um and ngspice's BSIM3 (which ignores those
+// options) at 5 um. ngspice's operating point of each export gives the batch run's values.
+TEST_F(SpiceExportNgspice, DrawnGndNetAndUnsizedMosfetRunInNgspiceAsInTheBatch)
+{
+    ASSERT_TRUE(NgspiceInstalled()) << "ngspice is not installed (Debian package ngspice; bash tools/setup.sh installs it)";
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    Drawing drawing;
+    drawing.Part("Battery", {"IN", "0"}, "V1", "10").Part("Resistor", {"IN", "GND"}, "R1", "1K")
+        .Part("Resistor", {"GND", "0"}, "R2", "1K").Part("Resistor", {"GND", "GND_NET"}, "R3", "1K")
+        .Part("Resistor", {"GND_NET", "0"}, "R4", "3K")
+        .Part("Battery", {"VP", "0"}, "V2", "5").Part("Battery", {"G", "0"}, "V3", "1.5")
+        .Part("Resistor", {"VP", "D"}, "RD", "5K").Part("NMOS", {"D", "G", "0", "0"}, "M1", nullptr, {{"MODEL", "N1"}});
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / StrPrintf("kq5_drawn_gnd_%d", static_cast<int>(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "TOP.CIR", std::ios::binary)
+        << DrawnFile(drawing.Body(), ".MODEL N1 NMOS (LEVEL=8 K1=0.53 K2=-0.0186)\n",
+                     DrawnTransient("1m", 3, "27", {"v(GND)", "v(GND_NET)", "v(D)"}));
+    std::ofstream(dir / "jobs.txt") << "TOP.CIR /T\n";
+    ASSERT_EQ(test::RunProgramOnCommandFile(dir, "jobs.txt"), 0) << FileText(dir / "run.log");
+    const std::vector<test::ValueTable> tables = test::ValueTables(FileText(dir / "TOP.TNO"));
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_FALSE(tables[0].rows.empty());
+    ASSERT_EQ(tables[0].rows.back().size(), 4u);
+    const std::vector<double> ours(tables[0].rows.back().begin() + 1, tables[0].rows.back().end());
+    // 10 V over 1K into 1K parallel to 4K: the net GND at 4.44 V, GND_NET at 3.33 V.
+    EXPECT_NEAR(ours[0], 40.0 / 9.0, 2e-3);
+    EXPECT_NEAR(ours[1], 10.0 / 3.0, 2e-3);
+
+    TearDown();
+    SetUp();
+    ASSERT_EQ(testing::LoadProgramLibraries(), 0);
+    ASSERT_EQ(testing::ReadSchematicInto(record_, (dir / "TOP.CIR").string()), 0) << LastShownText();
+    for (SpiceDialect dialect : {kSpiceDialectSpice3, kSpiceDialectPspice}) {
+        SCOPED_TRACE(dialect);
+        const std::string text = ExportText(dialect, kExportTransient);
+        EXPECT_NE(text.find("M1 D G 0 0 N1 L=0.0001 W=0.0001\n"), std::string::npos) << text;
+        std::smatch print;
+        ASSERT_TRUE(std::regex_search(text, print, std::regex(R"(\.PRINT TRAN (\S+) (\S+) (\S+))"))) << text;
+        std::string quantities;
+        for (int q = 1; q <= 3; ++q) quantities += " " + print[q].str();
+        const std::string log = NgspiceBatchLog(text + ".control\nop\nprint" + quantities + "\n.endc\n", dialect);
+        for (int q = 1; q <= 3; ++q) {
+            std::string name = print[q].str();
+            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+            std::smatch value;
+            const std::string pattern = std::regex_replace(name, std::regex(R"([()$])"), R"(\$&)");
+            ASSERT_TRUE(std::regex_search(log, value, std::regex("\n" + pattern + R"( = (\S+))"))) << log << "\n" << text;
+            EXPECT_NEAR(std::stod(value[1].str()), ours[static_cast<std::size_t>(q - 1)], 2e-3) << name << "\n" << text;
+        }
+    }
+    std::filesystem::remove_all(dir);
+    ResetShapeLibraryForTests();
+    ResetComponentLibraryForTests();
+}
+
 }  // namespace
 }  // namespace kq5::reference
