@@ -18,8 +18,10 @@ TEST(LibraryJourney, TranslatesTextToLibraryAndBackUnderTheOfferedNames)
     Journey journey("library");
     {
         std::ofstream text(journey.Root() / "parts.ckt", std::ios::binary);
-        text << "* three parts\n"
+        text << "* four parts\n"
                 ".MODEL DFAST D (IS=2N RS=0.5 CJO=4P)\n"
+                // An AKO model: it was lost in the translation, and every model after it.
+                ".MODEL DSLOW AKO:DFAST D (TT=50N)\n"
                 ".MODEL QSMALL NPN (BF=200 IS=15F VAF=90)\n"
                 // Its last value ends the first line past the line width.
                 ".MODEL DWIDE D (IS=2N N=1.5 BV=100 IBV=100U RS=0.5 TT=10N CJO=4P VJ=0.7 M=0.33)\n";
@@ -63,6 +65,12 @@ TEST(LibraryJourney, TranslatesTextToLibraryAndBackUnderTheOfferedNames)
     const std::string text = ReadAll(back);
     EXPECT_NE(text.find(".MODEL DFAST D ("), std::string::npos) << text;
     EXPECT_NE(text.find(".MODEL QSMALL NPN ("), std::string::npos) << text;
+    // The AKO model whole: its base's values with its own.
+    const std::size_t slow = text.find(".MODEL DSLOW D (");
+    ASSERT_NE(slow, std::string::npos) << text;
+    const std::string slowText = text.substr(slow, text.find(".MODEL", slow + 1) - slow);
+    EXPECT_NE(slowText.find("TT=50"), std::string::npos) << slowText;
+    EXPECT_NE(slowText.find("CJO=4"), std::string::npos) << slowText;
     EXPECT_NE(text.find("BF=200"), std::string::npos) << text;
     EXPECT_NE(text.find(".MODEL DWIDE D ("), std::string::npos) << text;
     EXPECT_EQ(text.find("+)"), std::string::npos) << "a closing parenthesis alone on a line:\n" << text;
