@@ -145,6 +145,55 @@ protected:
         return log;
     }
 
+    // The batch's run of TOP.CIR in the folder: the values of its last printed row, the time first.
+    static std::vector<double> BatchLastRow(const std::filesystem::path& dir)
+    {
+        std::ofstream(dir / "jobs.txt") << "TOP.CIR /T\n";
+        EXPECT_EQ(test::RunProgramOnCommandFile(dir, "jobs.txt"), 0) << FileText(dir / "run.log");
+        const std::vector<test::ValueTable> tables = test::ValueTables(FileText(dir / "TOP.TNO"));
+        if (tables.size() != 1u || tables[0].rows.empty()) {
+            ADD_FAILURE() << "no printed rows:\n" << FileText(dir / "TOP.TNO");
+            return {};
+        }
+        return tables[0].rows.back();
+    }
+
+    // ngspice's operating point of the export, at the items of its .PRINT TRAN line from the
+    // first (0) on, as many as asked; empty after a failure.
+    static std::vector<double> NgspicePrintedOperatingPoint(const std::string& text, std::size_t first, std::size_t count,
+                                                            SpiceDialect dialect)
+    {
+        std::smatch print;
+        if (!std::regex_search(text, print, std::regex(R"(\.PRINT TRAN ([^\n]+))"))) {
+            ADD_FAILURE() << "no print line:\n" << text;
+            return {};
+        }
+        std::istringstream items(print[1].str());
+        std::vector<std::string> names;
+        for (std::string item; items >> item;) names.push_back(item);
+        if (names.size() < first + count) {
+            ADD_FAILURE() << "too few printed items:\n" << text;
+            return {};
+        }
+        names = std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(first),
+                                         names.begin() + static_cast<std::ptrdiff_t>(first + count));
+        std::string quantities;
+        for (const std::string& name : names) quantities += " " + name;
+        const std::string log = NgspiceBatchLog(text + ".control\nop\nprint" + quantities + "\n.endc\n", dialect);
+        std::vector<double> values;
+        for (std::string name : names) {
+            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+            std::smatch value;
+            const std::string pattern = std::regex_replace(name, std::regex(R"([()$])"), R"(\$&)");
+            if (!std::regex_search(log, value, std::regex("\n" + pattern + R"( = (\S+))"))) {
+                ADD_FAILURE() << name << " not printed:\n" << log << "\n" << text;
+                return {};
+            }
+            values.push_back(std::stod(value[1].str()));
+        }
+        return values;
+    }
+
     // A circuit of the test's own, its node voltages compared.
     static ReferenceCircuit OwnCircuit(const char* name, const char* text, ReferenceAnalysis analysis,
                                        const std::vector<std::string>& nodes, double floor)
@@ -510,20 +559,13 @@ TEST_F(SpiceExportNgspice, SwitchesRunInNgspiceAsHere)
 TEST_F(SpiceExportNgspice, ModelledLinesRunInNgspiceAsHere)
 {
     ASSERT_TRUE(NgspiceInstalled()) << "ngspice is not installed (Debian package ngspice; bash tools/setup.sh installs it)";
-    ReferenceCircuit circuit = OwnCircuit("export_model_lines",
-                                          "* lines\n"
-                                          "V1 1 0 AC 1\n"
-                                          "RS 1 2 50\n"
-                                          "T1 2 0 3 0 COAX\n"
-                                          "RL 3 0 75\n"
-                                          "RS2 1 4 50\n"
-                                          "T2 4 0 5 0 CABLE 3 R=0.2\n"
-                                          "RL2 5 0 50\n"
-                                          ".MODEL COAX TRN (ZO=50 TD=2N)\n"
-                                          ".MODEL CABLE TRN (LEN=2 R=0.1 L=250N G=0 C=100P)\n"
-                                          ".AC DEC 20 1MEG 100MEG\n"
-                                          ".END\n",
-                                          ReferenceAnalysis::kAc, {"3", "5"}, 1e-3);
+    // The ideal line T1 and a second line T2 with its model and load.
+    auto lines = [](const std::string& second, const std::string& model, const std::string& load) {
+        return "* lines\nV1 1 0 AC 1\nRS 1 2 50\nT1 2 0 3 0 COAX\nRL 3 0 75\nRS2 1 4 50\n" + second + "\nRL2 5 0 " + load +
+               "\n.MODEL COAX TRN (ZO=50 TD=2N)\n" + model + "\n.AC DEC 20 1MEG 100MEG\n.END\n";
+    };
+    const std::string cable = lines("T2 4 0 5 0 CABLE 3 R=0.2", ".MODEL CABLE TRN (LEN=2 R=0.1 L=250N G=0 C=100P)", "50");
+    ReferenceCircuit circuit = OwnCircuit("export_model_lines", cable.c_str(), ReferenceAnalysis::kAc, {"3", "5"}, 1e-3);
     std::vector<OurCurve> ours, again;
     const std::string spice3 = RunBothOnTheExport(circuit, kExportAc);
     ASSERT_EQ(RunOurs(circuit, ours), 0);
@@ -542,27 +584,14 @@ TEST_F(SpiceExportNgspice, ModelledLinesRunInNgspiceAsHere)
     // SPICE 2G writes the ideal line with its model's values, and says it has no lossy line.
     TearDown();
     SetUp();
-    ReferenceCircuit ideal = OwnCircuit("export_model_lines_2g",
-                                        "* lines\n"
-                                        "V1 1 0 AC 1\n"
-                                        "RS 1 2 50\n"
-                                        "T1 2 0 3 0 COAX\n"
-                                        "RL 3 0 75\n"
-                                        "RS2 1 4 50\n"
-                                        "T2 4 0 5 0 SHORT NL=0.25\n"
-                                        "RL2 5 0 150\n"
-                                        ".MODEL COAX TRN (ZO=50 TD=2N)\n"
-                                        ".MODEL SHORT TRN (Z0=75 F=10MEG)\n"
-                                        ".AC DEC 20 1MEG 100MEG\n"
-                                        ".END\n",
-                                        ReferenceAnalysis::kAc, {"3", "5"}, 1e-3);
+    const std::string stub = lines("T2 4 0 5 0 SHORT NL=0.25", ".MODEL SHORT TRN (Z0=75 F=10MEG)", "150");
+    ReferenceCircuit ideal = OwnCircuit("export_model_lines_2g", stub.c_str(), ReferenceAnalysis::kAc, {"3", "5"}, 1e-3);
     const std::string spice2G = RunBothOnTheExport(ideal, kExportAc, kSpiceDialect2G);
     EXPECT_NE(spice2G.find(" Z0=50 TD=2N\n"), std::string::npos) << spice2G;
     EXPECT_NE(spice2G.find(" Z0=75 F=10MEG NL=0.25\n"), std::string::npos) << spice2G;
     TearDown();
     SetUp();
-    const ReferenceCircuit lossy = OwnCircuit("export_model_lines_2g_lossy", circuit.ourText.c_str(), ReferenceAnalysis::kAc,
-                                              {"3"}, 1e-3);
+    const ReferenceCircuit lossy = OwnCircuit("export_model_lines_2g_lossy", cable.c_str(), ReferenceAnalysis::kAc, {"3"}, 1e-3);
     std::vector<OurCurve> unused;
     ASSERT_EQ(RunOurs(lossy, unused), 0);
     const std::string lossy2G = ExportText(kSpiceDialect2G, kExportAc);
@@ -844,15 +873,11 @@ TEST_F(SpiceExportNgspice, DrawnMacroCallsRunInNgspiceAsInTheBatch)
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "DIV.CIR", std::ios::binary) << c.macro;
         std::ofstream(dir / "TOP.CIR", std::ios::binary) << c.top;
-        std::ofstream(dir / "jobs.txt") << "TOP.CIR /T\n";
-        ASSERT_EQ(test::RunProgramOnCommandFile(dir, "jobs.txt"), 0) << FileText(dir / "run.log");
-        const std::vector<test::ValueTable> tables = test::ValueTables(FileText(dir / "TOP.TNO"));
-        ASSERT_EQ(tables.size(), 1u);
-        ASSERT_FALSE(tables[0].rows.empty());
-        ASSERT_EQ(tables[0].rows.back().size(), 4u);
+        const std::vector<double> row = BatchLastRow(dir);
+        ASSERT_EQ(row.size(), 4u);
         // The file read here without a window can name the nets of B and C the other way round
         // (the window's export names them as drawn): the two values are compared as a pair.
-        std::vector<double> ours = {tables[0].rows.back()[2], tables[0].rows.back()[3]};
+        std::vector<double> ours = {row[2], row[3]};
         std::sort(ours.begin(), ours.end());
 
         TearDown();
@@ -862,22 +887,11 @@ TEST_F(SpiceExportNgspice, DrawnMacroCallsRunInNgspiceAsInTheBatch)
         for (SpiceDialect dialect : c.dialects) {
             SCOPED_TRACE(dialect);
             std::string text = ExportText(dialect, kExportTransient);
-            // The nodes of the print line (numbers in SPICE 2G): the second and third are B and C.
-            std::smatch print;
-            ASSERT_TRUE(std::regex_search(text, print, std::regex(R"(\.PRINT TRAN (\S+) (\S+) (\S+))"))) << text;
             // PSpice takes a name beginning "$G_" for a global node; ngspice is told so.
             if (dialect == kSpiceDialectPspice) text += ".GLOBAL $G_REF\n";
-            const std::string quantities = print[2].str() + " " + print[3].str();
-            const std::string log = NgspiceBatchLog(text + ".control\nop\nprint " + quantities + "\n.endc\n", dialect);
-            std::vector<double> theirs;
-            for (int q = 2; q <= 3; ++q) {
-                std::string name = print[q].str();
-                std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-                std::smatch value;
-                const std::string pattern = std::regex_replace(name, std::regex(R"([()$])"), R"(\$&)");
-                ASSERT_TRUE(std::regex_search(log, value, std::regex(pattern + R"( = (\S+))"))) << log << "\n" << text;
-                theirs.push_back(std::stod(value[1].str()));
-            }
+            // The nodes of the print line (numbers in SPICE 2G): the second and third are B and C.
+            std::vector<double> theirs = NgspicePrintedOperatingPoint(text, 1, 2, dialect);
+            ASSERT_EQ(theirs.size(), 2u);
             std::sort(theirs.begin(), theirs.end());
             for (std::size_t q = 0; q < 2; ++q) EXPECT_NEAR(theirs[q], ours[q], 2e-3) << text;
         }
@@ -908,13 +922,9 @@ TEST_F(SpiceExportNgspice, DrawnGndNetAndUnsizedMosfetRunInNgspiceAsInTheBatch)
     std::ofstream(dir / "TOP.CIR", std::ios::binary)
         << DrawnFile(drawing.Body(), ".MODEL N1 NMOS (LEVEL=8 K1=0.53 K2=-0.0186)\n",
                      DrawnTransient("1m", 3, "27", {"v(GND)", "v(GND_NET)", "v(D)"}));
-    std::ofstream(dir / "jobs.txt") << "TOP.CIR /T\n";
-    ASSERT_EQ(test::RunProgramOnCommandFile(dir, "jobs.txt"), 0) << FileText(dir / "run.log");
-    const std::vector<test::ValueTable> tables = test::ValueTables(FileText(dir / "TOP.TNO"));
-    ASSERT_EQ(tables.size(), 1u);
-    ASSERT_FALSE(tables[0].rows.empty());
-    ASSERT_EQ(tables[0].rows.back().size(), 4u);
-    const std::vector<double> ours(tables[0].rows.back().begin() + 1, tables[0].rows.back().end());
+    const std::vector<double> row = BatchLastRow(dir);
+    ASSERT_EQ(row.size(), 4u);
+    const std::vector<double> ours(row.begin() + 1, row.end());
     // 10 V over 1K into 1K parallel to 4K: the net GND at 4.44 V, GND_NET at 3.33 V.
     EXPECT_NEAR(ours[0], 40.0 / 9.0, 2e-3);
     EXPECT_NEAR(ours[1], 10.0 / 3.0, 2e-3);
@@ -927,19 +937,9 @@ TEST_F(SpiceExportNgspice, DrawnGndNetAndUnsizedMosfetRunInNgspiceAsInTheBatch)
         SCOPED_TRACE(dialect);
         const std::string text = ExportText(dialect, kExportTransient);
         EXPECT_NE(text.find("M1 D G 0 0 N1 L=0.0001 W=0.0001\n"), std::string::npos) << text;
-        std::smatch print;
-        ASSERT_TRUE(std::regex_search(text, print, std::regex(R"(\.PRINT TRAN (\S+) (\S+) (\S+))"))) << text;
-        std::string quantities;
-        for (int q = 1; q <= 3; ++q) quantities += " " + print[q].str();
-        const std::string log = NgspiceBatchLog(text + ".control\nop\nprint" + quantities + "\n.endc\n", dialect);
-        for (int q = 1; q <= 3; ++q) {
-            std::string name = print[q].str();
-            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-            std::smatch value;
-            const std::string pattern = std::regex_replace(name, std::regex(R"([()$])"), R"(\$&)");
-            ASSERT_TRUE(std::regex_search(log, value, std::regex("\n" + pattern + R"( = (\S+))"))) << log << "\n" << text;
-            EXPECT_NEAR(std::stod(value[1].str()), ours[static_cast<std::size_t>(q - 1)], 2e-3) << name << "\n" << text;
-        }
+        const std::vector<double> theirs = NgspicePrintedOperatingPoint(text, 0, 3, dialect);
+        ASSERT_EQ(theirs.size(), 3u);
+        for (std::size_t q = 0; q < 3; ++q) EXPECT_NEAR(theirs[q], ours[q], 2e-3) << q << "\n" << text;
     }
     std::filesystem::remove_all(dir);
     ResetShapeLibraryForTests();
