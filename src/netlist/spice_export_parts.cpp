@@ -353,8 +353,9 @@ bool RewriteOwnCoefficients(std::string& rest)
 }
 
 // A resistor, capacitor or inductor with a model (a resistor also without) in SPICE 2G, which
-// has no such models: the value multiplier is folded into the part's value, a resistor's line takes the model's
-// temperature coefficients where it gives none of its own, and the model's comment tells the rest.
+// has no such models: the value multiplier is folded into the part's value, a resistor's line
+// takes the model's temperature coefficients where it gives none of its own, and the model's
+// comment tells the rest.
 void ExportSpice2GPassive(std::string& line, SchematicItem* component, const std::string& name, int scope)
 {
     const ModelStatement* model = StatementOf(component);
