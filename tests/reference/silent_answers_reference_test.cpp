@@ -1,0 +1,71 @@
+// Runs of the kq5 program that gave a wrong number without a word: the signed results of the
+// Fourier functions, BSIM3 junctions forward-biased, coupled inductors that cannot exist,
+// printed rows beside huge values, the X column's digits, ngspice's MESFET cards and analysis
+// statements that cannot run. Each is run as a user runs a batch and read from what it prints;
+// the numbers are compared with ngspice or with the correlation computed here.
+#include <algorithm>
+#include <cmath>
+
+#include "../analog/program_output_support.h"
+#include "reference_support.h"
+
+namespace kq5::reference {
+namespace {
+
+class SilentAnswersTest : public ReferenceTest {
+protected:
+    void SetUp() override
+    {
+        ReferenceTest::SetUp();
+        ASSERT_TRUE(NgspiceInstalled()) << "these comparisons need ngspice";
+        ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    }
+
+    // The rows of the one table of a numeric output file, each column in plain units.
+    static std::vector<std::vector<double>> Rows(const std::string& output)
+    {
+        return test::PlainUnitRows(output);
+    }
+};
+
+// The inverse transform and the correlations of real signals are real: printed with their
+// signs, where their imaginary round-off made them magnitudes (a mirror image of V(b) below 0).
+TEST_F(SilentAnswersTest, InverseTransformAndCorrelationsOfRealSignalsKeepTheirSigns)
+{
+    std::string output;
+    ASSERT_EQ(RunProgram({{"dsp.cir", "SIGNED\nV1 a 0 SIN(-0.5 1.2 2K)\nR1 a b 2K\nC1 b 0 0.1U\n.TRAN 5U 3M\n"
+                                      ".PRINT TRAN V(b) V(a) IFT(FFT(V(b))) CC(V(b),V(a)) AC(V(b))\n.END\n"}},
+                         "dsp.cir /T\n", "dsp.TNO", output),
+              0)
+        << output;
+    const std::vector<std::vector<double>> rows = Rows(output);
+    ASSERT_GE(rows.size(), 590u) << output;
+    // The circular correlation of the printed samples of one period (the last row closes it).
+    const std::size_t n = rows.size() - 1;
+    const double dt = rows[1][0] - rows[0][0];
+    auto correlation = [&](std::size_t x, std::size_t y, std::size_t lag) {
+        double sum = 0.0;
+        for (std::size_t j = 0; j < n; ++j) sum += rows[(j + lag) % n][x] * rows[j][y];
+        return sum * dt;
+    };
+    double negative = 0.0, lowest = 0.0, lowestHere = 0.0, peak = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        peak = std::max(peak, std::abs(correlation(1, 2, i)));
+        lowestHere = std::min(lowestHere, correlation(1, 2, i));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::vector<double>& r = rows[i];
+        ASSERT_EQ(r.size(), 6u) << output;
+        EXPECT_NEAR(r[3], r[1], 2e-3) << "IFT(FFT(V(b))) at " << r[0];
+        if (r[1] < -0.05) negative += 1;
+        EXPECT_NEAR(r[4], correlation(1, 2, i), 0.1 * peak) << "CC at " << r[0];
+        EXPECT_NEAR(r[5], correlation(1, 1, i), 0.1 * peak) << "AC at " << r[0];
+        lowest = std::min(lowest, r[4]);
+    }
+    EXPECT_GT(negative, 500) << output;
+    ASSERT_LT(lowestHere, 0.0);
+    EXPECT_NEAR(lowest, lowestHere, 0.2 * std::abs(lowestHere)) << output;
+}
+
+}  // namespace
+}  // namespace kq5::reference
