@@ -67,5 +67,21 @@ TEST_F(SilentAnswersTest, InverseTransformAndCorrelationsOfRealSignalsKeepTheirS
     EXPECT_NEAR(lowest, lowestHere, 0.2 * std::abs(lowestHere)) << output;
 }
 
+// A drain pulled below the bulk: its junction clamps the node as a diode does, where its
+// current stopped at its value at 0.5 V and the node went on to -1.88 V; through 10 ohm the
+// junction passes its knee current and goes on as a straight line.
+TEST_F(SilentAnswersTest, ABsim3JunctionConductsPastHalfAVoltForward)
+{
+    const std::string output = ComparePrinted(LoadReferenceCircuit("bsim3_forward_junction"), "/D");
+    const std::vector<std::vector<double>> rows = Rows(output);
+    ASSERT_FALSE(rows.empty()) << output;
+    EXPECT_GT(rows.front()[1], -0.85) << output;
+    EXPECT_GT(rows.front()[2], -1.2) << output;
+    // The same junction's small-signal conductance past its knee, from the bulk.
+    TearDown();
+    SetUp();
+    Compare("bsim3_forward_bulk_junction_ac");
+}
+
 }  // namespace
 }  // namespace kq5::reference
