@@ -83,5 +83,22 @@ TEST_F(SilentAnswersTest, ABsim3JunctionConductsPastHalfAVoltForward)
     Compare("bsim3_forward_bulk_junction_ac");
 }
 
+// Three windings coupled pairwise by 0.8, 0.8 and 0.2: each coefficient within 1, but together
+// they would store negative energy, and the run went to 1e30 without a word. Refused as ngspice
+// refuses it, naming the K lines; a set that can exist, with negative coefficients written as
+// an expression as well as a constant, runs as in ngspice.
+TEST_F(SilentAnswersTest, CoupledInductorsThatCannotExistTogetherAreRefused)
+{
+    const std::string deck = "THREE\nV1 1 0 SIN(0 1 1K)\nR1 1 2 10\nL1 2 0 1M\nL2 3 0 1M\nR2 3 0 100\nL3 4 0 1M\n"
+                             "R3 4 0 100\nK12 L1 L2 0.8\nK13 L1 L3 0.8\nK23 L2 L3 0.2\n.TRAN 10U 2M\n.PRINT TRAN V(3)\n.END\n";
+    std::string statistics;
+    EXPECT_NE(RunProgram({{"three.cir", deck}}, "three.cir /T\n", "jobs.DOC", statistics), 0);
+    EXPECT_NE(statistics.find("The couplings K12, K13, K23 cannot exist together"), std::string::npos) << statistics;
+    EXPECT_NE(statistics.find("Line:\t9"), std::string::npos) << statistics;
+
+    const std::string output = ComparePrinted(LoadReferenceCircuit("tran_three_windings_negative"), "/T");
+    EXPECT_EQ(Rows(output).size(), 201u) << output;
+}
+
 }  // namespace
 }  // namespace kq5::reference
