@@ -1071,7 +1071,12 @@ void WritePrintedValues(WindowRecord* window, int pointCount, bool complete)
 double InterpolateLinear(double y1, double y0, double x, double x1, double x0)
 {
     if (x1 == x0) return (y0 + y1) * 0.5;
-    return y0 + (y1 - y0) / (x1 - x0) * (x - x0);
+    // A row on a computed point prints that point; between two, each end weighs in by its
+    // nearness, so that a huge neighbour (1/0 stands at 1e50) cannot cancel the other away.
+    if (x == x0) return y0;
+    if (x == x1) return y1;
+    const double t = (x - x0) / (x1 - x0);
+    return y0 * (1.0 - t) + y1 * t;
 }
 
 int InterpolateCurveAtX(PlotRecord& plot, double& value, double x, bool step, unsigned mode, int xSlot, int ySlot,

@@ -100,5 +100,24 @@ TEST_F(SilentAnswersTest, CoupledInductorsThatCannotExistTogetherAreRefused)
     EXPECT_EQ(Rows(output).size(), 201u) << output;
 }
 
+// 1/V(a) swept through 0, where 1/0 stands at 1e50: the rows beside it printed 0 where the
+// solved value is 4, the huge neighbour cancelling it away. A row on a computed point prints
+// that point.
+TEST_F(SilentAnswersTest, ARowBesideAHugeValuePrintsItsOwn)
+{
+    std::string output;
+    ASSERT_EQ(RunProgram({{"inv.cir", "INVERSE\nV1 a 0 0\nR1 a 0 1k\nB1 n 0 V=1/V(a)\nR2 n 0 1k\n"
+                                      ".DC V1 -2 2 0.25\n.PRINT DC V(n)\n.END\n"}},
+                         "inv.cir /D\n", "inv.DNO", output),
+              0)
+        << output;
+    const std::vector<std::vector<double>> rows = Rows(output);
+    ASSERT_EQ(rows.size(), 17u) << output;
+    for (const std::vector<double>& r : rows) {
+        if (r[0] == 0.0) continue;
+        EXPECT_NEAR(r[1], 1.0 / r[0], 1e-3 / std::abs(r[0])) << "at " << r[0] << "\n" << output;
+    }
+}
+
 }  // namespace
 }  // namespace kq5::reference
