@@ -119,5 +119,20 @@ TEST_F(SilentAnswersTest, ARowBesideAHugeValuePrintsItsOwn)
     }
 }
 
+// Rows 120 ns apart over 1.2 ms, in ms: four decimals printed them 0.7189, 0.7190, 0.7192. The
+// X column takes the decimals that print its step.
+TEST_F(SilentAnswersTest, TheXColumnPrintsItsStep)
+{
+    std::string output;
+    ASSERT_EQ(RunProgram({{"rc.cir", "RC\nV1 1 0 SIN(0 1 1K)\nR1 1 2 1K\nC1 2 0 0.1U\n.TRAN 120N 1.2M\n"
+                                     ".PRINT TRAN V(2)\n.END\n"}},
+                         "rc.cir /T\n", "rc.TNO", output),
+              0);
+    const std::vector<std::vector<double>> rows = Rows(output);
+    ASSERT_EQ(rows.size(), 10001u);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        ASSERT_NEAR(rows[i][0] - rows[i - 1][0], 120e-9, 1e-12) << "row " << i << " at " << rows[i][0];
+}
+
 }  // namespace
 }  // namespace kq5::reference
