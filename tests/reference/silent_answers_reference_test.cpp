@@ -134,5 +134,13 @@ TEST_F(SilentAnswersTest, TheXColumnPrintsItsStep)
         ASSERT_NEAR(rows[i][0] - rows[i - 1][0], 120e-9, 1e-12) << "row " << i << " at " << rows[i][0];
 }
 
+// ngspice's MESFET card: the threshold written VT0 (with a zero), the area named on the instance
+// line. VT0 was dropped with a warning (4 times the current at -2.5 V) and AREA= refused.
+TEST_F(SilentAnswersTest, NgspiceMesfetCardsAreReadAsTheyMeanIt)
+{
+    const std::string output = ComparePrinted(LoadReferenceCircuit("dc_mesfet_card"), "/D");
+    EXPECT_EQ(output.find("Warning"), std::string::npos) << output;
+}
+
 }  // namespace
 }  // namespace kq5::reference
