@@ -142,5 +142,37 @@ TEST_F(SilentAnswersTest, NgspiceMesfetCardsAreReadAsTheyMeanIt)
     EXPECT_EQ(output.find("Warning"), std::string::npos) << output;
 }
 
+// An .AC sweep from a negative frequency stopped all three analyses with a floating point
+// error naming no line; .TRAN with its start after its stop ran 0 to 1 ms without a word.
+// Each is refused with its line, and the other analyses run.
+TEST_F(SilentAnswersTest, AnalysisStatementsThatCannotRunAreRefusedWithTheirLines)
+{
+    const std::string circuit = "V1 1 0 DC 1 AC 1\nR1 1 2 1K\nC1 2 0 1U\n.PRINT TRAN V(2)\n.PRINT AC VM(2)\n"
+                                ".PRINT DC V(2)\n.DC V1 0 1 0.5\n";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"acneg.cir", "AC\n" + circuit + ".TRAN 1U 1M\n.AC DEC 5 -10 10K\n.END\n"},
+        {"late.cir", "TRAN\n" + circuit + ".TRAN 1U 1M 2M\n.AC DEC 5 10 10K\n.END\n"}};
+    std::string statistics;
+    EXPECT_NE(RunProgram(files, "acneg.cir /T /A /D\nlate.cir /T /A /D\n", "jobs.DOC", statistics), 0);
+    EXPECT_EQ(statistics.find("Floating point"), std::string::npos) << statistics;
+    const std::size_t ac = statistics.find("An .AC sweep from -10 to 10K cannot be run");
+    ASSERT_NE(ac, std::string::npos) << statistics;
+    EXPECT_NE(statistics.find("Line:\t10", ac), std::string::npos) << statistics;
+    const std::size_t tran = statistics.find(".TRAN starts printing at 2M");
+    ASSERT_NE(tran, std::string::npos) << statistics;
+    EXPECT_NE(statistics.find("Line:\t9", tran), std::string::npos) << statistics;
+    // One refusal each; every other analysis ran and printed its rows.
+    int errors = 0;
+    for (std::size_t at = statistics.find("Error "); at != std::string::npos; at = statistics.find("Error ", at + 1))
+        ++errors;
+    EXPECT_EQ(errors, 2) << statistics;
+    for (const char* printed : {"acneg.TNO", "acneg.DNO", "late.ANO", "late.DNO"}) {
+        const std::string name = printed;
+        std::string text;
+        RunProgram({files[name[0] == 'a' ? 0 : 1]}, name.substr(0, name.find('.')) + ".cir /T /A /D\n", printed, text);
+        EXPECT_FALSE(Rows(text).empty()) << printed << "\n" << statistics;
+    }
+}
+
 }  // namespace
 }  // namespace kq5::reference
