@@ -760,9 +760,33 @@ bool PrintsDistinctX(const CellFormat& format, double scale, const XOfRow& xOfRo
     return true;
 }
 
+// The step between most neighbouring rows (the median), as the column prints it; 0 when all
+// rows have one X.
+template <class XOfRow>
+double TypicalStep(double scale, const XOfRow& xOfRow, int rows)
+{
+    std::vector<double> steps;
+    steps.reserve(static_cast<std::size_t>(std::max(rows - 1, 0)));
+    for (int k = 1; k < rows; ++k)
+        if (const double step = std::fabs(xOfRow(k) - xOfRow(k - 1)) * scale; step != 0.0) steps.push_back(step);
+    if (steps.empty()) return 0.0;
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+    return steps[steps.size() / 2];
+}
+
+// Whether rows a step apart print evenly with the decimals: the step is a whole number of the
+// last decimal, or a thousand of them and more (rows 1.2 units of it apart print as 1, 1, 2).
+bool PrintsWholeSteps(double step, int decimals)
+{
+    if (step <= 0.0) return true;
+    const double units = step * std::pow(10.0, decimals);
+    return units >= 1000.0 || std::fabs(units - std::round(units)) <= 1e-6 * units;
+}
+
 // Rows of different X that print the same X make a wrong table (a fine DC sweep, a long run
-// at small steps in a column of three decimals): such an X column takes the decimals that
-// tell its rows apart, and the width they need. A column that already does is left as it is.
+// at small steps in a column of three decimals), and so do rows whose even step prints uneven:
+// such an X column takes the decimals that tell its rows apart and print their step, and the
+// width they need. A column that already does is left as it is.
 template <class XOfRow>
 void WidenXColumns(std::vector<PrintedCurve>& curves, const XOfRow& xOfRow, int rows)
 {
@@ -784,9 +808,12 @@ void WidenXColumns(std::vector<PrintedCurve>& curves, const XOfRow& xOfRow, int 
             }
             a = b;
         }
-        if (finest >= 1.001 * std::pow(10.0, -format.precision)) continue;
+        const double step = format.style == std::chars_format::fixed ? TypicalStep(scale, xOfRow, rows) : 0.0;
+        if (finest >= 1.001 * std::pow(10.0, -format.precision) && PrintsWholeSteps(step, format.precision)) continue;
         CellFormat widened = format;
-        while (widened.precision < kMostDecimals && !PrintsDistinctX(widened, scale, xOfRow, rows)) ++widened.precision;
+        while (widened.precision < kMostDecimals &&
+               (!PrintsDistinctX(widened, scale, xOfRow, rows) || !PrintsWholeSteps(step, widened.precision)))
+            ++widened.precision;
         const int added = widened.precision - format.precision;
         if (added == 0) continue;
         widened.width = format.width + added;
@@ -1071,7 +1098,12 @@ void WritePrintedValues(WindowRecord* window, int pointCount, bool complete)
 double InterpolateLinear(double y1, double y0, double x, double x1, double x0)
 {
     if (x1 == x0) return (y0 + y1) * 0.5;
-    return y0 + (y1 - y0) / (x1 - x0) * (x - x0);
+    // A row on a computed point prints that point; between two, each end weighs in by its
+    // nearness, so that a huge neighbour (1/0 stands at 1e50) cannot cancel the other away.
+    if (x == x0) return y0;
+    if (x == x1) return y1;
+    const double t = (x - x0) / (x1 - x0);
+    return y0 * (1.0 - t) + y1 * t;
 }
 
 int InterpolateCurveAtX(PlotRecord& plot, double& value, double x, bool step, unsigned mode, int xSlot, int ySlot,

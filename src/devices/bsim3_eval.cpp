@@ -1,6 +1,7 @@
 #include "devices/bsim3_eval.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "analog/integration.h"  // ProcessorHasAvx2Fma
 #include "devices/bsim3_eval_body.h"
@@ -111,14 +112,20 @@ void Bsim3JunctionCurrent(double v, double isat, double vt, double gmin, double&
     } else if (v <= -0.5) {
         conductance = gmin;
         current = gmin * v - isat;
-    } else if (v < 0.5) {
-        const double e = v == 0.0 ? 1.0 : ClampedExp(v / vt);  // 0 V: a source or drain tied to the bulk
-        conductance = isat * e / vt + gmin;
-        current = isat * (e - 1.0) + gmin * v;
     } else {
-        const double e = ClampedExp(0.5 / vt);
-        conductance = isat * e / vt + gmin;
-        current = isat * (e - 1.0) + gmin * 0.5;
+        const double e = v == 0.0 ? 1.0 : ClampedExp(v / vt);  // 0 V: a source or drain tied to the bulk
+        const double diode = isat * (e - 1.0);
+        if (diode <= kBsim3JunctionLinearCurrent) {
+            conductance = isat * e / vt + gmin;
+            current = diode + gmin * v;
+        } else {
+            // Past the knee the diode goes on along its tangent there: an exponential that
+            // Newton would climb for ever becomes a resistance.
+            const double knee = vt * std::log(kBsim3JunctionLinearCurrent / isat + 1.0);
+            const double slope = (kBsim3JunctionLinearCurrent + isat) / vt;
+            conductance = slope + gmin;
+            current = kBsim3JunctionLinearCurrent + slope * (v - knee) + gmin * v;
+        }
     }
 }
 

@@ -114,8 +114,12 @@ struct Bsim3Overlaps {
 };
 Bsim3Overlaps Bsim3OverlapCharges(const Bsim3Size& p, double vgd, double vgs);
 
+// The forward current of a bulk junction beyond which its diode is continued as a straight line
+// (BSIM3's IJTH at its default).
+inline constexpr double kBsim3JunctionLinearCurrent = 0.1;
+
 // A bulk junction's current and conductance at v (saturation current isat, thermal voltage vt,
-// gmin in parallel), the forward current held at its value at 0.5 V.
+// gmin in parallel): exponential up to kBsim3JunctionLinearCurrent, linear beyond.
 void Bsim3JunctionCurrent(double v, double isat, double vt, double gmin, double& current, double& conductance);
 
 // A bulk junction (bottom Cb and sidewall Csw zero-bias capacitances) at v, with the transit

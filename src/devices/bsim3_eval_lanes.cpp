@@ -370,12 +370,21 @@ void EvaluateBsim3JunctionsLanes(const Bsim3Size* const* devices, MosfetLoadValu
         return Side{Select(none, gmin * v, Select(blocked, gmin * v - isat, isat * (e - 1.0) + gmin * forward)),
                     Select(none | blocked, Broadcast(gmin), conducting)};
     };
-    const Side source = junction(vbs, value(&MosfetLoadValues::isats));
-    const Side drain = junction(vbd, value(&MosfetLoadValues::isatd));
+    Side source = junction(vbs, value(&MosfetLoadValues::isats));
+    Side drain = junction(vbd, value(&MosfetLoadValues::isatd));
     for (int k = 0; k < count; ++k) {
         MosfetLoadValues& v = *held[k];
+        // A junction conducting forward is rare; it takes the one-device rule, knee and all.
         v.cbs = source.current[k], v.gbs = source.conductance[k];
         v.cbd = drain.current[k], v.gbd = drain.conductance[k];
+        if (vbs[k] >= 0.5) {
+            Bsim3JunctionCurrent(vbs[k], v.isats, v.nvt, gmin, v.cbs, v.gbs);
+            source.current[k] = v.cbs, source.conductance[k] = v.gbs;
+        }
+        if (vbd[k] >= 0.5) {
+            Bsim3JunctionCurrent(vbd[k], v.isatd, v.nvt, gmin, v.cbd, v.gbd);
+            drain.current[k] = v.cbd, drain.conductance[k] = v.gbd;
+        }
     }
     if (!js) return;
 

@@ -11,6 +11,7 @@
 #include "netlist/numeric_helpers.h"
 #include "core/expr_evaluator.h"
 #include "core/expr_symbols.h"
+#include "core/format.h"
 #include "core/message_reporter.h"
 #include "netlist/inductor_device.h"
 #include "document/circuit_document.h"
@@ -24,7 +25,7 @@ namespace kq5 {
 
 namespace {
 
-constexpr int kMsgCouplingRange = 10805;
+constexpr int kMsgCouplingAboveOne = 10970;
 constexpr double kMu0 = 1.256637061435917e-06;
 
 
@@ -352,8 +353,9 @@ int GetCouplingFactor(const CouplingDevice& coupling, double& k)
     std::complex<double> result;
     if (int rc = EvaluateExpression(*e->compiled, result)) return rc;
     k = result.real();
-    if (k < 0.0 || k > 1.0) {
-        ReportMessage("WNE", CurrentRecord(), coupling.component, kMsgCouplingRange);
+    // A negative coefficient reverses a winding's polarity, as a constant one does.
+    if (!(std::fabs(k) <= 1.0)) {
+        ReportMessage("WNE", CurrentRecord(), coupling.component, kMsgCouplingAboveOne, StrPrintf("%g", k));
         return kMsgAlreadyReported;
     }
     return 0;

@@ -11,8 +11,8 @@ int SetupInductorsAndCouplings();
 // failure flag for the step control, the bound also as the inductor and core step factor.
 int LoadInductorsAndCouplings();
 
-// The coupling factor: the constant, or the value of the K's expression (10805 reported and
-// 15055 when it lies outside 0..1). 0 or a message id.
+// The coupling factor: the constant, or the value of the K's expression (10970 reported and
+// 15055 when it exceeds 1 in magnitude). 0 or a message id.
 int GetCouplingFactor(const CouplingDevice& coupling, double& k);
 
 // Solves every core at the present applied fields (also called once by the AC run before its

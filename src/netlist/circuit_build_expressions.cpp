@@ -31,6 +31,7 @@
 #include "netlist/spice_messages.h"
 #include "netlist/spice_reader_state.h"
 #include "netlist/translate_common.h"
+#include "netlist/translate_components.h"
 
 namespace kq5 {
 
@@ -190,7 +191,7 @@ int CompileAll()
         for (auto& coupling : ListRecords<CouplingDevice>(DeviceList(kCouplingDeviceList)))
             if (coupling.expression == &k.coupling) coupling.value = constant;
     }
-    return 0;
+    return CheckCoupledSets();
 }
 
 void AddSolutionEntries(const CompiledExpression* expression, std::vector<std::int32_t>& entries)

@@ -174,6 +174,8 @@ int FindModelParamIndex(int type, std::string_view name)
     case kModelGasfet:
         // The gate junction potential as the MESFET models of Spice3 name it.
         if (upper == "PB") return FindModelParamIndex(type, "VBI");
+        // ngspice's MESFET cards write the threshold with a zero.
+        if (upper == "VT0") return FindModelParamIndex(type, "VTO");
         break;
     default:
         break;

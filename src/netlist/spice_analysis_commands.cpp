@@ -36,6 +36,8 @@ namespace {
 constexpr int kMsgDistoIgnored = 10911;
 constexpr int kMsgIllegalAnalysis = 10917;
 constexpr int kMsgTemperatureListCut = 10976;
+constexpr int kMsgAcSweepImpossible = 10988;
+constexpr int kMsgTranStartAfterStop = 10989;
 constexpr int kMsgExpectingInAnalysis = 11900;
 constexpr int kMsgExpectingFollow = 11901;
 constexpr int kMsgExpectingFound = 11902;
@@ -201,6 +203,11 @@ int ParseDotTran(std::string_view)
     double step = 0.0, stop = 0.0;
     if (int status = RequireValue(1, step)) return status;
     if (int status = RequireValue(2, stop)) return status;
+    // A run that cannot start where the line says is this analysis's fault alone: the others
+    // of the circuit still run.
+    double start = 0.0;
+    if (!Token(3).empty() && Token(3) != "UIC" && AnalysisValue(Token(3), start) && (start > stop || start < 0.0))
+        return Analysis().analysisKind == kAnalysisTransient ? Fail(kMsgTranStartAfterStop, Token(3), Token(2)) : 0;
     auto& limits = Document().limits.transient;
     if (step != 0.0) limits[kLimitTNPts] = StrPrintf("%g", stop / step + 1.0);
     limits[kLimitTRange] = Token(2);
@@ -235,6 +242,11 @@ int ParseDotAC(std::string_view)
     if (int status = RequireValue(first, count)) return status;
     if (int status = RequireValue(first + 1, start)) return status;
     if (int status = RequireValue(first + 2, stop)) return status;
+    // A negative frequency has no response (and its logarithm no value): the line is refused
+    // for the AC analysis, and the others of the circuit still run.
+    if (!(count > 0.0) || start < 0.0 || stop < 0.0)
+        return Analysis().analysisKind == kAnalysisAc ? Fail(kMsgAcSweepImpossible, Token(first + 1), Token(first + 2))
+                                                      : 0;
     NoteAnalysisStatement(kAnalysisAc);
     auto& limits = Document().limits.ac;
     // A linear sweep from 0 has its points as well; only decades and octaves need a start above 0.

@@ -65,6 +65,10 @@ int TranslateTransformer(SchematicItem* component);
 int TranslateCoupling(SchematicItem* component);
 // After the component pass: the couplings of every K part. 0 or 15055.
 int ResolveCouplings();
+// Refuses a set of coupled inductors whose coupling coefficients, each within 1, cannot hold
+// together (their inductance matrix is not positive semi-definite), naming the set's K parts.
+// Run once the coefficients are compiled.
+int CheckCoupledSets();
 int TranslateUserSource(SchematicItem* component);
 int TranslateSampleHold(SchematicItem* component);
 int TranslateDisplayElement(SchematicItem* component, int typeCode);

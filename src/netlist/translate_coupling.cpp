@@ -1,6 +1,8 @@
 // Magnetic coupling (the Transformer part and the K part with its post-pass), user-file
 // sources, sample-and-hold elements and the digital display elements.
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <new>
 #include <string>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "netlist/numeric_helpers.h"
 #include "core/char_classes.h"
 #include "core/engineering_numbers.h"
+#include "core/expr_evaluator.h"
+#include "core/expr_symbols.h"
 #include "netlist/inductor_device.h"
 #include "netlist/resistor_device.h"
 #include "netlist/standalone_element_devices.h"
@@ -35,6 +39,7 @@ constexpr int kMsgCrossLinked = 10809;
 constexpr int kMsgAlreadyCoupled = 10810;
 constexpr int kMsgNoInductorNames = 10811;
 constexpr int kMsgKRange = 10836;
+constexpr int kMsgCouplingsCannotCoexist = 10987;
 
 int ReportValueError(SchematicItem* component, int error, const std::string& text)
 {
@@ -220,6 +225,97 @@ int ResolveCouplings()
     } catch (const std::bad_alloc&) {
         return FlagCircuitBuildOutOfMemory();
     }
+}
+
+namespace {
+
+// The coefficient of a coupling known before the run: its constant, or the value of an expression
+// that reads nothing of the circuit or the run.
+bool KnownCoefficient(const CouplingDevice& c, double& k)
+{
+    const DeviceExpression* e = c.expression;
+    if (!e || !e->compiled || (e->compiled->instructions.count == 1 &&
+                               ListHead<ExpressionInstruction>(e->compiled->instructions)->opcode == kOpConstant)) {
+        k = c.value;
+        return true;
+    }
+    if (e->compiled->dependencies != 0) return false;
+    std::complex<double> value;
+    if (EvaluateExpression(*e->compiled, value) != 0) return false;
+    k = value.real();
+    return true;
+}
+
+// Whether the symmetric matrix with unit diagonal and these couplings is positive semi-definite:
+// a Cholesky factorisation of it raised by a hair, so that couplings of exactly 1 (an ideal
+// transformer, a singular matrix) pass.
+bool PositiveSemiDefinite(std::vector<double> a, std::size_t n)
+{
+    constexpr double kLift = 1e-9;
+    for (std::size_t i = 0; i < n; ++i) a[i * n + i] += kLift;
+    for (std::size_t j = 0; j < n; ++j) {
+        double pivot = a[j * n + j];
+        for (std::size_t p = 0; p < j; ++p) pivot -= a[j * n + p] * a[j * n + p];
+        if (!(pivot > 0.0)) return false;
+        const double root = std::sqrt(pivot);
+        a[j * n + j] = root;
+        for (std::size_t i = j + 1; i < n; ++i) {
+            double v = a[i * n + j];
+            for (std::size_t p = 0; p < j; ++p) v -= a[i * n + p] * a[j * n + p];
+            a[i * n + j] = v / root;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int CheckCoupledSets()
+{
+    // The linear couplings between two inductors; a core's windings follow its magnetisation.
+    std::vector<CouplingDevice*> couplings;
+    for (CouplingDevice& c : ListRecords<CouplingDevice>(DeviceList(kCouplingDeviceList)))
+        if (c.first && c.second && !c.first->core && !c.second->core) couplings.push_back(&c);
+    // Sets of inductors joined by couplings, grown one coupling at a time.
+    std::vector<std::vector<InductorDevice*>> sets;
+    auto setOf = [&](const InductorDevice* l) {
+        for (std::size_t s = 0; s < sets.size(); ++s)
+            if (std::find(sets[s].begin(), sets[s].end(), l) != sets[s].end()) return s;
+        return sets.size();
+    };
+    for (CouplingDevice* c : couplings) {
+        std::size_t a = setOf(c->first), b = setOf(c->second);
+        if (a == sets.size()) sets.push_back({c->first}), a = sets.size() - 1;
+        if (b == sets.size()) sets[a].push_back(c->second);
+        else if (b != a) {
+            sets[a].insert(sets[a].end(), sets[b].begin(), sets[b].end());
+            sets.erase(sets.begin() + static_cast<std::ptrdiff_t>(b));
+        }
+    }
+    for (const std::vector<InductorDevice*>& set : sets) {
+        // Two inductors whose coupling is within 1 in magnitude always store positive energy.
+        const std::size_t n = set.size();
+        if (n < 3) continue;
+        std::vector<double> matrix(n * n, 0.0);
+        for (std::size_t i = 0; i < n; ++i) matrix[i * n + i] = 1.0;
+        std::vector<SchematicItem*> parts;
+        bool known = true;
+        for (CouplingDevice* c : couplings) {
+            const std::size_t i = static_cast<std::size_t>(std::find(set.begin(), set.end(), c->first) - set.begin());
+            const std::size_t j = static_cast<std::size_t>(std::find(set.begin(), set.end(), c->second) - set.begin());
+            if (i == n || j == n) continue;
+            double k = 0.0;
+            known = known && KnownCoefficient(*c, k);
+            matrix[i * n + j] += k;
+            matrix[j * n + i] += k;
+            if (std::find(parts.begin(), parts.end(), c->component) == parts.end()) parts.push_back(c->component);
+        }
+        if (!known || PositiveSemiDefinite(matrix, n)) continue;
+        std::string names;
+        for (const SchematicItem* part : parts) names += (names.empty() ? "" : ", ") + PartName(part);
+        return ReportComponentMessage(parts.front(), kMsgCouplingsCannotCoexist, names);
+    }
+    return 0;
 }
 
 int TranslateUserSource(SchematicItem* component)

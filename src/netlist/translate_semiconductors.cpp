@@ -22,8 +22,9 @@ namespace {
 constexpr int kMsgAreaNotPositive = 10840;
 // A diode's area may be named, as Spice3 writes it (AREA=2).
 constexpr const char* kAreaPattern = "<[%g][AREA=%g][OFF%d][IC=%g]>";
-// Transistors take two initial voltages: VBE,VCE for the bipolar kinds, VDS,VGS for the FETs.
-constexpr const char* kTransistorPattern = "<[%g][OFF%d][IC=%g[,%g]]>";
+// Transistors take two initial voltages: VBE,VCE for the bipolar kinds, VDS,VGS for the FETs;
+// their area may be named too, as ngspice's cards write it.
+constexpr const char* kTransistorPattern = "<[%g][AREA=%g][OFF%d][IC=%g[,%g]]>";
 constexpr const char* kMosfetPattern =
     "<[M=%g][L=%t][W=%t][AD=%g][AS=%g][PD=%g][PS=%g][NRD=%g][NRS=%g][NRB=%g][NRG=%g][OFF%d][IC=%g[,%g[,%g]]]>";
 
@@ -122,7 +123,7 @@ BjtDevice* BuildBjtDevice(std::int32_t base, std::int32_t emitter, std::int32_t 
     q->polarity = (componentType == kComponentNpn || componentType == kComponentNpn4) ? 1.0 : -1.0;
     q->initialConditionGiven = PrepareInstanceText(instanceText);
     if (MatchFailed(component, MatchTokenPattern(component, instanceText, kTransistorPattern,
-                                                 {&q->area, &q->off, &q->initialVbe, &q->initialVce})))
+                                                 {&q->area, &q->area, &q->off, &q->initialVbe, &q->initialVce})))
         return nullptr;
     q->ordinal = DeviceList(kBjtDeviceList).count;
     AreaRefused(component, q->area);
@@ -142,7 +143,7 @@ JfetDevice* BuildJfetDevice(std::int32_t gate, std::int32_t drain, std::int32_t 
     j->source = source;
     j->initialConditionGiven = PrepareInstanceText(instanceText);
     if (MatchFailed(component, MatchTokenPattern(component, instanceText, kTransistorPattern,
-                                                 {&j->area, &j->off, &j->ic1, &j->ic2})))
+                                                 {&j->area, &j->area, &j->off, &j->ic1, &j->ic2})))
         return nullptr;
     j->ordinal = DeviceList(kJfetDeviceList).count;
     AreaRefused(component, j->area);
@@ -277,7 +278,7 @@ int TranslateGaasfet(SchematicItem* component)
     std::string text = CurrentMainText();
     b->initialConditionGiven = PrepareInstanceText(text);
     if (MatchFailed(component,
-                    MatchTokenPattern(component, text, kTransistorPattern, {&b->area, &b->off, &b->ic1, &b->ic2})))
+                    MatchTokenPattern(component, text, kTransistorPattern, {&b->area, &b->area, &b->off, &b->ic1, &b->ic2})))
         return kMsgAlreadyReported;
     AreaRefused(component, b->area);
     b->polarity = 1.0;

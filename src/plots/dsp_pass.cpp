@@ -266,6 +266,20 @@ private:
         return curve.xLetter[kWaveformX] == 'F' ? frequencyGrid_ : timeGrid_;
     }
 
+    // The inverse transform or correlation of real signals is real, but its imaginary parts come
+    // back as round-off (1e-16 of the curve's size), not as zeros; such a result is shown with
+    // its signs. Spectra keep their magnitudes.
+    static bool IsRealResult(const Operand& result, std::size_t n)
+    {
+        constexpr double kRoundOff = 1e-9;
+        double scale = 0.0, imaginary = 0.0;
+        for (std::size_t u = 0; u < n; ++u) {
+            scale = std::max(scale, std::hypot(result.re[u], result.im[u]));
+            imaginary = std::max(imaginary, std::abs(result.im[u]));
+        }
+        return imaginary <= kRoundOff * scale;
+    }
+
     void WriteDspResult(CurveRecord& curve, const Operand& result)
     {
         const int n = DspPass().grid.n;
@@ -273,9 +287,11 @@ private:
         const int xSlot = curve.storeSlots[kWaveformX];
         curve.dataMin = {1e200, 1e200};
         curve.dataMax = {-1e200, -1e200};
+        const bool real = IsRealResult(result, static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             const auto u = static_cast<std::size_t>(i);
-            const double y = result.im[u] == 0.0 ? result.re[u] : std::hypot(result.re[u], result.im[u]);
+            const double y =
+                real || result.im[u] == 0.0 ? result.re[u] : std::hypot(result.re[u], result.im[u]);
             const double x = xs[u];
             SetWaveformValue(store_, curve.storeSlots[kWaveformY], first_ + i, y);
             if (xSlot > 0) SetWaveformValue(store_, xSlot, first_ + i, x);

@@ -605,11 +605,11 @@ TEST_F(PrintedResultsTest, ACoresFluxDensityReadsInGaussAndItsFieldInOersteds)
     ASSERT_EQ(tables.size(), 1u) << ReadText("core.TNO");
     const test::ValueTable& table = tables[0];
     // The last column, H in oersteds (at most 126), prints without a scale.
-    ASSERT_EQ(table.units.size(), 3u) << ReadText("core.TNO");
+    ASSERT_EQ(table.units.size(), 4u) << ReadText("core.TNO");
+    EXPECT_EQ(table.units[3], "") << ReadText("core.TNO");
     ASSERT_EQ(table.rows.size(), 101u) << ReadText("core.TNO");
     std::vector<double> scale;
     for (const std::string& unit : table.units) scale.push_back(test::UnitFactor(unit));
-    scale.push_back(1.0);
     double voltSeconds = 0.0;
     for (std::size_t k = 1; k < table.rows.size(); ++k) {
         const std::vector<double>& row = table.rows[k];

@@ -1,6 +1,7 @@
 #pragma once
 // The kq5 program built beside the tests, run on a command file as a user runs a batch, and the
 // value tables of the numeric output files it writes.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -30,7 +31,7 @@ inline int RunProgramOnCommandFile(const std::filesystem::path& directory, const
 struct ValueTable {
     std::string temperatureLine;
     std::vector<std::string> names;
-    std::vector<std::string> units;  // "(V)", "(mA)", "(us)": the scale of each column
+    std::vector<std::string> units;  // "(V)", "(mA)", "(us)": the scale of each column ("" none)
     std::vector<std::vector<double>> rows;
 };
 
@@ -62,10 +63,23 @@ inline std::vector<ValueTable> ValueTables(const std::string& text)
             inTable = true;
             ValueTable& t = tables.emplace_back();
             t.temperatureLine = temperature;
-            std::istringstream names(previous);
-            for (std::string name; names >> name;) t.names.push_back(name);
-            std::istringstream units(line);
-            for (std::string unit; units >> unit;) t.units.push_back(unit);
+            // Names and units are right-aligned on their columns; a column without a unit
+            // (a quantity of no dimension) has none below its name.
+            std::vector<std::size_t> ends;
+            for (std::size_t at = previous.find_first_not_of(' '); at != std::string::npos;) {
+                const std::size_t end = std::min(previous.find(' ', at), previous.size());
+                t.names.push_back(previous.substr(at, end - at));
+                ends.push_back(end);
+                at = previous.find_first_not_of(' ', end);
+            }
+            t.units.assign(t.names.size(), std::string());
+            for (std::size_t at = line.find_first_not_of(' '); at != std::string::npos;) {
+                const std::size_t end = std::min(line.find(' ', at), line.size());
+                const auto column = std::find(ends.begin(), ends.end(), end);
+                if (column != ends.end()) t.units[static_cast<std::size_t>(column - ends.begin())] = line.substr(at, end - at);
+                else t.units.push_back(line.substr(at, end - at));  // not under a name: kept as it stood
+                at = line.find_first_not_of(' ', end);
+            }
         } else if (inTable) {
             std::istringstream cells(line);
             std::vector<double> row;

@@ -27,23 +27,6 @@ protected:
     }
 };
 
-// Runs the program as a batch on the files in a scratch directory; its exit status, and the
-// text of one file it wrote there.
-int RunProgram(const std::vector<std::pair<std::string, std::string>>& files, const std::string& jobs,
-               const std::string& result, std::string& text)
-{
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kq5_ref_batch_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    for (const auto& [name, content] : files) std::ofstream(dir / name) << content;
-    std::ofstream(dir / "jobs.txt") << jobs;
-    const int status = test::RunProgramOnCommandFile(dir, "jobs.txt");
-    std::ifstream in(dir / result);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::filesystem::remove_all(dir);
-    return status;
-}
-
 // A square mesh of 1 kohm and 1 pF driven at one corner through 1 kohm.
 std::string RcMesh(int size, const std::string& span)
 {

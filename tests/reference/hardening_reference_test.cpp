@@ -1,12 +1,6 @@
 // This program against ngspice where users met wrong numbers: the AC currents of every kind of
 // two-terminal element, the printed column of a DC sweep's own node, a trapezoidal circuit
 // built after one that chose Gear, and the runs of a .TEMP list.
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "../analog/program_output_support.h"
 #include "netlist/global_options.h"
 #include "reference_support.h"
@@ -44,38 +38,11 @@ TEST_F(HardeningReferenceTest, ATrapezoidalCircuitBuiltAfterOneThatChoseGear)
 // node is a column of its own beside the sweep's.
 TEST_F(HardeningReferenceTest, ThePrintedColumnOfTheSweptSourcesNode)
 {
-    const ReferenceCircuit circuit = LoadReferenceCircuit("dc_swept_source_node");
-    const NgspiceResult theirs = RunNgspice(circuit);
-    ASSERT_TRUE(theirs.error.empty()) << "ngspice failed:\n" << theirs.error;
-    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
-
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kq5_ref_printed_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "node.cir") << circuit.ourText;
-    std::ofstream(dir / "jobs.txt") << "node.cir /D\n";
-    ASSERT_EQ(test::RunProgramOnCommandFile(dir, "jobs.txt"), 0);
-    std::ifstream in(dir / "node.DNO");
-    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove_all(dir);
-
+    const std::string output = ComparePrinted(LoadReferenceCircuit("dc_swept_source_node"), "/D");
     const std::vector<test::ValueTable> tables = test::ValueTables(output);
     ASSERT_EQ(tables.size(), 1u) << output;
-    ASSERT_EQ(tables[0].names, (std::vector<std::string>{"V(VDD)", "V(1)", "V(5)"}));
-    ASSERT_GE(tables[0].rows.size(), 21u) << output;
-    for (std::size_t q = 0; q < circuit.quantities.size(); ++q) {
-        OurCurve printed;
-        for (const std::vector<double>& row : tables[0].rows) {
-            ASSERT_EQ(row.size(), 3u) << output;
-            printed.x.push_back(row[0]);
-            printed.y.emplace_back(row[q + 1], 0.0);
-        }
-        const Disagreement d =
-            CompareCurve(OurCurve{theirs.scale, theirs.values[q]}, printed.x, printed.y, circuit, true);
-        EXPECT_EQ(d.compared, static_cast<int>(printed.x.size())) << circuit.quantities[q];
-        EXPECT_LE(d.worst, circuit.relative) << circuit.quantities[q] << " at " << d.at << ": printed " << d.ours
-                                             << " ngspice " << d.theirs;
-    }
+    EXPECT_EQ(tables[0].names, (std::vector<std::string>{"V(VDD)", "V(1)", "V(5)"}));
+    EXPECT_GE(tables[0].rows.size(), 21u) << output;
 }
 
 }  // namespace

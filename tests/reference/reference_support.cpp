@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
+#include "../analog/program_output_support.h"
 #include "../analog/run_test_support.h"
 #include "analog/ac_run.h"
 #include "analog/analog_state.h"
@@ -374,6 +376,55 @@ Disagreement CompareCurve(const OurCurve& ours, const std::vector<double>& scale
         }
     }
     return d;
+}
+
+int RunProgram(const std::vector<std::pair<std::string, std::string>>& files, const std::string& jobs,
+               const std::string& result, std::string& text)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kq5_ref_batch_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const auto& [name, content] : files) std::ofstream(dir / name) << content;
+    std::ofstream(dir / "jobs.txt") << jobs;
+    const int status = test::RunProgramOnCommandFile(dir, "jobs.txt");
+    std::ifstream in(dir / result);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(dir);
+    return status;
+}
+
+std::string ComparePrinted(const ReferenceCircuit& circuit, const std::string& analysisSwitch)
+{
+    const NgspiceResult theirs = RunNgspice(circuit);
+    EXPECT_TRUE(theirs.error.empty()) << "ngspice failed:\n" << theirs.error;
+    EXPECT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    if (!theirs.error.empty() || test::ProgramPath().empty()) return {};
+    const std::string extension = analysisSwitch == "/T" ? ".TNO" : ".DNO";
+    std::string output;
+    const int status =
+        RunProgram({{"printed.cir", circuit.ourText}}, "printed.cir " + analysisSwitch + "\n", "printed" + extension, output);
+    EXPECT_EQ(status, 0) << output;
+    const std::vector<test::ValueTable> tables = test::ValueTables(output);
+    EXPECT_EQ(tables.size(), 1u) << output;
+    if (tables.size() != 1) return output;
+    const test::ValueTable& table = tables[0];
+    EXPECT_EQ(table.names.size(), circuit.quantities.size() + 1) << output;
+    for (std::size_t q = 0; q < circuit.quantities.size() && q + 1 < table.units.size(); ++q) {
+        OurCurve printed;
+        for (const std::vector<double>& row : table.rows) {
+            if (row.size() != table.units.size()) continue;
+            printed.x.push_back(row[0] * test::UnitFactor(table.units[0]));
+            printed.y.emplace_back(row[q + 1] * test::UnitFactor(table.units[q + 1]), 0.0);
+        }
+        const Disagreement d =
+            CompareCurve(OurCurve{theirs.scale, theirs.values[q]}, printed.x, printed.y, circuit, true);
+        EXPECT_EQ(d.compared, static_cast<int>(table.rows.size())) << circuit.quantities[q] << "\n" << output;
+        EXPECT_LE(d.worst, circuit.relative) << circuit.name << " " << circuit.quantities[q] << " at " << d.at
+                                             << ": printed " << d.ours << " ngspice " << d.theirs;
+        std::printf("[reference] %s %s printed: %d rows, worst relative error %.3g at %g\n", circuit.name.c_str(),
+                    circuit.quantities[q].c_str(), d.compared, d.worst, d.at);
+    }
+    return output;
 }
 
 void ReferenceTest::SetUp()

@@ -95,6 +95,16 @@ Disagreement CompareCurve(const OurCurve& ours, const std::vector<double>& scale
                           const std::vector<std::complex<double>>& theirs, const ReferenceCircuit& circuit,
                           bool swapped = false);
 
+// Runs the kq5 program as a batch on the files in a scratch directory; its exit status, and the
+// text of one file it wrote there.
+int RunProgram(const std::vector<std::pair<std::string, std::string>>& files, const std::string& jobs,
+               const std::string& result, std::string& text);
+
+// The circuit run by the kq5 program as a batch with one analysis switch ("/T" or "/D"): the
+// columns of its .PRINT line, read back from the numeric output file in plain units, compared
+// with ngspice's values at the printed rows. The printed output, for further checks.
+std::string ComparePrinted(const ReferenceCircuit& circuit, const std::string& analysisSwitch);
+
 class ReferenceTest : public testing::BuildTest {
 protected:
     void SetUp() override;

@@ -1,0 +1,178 @@
+// Runs of the kq5 program that gave a wrong number without a word: the signed results of the
+// Fourier functions, BSIM3 junctions forward-biased, coupled inductors that cannot exist,
+// printed rows beside huge values, the X column's digits, ngspice's MESFET cards and analysis
+// statements that cannot run. Each is run as a user runs a batch and read from what it prints;
+// the numbers are compared with ngspice or with the correlation computed here.
+#include <algorithm>
+#include <cmath>
+
+#include "../analog/program_output_support.h"
+#include "reference_support.h"
+
+namespace kq5::reference {
+namespace {
+
+class SilentAnswersTest : public ReferenceTest {
+protected:
+    void SetUp() override
+    {
+        ReferenceTest::SetUp();
+        ASSERT_TRUE(NgspiceInstalled()) << "these comparisons need ngspice";
+        ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    }
+
+    // The rows of the one table of a numeric output file, each column in plain units.
+    static std::vector<std::vector<double>> Rows(const std::string& output)
+    {
+        return test::PlainUnitRows(output);
+    }
+};
+
+// The inverse transform and the correlations of real signals are real: printed with their
+// signs, where their imaginary round-off made them magnitudes (a mirror image of V(b) below 0).
+TEST_F(SilentAnswersTest, InverseTransformAndCorrelationsOfRealSignalsKeepTheirSigns)
+{
+    std::string output;
+    ASSERT_EQ(RunProgram({{"dsp.cir", "SIGNED\nV1 a 0 SIN(-0.5 1.2 2K)\nR1 a b 2K\nC1 b 0 0.1U\n.TRAN 5U 3M\n"
+                                      ".PRINT TRAN V(b) V(a) IFT(FFT(V(b))) CC(V(b),V(a)) AC(V(b))\n.END\n"}},
+                         "dsp.cir /T\n", "dsp.TNO", output),
+              0)
+        << output;
+    const std::vector<std::vector<double>> rows = Rows(output);
+    ASSERT_GE(rows.size(), 590u) << output;
+    // The circular correlation of the printed samples of one period (the last row closes it).
+    const std::size_t n = rows.size() - 1;
+    const double dt = rows[1][0] - rows[0][0];
+    auto correlation = [&](std::size_t x, std::size_t y, std::size_t lag) {
+        double sum = 0.0;
+        for (std::size_t j = 0; j < n; ++j) sum += rows[(j + lag) % n][x] * rows[j][y];
+        return sum * dt;
+    };
+    double negative = 0.0, lowest = 0.0, lowestHere = 0.0, peak = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        peak = std::max(peak, std::abs(correlation(1, 2, i)));
+        lowestHere = std::min(lowestHere, correlation(1, 2, i));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::vector<double>& r = rows[i];
+        ASSERT_EQ(r.size(), 6u) << output;
+        EXPECT_NEAR(r[3], r[1], 2e-3) << "IFT(FFT(V(b))) at " << r[0];
+        if (r[1] < -0.05) negative += 1;
+        EXPECT_NEAR(r[4], correlation(1, 2, i), 0.1 * peak) << "CC at " << r[0];
+        EXPECT_NEAR(r[5], correlation(1, 1, i), 0.1 * peak) << "AC at " << r[0];
+        lowest = std::min(lowest, r[4]);
+    }
+    EXPECT_GT(negative, 500) << output;
+    ASSERT_LT(lowestHere, 0.0);
+    EXPECT_NEAR(lowest, lowestHere, 0.2 * std::abs(lowestHere)) << output;
+}
+
+// A drain pulled below the bulk: its junction clamps the node as a diode does, where its
+// current stopped at its value at 0.5 V and the node went on to -1.88 V; through 10 ohm the
+// junction passes its knee current and goes on as a straight line.
+TEST_F(SilentAnswersTest, ABsim3JunctionConductsPastHalfAVoltForward)
+{
+    const std::string output = ComparePrinted(LoadReferenceCircuit("bsim3_forward_junction"), "/D");
+    const std::vector<std::vector<double>> rows = Rows(output);
+    ASSERT_FALSE(rows.empty()) << output;
+    EXPECT_GT(rows.front()[1], -0.85) << output;
+    EXPECT_GT(rows.front()[2], -1.2) << output;
+    // The same junction's small-signal conductance past its knee, from the bulk.
+    TearDown();
+    SetUp();
+    Compare("bsim3_forward_bulk_junction_ac");
+}
+
+// Three windings coupled pairwise by 0.8, 0.8 and 0.2: each coefficient within 1, but together
+// they would store negative energy, and the run went to 1e30 without a word. Refused as ngspice
+// refuses it, naming the K lines; a set that can exist, with negative coefficients written as
+// an expression as well as a constant, runs as in ngspice.
+TEST_F(SilentAnswersTest, CoupledInductorsThatCannotExistTogetherAreRefused)
+{
+    const std::string deck = "THREE\nV1 1 0 SIN(0 1 1K)\nR1 1 2 10\nL1 2 0 1M\nL2 3 0 1M\nR2 3 0 100\nL3 4 0 1M\n"
+                             "R3 4 0 100\nK12 L1 L2 0.8\nK13 L1 L3 0.8\nK23 L2 L3 0.2\n.TRAN 10U 2M\n.PRINT TRAN V(3)\n.END\n";
+    std::string statistics;
+    EXPECT_NE(RunProgram({{"three.cir", deck}}, "three.cir /T\n", "jobs.DOC", statistics), 0);
+    EXPECT_NE(statistics.find("The couplings K12, K13, K23 cannot exist together"), std::string::npos) << statistics;
+    EXPECT_NE(statistics.find("Line:\t9"), std::string::npos) << statistics;
+
+    const std::string output = ComparePrinted(LoadReferenceCircuit("tran_three_windings_negative"), "/T");
+    EXPECT_EQ(Rows(output).size(), 201u) << output;
+}
+
+// 1/V(a) swept through 0, where 1/0 stands at 1e50: the rows beside it printed 0 where the
+// solved value is 4, the huge neighbour cancelling it away. A row on a computed point prints
+// that point.
+TEST_F(SilentAnswersTest, ARowBesideAHugeValuePrintsItsOwn)
+{
+    std::string output;
+    ASSERT_EQ(RunProgram({{"inv.cir", "INVERSE\nV1 a 0 0\nR1 a 0 1k\nB1 n 0 V=1/V(a)\nR2 n 0 1k\n"
+                                      ".DC V1 -2 2 0.25\n.PRINT DC V(n)\n.END\n"}},
+                         "inv.cir /D\n", "inv.DNO", output),
+              0)
+        << output;
+    const std::vector<std::vector<double>> rows = Rows(output);
+    ASSERT_EQ(rows.size(), 17u) << output;
+    for (const std::vector<double>& r : rows) {
+        if (r[0] == 0.0) continue;
+        EXPECT_NEAR(r[1], 1.0 / r[0], 1e-3 / std::abs(r[0])) << "at " << r[0] << "\n" << output;
+    }
+}
+
+// Rows 120 ns apart over 1.2 ms, in ms: four decimals printed them 0.7189, 0.7190, 0.7192. The
+// X column takes the decimals that print its step.
+TEST_F(SilentAnswersTest, TheXColumnPrintsItsStep)
+{
+    std::string output;
+    ASSERT_EQ(RunProgram({{"rc.cir", "RC\nV1 1 0 SIN(0 1 1K)\nR1 1 2 1K\nC1 2 0 0.1U\n.TRAN 120N 1.2M\n"
+                                     ".PRINT TRAN V(2)\n.END\n"}},
+                         "rc.cir /T\n", "rc.TNO", output),
+              0);
+    const std::vector<std::vector<double>> rows = Rows(output);
+    ASSERT_EQ(rows.size(), 10001u);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        ASSERT_NEAR(rows[i][0] - rows[i - 1][0], 120e-9, 1e-12) << "row " << i << " at " << rows[i][0];
+}
+
+// ngspice's MESFET card: the threshold written VT0 (with a zero), the area named on the instance
+// line. VT0 was dropped with a warning (4 times the current at -2.5 V) and AREA= refused.
+TEST_F(SilentAnswersTest, NgspiceMesfetCardsAreReadAsTheyMeanIt)
+{
+    const std::string output = ComparePrinted(LoadReferenceCircuit("dc_mesfet_card"), "/D");
+    EXPECT_EQ(output.find("Warning"), std::string::npos) << output;
+}
+
+// An .AC sweep from a negative frequency stopped all three analyses with a floating point
+// error naming no line; .TRAN with its start after its stop ran 0 to 1 ms without a word.
+// Each is refused with its line, and the other analyses run.
+TEST_F(SilentAnswersTest, AnalysisStatementsThatCannotRunAreRefusedWithTheirLines)
+{
+    const std::string circuit = "V1 1 0 DC 1 AC 1\nR1 1 2 1K\nC1 2 0 1U\n.PRINT TRAN V(2)\n.PRINT AC VM(2)\n"
+                                ".PRINT DC V(2)\n.DC V1 0 1 0.5\n";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"acneg.cir", "AC\n" + circuit + ".TRAN 1U 1M\n.AC DEC 5 -10 10K\n.END\n"},
+        {"late.cir", "TRAN\n" + circuit + ".TRAN 1U 1M 2M\n.AC DEC 5 10 10K\n.END\n"}};
+    std::string statistics;
+    EXPECT_NE(RunProgram(files, "acneg.cir /T /A /D\nlate.cir /T /A /D\n", "jobs.DOC", statistics), 0);
+    EXPECT_EQ(statistics.find("Floating point"), std::string::npos) << statistics;
+    const std::size_t ac = statistics.find("An .AC sweep from -10 to 10K cannot be run");
+    ASSERT_NE(ac, std::string::npos) << statistics;
+    EXPECT_NE(statistics.find("Line:\t10", ac), std::string::npos) << statistics;
+    const std::size_t tran = statistics.find(".TRAN starts printing at 2M");
+    ASSERT_NE(tran, std::string::npos) << statistics;
+    EXPECT_NE(statistics.find("Line:\t9", tran), std::string::npos) << statistics;
+    // One refusal each; every other analysis ran and printed its rows.
+    int errors = 0;
+    for (std::size_t at = statistics.find("Error "); at != std::string::npos; at = statistics.find("Error ", at + 1))
+        ++errors;
+    EXPECT_EQ(errors, 2) << statistics;
+    for (const char* printed : {"acneg.TNO", "acneg.DNO", "late.ANO", "late.DNO"}) {
+        const std::string name = printed;
+        std::string text;
+        RunProgram({files[name[0] == 'a' ? 0 : 1]}, name.substr(0, name.find('.')) + ".cir /T /A /D\n", printed, text);
+        EXPECT_FALSE(Rows(text).empty()) << printed << "\n" << statistics;
+    }
+}
+
+}  // namespace
+}  // namespace kq5::reference
