@@ -447,6 +447,25 @@ int SolvePairedPoints()
     return 0;
 }
 
+// Passes a solve that follows the currents of formula sources may take: a loop that takes up a
+// part g of what it leaves needs about 14 / -log10(g) of them.
+constexpr int kCurrentFollowingPasses = 200;
+// The bit of a request for another pass that a formula source following currents sets.
+constexpr int kFollowsCurrents = 2;
+constexpr double kSettledFraction = 1e-9;
+
+// Whether no unknown moved between two passes by more than a small fraction of its size.
+bool SolutionSettled(const std::vector<double>& now, const std::vector<double>& before)
+{
+    if (now.size() != before.size()) return false;
+    for (std::size_t i = 2; i + 1 < now.size(); i += 2) {
+        const double moved = std::hypot(now[i] - before[i], now[i + 1] - before[i + 1]);
+        const double size = std::max(std::hypot(now[i], now[i + 1]), std::hypot(before[i], before[i + 1]));
+        if (moved > kSettledFraction * size + 1e-30) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int SolveAcPoint()
@@ -465,7 +484,8 @@ int SolveAcPoint()
         }
     }
     const int limit = std::max(1, GlobalOptions().values.itl4);
-    for (int pass = 0; pass < limit; ++pass) {
+    for (int pass = 0; pass < std::max(limit, (st.iterationRequest & kFollowsCurrents) ? kCurrentFollowingPasses : 0);
+         ++pass) {
         st.iterationRequest = 0;
         if (int rc = LoadCircuitAc()) return rc;
         if (st.noiseMode) PublishExcitation();
@@ -479,9 +499,23 @@ int SolveAcPoint()
         }
         if (int rc = SolveComplexSystem(s.backupSolution)) return rc;
         PublishSolution();
-        if (a.deviceQuantities)
+        // A formula that reads device currents asks for the solve again with the currents of
+        // this one.
+        if (a.deviceQuantities || st.iterationRequest)
             if (int rc = ComputeAcDeviceCurrents()) return rc;
         if (!st.iterationRequest) return 0;
+        if (st.iterationRequest & kFollowsCurrents) {
+            // Each pass takes up what the currents of the pass before leave of the solution; the
+            // small-signal values are held to the last digits the comparison with a run reads.
+            static std::vector<double> before;
+            if (pass > 0 && SolutionSettled(s.backupSolution, before)) return 0;
+            try {
+                before.assign(s.backupSolution.begin(), s.backupSolution.end());
+            } catch (const std::bad_alloc&) {
+                return kMsgInsufficientMemory;
+            }
+            continue;
+        }
         s.nonConvergedCount = 0;
         const std::size_t n = std::min(s.backupSolution.size(), s.previousSolution.size());
         for (std::size_t i = 2; i < n; ++i)

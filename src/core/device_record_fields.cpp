@@ -51,6 +51,16 @@ const DeviceRecordFields* FindDeviceByLabel(std::string_view label, std::uint32_
     return nullptr;
 }
 
+const DeviceRecordFields* FindDeviceInScope(std::string_view name, std::uint32_t familyMask, int scope)
+{
+    if (scope <= 0) return FindDeviceByLabel(name, familyMask);
+    for (const DeviceRecordFields& d : DeviceRecordTable())
+        if ((d.families & familyMask) && d.scope == scope && d.ownNameStart <= d.label.size() &&
+            SameNameNoCase(std::string_view(d.label).substr(d.ownNameStart), name))
+            return &d;
+    return nullptr;
+}
+
 std::vector<const DeviceRecordFields*> FindDevicesBetweenNodes(int nodeA, int nodeB,
                                                               std::uint32_t familyMask)
 {
@@ -99,6 +109,12 @@ const std::complex<double>* FindDeviceAcField(const DeviceRecordFields& device, 
     for (const DeviceAcField& f : device.acFields)
         if (SameNameNoCase(f.name, name)) return f.address;
     return nullptr;
+}
+
+std::int32_t DeviceBranchUnknown(const DeviceRecordFields& device)
+{
+    const auto branchOf = Devices().branchUnknownOf;
+    return device.record && branchOf ? branchOf(device.record) : 0;
 }
 
 void ClearDeviceHistoryFields()

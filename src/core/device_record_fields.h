@@ -70,6 +70,10 @@ struct DeviceModelParam {
 
 struct DeviceRecordFields {
     std::string label;             // scope-qualified part name, as written in the circuit
+    // The subcircuit scope the part belongs to (0: the top level) and where its own name
+    // begins in the label: an expression of that scope names it by its own name.
+    std::int32_t scope = 0;
+    std::uint32_t ownNameStart = 0;
     std::uint32_t families = 0;    // family bits of the component type
     bool twoTerminal = false;
     int nodes[2] = {-1, -1};       // the two nodes of a two-terminal device
@@ -80,6 +84,7 @@ struct DeviceRecordFields {
     // store one; an AC curve reads their I there rather than the operating-point value.
     const ListNode* acCurrentRecord = nullptr;
     std::vector<DeviceAcField> acFields;  // the terminal currents of a transistor
+    const ListNode* record = nullptr;     // the device record
 };
 
 // Present and previous history values of one device record (charges, fluxes, values kept
@@ -109,6 +114,9 @@ struct DevicesState {
     // rather than write them into every record at every pass (the charges and currents of
     // the capacitors at time points).
     std::uint32_t familiesRead = 0;
+    // The unknown of the solution that holds a device record's current (a branch current), or
+    // 0 when it has none.
+    std::int32_t (*branchUnknownOf)(const ListNode* record) = nullptr;
 };
 
 DevicesState& Devices();
@@ -120,6 +128,9 @@ const std::vector<DeviceRecordFields>& DeviceRecordTable();
 // The device whose label equals the name (case-blind) and whose families meet the mask;
 // null when none.
 const DeviceRecordFields* FindDeviceByLabel(std::string_view label, std::uint32_t familyMask);
+// The same for a name written in subcircuit scope `scope`: a name in a body is the body's own
+// part, as its node names are the body's nodes; scope 0 reads whole labels (X1.VS).
+const DeviceRecordFields* FindDeviceInScope(std::string_view name, std::uint32_t familyMask, int scope);
 
 // The two-terminal devices of the families in the mask whose nodes are the pair, in
 // either order.
@@ -137,6 +148,9 @@ const DeviceModelParam* FindDeviceModelParam(const DeviceRecordFields& device,
 const std::complex<double>* FindDeviceAcCurrent(const DeviceRecordFields& device);
 // The AC phasor of a terminal current named like its operating-point field, or null.
 const std::complex<double>* FindDeviceAcField(const DeviceRecordFields& device, std::string_view name);
+
+// The unknown of the solution that holds the device's current, or 0 when none does.
+std::int32_t DeviceBranchUnknown(const DeviceRecordFields& device);
 
 // Clears the history values of every device record.
 void ClearDeviceHistoryFields();

@@ -595,7 +595,7 @@ int Scanner::ResolveModelParameter(const std::string& token, bool& done)
 {
     const std::size_t dot = token.rfind('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 >= token.size() || !(Top().allowed & kItemNumber)) return 0;
-    const DeviceRecordFields* device = FindDeviceByLabel(token.substr(0, dot), ~0u);
+    const DeviceRecordFields* device = FindDeviceInScope(token.substr(0, dot), ~0u, req_.subcircuitLevel);
     if (!device) return 0;
     const DeviceModelParam* param = FindDeviceModelParam(*device, token.substr(dot + 1));
     if (!param || !param->value) return 0;
@@ -667,7 +667,8 @@ int Scanner::FindDevice(const Frame& frame, const DeviceRecordFields*& device)
     const ExpressionSymbol& s = kExpressionFunctionTable[frame.row];
     if (frame.names.size() == 1) {
         const std::string& label = frame.names[0];
-        device = IsReservedExpressionName(label, false) ? nullptr : FindDeviceByLabel(label, s.deviceKinds);
+        device = IsReservedExpressionName(label, false) ? nullptr
+                                                        : FindDeviceInScope(label, s.deviceKinds, req_.subcircuitLevel);
         if (!device) return UnknownName(kMsgLabelNotFound, label, s.name);
         return 0;
     }
@@ -704,9 +705,20 @@ int Scanner::BindDevice(const Frame& frame, const DeviceRecordFields& device)
         EmitOperand(s.opcode, operand, s.name);
         return 0;
     }
+    // A part's formula reads a current that the solve has as an unknown from the solution, as
+    // it reads a node voltage: the solve then holds the formula to the current of the point it
+    // solves, and its linearisation includes the current.
+    if (req_.partFormula && s.opcode == kOpI && s.name[1] == '\0') {
+        const std::int32_t branch = DeviceBranchUnknown(device);
+        if (branch > 0) {
+            EmitNodeValue(branch, s.name);
+            return 0;
+        }
+    }
     // In AC a current is the small-signal one that the current pass leaves, not the
-    // operating point's: a two-terminal device's I, a transistor's terminal currents.
-    if (Analysis().analysisKind == kAnalysisAc && s.opcode == kOpI) {
+    // operating point's: a two-terminal device's I, a transistor's terminal currents. A part's
+    // formula is linearised at the operating point, so it reads the operating point's.
+    if (Analysis().analysisKind == kAnalysisAc && s.opcode == kOpI && !req_.partFormula) {
         operand.complexAddress = s.name[1] == '\0' ? FindDeviceAcCurrent(device) : FindDeviceAcField(device, s.name);
         if (operand.complexAddress) {
             EmitOperand(kOpReadComplex, operand, s.name);
@@ -769,8 +781,9 @@ int Scanner::BindNameArguments(Frame& frame)
         const std::string& first = frame.names[0];
         const bool firstIsNode = first == "0" || (lookup && lookup(first, req_.subcircuitLevel, kNodeAnalog) >= 0);
         if (frame.names.size() == 1 && !firstIsNode) {
-            const DeviceRecordFields* device =
-                IsReservedExpressionName(first, false) ? nullptr : FindDeviceByLabel(first, s.deviceKinds);
+            const DeviceRecordFields* device = IsReservedExpressionName(first, false)
+                                                   ? nullptr
+                                                   : FindDeviceInScope(first, s.deviceKinds, req_.subcircuitLevel);
             if (!device) return UnknownName(kMsgIllegalNode, first, req_.text);
             return BindDevice(frame, *device);
         }

@@ -95,6 +95,11 @@ struct ExpressionRequest {
     bool quiet = false;                     // errors are returned, not shown
     std::array<std::string, 2> quietTexts;  // the two message arguments of a quiet error
     int subcircuitLevel = 0;                // scope in which node names are looked up
+    // A part's own formula, evaluated while the circuit is solved: a current that is an unknown
+    // of the solution (a voltage source's, an inductor's) is read there, so that the solve
+    // sees how the formula depends on it, and in an AC run the formula reads the operating
+    // point it is linearised at, not the small-signal currents of the run.
+    bool partFormula = false;
 };
 
 // Clears the request and stores the four values.

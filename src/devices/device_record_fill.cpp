@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "analog/device_dispatch_tables.h"
 #include "core/device_lists.h"
 #include "core/device_record_fields.h"
 #include "analog/stamp_ac.h"
@@ -224,7 +225,12 @@ void MakeDeviceRecordRows()
         const ComponentTypeRow* row = FindComponentTypeRow(part.typeCode);
         DeviceRecordFields& d = devices.recordFields.emplace_back();
         d.label = PartInstanceName(part);
+        if (part.pathScope > 0 && part.partName.size() <= d.label.size()) {
+            d.scope = part.pathScope;
+            d.ownNameStart = static_cast<std::uint32_t>(d.label.size() - part.partName.size());
+        }
         d.families = row ? row->classBits : 0;
+        d.record = part.device;
         FieldBuilder builder{d};
         DescribeDevice(part, builder);
         d.twoTerminal = d.twoTerminal && (d.families & kFamilyTwoTerminal) != 0;
@@ -246,6 +252,7 @@ void FillDeviceRecordFields()
     // nodes from its component, which a later build step may remove, so a circuit with lines
     // has its rows made now.
     devices.fillRecordFields = MakeDeviceRecordRows;
+    devices.branchUnknownOf = BranchOfDevice;
     devices.recordFieldsPending = true;
     for (const PartInstanceRecord& part : ListRecords<PartInstanceRecord>(DeviceList(kPartInstanceList)))
         if (part.device && part.component && part.typeCode == kComponentTline) {

@@ -13,6 +13,7 @@
 #include "analog/device_dispatch_tables.h"
 #include "core/device_lists.h"
 #include "core/expr_evaluator.h"
+#include "core/expr_symbols.h"
 #include "core/message_reporter.h"
 #include "devices/behavioural_source_walk.h"
 #include "devices/record_walks.h"
@@ -32,7 +33,20 @@ constexpr int kFormulaVoltageOutput = 37;
 constexpr double kRelativePerturbation = 1e-6;
 constexpr double kTinyMagnitude = 1e-50;
 
+// The device quantities a formula may read (currents, charges, fluxes, values, a core's B and
+// H): the devices write them as they load, so they move with the solve.
+constexpr std::uint32_t kDependsDeviceQuantities = kDependsCurrent | kDependsCharge | kDependsCapacitance |
+                                                   kDependsFlux | kDependsInductance | kDependsResistance |
+                                                   kDependsFluxDensity | kDependsFieldIntensity;
+
 bool VoltageOutput(const FormulaSourceDevice& b) { return b.outputKind == kFormulaVoltageOutput; }
+
+// Whether the formula's value can move while a point is solved: it reads the solution, or
+// quantities that the devices write as they load.
+bool MovesWithSolve(const FormulaSourceDevice& b)
+{
+    return !b.dependencies.empty() || (b.valueExpression.compiled->dependencies & kDependsDeviceQuantities) != 0;
+}
 bool IsBranch(std::int32_t unknown) { return unknown > AnalogSolver().nodeCount; }
 
 template <class F>
@@ -117,8 +131,9 @@ int LoadFormulaSources()
         }
         const bool voltage = VoltageOutput(b);
         // Compared with the value of the previous iteration, so that a formula source keeps
-        // the solve going for as long as its output moves.
-        if (!b.dependencies.empty()) CheckSourceConverged(b.outputKind, y0, &b.value);
+        // the solve going for as long as its output moves: a device quantity it reads was
+        // written by the device's load of the iterate before.
+        if (MovesWithSolve(b)) CheckSourceConverged(b.outputKind, y0, &b.value);
         b.value = y0;
         double rhs = y0;
         StampCursor c(b.stamps);
@@ -154,6 +169,18 @@ int LoadFormulaSources()
                 c.Add(-d);
                 c.Add(d);
             }
+        }
+        // The derivatives by the device currents the AC run's small-signal stamps add.
+        for (FormulaSourceDevice::CurrentRead& read : b.currentReads) {
+            double& value = const_cast<double&>(*read.value);
+            const double at = value;
+            const double delta = at == 0.0 ? kRelativePerturbation : TinyAwayFromZero(at) * kRelativePerturbation;
+            value = at + delta;
+            double y1 = 0.0;
+            const int rc = EvaluateHeld(b, draw, y1);
+            value = at;
+            if (rc) return rc;
+            read.gain = (y1 - y0) / delta;
         }
         ShareSolutionWithExpressions(b);
         c.Finish();
@@ -205,7 +232,7 @@ int AcLoadFormulaSources(int pass)
         const bool acForm = b.acExpression.compiled != nullptr;
         std::complex<double> value;
         if (acForm) {
-            s.iterationRequest = 1;
+            s.iterationRequest |= 1;
             try {
                 gains.reserve(b.dependencies.size());
             } catch (const std::bad_alloc&) {
@@ -215,12 +242,24 @@ int AcLoadFormulaSources(int pass)
         } else {
             gains.assign(b.derivatives.begin(), b.derivatives.end());
         }
+        // The part of the output that follows the small-signal currents of the devices the
+        // formula reads. They come from the AC current pass after a solve, so the solve is
+        // repeated until they settle.
+        Complex fromCurrents;
+        if (!acForm)
+            for (const FormulaSourceDevice::CurrentRead& read : b.currentReads) {
+                fromCurrents += read.gain * *read.phasor;
+                // Another pass, which follows the currents of this one (bit 2).
+                if (read.gain != 0.0) s.iterationRequest |= 3;
+            }
         if (pass != kAcStampPass) {
             Complex current;
             if (acForm)
                 current = voltage ? AcSolution(b.branch) : value;
-            else if (!voltage)
+            else if (!voltage) {
                 for (std::size_t k = 0; k < gains.size(); ++k) current += gains[k] * AcSolution(b.dependencies[k]);
+                current += fromCurrents;
+            }
             Devices().acCurrents[&b] = current;
             return 0;
         }
@@ -243,6 +282,14 @@ int AcLoadFormulaSources(int pass)
                         rc = StampComplexImag(b.outputMinus, u, -d.imag());
             }
             if (rc) return rc;
+        }
+        if (!acForm && fromCurrents != Complex()) {
+            if (voltage) {
+                AddAcRhs(b.branch, fromCurrents.real(), fromCurrents.imag());
+            } else {
+                AddAcRhs(b.outputPlus, -fromCurrents.real(), -fromCurrents.imag());
+                AddAcRhs(b.outputMinus, fromCurrents.real(), fromCurrents.imag());
+            }
         }
         if (acForm) {
             if (voltage) {

@@ -9,6 +9,7 @@
 
 #include "core/analysis_state.h"
 #include "core/expr_evaluator.h"
+#include "core/device_record_fields.h"
 #include "core/expr_symbols.h"
 #include "core/format.h"
 #include "netlist/bjt_device.h"
@@ -63,6 +64,7 @@ int CompileOne(DeviceExpression& expression)
         request.window = CurrentRecord();
         request.quiet = true;
         request.subcircuitLevel = expression.component ? expression.component->scope : 0;
+        request.partFormula = true;
         const int rc = CompileExpression(request);
         if (rc == 0) return 0;
         if (rc == kMsgAlreadyReported) {
@@ -210,6 +212,26 @@ void AddSolutionEntries(const CompiledExpression* expression, std::vector<std::i
     }
 }
 
+// The device currents with a small-signal phasor that an AC run's formula reads from the
+// device records.
+void AddCurrentReads(FormulaSourceDevice& b)
+{
+    b.currentReads.clear();
+    const CompiledExpression* e = b.valueExpression.compiled.get();
+    if (!e || Analysis().analysisKind != kAnalysisAc || !(e->dependencies & kDependsCurrent)) return;
+    for (const ExpressionInstruction& i : ListRecords<ExpressionInstruction>(e->instructions)) {
+        if (i.opcode != kOpReadDouble || !i.realAddress) continue;
+        for (const DeviceRecordFields& d : DeviceRecordTable())
+            for (const DeviceField& f : d.fields) {
+                if (f.address != i.realAddress || f.name.empty() || f.name[0] != 'I') continue;
+                const std::complex<double>* phasor = f.name == "I" ? FindDeviceAcCurrent(d) : FindDeviceAcField(d, f.name);
+                const bool known = std::any_of(b.currentReads.begin(), b.currentReads.end(),
+                                               [&](const FormulaSourceDevice::CurrentRead& r) { return r.value == f.address; });
+                if (phasor && !known) b.currentReads.push_back({f.address, phasor, 0.0});
+            }
+    }
+}
+
 }  // namespace
 
 int CompileDeviceExpressions()
@@ -230,6 +252,7 @@ int BuildFormulaDependencies()
             b.dependencies.clear();
             AddSolutionEntries(b.valueExpression.compiled.get(), b.dependencies);
             AddSolutionEntries(b.acExpression.compiled.get(), b.dependencies);
+            AddCurrentReads(b);
         }
     } catch (const std::bad_alloc&) {
         return kMsgInsufficientMemory;

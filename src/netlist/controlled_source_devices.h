@@ -3,6 +3,7 @@
 // (list 36), lookup-table (list 26) and frequency-table (list 32) sources. Each keeps its output
 // kind, the type code of its family member: 26 IofV (G), 27 IofI (F), 28 VofV (E), 29 VofI (H),
 // and correspondingly 31..34, 35, 37, 39..42 and 43..46.
+#include <complex>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,16 @@ struct FormulaSourceDevice : PooledListNode {
     std::uint32_t flags = 0;
     // The solution entries (node voltages, branch currents) the expressions read.
     std::vector<std::int32_t> dependencies;
+    // In an AC run, the device currents the formula reads that are no unknown of the solution
+    // (a diode's, a capacitor's, a transistor's terminal current): the value the device writes,
+    // the small-signal phasor the AC current pass leaves, and the formula's derivative by the
+    // current at the operating point.
+    struct CurrentRead {
+        const double* value = nullptr;
+        const std::complex<double>* phasor = nullptr;
+        double gain = 0.0;
+    };
+    std::vector<CurrentRead> currentReads;
     double current = 0.0;
     // Solver values: the reserved elements, the output branch (voltage output), the value of
     // the last load and its derivative by each dependency, which the AC stamps use.
@@ -51,6 +62,7 @@ struct FormulaSourceDevice : PooledListNode {
         acExpression.Clear();
         dependencies.clear();
         derivatives.clear();
+        currentReads.clear();
     }
 };
 

@@ -40,13 +40,7 @@ protected:
     {
         std::string text = deck + ".control\nop\nprint";
         for (const std::string& node : nodes) text += " v(" + node + ")";
-        WriteFile("ng.cir", text + "\n.endc\n.end\n");
-        std::string log;
-        if (FILE* pipe = ::popen(("cd '" + PathOf("") + "' && ngspice -b ng.cir 2>&1").c_str(), "r")) {
-            char buffer[512];
-            while (std::fgets(buffer, sizeof buffer, pipe)) log += buffer;
-            ::pclose(pipe);
-        }
+        const std::string log = test::RunNgspice(PathOf(""), text + "\n.endc\n");
         std::map<std::string, double> values;
         static const std::regex kLine(R"(v\(([^)]+)\) = ([-+0-9.eE]+))");
         for (std::sregex_iterator m(log.begin(), log.end(), kLine), end; m != end; ++m)

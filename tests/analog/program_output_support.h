@@ -2,8 +2,10 @@
 // The kq5 program built beside the tests, run on a command file as a user runs a batch, and the
 // value tables of the numeric output files it writes.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +26,44 @@ inline int RunProgramOnCommandFile(const std::filesystem::path& directory, const
     const std::string command = "cd '" + directory.string() + "' && '" + ProgramPath().string() + "' /ROOT:'" +
                                 directory.string() + "' @" + commandFile + " > run.log 2>&1";
     return std::system(command.c_str());
+}
+
+// ngspice in batch mode on a deck (given without its .END) in the directory, as ng.cir there;
+// what it printed on both streams.
+inline std::string RunNgspice(const std::filesystem::path& directory, const std::string& deck)
+{
+    std::ofstream(directory / "ng.cir") << deck << ".end\n";
+    std::string log;
+    if (FILE* pipe = ::popen(("cd '" + directory.string() + "' && ngspice -b ng.cir 2>&1").c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) log += buffer;
+        ::pclose(pipe);
+    }
+    return log;
+}
+
+// ngspice's values of vectors (real ones: v(2), vr(3), vi(3), i(v1)) after the analysis
+// command of a control block added to the deck: per point the scale, then each vector. Empty
+// when ngspice did not run the deck.
+inline std::vector<std::vector<double>> NgspiceRows(const std::filesystem::path& directory, const std::string& deck,
+                                                    const std::string& analysis, const std::vector<std::string>& vectors)
+{
+    std::string list;
+    for (const std::string& v : vectors) list += " " + v;
+    std::filesystem::remove(directory / "ng.txt");
+    RunNgspice(directory, deck + ".control\n" + analysis + "\nwrdata ng.txt" + list + "\n.endc\n");
+    // wrdata writes the scale before each vector's column.
+    std::vector<std::vector<double>> rows;
+    std::ifstream in(directory / "ng.txt");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream cells(line);
+        std::vector<double> pairs;
+        for (double v = 0.0; cells >> v;) pairs.push_back(v);
+        if (pairs.size() != 2 * vectors.size() || pairs.empty()) continue;
+        std::vector<double>& row = rows.emplace_back(1, pairs[0]);
+        for (std::size_t k = 1; k < pairs.size(); k += 2) row.push_back(pairs[k]);
+    }
+    return rows;
 }
 
 // One value table of a numeric output file: the temperature line above it (empty when none),
