@@ -365,6 +365,46 @@ TEST_F(LfTextAreaJourney, CtrlBKeepsTheLinesOfATextAreaEndedInLf)
     EXPECT_TRUE(journey_.Running());
 }
 
+class MirrorBoxJourney : public PageEditJourney {
+protected:
+    MirrorBoxJourney() : PageEditJourney("mirror_box_texts") {}
+};
+
+// Two resistors with their names and values shown, boxed and copied with Edit > Box > Mirror Box
+// (Horizontal): each copy is turned over with its texts, which stay under its own body. Before,
+// the copies kept the texts' places of the originals, which on a turned part put each name and
+// value beside the neighbouring copy.
+TEST_F(MirrorBoxJourney, AMirroredCopyKeepsItsTextsBesideItself)
+{
+    constexpr int kEditMenuX = 42, kBoxItemX = 78, kBoxItemY = 191, kMirrorItemX = 266, kMirrorItemY = 210;
+    std::ofstream(journey_.Root() / "two.cir", std::ios::binary)
+        << "[Main]\r\nFileType=CIR\r\nVersion=5.20\r\n\r\n"
+        << "[Comp]\r\nName=Resistor\r\nGrid=20,20\r\n\r\n[Attr]\r\nONV=8,8,PART,R1\r\nStyle=8192\r\n\r\n"
+        << "[Attr]\r\nONV=8,22,VALUE,1K\r\nStyle=8192\r\n\r\n"
+        << "[Comp]\r\nName=Resistor\r\nGrid=30,20\r\n\r\n[Attr]\r\nONV=8,8,PART,R2\r\nStyle=8192\r\n\r\n"
+        << "[Attr]\r\nONV=8,22,VALUE,2K\r\nStyle=8192\r\n\r\n[Page]\r\nIndex=0\r\nName=Page 1\r\nGrid=0,0\r\n";
+    ASSERT_TRUE(journey_.Start({"two.cir"})) << journey_.Output();
+    journey_.Drag(320, 320, 150, 240);
+    journey_.Settle();
+    journey_.Tap(kEditMenuX, kMenuBarY);
+    journey_.Tap(kBoxItemX, kBoxItemY);
+    journey_.Tap(kMirrorItemX, kMirrorItemY);
+    journey_.Press("Return");  // Horizontal
+    journey_.Tap(kEmptyX + 200, kEmptyY + 100);
+    journey_.Capture("mirror_box_texts");
+    journey_.Press("ctrl+s");
+    const std::string text = ReadAll(journey_.Root() / "two.cir");
+    ASSERT_EQ(Occurrences(text, "Name=Resistor\r\n"), 4) << text;
+    // The copies R3 and R4 stand turned over: their texts stand left of their placement points.
+    for (const char* copy : {"R3", "R4"}) {
+        const std::string part = SavedPart(text, copy);
+        ASSERT_FALSE(part.empty()) << copy << " missing: " << text;
+        EXPECT_NE(part.find("ONV=-"), std::string::npos) << copy << "'s texts were not turned over: " << part;
+        EXPECT_EQ(part.find("ONV=8,8,"), std::string::npos) << copy << "'s texts were not turned over: " << part;
+    }
+    EXPECT_TRUE(journey_.Running());
+}
+
 }  // namespace schematic_edit_journey
 }  // namespace
 }  // namespace kq5::journey
