@@ -86,6 +86,26 @@ std::string SaveUntitled(Journey& journey, const std::string& name)
     return ReadAll(saved);
 }
 
+// Add, the name typed (into the name edit clicked and emptied first, or straight away), the value
+// 3 and OK; the circuit saved as it then is.
+std::string AddUserAttribute(Journey& journey, bool clearFirst, const std::string& name, const std::string& shot)
+{
+    journey.Click(kAddX, kAddY);
+    journey.Settle();
+    if (clearFirst) {
+        journey.Click(kNameEditX, kNameEditY);
+        journey.Key("End BackSpace BackSpace BackSpace BackSpace");
+    }
+    journey.Type(name);
+    journey.Click(kValueBoxX, kValueBoxY);
+    journey.Type("3");
+    journey.Settle();
+    journey.Capture(shot);
+    journey.Click(kAttributeOkX, kAttributeOkY);
+    journey.Settle();
+    return SaveNamed(journey, "NPN.CIR");
+}
+
 TEST(AttributeErrorJourney, ASecondOkWhileTheErrorBoxIsUpLeavesTheDialogWorking)
 {
     Journey journey("attribute_error");
@@ -195,18 +215,7 @@ TEST(AttributeErrorJourney, AUserAttributeNamedPastAStandardNameKeepsItsName)
 {
     Journey journey("attribute_user_name");
     ASSERT_TRUE(OpenNpnAttributes(journey)) << journey.Output();
-    journey.Click(kAddX, kAddY);
-    journey.Settle();
-    journey.Click(kNameEditX, kNameEditY);
-    journey.Key("End BackSpace BackSpace BackSpace BackSpace");
-    journey.Type("VALUE_MAX");
-    journey.Click(kValueBoxX, kValueBoxY);
-    journey.Type("3");
-    journey.Settle();
-    journey.Capture("attribute_user_name");
-    journey.Click(kAttributeOkX, kAttributeOkY);
-    journey.Settle();
-    const std::string text = SaveNamed(journey, "NPN.CIR");
+    const std::string text = AddUserAttribute(journey, true, "VALUE_MAX", "attribute_user_name");
     EXPECT_NE(text.find(",VALUE_MAX,3\r\n"), std::string::npos) << text;
     EXPECT_EQ(text.find(",VALUE,3\r\n"), std::string::npos) << text;
 }
@@ -311,16 +320,7 @@ TEST(AttributeErrorJourney, ANameTypedRightAfterAddReplacesUser)
 {
     Journey journey("attribute_add_typed");
     ASSERT_TRUE(OpenNpnAttributes(journey)) << journey.Output();
-    journey.Click(kAddX, kAddY);
-    journey.Settle();
-    journey.Type("VMAX");
-    journey.Click(kValueBoxX, kValueBoxY);
-    journey.Type("3");
-    journey.Settle();
-    journey.Capture("attribute_add_typed");
-    journey.Click(kAttributeOkX, kAttributeOkY);
-    journey.Settle();
-    const std::string text = SaveNamed(journey, "NPN.CIR");
+    const std::string text = AddUserAttribute(journey, false, "VMAX", "attribute_add_typed");
     EXPECT_NE(text.find(",VMAX,3\r\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("USER"), std::string::npos) << text;
 }
