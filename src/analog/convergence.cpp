@@ -6,9 +6,11 @@
 #include "analog/device_family.h"
 #include "core/analysis_state.h"
 #include "analog/operating_point.h"
+#include "analog/run_control.h"
 #include "core/device_lists.h"
 #include "core/digital_node_states.h"
 #include "document/circuit_document.h"
+#include "ui/window_record.h"
 #include "document/node_table.h"
 #include "netlist/circuit_build.h"
 #include "netlist/global_options.h"
@@ -132,10 +134,13 @@ void FreeAnalogRunData()
     ClearAllDeviceLists();
     FreeAllStampSets();
 
-    // The schematic shows the last values once the analysis has ended.
+    // The schematic shows the last values once the analysis has ended: the analysis's own
+    // circuit, whichever window the user is in.
     std::vector<double>& solution = Analysis().solution.real;
     const std::vector<std::uint16_t>& states = DigitalSimulator().current;
-    if (CircuitDocument* document = CurrentDocument(); document && (!solution.empty() || !states.empty())) {
+    const WindowRecord* circuit = RunControl().circuitWindow;
+    CircuitDocument* document = circuit ? circuit->document.get() : CurrentDocument();
+    if (document && (!solution.empty() || !states.empty())) {
         for (SchematicNodeRow& row : document->schematicNodeTable) {
             const auto index = static_cast<std::size_t>(row.nodeNumber);
             if (row.nodeNumber < 0) continue;

@@ -31,6 +31,8 @@ void ColorSchematicSelection(WindowRecord* record)
     std::uint8_t color = lastText ? static_cast<GridText*>(lastText)->font.color
                                   : static_cast<SchematicItem*>(lastItem)->color;
     if (!PickColorIndex(record->window, color)) return;
+    // Undo puts the old colours back, as it does a flip's places; the selection stays.
+    if (BeginBoxEdit(record) != 0) return;
     for (SchematicItem& item : ListRecords<SchematicItem>(doc.itemList)) {
         if (!(item.selection & kSelected)) continue;
         item.color = color;

@@ -52,7 +52,8 @@ int DigitalInputPinCount(const SchematicItem& item)
 struct Rebuild {
     ConnectivityTables tables;
 
-    // Ground, jumpers and wires, in list order.
+    // Ground, jumpers, shorts and wires, in list order. A short is a pure connection, as the
+    // circuit build and the older files take it: its two pins are one point, as a jumper's are.
     void FirstPass(CircuitDocument& document)
     {
         for (SchematicItem& item : ListRecords<SchematicItem>(document.itemList)) {
@@ -70,7 +71,8 @@ struct Rebuild {
                     tables.points.ReplaceNodeLabel(label, 0);
                 else
                     tables.points.AddConnectionPoint(key, 0, item.page);
-            } else if (type == kComponentJumper && item.definition && item.definition->pins.size() >= 2) {
+            } else if ((type == kComponentJumper || type == kComponentShort) && item.definition &&
+                       item.definition->pins.size() >= 2) {
                 const DefinitionPin& p0 = item.definition->pins[0];
                 const DefinitionPin& p1 = item.definition->pins[1];
                 const win::POINT start = GetPinPosition(&item, 0);

@@ -21,6 +21,7 @@
 #include "document/connectivity.h"
 #include "document/document_services.h"
 #include "document/file_names.h"
+#include "document/schematic_item.h"
 #include "document/selection.h"
 #include "platform/gdi_draw.h"
 #include "platform/gdi_objects.h"
@@ -535,8 +536,20 @@ void GoToElementLocation(ElementLocation& location)
         if (location.kind == kLocationGridText && ListHolds(document.gridTextList, location.element))
             text = static_cast<GridText*>(location.element);
         if (item || text) {
-            ShowPageAtPoint(record, item ? item->page : text->page, item ? item->x1 : text->x,
-                            item ? item->y1 : text->y);
+            // What the user sees whole stays where it is: only an element out of view brings
+            // its place into the middle of a pane.
+            const int page = item ? item->page : text->page;
+            win::RECT area{text ? text->x : 0, text ? text->y : 0, text ? text->x : 0, text ? text->y : 0};
+            if (item) {
+                const win::RECT bounds = GetItemBounds(*item);
+                const auto grid = [](win::LONG units, bool up) {
+                    const double at = static_cast<double>(units) / kDrawUnitsPerGrid;
+                    return static_cast<win::LONG>(up ? std::ceil(at) : std::floor(at));
+                };
+                area = {grid(bounds.left, false), grid(bounds.top, false), grid(bounds.right, true), grid(bounds.bottom, true)};
+            }
+            if (!PageRectInView(record, page, area))
+                ShowPageAtPoint(record, page, item ? item->x1 : text->x, item ? item->y1 : text->y);
             SetAllItemsSelected(record, kSchematicMask, 0);
             std::uint8_t& selection = item ? item->selection : text->selection;
             selection ^= kSelected;

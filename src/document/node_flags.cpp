@@ -13,6 +13,7 @@
 #include "core/char_classes.h"
 #include "core/message_reporter.h"
 #include "document/circuit_document.h"
+#include "document/component_attributes.h"
 #include "document/connectivity.h"
 #include "document/document_windows.h"
 #include "document/grid_text.h"
@@ -148,10 +149,16 @@ SchematicItem* OwnerOfAttribute(WindowRecord* record, const ListNode* attribute)
     return nullptr;
 }
 
-void EditItemInPlace(WindowRecord* record, SchematicItem& item)
+// A component's dialog opens on the attribute whose text was picked, when one was.
+void EditItemInPlace(WindowRecord* record, SchematicItem& item, ComponentAttribute* picked = nullptr)
 {
     if (AnalysisRunning() || item.itemKind == kItemWire) return;
     SetAllItemsSelected(record, WindowSelectionMask(record), 0);
+    if (picked) {
+        // Deselecting forgot the picked text, which the dialog is to select.
+        Documents().pickedItem = &item;
+        Documents().pickedAttribute = picked;
+    }
     if (item.IsComponent()) {
         if (OpenComponentAttributes(record, &item) == 1) {
             MarkModified(record);
@@ -246,7 +253,8 @@ void EditNodeInPlace(WindowRecord* record, ListNode* node)
     case kKindGridText: EditGridTextInPlace(record, *static_cast<GridText*>(node)); break;
     case kKindPlotObject: EditPlotObjectInPlace(record, *static_cast<PlotObject*>(node)); break;
     case kKindAttribute:
-        if (SchematicItem* owner = OwnerOfAttribute(record, node)) EditItemInPlace(record, *owner);
+        if (SchematicItem* owner = OwnerOfAttribute(record, node))
+            EditItemInPlace(record, *owner, static_cast<ComponentAttribute*>(node));
         break;
     default: break;
     }

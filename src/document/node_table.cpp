@@ -139,13 +139,15 @@ std::string FormatNodeLabel(const SchematicNodeRow& row, unsigned flags)
         // Once the analysis has ended its simulator is gone: the state kept with the row shows.
         std::uint16_t state = static_cast<std::uint16_t>(row.voltage);
         const std::vector<std::uint16_t>& states = DigitalSimulator().current;
-        const std::int32_t node = analysis.analysisKind != kAnalysisNone ? SimulatorDigitalNode(row.nodeNumber) : -1;
+        const bool live = (flags & kNodeLabelLive) && analysis.analysisKind != kAnalysisNone;
+        const std::int32_t node = live ? SimulatorDigitalNode(row.nodeNumber) : -1;
         if (node >= 0 && static_cast<std::size_t>(node) < states.size()) state = states[static_cast<std::size_t>(node)];
         text += DigitalStateChar(state);
         return text;
     }
     double voltage = row.voltage;
-    if (analysis.analysisKind != kAnalysisNone && row.nodeNumber >= 0 && index < analysis.solution.real.size())
+    if ((flags & kNodeLabelLive) && analysis.analysisKind != kAnalysisNone && row.nodeNumber >= 0 &&
+        index < analysis.solution.real.size())
         voltage = analysis.solution.real[index];
     // In the plots' letters: "m" milli and "M" mega, so that a value near 1 V is not read as
     // a megavolt.

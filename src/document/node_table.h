@@ -98,13 +98,15 @@ std::int32_t SimulatorDigitalNode(std::int32_t schematicNumber);
 // Flag bits of FormatNodeLabel.
 inline constexpr unsigned kNodeLabelNumber = 0x1;  // the node number (and interface suffix)
 inline constexpr unsigned kNodeLabelValue = 0x2;   // ":" and the node's voltage or state
+// The node is of the open analysis's circuit: its value is the analysis's, not the stored one.
+inline constexpr unsigned kNodeLabelLive = 0x4;
 
 // Appends "$DTOA" (direction 2) or "$ATOD" (direction 1); nothing for other directions.
 void AppendInterfaceModelName(std::string& text, int direction);
 
 // The text shown beside a node: its number, and its value, the voltage taken from the
-// analysis solution while an analysis is set up, else the row's stored voltage; a digital
-// node shows its state letter.
+// analysis solution while an analysis of its circuit is set up (kNodeLabelLive), else the row's
+// stored voltage; a digital node shows its state letter.
 std::string FormatNodeLabel(const SchematicNodeRow& row, unsigned flags);
 
 }  // namespace kq5

@@ -303,6 +303,23 @@ void ShowPageInPane(WindowRecord* record, int pane, int page)
     }
 }
 
+bool PageRectInView(const WindowRecord* record, int page, const win::RECT& grid)
+{
+    if (!IsSchematicRecord(record)) return false;
+    const CircuitDocument& document = *record->document;
+    const int textPane = TextPaneOf(record);
+    for (int pane = 0; pane < kPaneCount; ++pane) {
+        if (pane == textPane || !IsPaneVisible(record, pane)) continue;
+        if (document.panePage[static_cast<std::size_t>(pane)] != page) continue;
+        win::RECT rect{};
+        GetPaneRect(record, pane, rect);
+        const win::POINT a = GridToPaneClient(record, grid.left, grid.top, pane);
+        const win::POINT b = GridToPaneClient(record, grid.right, grid.bottom, pane);
+        if (a.x >= rect.left && a.y >= rect.top && b.x <= rect.right && b.y <= rect.bottom) return true;
+    }
+    return false;
+}
+
 void ShowPageAtPoint(WindowRecord* record, int page, int x, int y)
 {
     if (!IsSchematicRecord(record)) return;

@@ -58,5 +58,7 @@ void ShowPageInPane(WindowRecord* record, int pane, int page);
 // Brings the grid point of a page into the middle of a pane that shows the page, else of the text
 // pane or the first visible pane.
 void ShowPageAtPoint(WindowRecord* record, int page, int x, int y);
+// Whether a rectangle of grid points of a page lies whole in a visible pane that shows the page.
+bool PageRectInView(const WindowRecord* record, int page, const win::RECT& grid);
 
 }  // namespace kq5

@@ -15,6 +15,7 @@
 #include "results/curve_record.h"
 #include "results/plot_view_settings.h"
 #include "document/page_array.h"
+#include "document/text_area.h"
 
 namespace kq5 {
 
@@ -334,9 +335,20 @@ int TransferTextAreaSection(SectionStream& stream)
                 status = ReadRawText(slot != nullptr ? slot->stream.get() : nullptr, length, text);
                 if (status != 0) break;
             }
-            record.textArea = std::move(text);
-            record.textAreaCaret = 0;
-            document.textLineCount = 0;
+            // A text whose lines all end in LF alone (a file written by hand or by a script)
+            // takes CR LF in a window's editor, as the editor keeps its lines: an edit would
+            // otherwise take each lone LF for a blank. Any other text stays byte for byte.
+            const bool lineFeedsOnly = text.find('\n') != std::string::npos && text.find("\r\n") == std::string::npos;
+            if (lineFeedsOnly) {
+                if (SetTextAreaText(&record, text) != 0) {
+                    status = kMsgAlreadyReported;
+                    break;
+                }
+            } else {
+                record.textArea = std::move(text);
+                record.textAreaCaret = 0;
+                document.textLineCount = 0;
+            }
             // The line end written after the text.
             std::string rest;
             ReadUnitRawLine(stream.unit, rest);

@@ -723,6 +723,15 @@ void ParamEdited(win::HWND dialog, AttributeDialogState& state, int field)
     state.paramsEdited = true;
 }
 
+// The model the panel's values are for: the name the part has now. A name typed while the panel
+// is open renames the part's model; the model the panel was opened on stays as it was, for the
+// other parts that use it.
+std::string PanelModelName(AttributeDialogState& state)
+{
+    const ComponentAttribute* model = FindAttribute(&state.working, state.modelAttribute);
+    return model && !model->value.empty() ? model->value : state.panelModel;
+}
+
 // Writes the panel's values as the model's statement in the circuit's text area (replacing the
 // statement of that name there, else added at the end), so the next build reads them; the
 // built circuit is dropped.
@@ -730,16 +739,17 @@ void SaveModelParams(AttributeDialogState& state)
 {
     const auto params = PanelParams(state);
     const ModelTypeRow* row = FindModelTypeRow(state.modelType);
-    if (!row || state.panelModel.empty()) return;
+    const std::string name = PanelModelName(state);
+    if (!row || name.empty()) return;
     std::string values;
     for (std::size_t p = 0; p < params.size() && p < state.values.size(); ++p) {
         if (state.values[p].empty()) continue;
         if (!values.empty()) values += ' ';
         values += std::string(params[p].name) + "=" + state.values[p];
     }
-    const std::string statement = StrPrintf(".MODEL %s %s (%s)", CopyUpperCase(state.panelModel).c_str(), row->name, values.c_str());
+    const std::string statement = StrPrintf(".MODEL %s %s (%s)", CopyUpperCase(name).c_str(), row->name, values.c_str());
     std::string text = AreaText(state.record);
-    const auto [from, to] = FindModelInText(text, state.panelModel);
+    const auto [from, to] = FindModelInText(text, name);
     if (from != std::string::npos) {
         text.replace(from, to - from, statement);
     } else {
@@ -756,7 +766,7 @@ void SaveModelParams(AttributeDialogState& state)
 void AskToSaveParams(win::HWND dialog, AttributeDialogState& state)
 {
     if (!state.panelOpen || !state.paramsEdited) return;
-    const std::string text = StrPrintf(LoadResString(kMsgModelChanged).c_str(), state.panelModel.c_str());
+    const std::string text = StrPrintf(LoadResString(kMsgModelChanged).c_str(), PanelModelName(state).c_str());
     if (win::MessageBox(dialog, text.c_str(), "Attributes", win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
         SaveModelParams(state);
 }
@@ -855,7 +865,10 @@ win::INT_PTR AttributeDialogProc(win::HWND dialog, win::UINT message, win::WPARA
                 SetAttributeKeyAndText(added, AttributeKey("USER"), "");
                 FillAttributeList(dialog, *state);
                 SelectAttribute(dialog, *state, state->working.attributes.count - 1);
-                win::SetFocus(win::GetDlgItem(dialog, kAttributeNameEdit));
+                // "USER" selected, so that the name typed replaces it.
+                win::HWND name = win::GetDlgItem(dialog, kAttributeNameEdit);
+                win::SetFocus(name);
+                win::SendMessage(name, win::EM_SETSEL, 0, -1);
             }
             return win::TRUE;
         case kAttributeDeleteButton:
@@ -963,9 +976,19 @@ int RunAttributeDialog(WindowRecord* record, SchematicItem* component, const Com
         std::int16_t y = 0;
     };
     std::vector<ShownText> shown;
-    for (const ComponentAttribute& attribute : ListRecords<ComponentAttribute>(component->attributes))
-        if (!BuildAttributeDisplayText(&attribute, attribute.display).empty())
-            shown.push_back({std::string(AttributeName(attribute)), attribute.textOffsetX, attribute.textOffsetY});
+    std::vector<std::string> oldTexts, newTexts;
+    for (const ComponentAttribute& attribute : ListRecords<ComponentAttribute>(component->attributes)) {
+        std::string text = BuildAttributeDisplayText(&attribute, attribute.display);
+        if (text.empty()) continue;
+        shown.push_back({std::string(AttributeName(attribute)), attribute.textOffsetX, attribute.textOffsetY});
+        oldTexts.push_back(std::move(text));
+    }
+    for (const ComponentAttribute& attribute : ListRecords<ComponentAttribute>(state.working.attributes))
+        if (std::string text = BuildAttributeDisplayText(&attribute, attribute.display); !text.empty())
+            newTexts.push_back(std::move(text));
+    // The part is drawn straight onto the pane: a text that changes is wiped with the old drawing,
+    // or the new one is written over it.
+    if (oldTexts != newTexts) RedrawNodeAlone(record, component, true);
     if (CopyComponentAttributes(*component, state.working) != 0) {
         ReportMessage("WE", record, kMsgInsufficientMemory);
         return 2;

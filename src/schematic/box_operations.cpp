@@ -60,6 +60,16 @@ void ReportOutOfRange(WindowRecord* record, const SchematicItem* item)
 }
 
 // The new points of a copy; false when a point would leave the sheet.
+// A part turned over takes its texts over with it, each staying beside its own part.
+void FlipAttributeTexts(win::HDC dc, SchematicItem& item, bool flipX)
+{
+    for (ComponentAttribute& attribute : ListRecords<ComponentAttribute>(item.attributes)) {
+        const win::RECT r = MeasureAttributeText(dc, item, attribute);
+        if (flipX) attribute.textOffsetX = AttributeOffset(-(attribute.textOffsetX + (r.right - r.left)));
+        else attribute.textOffsetY = AttributeOffset(-(attribute.textOffsetY + (r.bottom - r.top)));
+    }
+}
+
 bool PlaceCopy(SchematicItem& copy, const SchematicItem& item, long dx, long dy, long cx, long cy, int mirror)
 {
     long x1 = item.x1, y1 = item.y1, x2 = item.x2, y2 = item.y2;
@@ -292,6 +302,11 @@ int CopyMarkedItems(WindowRecord* record, int x, int y, int copyText, const win:
                 ReportOutOfRange(record, item);
                 return kMsgAlreadyReported;
             }
+            if (mirror && copy->IsComponent()) {
+                win::HDC dc = win::GetDC(record->window);
+                FlipAttributeTexts(dc, *copy, mirror == kDirectionHorizontal);
+                win::ReleaseDC(record->window, dc);
+            }
             const int type = ItemComponentType(copy);
             if (copy->IsComponent() && type >= 0 && FindAttribute(copy, kAttrPart)) {
                 const NextPartName next = NextPartNumber(record, type);
@@ -513,11 +528,7 @@ static int FlipBody(WindowRecord* record, int flipX)
         if (!(item.selection & kSelected) || !OnCurrentPage(record, item.page)) continue;
         if (item.IsComponent()) {
             item.orientation = static_cast<OrientationCode>(item.orientation ^ (flipX ? 6 : 4));
-            for (ComponentAttribute& attribute : ListRecords<ComponentAttribute>(item.attributes)) {
-                const win::RECT r = MeasureAttributeText(dc, item, attribute);
-                if (flipX) attribute.textOffsetX = AttributeOffset(-(attribute.textOffsetX + (r.right - r.left)));
-                else attribute.textOffsetY = AttributeOffset(-(attribute.textOffsetY + (r.bottom - r.top)));
-            }
+            FlipAttributeTexts(dc, item, flipX != 0);
         }
         if (flipX) {
             item.x1 = static_cast<std::int32_t>(s - item.x1);

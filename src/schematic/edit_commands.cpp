@@ -631,8 +631,10 @@ std::vector<std::string> SplitClipboardTexts(const std::string& text)
     std::size_t start = 0;
     bool first = true;
     while (start <= text.size()) {
-        std::size_t end = text.find("\r\n", start);
+        // A text area read from a hand-made file ends its lines in LF alone.
+        std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
+        const std::size_t breakLength = text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
         const std::string line = text.substr(start, end - start);
         if (!line.empty() && line[0] == '+' && !texts.empty()) {
             texts.back() += "\r\n" + line.substr(1);
@@ -642,7 +644,7 @@ std::vector<std::string> SplitClipboardTexts(const std::string& text)
         }
         first = false;
         if (end == text.size()) break;
-        start = end + 2;
+        start = end + breakLength;
     }
     return texts;
 }

@@ -10,6 +10,8 @@
 
 #include "ui/font_select.h"
 #include "ui/window_record.h"
+#include "analog/run_control.h"
+#include "core/analysis_state.h"
 #include "document/circuit_document.h"
 #include "document/connection_points.h"
 #include "document/connectivity.h"
@@ -167,11 +169,21 @@ win::RECT DrawOneLabel(win::HDC dc, const NodeLabel& label, const LabelColors& c
 
 }  // namespace
 
+bool IsOpenAnalysisCircuit(const CircuitDocument& document)
+{
+    const WindowRecord* circuit = RunControl().circuitWindow;
+    return Analysis().analysisKind != kAnalysisNone && circuit && circuit->document.get() == &document;
+}
+
 void BuildNodeLabels(CircuitDocument& document)
 {
     document.nodeLabels.clear();
-    const unsigned flags = document.viewOptions & (kViewNodeNumbers | kViewNodeVoltages);
-    if (flags == 0) return;
+    unsigned flags = document.viewOptions & (kViewNodeNumbers | kViewNodeVoltages);
+    if (IsOpenAnalysisCircuit(document))
+        flags |= kNodeLabelLive;
+    else if (!document.resultsAvailable)
+        flags &= ~kNodeLabelValue;  // no run of its own: it has no values to show
+    if ((flags & (kNodeLabelNumber | kNodeLabelValue)) == 0) return;
     const std::unordered_map<std::uint64_t, std::int32_t> labels = PointLabels(document);
     const std::vector<SchematicNodeRow>& table = document.schematicNodeTable;
     for (const ConnectionDot& dot : document.connectionDots) {

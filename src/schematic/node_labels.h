@@ -11,6 +11,10 @@ struct CircuitDocument;
 struct DrawContext;
 struct WindowRecord;
 
+// Whether the document is the circuit of the open analysis, whose solution and digital states
+// are its values; another circuit shows only the values its own last run left.
+bool IsOpenAnalysisCircuit(const CircuitDocument& document);
+
 // Fills the document's label list from its connection dots and node table: one label per dot
 // whose point lies on a node other than ground; empty unless node numbers or voltages are shown.
 void BuildNodeLabels(CircuitDocument& document);

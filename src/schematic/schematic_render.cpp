@@ -221,7 +221,7 @@ int WireDigitalColor(const CircuitDocument& document, const SchematicItem& wire)
 
 int NodeDigitalColor(const CircuitDocument& document, int label)
 {
-    if (label <= 0) return -1;
+    if (label <= 0 || !IsOpenAnalysisCircuit(document)) return -1;
     const std::vector<SchematicNodeRow>& table = document.schematicNodeTable;
     const SchematicNodeRow* row = nullptr;
     // A label on an analog node reads the digital side of its interface.

@@ -549,16 +549,18 @@ TEST_F(ConnectivityTest, NodeLabelTexts)
     Analysis().analysisKind = kAnalysisTransient;
     Analysis().solution.real.assign(5, 0.0);
     Analysis().solution.real[3] = 2.5;
-    EXPECT_EQ(FormatNodeLabel(row, kNodeLabelValue), FormatNumber(2.5, "3", 0));
+    EXPECT_EQ(FormatNodeLabel(row, kNodeLabelValue | kNodeLabelLive), FormatNumber(2.5, "3", 0));
+    // Another circuit's node of the same number keeps its own value.
+    EXPECT_EQ(FormatNodeLabel(row, kNodeLabelValue), FormatNumber(1.25, "3", 0));
     row.kind = kNodeDigital;
     row.direction = kInterfaceDtoA;
     // The simulator numbers digital nets apart: the build named schematic node 3 its net 2.
     CircuitNodeTable().rows = {{"0", 0, 0, 0}, {"3", 2, 0, 1}, {"99", 99, 0, 1}};
     DigitalSimulator().current.assign(5, 0);
     DigitalSimulator().current[2] = 3 | 0x1F8;
-    EXPECT_EQ(FormatNodeLabel(row, kNodeLabelNumber | kNodeLabelValue), "3$DTOA:1");
+    EXPECT_EQ(FormatNodeLabel(row, kNodeLabelNumber | kNodeLabelValue | kNodeLabelLive), "3$DTOA:1");
     row.nodeNumber = 99;  // past the state array: no strength, reads Z
-    EXPECT_EQ(FormatNodeLabel(row, kNodeLabelValue), "Z");
+    EXPECT_EQ(FormatNodeLabel(row, kNodeLabelValue | kNodeLabelLive), "Z");
     CircuitNodeTable().rows.clear();
 }
 

@@ -86,6 +86,26 @@ std::string SaveUntitled(Journey& journey, const std::string& name)
     return ReadAll(saved);
 }
 
+// Add, the name typed (into the name edit clicked and emptied first, or straight away), the value
+// 3 and OK; the circuit saved as it then is.
+std::string AddUserAttribute(Journey& journey, bool clearFirst, const std::string& name, const std::string& shot)
+{
+    journey.Click(kAddX, kAddY);
+    journey.Settle();
+    if (clearFirst) {
+        journey.Click(kNameEditX, kNameEditY);
+        journey.Key("End BackSpace BackSpace BackSpace BackSpace");
+    }
+    journey.Type(name);
+    journey.Click(kValueBoxX, kValueBoxY);
+    journey.Type("3");
+    journey.Settle();
+    journey.Capture(shot);
+    journey.Click(kAttributeOkX, kAttributeOkY);
+    journey.Settle();
+    return SaveNamed(journey, "NPN.CIR");
+}
+
 TEST(AttributeErrorJourney, ASecondOkWhileTheErrorBoxIsUpLeavesTheDialogWorking)
 {
     Journey journey("attribute_error");
@@ -195,18 +215,7 @@ TEST(AttributeErrorJourney, AUserAttributeNamedPastAStandardNameKeepsItsName)
 {
     Journey journey("attribute_user_name");
     ASSERT_TRUE(OpenNpnAttributes(journey)) << journey.Output();
-    journey.Click(kAddX, kAddY);
-    journey.Settle();
-    journey.Click(kNameEditX, kNameEditY);
-    journey.Key("End BackSpace BackSpace BackSpace BackSpace");
-    journey.Type("VALUE_MAX");
-    journey.Click(kValueBoxX, kValueBoxY);
-    journey.Type("3");
-    journey.Settle();
-    journey.Capture("attribute_user_name");
-    journey.Click(kAttributeOkX, kAttributeOkY);
-    journey.Settle();
-    const std::string text = SaveNamed(journey, "NPN.CIR");
+    const std::string text = AddUserAttribute(journey, true, "VALUE_MAX", "attribute_user_name");
     EXPECT_NE(text.find(",VALUE_MAX,3\r\n"), std::string::npos) << text;
     EXPECT_EQ(text.find(",VALUE,3\r\n"), std::string::npos) << text;
 }
@@ -259,6 +268,107 @@ TEST(AttributeErrorJourney, TheModelsListMarksThePartsModel)
     ASSERT_TRUE(OpenNpnAttributes(journey)) << journey.Output();
     const Shot shot = journey.Capture("attribute_model_marked");
     EXPECT_GT(shot.Count(kModelListLeft, kModelListTop, kModelListRight, kModelListBottom, kSelectionBlue), 300);
+}
+
+// The model renamed in the value box while the panel is open, then a value of the panel edited:
+// the statement written is the new name's, and QX, which other parts may use, stays as it was.
+// Before, the edits were saved as QX's and QNEW had no statement at all.
+TEST(AttributeErrorJourney, AModelRenamedWithThePanelOpenTakesTheEditsUnderItsNewName)
+{
+    Journey journey("model_panel_renamed");
+    ASSERT_TRUE(OpenNpnAttributes(journey)) << journey.Output();
+    journey.Click(kEditX, kEditY);
+    journey.Settle();
+    journey.Retype(kValueBoxX, kValueBoxY, "QNEW");
+    journey.Click(kBfX, kBfY);
+    journey.Key("End BackSpace BackSpace BackSpace");
+    journey.Type("200");
+    journey.Settle();
+    journey.Capture("model_panel_renamed");
+    journey.Click(kAttributeOkX, kAttributeOkY);
+    journey.Settle();
+    const std::string text = SaveNamed(journey, "NPN.CIR");
+    EXPECT_NE(text.find("MODEL,QNEW\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(".MODEL QNEW NPN (IS=1E-15 BF=200)"), std::string::npos) << text;
+    EXPECT_NE(text.find(".MODEL QX NPN (BF=100 IS=1E-15)\r\n"), std::string::npos) << "QX was changed: " << text;
+}
+
+// A double click on the part's name label opens the dialog on PART, so the name typed renames
+// the part. Before, the dialog opened on the MODEL line and the name replaced the model.
+TEST(AttributeErrorJourney, ADoubleClickOnTheNameLabelEditsTheName)
+{
+    constexpr int kNameLabelX = 179, kNameLabelY = 281;  // the "Q1" drawn below the NPN
+    Journey journey("attribute_name_label");
+    WriteNpnCircuit(journey.Root() / "NPN.CIR");
+    ASSERT_TRUE(journey.Start({"NPN.CIR"})) << journey.Output();
+    journey.Settle();
+    journey.DoubleClick(kNameLabelX, kNameLabelY);
+    journey.Settle();
+    journey.Type("QOUT");
+    journey.Settle();
+    journey.Capture("attribute_name_label");
+    journey.Key("Return");
+    journey.Settle();
+    const std::string text = SaveNamed(journey, "NPN.CIR");
+    EXPECT_NE(text.find("PART,QOUT\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("MODEL,QX\r\n"), std::string::npos) << "the name replaced the model: " << text;
+}
+
+// Add, then the name typed at once: it replaces the new line's "USER". Before, the letters were
+// glued onto it ("USERVMAX").
+TEST(AttributeErrorJourney, ANameTypedRightAfterAddReplacesUser)
+{
+    Journey journey("attribute_add_typed");
+    ASSERT_TRUE(OpenNpnAttributes(journey)) << journey.Output();
+    const std::string text = AddUserAttribute(journey, false, "VMAX", "attribute_add_typed");
+    EXPECT_NE(text.find(",VMAX,3\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("USER"), std::string::npos) << text;
+}
+
+// The pixels of letters in the region: every pixel off the white background but those of a
+// selected text's handles, the solid columns at its two ends.
+int Ink(const Shot& shot, int x0, int y0, int x1, int y1)
+{
+    constexpr int kHandleRows = 13;  // no letter stroke is as tall
+    int ink = 0;
+    for (int x = x0; x < x1; ++x) {
+        int column = 0;
+        for (int y = y0; y < y1; ++y) column += shot.At(x, y) != 0xFFFFFF ? 1 : 0;
+        ink += column < kHandleRows ? column : 0;
+    }
+    return ink;
+}
+
+// A Subckt placed where its texts stay in view beside the dialog, and its name typed at once:
+// the name is drawn where "Subckt" stood, without it. Before, MYAMPLIFIER was written over the
+// old text, which stayed until the part was drawn afresh.
+TEST(AttributeErrorJourney, ANewValueIsDrawnWithoutTheOldOne)
+{
+    constexpr int kLeftPartX = 200, kLeftPartY = 200;
+    // The line below the part where its NAME text is drawn (selected, then not).
+    constexpr int kTextLeft = 190, kTextTop = 245, kTextRight = 320, kTextBottom = 258;
+    Journey journey("attribute_new_value_drawn");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    // Component > Analog > Macros > Subckt.
+    journey.Key("alt+c");
+    journey.Key("Down Down Right");
+    journey.Key("Down Down Down Right");
+    journey.Key("Down Down Return");
+    journey.Click(kLeftPartX, kLeftPartY);
+    journey.Settle();
+    journey.Type("MYAMPLIFIER");
+    journey.Key("Return");
+    journey.Settle();
+    const Shot selected = journey.Capture("attribute_new_value_drawn");
+    // Select mode and a click away deselect the part, which is then drawn afresh.
+    journey.Press("ctrl+e");
+    journey.Tap(700, 600);
+    const Shot redrawn = journey.Capture("attribute_new_value_redrawn");
+    // The text in the selection colour, then in its own: the same letters, as many pixels.
+    const int before = Ink(selected, kTextLeft, kTextTop, kTextRight, kTextBottom);
+    const int after = Ink(redrawn, kTextLeft, kTextTop, kTextRight, kTextBottom);
+    EXPECT_GT(after, 50) << "no text where the name should be";
+    EXPECT_LE(before, after + 10) << "the old value is still drawn under the new one";
 }
 
 }  // namespace attribute_error_journey

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -249,6 +250,47 @@ TEST(CancelledPlacementJourney, ACancelledPartTakesTheSelectBoxAwayWithIt)
     const Shot after = journey.Capture("cancelled_part_box");
     EXPECT_TRUE(after.SameAs(unselected, kBoxLeft - 4, kBoxTop - 4, kBoxRight + 4, kBoxBottom + 4))
         << "part of the select box is still drawn";
+    EXPECT_TRUE(journey.Running());
+}
+
+// A 3 V battery joined to a divider of 1k over 2k by a Short from the Connectors: the Short is a
+// connection, so the run lists 3 V at its far end and 2 V at the divider's middle. Before, the
+// Short joined nothing and both read 0 V without a word.
+TEST(ShortJourney, AShortJoinsItsTwoPoints)
+{
+    const std::string circuit =
+        "[Main]\r\nFileType=CIR\r\nVersion=5.20\r\n\r\n"
+        "[Comp]\r\nName=Battery\r\nGrid=10,10\r\n\r\n[Attr]\r\nONV=16,-40,PART,V1\r\nStyle=8192\r\n\r\n"
+        "[Attr]\r\nONV=16,-26,VALUE,3\r\nStyle=8192\r\n\r\n[Comp]\r\nName=Ground\r\nGrid=10,16\r\n\r\n"
+        "[Comp]\r\nName=Short\r\nGrid=10,10\r\n\r\n"
+        "[Comp]\r\nName=Resistor\r\nGrid=12,10\r\n\r\n[Attr]\r\nONV=8,8,PART,R1\r\nStyle=8192\r\n\r\n"
+        "[Attr]\r\nONV=8,22,VALUE,1K\r\nStyle=8192\r\n\r\n"
+        "[Comp]\r\nName=Resistor\r\nGrid=18,10\r\n\r\n[Attr]\r\nONV=8,8,PART,R2\r\nStyle=8192\r\n\r\n"
+        "[Attr]\r\nONV=8,22,VALUE,2K\r\nStyle=8192\r\n\r\n[Comp]\r\nName=Ground\r\nGrid=24,10\r\n\r\n"
+        "[Grid Text]\r\nText=TOP\r\nGrid=12,10\r\n\r\n[Grid Text]\r\nText=MID\r\nGrid=18,10\r\n\r\n"
+        "[Page]\r\nIndex=0\r\nName=Page 1\r\nGrid=0,0\r\n\r\n"
+        "[Limits]\r\nAnalysis=Transient\r\nTRange=1m\r\nTStep=0\r\nNPts=11\r\nTemp=27\r\nOPT=120\r\n\r\n"
+        "[WaveForm]\r\nAnalysis=Transient\r\nOptions=OUTPUT,LINEARX,LINEARY\r\nPlt=1\r\nXExp=T\r\nYExp=v(TOP)\r\n"
+        "XRng=Auto\r\nYRng=Auto\r\n\r\n"
+        "[WaveForm]\r\nAnalysis=Transient\r\nOptions=OUTPUT,LINEARX,LINEARY\r\nPlt=1\r\nXExp=T\r\nYExp=v(MID)\r\n"
+        "XRng=Auto\r\nYRng=Auto\r\n";
+    Journey journey("short_joins");
+    std::ofstream(journey.Root() / "short.cir", std::ios::binary) << circuit;
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    ASSERT_TRUE(journey.OpenAndRunTransient("short.cir")) << journey.Output();
+    journey.Settle(10);
+    journey.Capture("short_joins");
+    const std::string output = ReadAll(journey.Root() / "short.TNO");
+    std::istringstream lines(output);
+    int rows = 0;
+    for (std::string line; std::getline(lines, line);) {
+        double t = 0, top = 0, mid = 0;
+        if (std::sscanf(line.c_str(), "%lf %lf %lf", &t, &top, &mid) != 3) continue;
+        EXPECT_NEAR(top, 3.0, 1e-3) << line;
+        EXPECT_NEAR(mid, 2.0, 1e-3) << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 11) << output;
     EXPECT_TRUE(journey.Running());
 }
 

@@ -311,6 +311,45 @@ TEST(NodeValuesJourney, AnimatedValuesAreWrittenWholeInThePlotsLetters)
     EXPECT_TRUE(journey.Running());
 }
 
+// Two copies of the drawn RC example open, Node Voltages / States and Pin Connections on in the
+// second, the first run: the second, never run, shows no values of the first's run, neither
+// while that analysis is open nor once it has closed. Before, it showed the first circuit's
+// values at its own node numbers, and kept them.
+TEST(NodeValuesJourney, ACircuitShowsNoValuesOfAnotherCircuitsRun)
+{
+    constexpr int kWindowsMenuX = 105, kSecondCircuitItemX = 143, kSecondCircuitItemY = 283;
+    const std::filesystem::path example = std::filesystem::path(KQ5_SOURCE_DIR) / "examples" / "rc_step.cir";
+    Journey journey("node_values_other_circuit");
+    std::filesystem::copy_file(example, journey.Root() / "a.cir");
+    std::filesystem::copy_file(example, journey.Root() / "b.cir");
+    ASSERT_TRUE(journey.Start({"a.cir", "b.cir"})) << journey.Output();
+    journey.Settle();
+    // b.cir, opened last, is in front.
+    journey.Press("alt+v");
+    journey.Press("Down Down Down Down Return");
+    journey.Press("alt+v");
+    journey.Press("Down Down Down Down Down Return");
+    // a.cir run.
+    journey.Press("alt+w");
+    journey.Press("1");
+    journey.Press("alt+1");
+    journey.Key("F2");
+    ASSERT_TRUE(journey.WaitUntil(
+        [&] { return ReadAll(journey.Root() / "a.TNO").find("Transient Analysis of") != std::string::npos; }, 30));
+    journey.Settle(10);
+    journey.Press("Escape");  // the Limits dialog
+    journey.Tap(kWindowsMenuX, kMenuBarY);
+    journey.Tap(kSecondCircuitItemX, kSecondCircuitItemY);
+    const Shot open = journey.Capture("node_values_other_circuit");
+    EXPECT_EQ(open.Count(0, 80, open.width, open.height - 60, kBoxColour), 0)
+        << "b.cir shows values of a.cir's run";
+    journey.Press("F3");  // the analysis closed
+    const Shot closed = journey.Capture("node_values_other_circuit_closed");
+    EXPECT_EQ(closed.Count(0, 80, closed.width, closed.height - 60, kBoxColour), 0)
+        << "b.cir keeps values of a.cir's run once its analysis has closed";
+    EXPECT_TRUE(journey.Running());
+}
+
 }  // namespace node_values_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -298,6 +298,113 @@ TEST_F(FindComponentJourney, ANameOfNoPartIsAnswered)
     EXPECT_TRUE(journey_.Running());
 }
 
+class ColorUndoJourney : public PageEditJourney {
+protected:
+    ColorUndoJourney() : PageEditJourney("color_undo") {}
+};
+
+// The text of the part named, as saved: from its [Comp] to the next one.
+std::string SavedPart(const std::string& text, const std::string& part)
+{
+    const std::size_t name = text.find("PART," + part + "\r\n");
+    const std::size_t from = name == std::string::npos ? name : text.rfind("[Comp]", name);
+    if (from == std::string::npos) return {};
+    return text.substr(from, text.find("[Comp]", name) - from);
+}
+
+// File > Color makes the load resistor red; Undo gives it back its colours, as it takes back a
+// flip. Before, Undo stayed greyed and the red stayed.
+TEST_F(ColorUndoJourney, UndoTakesBackANewColour)
+{
+    constexpr int kLoadX = 325, kLoadY = 266;  // RL's body
+    constexpr int kColorItemX = 37, kColorItemY = 275, kRedX = 542, kRedY = 454, kColorOkX = 708, kColorOkY = 439;
+    ASSERT_NO_FATAL_FAILURE(StartWithAmplifier());
+    journey_.Press("ctrl+s");
+    const std::string before = SavedPart(ReadAll(journey_.Root() / "amp.cir"), "RL");
+    ASSERT_FALSE(before.empty());
+    journey_.Tap(kLoadX, kLoadY);
+    journey_.Press("alt+f");
+    journey_.Tap(kColorItemX, kColorItemY);
+    journey_.Tap(kRedX, kRedY);
+    journey_.Capture("color_undo_dialog");
+    journey_.Tap(kColorOkX, kColorOkY);
+    journey_.Press("ctrl+s");
+    ASSERT_NE(SavedPart(ReadAll(journey_.Root() / "amp.cir"), "RL"), before) << "the colour did not change";
+    journey_.Press("ctrl+z");
+    journey_.Capture("color_undo_undone");
+    journey_.Press("ctrl+s");
+    EXPECT_EQ(SavedPart(ReadAll(journey_.Root() / "amp.cir"), "RL"), before) << "Undo left the new colour";
+    EXPECT_TRUE(journey_.Running());
+}
+
+class LfTextAreaJourney : public PageEditJourney {
+protected:
+    LfTextAreaJourney() : PageEditJourney("text_transfer_lf") {}
+};
+
+// A circuit written by hand, its lines ending in LF alone. Its three comment lines of the text
+// area taken to the drawing with Ctrl+B stay three lines. Before, they became one.
+TEST_F(LfTextAreaJourney, CtrlBKeepsTheLinesOfATextAreaEndedInLf)
+{
+    constexpr int kTextTabX = 88;
+    const std::string area = "* first comment\n* second comment\n* third comment\n";
+    std::ofstream(journey_.Root() / "lf.cir", std::ios::binary)
+        << "[Main]\nFileType=CIR\nVersion=5.20\n\n[Comp]\nName=Resistor\nGrid=20,20\n\n"
+        << "[Attr]\nONV=8,8,PART,R1\nStyle=8192\n\n[Attr]\nONV=8,22,VALUE,1K\nStyle=8192\n\n"
+        << "[Page]\nIndex=0\nName=Page 1\nGrid=0,0\n\n[Text Area]\nLen=" << area.size() << "\n" << area << "\n";
+    ASSERT_TRUE(journey_.Start({"lf.cir"})) << journey_.Output();
+    journey_.Tap(kTextTabX, kTabY);
+    journey_.Press("ctrl+a");
+    journey_.Press("ctrl+b");
+    journey_.Capture("text_transfer_lf");
+    journey_.Press("ctrl+s");
+    const std::string text = ReadAll(journey_.Root() / "lf.cir");
+    EXPECT_EQ(text.find("comment * second"), std::string::npos) << "the lines were joined: " << text;
+    for (const char* line : {"* first comment\r\n", "* second comment\r\n", "* third comment"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " is not a line of its own: " << text;
+    EXPECT_TRUE(journey_.Running());
+}
+
+class MirrorBoxJourney : public PageEditJourney {
+protected:
+    MirrorBoxJourney() : PageEditJourney("mirror_box_texts") {}
+};
+
+// Two resistors with their names and values shown, boxed and copied with Edit > Box > Mirror Box
+// (Horizontal): each copy is turned over with its texts, which stay under its own body. Before,
+// the copies kept the texts' places of the originals, which on a turned part put each name and
+// value beside the neighbouring copy.
+TEST_F(MirrorBoxJourney, AMirroredCopyKeepsItsTextsBesideItself)
+{
+    constexpr int kEditMenuX = 42, kBoxItemX = 78, kBoxItemY = 191, kMirrorItemX = 266, kMirrorItemY = 210;
+    std::ofstream(journey_.Root() / "two.cir", std::ios::binary)
+        << "[Main]\r\nFileType=CIR\r\nVersion=5.20\r\n\r\n"
+        << "[Comp]\r\nName=Resistor\r\nGrid=20,20\r\n\r\n[Attr]\r\nONV=8,8,PART,R1\r\nStyle=8192\r\n\r\n"
+        << "[Attr]\r\nONV=8,22,VALUE,1K\r\nStyle=8192\r\n\r\n"
+        << "[Comp]\r\nName=Resistor\r\nGrid=30,20\r\n\r\n[Attr]\r\nONV=8,8,PART,R2\r\nStyle=8192\r\n\r\n"
+        << "[Attr]\r\nONV=8,22,VALUE,2K\r\nStyle=8192\r\n\r\n[Page]\r\nIndex=0\r\nName=Page 1\r\nGrid=0,0\r\n";
+    ASSERT_TRUE(journey_.Start({"two.cir"})) << journey_.Output();
+    journey_.Drag(320, 320, 150, 240);
+    journey_.Settle();
+    journey_.Tap(kEditMenuX, kMenuBarY);
+    journey_.Tap(kBoxItemX, kBoxItemY);
+    journey_.Tap(kMirrorItemX, kMirrorItemY);
+    journey_.Press("Return");  // Horizontal
+    journey_.Tap(kEmptyX + 200, kEmptyY + 100);
+    journey_.Capture("mirror_box_texts");
+    journey_.Press("ctrl+s");
+    const std::string text = ReadAll(journey_.Root() / "two.cir");
+    ASSERT_EQ(Occurrences(text, "Name=Resistor\r\n"), 4) << text;
+    // The copies R3 and R4 stand turned over: their texts stand left of their placement points.
+    for (const char* copy : {"R3", "R4"}) {
+        const std::string part = SavedPart(text, copy);
+        ASSERT_FALSE(part.empty()) << copy << " missing: " << text;
+        EXPECT_NE(part.find("ONV=-"), std::string::npos) << copy << "'s texts were not turned over: " << part;
+        EXPECT_EQ(part.find("ONV=8,8,"), std::string::npos) << copy << "'s texts were not turned over: " << part;
+    }
+    EXPECT_TRUE(journey_.Running());
+}
+
 }  // namespace schematic_edit_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -59,6 +59,8 @@ TEST_F(ClipboardEditTest, AMultiLineTextComesBackAsOneText)
     EXPECT_EQ(SplitClipboardTexts(block), (std::vector<std::string>{"X\r\nY"}));
     EXPECT_EQ(SplitClipboardTexts("\r\nA\r\nB"), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(SplitClipboardTexts("one line"), (std::vector<std::string>{"one line"}));
+    // Lines of a hand-made file end in LF alone.
+    EXPECT_EQ(SplitClipboardTexts("* a\n* b\n+c\r\n* d"), (std::vector<std::string>{"* a", "* b\r\nc", "* d"}));
     CopyTextsToClipboard(record);
     PasteTextsFromClipboard(record);
     ASSERT_EQ(DocumentServices().clipboardGridTexts.count, 1);

@@ -103,7 +103,7 @@ TEST_F(MixedInterface, AHighSourceMakesTheInverterOutputLow)
         if (item.itemKind != kItemWire || item.x1 < 19) continue;
         EXPECT_EQ(WireDigitalColor(document, item), colors[static_cast<std::size_t>(kDigitalStateColorFirst + kState0)].color);
         const SchematicNodeRow& row = document.schematicNodeTable[static_cast<std::size_t>(item.wireLabel)];
-        EXPECT_EQ(FormatNodeLabel(row, kNodeLabelValue), "0");
+        EXPECT_EQ(FormatNodeLabel(row, kNodeLabelValue | kNodeLabelLive), "0");
         ++checked;
     }
     EXPECT_EQ(checked, 2);

@@ -67,6 +67,8 @@ protected:
         document.viewOptions |= kShowNodes | kViewPinConnections;
         document.connectivityStale = 1;
         EXPECT_EQ(RebuildNetlistIfNeeded(circuit, true), 0);
+        // The circuit's own values, as a finished run leaves them: a circuit never run has none.
+        document.resultsAvailable = 1;
         // Distinct colours: black numbers, red values on white.
         document.backgroundColor = 15;
         document.nodeNumberFont.color = 0;
@@ -125,6 +127,13 @@ TEST_F(NodeLabelsTest, OneLabelPerConnectionWithTheNodeNumberAndTheRunsValue)
     EXPECT_FALSE(in->boxed);
     EXPECT_EQ(in->text.substr(0, 2), "1:");
     EXPECT_EQ(out->text.substr(0, 2), "2:");
+
+    // A circuit never run has no values to show: its numbers stand alone.
+    document.resultsAvailable = 0;
+    BuildNodeLabels(document);
+    ASSERT_EQ(document.nodeLabels.size(), 2u);
+    EXPECT_EQ(LabelAt(document, 10, 10)->text, "1");
+    document.resultsAvailable = 1;
 
     // Numbers only: no colon, no value; neither shown: no labels.
     document.viewOptions &= ~kViewNodeVoltages;
