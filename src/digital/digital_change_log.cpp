@@ -101,12 +101,12 @@ void UndoSnapshot(DigitalDeviceTables& d, const DigitalNodeSnapshot& r)
 
 }  // namespace
 
-void InitDigitalTimeScale(double analogTime, double tick)
+void InitDigitalTimeScale(double analogTime, double tick, std::uint32_t endTicks)
 {
     DigitalDeviceTables& d = DigitalSimulator();
     d.origin = analogTime;
     d.timeUnit = tick;
-    d.endTime = 1000000000u;
+    d.endTime = endTicks;
     d.now = 0;
 }
 

@@ -24,6 +24,15 @@ inline std::uint16_t MakeDigitalState(int level, int strength)
 inline int StrengthOf(std::uint16_t state) { return (state >> 3) & 63; }
 inline int LevelOf(std::uint16_t state) { return state & 7; }
 
+// The tick a delay after `time`: a run has up to 2.5e9 ticks and a delay up to 2^31, so the sum
+// may pass 32 bits; it stops at the last tick, which no run reaches, rather than wrap to an
+// early one.
+inline std::uint32_t TickAfter(std::uint32_t time, std::int64_t delay)
+{
+    const std::int64_t at = static_cast<std::int64_t>(time) + delay;
+    return at >= 0xFFFFFFFFll ? 0xFFFFFFFFu : at <= 0 ? 0u : static_cast<std::uint32_t>(at);
+}
+
 // One device as the set-up (or a test) describes it before the tables are made.
 struct DigitalDeviceSpec {
     int primitive = 0;
@@ -129,7 +138,8 @@ inline int NodeDriverCount(const DigitalDeviceTables& d, int node)
 }
 
 // Node state and change log.
-void InitDigitalTimeScale(double analogTime, double tick);
+// The tick in seconds; the end of the run in ticks of it (counted from the tick's origin).
+void InitDigitalTimeScale(double analogTime, double tick, std::uint32_t endTicks = 1000000000u);
 void InitDigitalNodeStates(bool outputs);
 void InitFlipFlopStates();
 int ResetDigitalChangeLog();

@@ -575,7 +575,7 @@ int ApplyCancellation(DigitalDeviceTables& d, int node, int device, int output, 
     // Already on its way to this state: the change stays where it is.
     if (pending == result && pendingTime > now) return 0;
     const DigitalGateTiming& timing = d.gateTiming[static_cast<std::size_t>(core.timing)];
-    const std::uint32_t at = time + static_cast<std::uint32_t>(timing.change[LevelOf(pending) * 8u + LevelOf(result)]);
+    const std::uint32_t at = TickAfter(time, timing.change[LevelOf(pending) * 8u + LevelOf(result)]);
     if (at <= now || d.undoLog) {
         d.forceFlag = force;
         return ScheduleGateCoreChange(at, device, core, result);
@@ -583,7 +583,7 @@ int ApplyCancellation(DigitalDeviceTables& d, int node, int device, int output, 
     // ScheduleGateCoreChange of a change after the present time, left with what a run without
     // a change log does.
     if (!run || (own == result && !force)) return 0;
-    const std::uint32_t due = at + static_cast<std::uint32_t>(timing.load[LevelOf(result)]);
+    const std::uint32_t due = TickAfter(at, timing.load[LevelOf(result)]);
     if (int rc = QueueRunNodeEvent(due, core.low, core.high, core.node, device, result, core.output)) return rc;
     d.scheduled[n] = result;
     d.outputScheduled[o] = result;

@@ -262,9 +262,9 @@ int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength,
     if (time > d.now && device > 0) {
         const int index = d.outputBase[static_cast<std::size_t>(device)] - d.evaluatedOutput;
         if (index >= 0 && static_cast<std::size_t>(index) < d.riseLoadDelay.size())
-            time += static_cast<std::uint32_t>(SettledLevel(LevelOf(newState)) != kState0
-                                                   ? d.riseLoadDelay[static_cast<std::size_t>(index)]
-                                                   : d.fallLoadDelay[static_cast<std::size_t>(index)]);
+            time = TickAfter(time, SettledLevel(LevelOf(newState)) != kState0
+                                       ? d.riseLoadDelay[static_cast<std::size_t>(index)]
+                                       : d.fallLoadDelay[static_cast<std::size_t>(index)]);
     }
     if (d.pathMode) return 0;
     return ScheduleOutputChange(d, time, lowStrength, highStrength, node, device, newState, OutputOnNode(d, device, node));
@@ -275,7 +275,7 @@ int ScheduleGateCoreChange(std::uint32_t time, int device, const DigitalGateCore
     DigitalDeviceTables& d = DigitalSimulator();
     if (time <= d.now) return ScheduleOutputChange(d, time, core.low, core.high, core.node, device, newState, core.output);
     const DigitalGateTiming& timing = d.gateTiming[static_cast<std::size_t>(core.timing)];
-    time += static_cast<std::uint32_t>(SettledLevel(LevelOf(newState)) != kState0 ? timing.riseLoad : timing.fallLoad);
+    time = TickAfter(time, SettledLevel(LevelOf(newState)) != kState0 ? timing.riseLoad : timing.fallLoad);
     // ScheduleOutputChange of a change after the present time, without its detours.
     const std::size_t n = static_cast<std::size_t>(core.node);
     if (!d.runFlag || (d.scheduled[n] == newState && !d.forceFlag)) return 0;
@@ -317,7 +317,7 @@ std::uint32_t ScheduleGateOutput(std::uint32_t time, int device, std::uint16_t n
         d.outputTime[static_cast<std::size_t>(output)] > d.now)
         return d.outputTime[static_cast<std::size_t>(output)];
     if (selection != 4) {
-        const std::uint32_t at = time + static_cast<std::uint32_t>(delayOf(selection));
+        const std::uint32_t at = TickAfter(time, delayOf(selection));
         rc = ScheduleDigitalChange(at, low, high, node, device, newState);
         return at;
     }
@@ -325,8 +325,8 @@ std::uint32_t ScheduleGateOutput(std::uint32_t time, int device, std::uint16_t n
     const int n = LevelOf(newState);
     const int c = LevelOf(d.current[static_cast<std::size_t>(node)]);
     const std::uint16_t strengthBits = newState & kStrengthMask;
-    const std::uint32_t minAt = time + static_cast<std::uint32_t>(delayOf(1));
-    const std::uint32_t maxAt = time + static_cast<std::uint32_t>(delayOf(3));
+    const std::uint32_t minAt = TickAfter(time, delayOf(1));
+    const std::uint32_t maxAt = TickAfter(time, delayOf(3));
     int intermediate = -1;
     bool finalOnly = false;
     if (n == kState0) {
@@ -388,14 +388,14 @@ std::uint32_t ScheduleFlipFlopOutput(std::uint32_t time, int device, std::uint16
     const std::vector<std::int32_t>& record = d.delays[dev];
     const int selection = d.pathMode && d.delaySelect[dev] == 4 ? 3 : d.delaySelect[dev];
     if (selection != 4) {
-        const std::uint32_t at = time + static_cast<std::uint32_t>(Entry(record, base + selection - 1));
+        const std::uint32_t at = TickAfter(time, Entry(record, base + selection - 1));
         rc = ScheduleDigitalChange(at, d.evalLow, d.evalHigh, node, device, newState);
         return at;
     }
-    const std::uint32_t minAt = time + static_cast<std::uint32_t>(Entry(record, base));
+    const std::uint32_t minAt = TickAfter(time, Entry(record, base));
     rc = ScheduleDigitalChange(minAt, d.evalLow, d.evalHigh, node, device, newState);
     if (rc || !(n == kState0 || n == kState1 || n == kStateX)) return minAt;
-    const std::uint32_t maxAt = time + static_cast<std::uint32_t>(Entry(record, base + 2));
+    const std::uint32_t maxAt = TickAfter(time, Entry(record, base + 2));
     const bool savedForce = d.forceFlag;
     d.forceFlag = true;
     rc = ScheduleDigitalChange(maxAt, d.evalLow, d.evalHigh, node, device, newState);

@@ -465,16 +465,17 @@ void ComputeDigitalDelays()
         std::vector<std::int32_t>& delays = d.delays[i];
         delays.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
         for (int g = 0; g + 2 < count && static_cast<std::size_t>(g + 2) < model->params.size(); g += 3) {
-            // A width, setup or hold limit is met by two events exactly that far apart: it is
-            // read as the number written (the model keeps it in single precision, some ticks
-            // off in a long run) and taken down to its whole tick.
+            // Every value is read as the number written (the model keeps it in single
+            // precision, some ticks off in a long run): a delay equal to a width between two
+            // stimulus times is as many ticks as that width. A width, setup or hold limit is
+            // met by two events exactly that far apart and is taken down to its whole tick.
             const bool check = IsFlipFlopCheckGroup(d.deviceClass[i], g);
             double value[3];
             bool any = false;
             for (int k = 0; k < 3; ++k) {
                 const float p = model->params[static_cast<std::size_t>(g + k)];
                 // Timing parameters not given read -1.
-                value[k] = IsParamNotGiven(p) || p < 0.0f ? -1.0 : check ? WrittenValue(p) : static_cast<double>(p);
+                value[k] = IsParamNotGiven(p) || p < 0.0f ? -1.0 : WrittenValue(p);
                 any = any || value[k] >= 0.0;
             }
             if (!any) continue;
@@ -571,7 +572,7 @@ int StartDigitalRun(double tmin)
 {
     DigitalDeviceTables& d = DigitalSimulator();
     if (d.deviceCount == 0) return 0;
-    InitDigitalTimeScale(tmin, Breakpoints().tick);
+    InitDigitalTimeScale(tmin, Breakpoints().tick, Analysis().digitalEndTick);
     ComputeDigitalDelays();
     ResetProgramChecks();
     // A transient that starts from the state a run ended in (read from the state variables

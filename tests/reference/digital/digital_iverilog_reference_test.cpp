@@ -21,6 +21,8 @@
 
 #include <unistd.h>
 
+#include "../../analog/program_output_support.h"
+#include "../../core/file_test_support.h"
 #include "../../digital/digital_test_support.h"
 #include "digital/digital_programs.h"
 
@@ -166,6 +168,22 @@ std::map<std::string, std::string> RunHere(const RefCircuit& rc)
     return traces;
 }
 
+// A JK flip-flop taking its falling clock edge, preset and clear active low.
+constexpr const char* kJkFlipFlopVerilog =
+    "module jkff_ref(output reg q, output qb, input pre, input clr, input clk, input j, input k);\n"
+    "  parameter RISE = 1, FALL = 1;\n"
+    "  reg next; assign qb = ~q;\n"
+    "  always @(negedge clk or negedge pre or negedge clr)\n"
+    "    if (!pre && !clr) q <= 1'bx;\n"
+    "    else if (!pre) q <= #(RISE) 1'b1;\n"
+    "    else if (!clr) q <= #(FALL) 1'b0;\n"
+    "    else begin\n"
+    "      case ({j, k}) 2'b00: next = q; 2'b01: next = 0; 2'b10: next = 1; 2'b11: next = ~q;\n"
+    "        default: next = 1'bx; endcase\n"
+    "      if (next) q <= #(RISE) next; else q <= #(FALL) next;\n"
+    "    end\n"
+    "endmodule\n";
+
 std::string VerilogOf(const RefCircuit& rc, const std::vector<std::string>& nodes)
 {
     std::ostringstream v;
@@ -179,19 +197,7 @@ std::string VerilogOf(const RefCircuit& rc, const std::vector<std::string>& node
          "    else if (!clr) q <= #(FALL) 1'b0;\n"
          "    else begin next = d; if (next) q <= #(RISE) next; else q <= #(FALL) next; end\n"
          "endmodule\n";
-    v << "module jkff_ref(output reg q, output qb, input pre, input clr, input clk, input j, input k);\n"
-         "  parameter RISE = 1, FALL = 1;\n"
-         "  reg next; assign qb = ~q;\n"
-         "  always @(negedge clk or negedge pre or negedge clr)\n"
-         "    if (!pre && !clr) q <= 1'bx;\n"
-         "    else if (!pre) q <= #(RISE) 1'b1;\n"
-         "    else if (!clr) q <= #(FALL) 1'b0;\n"
-         "    else begin\n"
-         "      case ({j, k}) 2'b00: next = q; 2'b01: next = 0; 2'b10: next = 1; 2'b11: next = ~q;\n"
-         "        default: next = 1'bx; endcase\n"
-         "      if (next) q <= #(RISE) next; else q <= #(FALL) next;\n"
-         "    end\n"
-         "endmodule\n";
+    v << kJkFlipFlopVerilog;
     v << "module top;\n";
     for (const std::string& n : nodes) {
         if (rc.stimuli.count(n)) v << "  reg " << n << ";\n";
@@ -238,8 +244,10 @@ std::string VerilogOf(const RefCircuit& rc, const std::vector<std::string>& node
     return v.str();
 }
 
-std::map<std::string, std::string> RunIverilog(const RefCircuit& rc, const std::vector<std::string>& nodes,
-                                               const std::string& name)
+// Runs a Verilog text whose module prints "<time> <node> <value>" at each change of the nodes
+// and returns each node's trace.
+std::map<std::string, std::string> RunVerilog(const std::string& verilog, const std::vector<std::string>& nodes,
+                                              const std::string& name)
 {
     // One directory per process: two test runs side by side must not read each other's output.
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
@@ -247,7 +255,7 @@ std::map<std::string, std::string> RunIverilog(const RefCircuit& rc, const std::
     std::filesystem::create_directories(dir);
     {
         std::ofstream out(dir / "top.v");
-        out << VerilogOf(rc, nodes);
+        out << verilog;
     }
     const std::string command = "cd '" + dir.string() + "' && iverilog -o top.vvp top.v 2> compile.txt && vvp -n top.vvp > out.txt 2>&1";
     const int status = std::system(command.c_str());
@@ -307,7 +315,7 @@ void Compare(const RefCircuit& rc, const std::string& name)
     {
         const auto here = RunHere(rc);
         for (const auto& [n, t] : here) nodes.push_back(n);
-        const auto there = RunIverilog(rc, nodes, name);
+        const auto there = RunVerilog(VerilogOf(rc, nodes), nodes, name);
         for (const std::string& n : nodes) EXPECT_EQ(From(here.at(n), rc.compareFrom), From(there.at(n), rc.compareFrom))
                 << name << " node " << n;
     }
@@ -528,6 +536,182 @@ TEST(DigitalIverilogReference, RippleCounterOfJkFlipFlopsWithPresetAndClear)
     }
     rc.end = 640;
     Compare(rc, "ripple");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Netlists run by the kq5 program as a user's batch job, their printed D() columns against the
+// same circuit in Verilog (or a hand trace): every change at its time in picoseconds. The circuits
+// change only at times their print step lands on, so a row at a change shows it.
+
+class BatchIverilogTest : public test::ScratchDirTest {
+protected:
+    void SetUp() override
+    {
+        test::ScratchDirTest::SetUp();
+        ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    }
+
+    struct Printed {
+        std::map<std::string, std::string> traces;  // node: "t:L t:L ..." at its changes
+        long solutions = -1;                        // the run's time points, from the job log
+        long rows = 0;
+        std::string output;                         // the numeric output, for a failure's message
+    };
+
+    // Runs the netlist (a transient job) and reads its table: the column D(N) is node N.
+    Printed Batch(const std::string& name, const std::string& netlist)
+    {
+        Printed p;
+        WriteFile(name + ".cir", netlist);
+        WriteFile("jobs.txt", name + ".cir /T\n");
+        EXPECT_EQ(test::RunProgramOnCommandFile(PathOf(""), "jobs.txt"), 0) << ReadFile("run.log");
+        p.output = ReadFile(name + ".TNO");
+        std::istringstream lines(p.output);
+        std::vector<std::string> nodes;
+        std::map<std::string, char> last;
+        double factor = 0.0;
+        for (std::string line, previous; std::getline(lines, line); previous = line) {
+            if (factor == 0.0) {
+                if (!test::IsUnitsLine(line)) continue;
+                std::istringstream names(previous), units(line);
+                std::string word;
+                names >> word;  // the time
+                while (names >> word) nodes.push_back(word.size() > 3 ? word.substr(2, word.size() - 3) : word);
+                units >> word;
+                factor = test::UnitFactor(word);
+                continue;
+            }
+            std::istringstream cells(line);
+            double t;
+            if (!(cells >> t)) continue;
+            ++p.rows;
+            const long long ps = std::llround(t * factor * 1e12);
+            for (const std::string& node : nodes) {
+                std::string cell;
+                cells >> cell;
+                if (cell.empty() || (last.count(node) && last[node] == cell[0])) continue;
+                last[node] = cell[0];
+                std::string& trace = p.traces[node];
+                trace += (trace.empty() ? "" : " ") + std::to_string(ps) + ":" + cell[0];
+            }
+        }
+        std::istringstream log(ReadFile("jobs.DOC"));
+        for (std::string line; std::getline(log, line);) {
+            std::istringstream words(line);
+            std::string file, job;
+            long iterations = 0, rejected = 0;
+            if (words >> file >> job >> iterations >> rejected >> p.solutions && file == name + ".cir") break;
+            p.solutions = -1;
+        }
+        return p;
+    }
+
+    // Each node's trace of the run from `from` (ps) on against the Verilog module's.
+    void ExpectAsVerilog(const Printed& ours, const std::string& verilog, const std::vector<std::string>& nodes,
+                         std::uint32_t from, const std::string& label)
+    {
+        std::vector<std::string> lower;
+        for (std::string n : nodes) {
+            for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            lower.push_back(n);
+        }
+        const auto theirs = RunVerilog(verilog, lower, label);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const auto here = ours.traces.find(nodes[i]);
+            ASSERT_NE(here, ours.traces.end()) << label << " prints no D(" << nodes[i] << ")\n" << ours.output;
+            EXPECT_EQ(From(here->second, from), From(theirs.at(lower[i]), from)) << label << " node " << nodes[i];
+        }
+    }
+};
+
+// A pulse as wide as a buffer's delay, and an XOR of the pulse and the buffer's output. In
+// Verilog the pulse passes the buffer at any length of run; here it passed at stop times of 20,
+// 30 and 100 us and vanished at 19, 60 and 180 us, where the time step of the simulator was not
+// a whole fraction of a nanosecond. The rows and the run's time points, less those the print
+// step makes, are the same at every length.
+TEST_F(BatchIverilogTest, APulseAsWideAsTheDelayPassesWhateverTheStopTime)
+{
+    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg a;\n  wire y, z;\n"
+                                "  buf #(1000) ub(y, a);\n  xor #(1000) ux(z, a, y);\n"
+                                "  initial begin a = 0; #100000 a = 1; #1000 a = 0; #100000 $finish; end\n"
+                                "  always @(a) $display(\"%0t a %b\", $time, a);\n"
+                                "  always @(y) $display(\"%0t y %b\", $time, y);\n"
+                                "  always @(z) $display(\"%0t z %b\", $time, z);\nendmodule\n";
+    std::map<std::string, std::string> first;
+    long firstEvents = -1;
+    for (const char* stop : {"19000", "20000", "60000", "100000", "180000"}) {
+        SCOPED_TRACE(stop);
+        const Printed p = Batch("pulse", std::string("PULSE\n.MODEL D1 UGATE(TPLHTY=1NS TPHLTY=1NS)\n"
+                                                     "US STIM(1,1) $G_DPWR $G_DGND A IO_S\n+ 0NS 0\n+ 100NS 1\n+ 101NS 0\n"
+                                                     "UB BUF $G_DPWR $G_DGND A Y D1 IO_S\n"
+                                                     "UX XOR $G_DPWR $G_DGND A Y Z D1 IO_S\n.MODEL IO_S UIO()\n"
+                                                     ".TRAN 0.5NS ") + stop + "NS\n.PRINT TRAN D(A) D(Y) D(Z)\n.END\n");
+        ExpectAsVerilog(p, verilog, {"A", "Y", "Z"}, 5000, std::string("pulse_") + stop);
+        EXPECT_EQ(p.traces.at("Y"), "0:0 101000:1 102000:0");
+        if (first.empty()) {
+            first = p.traces;
+            firstEvents = p.solutions - p.rows;
+        }
+        EXPECT_EQ(p.traces, first);
+        EXPECT_EQ(p.solutions - p.rows, firstEvents);
+    }
+}
+
+// A random network of gates with decimal delays (0.3 ns + 0.7 ns is 1 ns) fed by 4-bit vectors:
+// events that coincide in decimal time fall on one tick. Where the tick was a billionth of the
+// stop time, they fell on neighbouring ticks at most lengths and the run took five to six
+// times the time points; the printed states agree with Icarus at every length.
+TEST_F(BatchIverilogTest, CoincidentEventsOfARandomNetworkShareTheirTimePoints)
+{
+    const char* delays[] = {"0.3", "0.7", "1", "1.1", "0.4", "0.6", "2"};
+    const char* kinds[] = {"AND(2)", "OR(2)", "XOR", "NAND(2)", "NOR(2)"};
+    const char* verilogKinds[] = {"and", "or", "xor", "nand", "nor"};
+    std::mt19937 random(5);
+    std::string netlist = "RANDOM NETWORK\n.MODEL IO_S UIO()\nUS STIM(4,4) $G_DPWR $G_DGND I0 I1 I2 I3 IO_S\n";
+    std::ostringstream verilog;
+    verilog << "`timescale 1ps/1ps\nmodule top;\n  reg i0, i1, i2, i3;\n  initial begin\n";
+    for (int k = 0; k < 40; ++k) {
+        const unsigned v = random() % 16;
+        netlist += "+ " + std::to_string(20 * k) + "NS " + "0123456789ABCDEF"[v] + "\n";
+        if (k > 0) verilog << "    #20000;\n";
+        verilog << "    i0 = " << ((v >> 3) & 1) << "; i1 = " << ((v >> 2) & 1) << "; i2 = " << ((v >> 1) & 1)
+                << "; i3 = " << (v & 1) << ";\n";
+    }
+    verilog << "    #100000 $finish;\n  end\n";
+    for (int m = 0; m < 7; ++m)
+        netlist += ".MODEL G" + std::to_string(m) + " UGATE(TPLHTY=" + delays[m] + "NS TPHLTY=" + delays[m] + "NS)\n";
+    std::vector<std::string> nodes = {"I0", "I1", "I2", "I3"};
+    for (int g = 0; g < 60; ++g) {
+        const int kind = static_cast<int>(random() % 5), model = static_cast<int>(random() % 7);
+        const std::string a = nodes[random() % nodes.size()], b = nodes[random() % nodes.size()];
+        const std::string out = "N" + std::to_string(g);
+        netlist += "U" + std::to_string(g) + " " + kinds[kind] + " $G_DPWR $G_DGND " + a + " " + b + " " + out + " G" +
+                   std::to_string(model) + " IO_S\n";
+        const int ps = static_cast<int>(std::lround(std::stod(delays[model]) * 1000));
+        std::string la = a, lb = b, lo = out;
+        for (std::string* n : {&la, &lb, &lo})
+            for (char& c : *n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        verilog << "  wire " << lo << ";\n  " << verilogKinds[kind] << " #(" << ps << ") u" << g << "(" << lo << ", " << la
+                << ", " << lb << ");\n";
+        nodes.push_back(out);
+    }
+    const std::vector<std::string> watched(nodes.end() - 8, nodes.end());
+    std::string print = ".PRINT TRAN";
+    for (const std::string& n : watched) {
+        print += " D(" + n + ")";
+        std::string l = n;
+        for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        verilog << "  always @(" << l << ") $display(\"%0t " << l << " %b\", $time, " << l << ");\n";
+    }
+    verilog << "endmodule\n";
+    long firstEvents = -1;
+    for (const char* stop : {"1U", "1.9U", "3U", "6.1U"}) {
+        SCOPED_TRACE(stop);
+        const Printed p = Batch("random", netlist + ".TRAN 0.1NS " + stop + "\n" + print + "\n.END\n");
+        ExpectAsVerilog(p, verilog.str(), watched, 200000, std::string("random_") + stop);
+        if (firstEvents < 0) firstEvents = p.solutions - p.rows;
+        EXPECT_EQ(p.solutions - p.rows, firstEvents);
+    }
 }
 
 }  // namespace
