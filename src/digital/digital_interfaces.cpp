@@ -682,6 +682,7 @@ int UpdateAtoDInterfaces(double now, std::uint32_t tick)
     if (d.changedNodes.empty()) return 0;
     d.acceptChangedStates = true;
     d.now = tick;
+    ++d.instant;
     const int rc = PropagateChangedNodes(tick);
     CommitChangedNodes();
     return rc;

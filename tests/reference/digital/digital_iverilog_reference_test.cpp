@@ -714,5 +714,68 @@ TEST_F(BatchIverilogTest, CoincidentEventsOfARandomNetworkShareTheirTimePoints)
     }
 }
 
+// A synchronous 3-bit counter of the zero-delay JK flip-flops that a JKFF placed from the menu
+// gets (J = K = Q0 for the second stage, Q0 Q1 for the third): each flip-flop changes at the
+// falling clock edge from the levels its inputs held before it. The second stage's J and K
+// change at the edge's own instant; it was evaluated once for them and once for the clock, each
+// time as at the edge, and toggled back: 001 000 001 000 where Icarus counts 0 to 7.
+TEST_F(BatchIverilogTest, ASynchronousCounterOfZeroDelayJkFlipFlopsCounts)
+{
+    std::string clock = "U1 STIM(1,1) $G_DPWR $G_DGND CLK IO_STD\n+ 0NS 1\n";
+    std::string edges;
+    for (int k = 1; k <= 20; ++k) {
+        clock += "+ " + std::to_string(10 * k) + "NS " + (k % 2 ? "0" : "1") + "\n";
+        edges += "    #10000 clk = " + std::string(k % 2 ? "0" : "1") + ";\n";
+    }
+    const Printed p = Batch("count", "COUNTER\n.OPTIONS DIGINITSTATE=0\n" + clock +
+                                         "U2 JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLK $D_HI $D_HI Q0 Q0B D0_EFF IO_STD\n"
+                                         "U3 JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLK Q0 Q0 Q1 Q1B D0_EFF IO_STD\n"
+                                         "UA AND(2) $G_DPWR $G_DGND Q0 Q1 A01 D0_GATE IO_STD\n"
+                                         "U4 JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLK A01 A01 Q2 Q2B D0_EFF IO_STD\n"
+                                         ".TRAN 1NS 230NS\n.PRINT TRAN D(CLK) D(Q0) D(Q1) D(Q2)\n.END\n");
+    const std::string verilog = std::string("`timescale 1ps/1ps\n") + kJkFlipFlopVerilog +
+                                "module top;\n  reg clk;\n  wire q0, q0b, q1, q1b, q2, q2b, a01;\n  wire hi = 1;\n"
+                                "  jkff_ref #(0, 0) u2(q0, q0b, hi, hi, clk, hi, hi);\n"
+                                "  jkff_ref #(0, 0) u3(q1, q1b, hi, hi, clk, q0, q0);\n"
+                                "  and #(0) ua(a01, q0, q1);\n"
+                                "  jkff_ref #(0, 0) u4(q2, q2b, hi, hi, clk, a01, a01);\n"
+                                "  initial begin\n    u2.q = 0; u3.q = 0; u4.q = 0; clk = 1;\n" +
+                                edges + "    #20000 $finish;\n  end\n"
+                                "  always @(q0) $display(\"%0t q0 %b\", $time, q0);\n"
+                                "  always @(q1) $display(\"%0t q1 %b\", $time, q1);\n"
+                                "  always @(q2) $display(\"%0t q2 %b\", $time, q2);\nendmodule\n";
+    ExpectAsVerilog(p, verilog, {"Q0", "Q1", "Q2"}, 1000, "jk_counter");
+    EXPECT_EQ(p.traces.at("Q2"), "0:0 70000:1 150000:0");
+}
+
+// JK flip-flops of 2 ns whose clear, preset or K changes at the instant of a falling clock
+// edge, by hand: the edge is taken once, from the levels before it (K still 1), with clear and
+// preset as they are at the edge (released). Each lost the edge: it was taken twice. A clock
+// through a buffer of worst-case timing falls by way of F: the flip-flop changes once, to R
+// while the clock is at F and to 1 once it is at 0, where it went R and back to 0 at each edge.
+TEST_F(BatchIverilogTest, AJkFlipFlopTakesAnEdgeOnceWhateverChangesWithIt)
+{
+    const Printed p = Batch("edges", "EDGES\n.OPTIONS DIGINITSTATE=0\n"
+                                     "U1 STIM(4,1111) $G_DPWR $G_DGND CLK CLR PRE K IO_STD\n"
+                                     "+ 0NS 1001\n+ 10NS 0001\n+ 20NS 1001\n+ 30NS 0110\n+ 40NS 1110\n"
+                                     "+ 50NS 0110\n+ 60NS 1110\n+ 70NS 0110\n+ 80NS 1110\n"
+                                     "U2 JKFF(1) $G_DPWR $G_DGND $D_HI CLR CLK $D_HI $D_HI QC QCB JK2 IO_STD\n"
+                                     "U3 JKFF(1) $G_DPWR $G_DGND PRE $D_HI CLK $D_HI $D_HI QP QPB JK2 IO_STD\n"
+                                     "U4 JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLK $D_HI K QK QKB JK2 IO_STD\n"
+                                     "UB BUF $G_DPWR $G_DGND CLK CW GW IO_STD MNTYMXDLY=4\n"
+                                     "U5 JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI CW $D_HI $D_HI QW QWB JK2 IO_STD\n"
+                                     ".MODEL JK2 UEFF(TPCLKQLHTY=2NS TPCLKQHLTY=2NS TPPCQLHTY=2NS TPPCQHLTY=2NS)\n"
+                                     ".MODEL GW UGATE(TPLHMN=1NS TPLHMX=3NS TPHLMN=1NS TPHLMX=3NS)\n"
+                                     ".TRAN 0.5NS 90NS\n.PRINT TRAN D(QC) D(QP) D(QK) D(QW)\n.END\n");
+    // Cleared until 30 ns, released with the edge there: 1 at 32, 0 at 52, 1 at 72.
+    EXPECT_EQ(p.traces.at("QC"), "0:0 32000:1 52000:0 72000:1") << p.output;
+    // Preset until 30 ns: 0 at 32, then on.
+    EXPECT_EQ(p.traces.at("QP"), "0:1 32000:0 52000:1 72000:0") << p.output;
+    // J = K = 1 at the edges of 10 and 30 ns (K falls at 30): 1 at 12, 0 at 32; then J alone.
+    EXPECT_EQ(p.traces.at("QK"), "0:0 12000:1 32000:0 52000:1") << p.output;
+    // The buffer's clock is F from 11 to 13 ns (and so on at each falling edge).
+    EXPECT_EQ(p.traces.at("QW"), "0:0 13000:R 15000:1 33000:F 35000:0 53000:R 55000:1 73000:F 75000:0") << p.output;
+}
+
 }  // namespace
 }  // namespace kq5::testing
