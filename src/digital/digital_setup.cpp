@@ -171,10 +171,12 @@ int AddProgrammableLogic(SchematicItem& item, int type, std::vector<DigitalDevic
         spec.primitive = type;
         spec.deviceClass = kClassProgrammable;
         spec.component = &item;
+        // Every intact fuse is a term input: with both of an input's fuses intact the term
+        // holds A and /A (an AND term that is 0, as a fuse map leaves an unused one).
         for (int i = 0; i < inputs; ++i) {
             const std::size_t column = static_cast<std::size_t>(j * inputs * columns + i * columns);
             if (record->fuses[column]) spec.inputs.push_back(pin(i));
-            else if (complement && record->fuses[column + 1]) spec.inputs.push_back(-pin(i));
+            if (complement && record->fuses[column + 1]) spec.inputs.push_back(-pin(i));
         }
         spec.outputs.push_back(pin(inputs + j));
         spec.timingModel = timing;

@@ -777,5 +777,29 @@ TEST_F(BatchIverilogTest, AJkFlipFlopTakesAnEdgeOnceWhateverChangesWithIt)
     EXPECT_EQ(p.traces.at("QW"), "0:0 13000:R 15000:1 33000:F 35000:0 53000:R 55000:1 73000:F 75000:0") << p.output;
 }
 
+// A programmable AND array whose unused row keeps every fuse (true and complement of A and B):
+// its term is A·/A·B·/B, always 0. The sum of the two rows is A·/B, 0 at A = B = 1; the unused
+// term read A·B there and gave 1.
+TEST_F(BatchIverilogTest, AnArrayTermWithBothFusesOfAnInputIsZero)
+{
+    WriteFile("fuses.jed", "QF8*\nL0 0000 0110*\n");
+    const Printed p = Batch("array", "ARRAY\nU1 STIM(2,11) $G_DPWR $G_DGND A B IO_STD\n"
+                                     "+ 0NS 00\n+ 10NS 01\n+ 20NS 10\n+ 30NS 11\n+ 40NS 00\n+ 50NS 11\n"
+                                     "U2 PLANDC(2,2) $G_DPWR $G_DGND A B P0 P1 PLD IO_STD FILE=fuses.jed\n"
+                                     "U3 OR(2) $G_DPWR $G_DGND P0 P1 Y G1 IO_STD\n"
+                                     ".MODEL PLD UPLD(TPLHTY=2NS TPHLTY=2NS)\n.MODEL G1 UGATE(TPLHTY=1NS TPHLTY=1NS)\n"
+                                     ".TRAN 0.5NS 70NS\n.PRINT TRAN D(P0) D(P1) D(Y)\n.END\n");
+    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg a, b;\n  wire p0, p1, y;\n"
+                                "  assign #(2000) p0 = a & ~a & b & ~b;\n  assign #(2000) p1 = a & ~b;\n"
+                                "  or #(1000) u3(y, p0, p1);\n"
+                                "  initial begin\n    a = 0; b = 0; #10000 b = 1; #10000 a = 1; b = 0;\n"
+                                "    #10000 b = 1; #10000 a = 0; b = 0; #10000 a = 1; b = 1; #20000 $finish;\n  end\n"
+                                "  always @(p0) $display(\"%0t p0 %b\", $time, p0);\n"
+                                "  always @(p1) $display(\"%0t p1 %b\", $time, p1);\n"
+                                "  always @(y) $display(\"%0t y %b\", $time, y);\nendmodule\n";
+    ExpectAsVerilog(p, verilog, {"P0", "P1", "Y"}, 5000, "array");
+    EXPECT_EQ(p.traces.at("Y"), "0:0 23000:1 33000:0") << p.output;
+}
+
 }  // namespace
 }  // namespace kq5::testing
