@@ -801,5 +801,25 @@ TEST_F(BatchIverilogTest, AnArrayTermWithBothFusesOfAnInputIsZero)
     EXPECT_EQ(p.traces.at("Y"), "0:0 23000:1 33000:0") << p.output;
 }
 
+// A PINDLY delay that depends on a CHANGED_LH window of 3 ns: data 2 ns after a rising clock takes
+// the 6 ns branch, later data the 2 ns one. The window was rounded to 0 in delay expressions,
+// so the data never met it.
+TEST_F(BatchIverilogTest, AChangedWindowInAPinDelayIsATime)
+{
+    const Printed p = Batch("window", "WINDOW\nU1 STIM(2,11) $G_DPWR $G_DGND CLK D IO_STD\n"
+                                      "+ 0NS 00\n+ 10NS 10\n+ 12NS 11\n+ 20NS 01\n+ 30NS 00\n+ 40NS 10\n+ 45NS 11\n"
+                                      "U2 PINDLY(1,0,1) $G_DPWR $G_DGND D CLK Q IO_STD\n"
+                                      "+ PINDLY: Q = { CASE( CHANGED_LH(CLK,3NS), DELAY(5NS,6NS,7NS), DELAY(1NS,2NS,3NS)) }\n"
+                                      ".TRAN 0.5NS 60NS\n.PRINT TRAN D(CLK) D(D) D(Q)\n.END\n");
+    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg clk, d, q;\n  time rose = 0;\n"
+                                "  always @(posedge clk) rose = $time;\n"
+                                "  always @(d) if (rose > 0 && $time - rose < 3000) q <= #6000 d; else q <= #2000 d;\n"
+                                "  initial begin\n    clk = 0; d = 0; #10000 clk = 1; #2000 d = 1; #8000 clk = 0;\n"
+                                "    #10000 d = 0; #10000 clk = 1; #5000 d = 1; #15000 $finish;\n  end\n"
+                                "  always @(q) $display(\"%0t q %b\", $time, q);\nendmodule\n";
+    ExpectAsVerilog(p, verilog, {"Q"}, 5000, "window");
+    EXPECT_EQ(p.traces.at("Q"), "0:0 18000:1 32000:0 47000:1") << p.output;
+}
+
 }  // namespace
 }  // namespace kq5::testing
