@@ -161,6 +161,9 @@ std::uint32_t ScheduleFlipFlopOutput(std::uint32_t time, int device, std::uint16
 int AddChangedNode(int node);
 int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, std::uint16_t state,
                      std::uint32_t time);
+// The state of a node of several drivers by their strengths, with `device` (0: none) driving
+// `state` at the two strengths and every other driver its present output.
+std::uint16_t ResolvedDrive(int node, int device, std::uint16_t state, int lowStrength, int highStrength);
 // ResolveNodeDrive of a run's change on a node of one driver slot (nearly every event) without
 // a change log, in line for the event loop: false (nothing done) for any other change; `rc` 0 or
 // an error.

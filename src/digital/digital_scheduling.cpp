@@ -154,6 +154,38 @@ int DriverStrength(int node, int device)
     return SettledLevel(LevelOf(state)) == kState0 ? d.lowStrength[dev] : d.highStrength[dev];
 }
 
+std::uint16_t ResolvedDrive(int node, int device, std::uint16_t state, int lowStrength, int highStrength)
+{
+    const DigitalDeviceTables& d = DigitalSimulator();
+    const std::size_t n = static_cast<std::size_t>(node);
+    int best = -1, second = -1, bestLevel = kStateX, secondLevel = kStateX;
+    for (int s = d.driverStart[n]; s < d.driverStart[n + 1]; ++s) {
+        const int driver = d.driverDevice[static_cast<std::size_t>(s)];
+        if (driver <= 0) continue;
+        int level, strength;
+        if (driver == device) {
+            level = LevelOf(state);
+            strength = SettledLevel(level) == kState0 ? lowStrength : highStrength;
+        } else {
+            const int output = OutputOnNode(d, driver, node);
+            level = LevelOf(output >= 0 ? d.outputCurrent[static_cast<std::size_t>(output)] : kStateX63);
+            strength = DriverStrength(node, driver);
+        }
+        if (strength > best) {
+            second = best;
+            secondLevel = bestLevel;
+            best = strength;
+            bestLevel = level;
+        } else if (strength > second) {
+            second = strength;
+            secondLevel = level;
+        }
+    }
+    int level = bestLevel;
+    if (second >= 0 && second >= best - d.overdrive) level = bestLevel == secondLevel ? bestLevel : kStateX;
+    return MakeDigitalState(level, std::max(best, 0));
+}
+
 int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, std::uint16_t state, std::uint32_t time)
 {
     if (node <= 0) return 0;
@@ -185,32 +217,7 @@ int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, st
         const int strength = SettledLevel(LevelOf(state)) == kState0 ? lowStrength : highStrength;
         resolved = MakeDigitalState(LevelOf(state), strength);
     } else {
-        int best = -1, second = -1, bestLevel = kStateX, secondLevel = kStateX;
-        for (int s = first; s < last; ++s) {
-            const int driver = d.driverDevice[static_cast<std::size_t>(s)];
-            if (driver <= 0) continue;
-            int level, strength;
-            if (driver == device) {
-                level = LevelOf(state);
-                strength = SettledLevel(level) == kState0 ? lowStrength : highStrength;
-            } else {
-                const int output = OutputOnNode(d, driver, node);
-                level = LevelOf(output >= 0 ? d.outputCurrent[static_cast<std::size_t>(output)] : kStateX63);
-                strength = DriverStrength(node, driver);
-            }
-            if (strength > best) {
-                second = best;
-                secondLevel = bestLevel;
-                best = strength;
-                bestLevel = level;
-            } else if (strength > second) {
-                second = strength;
-                secondLevel = level;
-            }
-        }
-        int level = bestLevel;
-        if (second >= 0 && second >= best - d.overdrive) level = bestLevel == secondLevel ? bestLevel : kStateX;
-        resolved = MakeDigitalState(level, std::max(best, 0));
+        resolved = ResolvedDrive(node, device, state, lowStrength, highStrength);
     }
     if (d.current[n] == resolved) return 0;
     // An initial state holds its node through the operating point.

@@ -821,5 +821,25 @@ TEST_F(BatchIverilogTest, AChangedWindowInAPinDelayIsATime)
     EXPECT_EQ(p.traces.at("Q"), "0:0 18000:1 32000:0 47000:1") << p.output;
 }
 
+// A net driven only by a pull-up and a pull-down of one strength is X, as in Icarus, whichever
+// line comes first; it read the level of the later one.
+TEST_F(BatchIverilogTest, EqualPullsInContentionGiveX)
+{
+    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  wire n, y;\n  pullup(n);\n  pulldown(n);\n"
+                                "  buf #(1000) ub(y, n);\n  initial #30000 $finish;\n"
+                                "  always @(n) $display(\"%0t n %b\", $time, n);\n"
+                                "  always @(y) $display(\"%0t y %b\", $time, y);\nendmodule\n";
+    const std::string up = "U1 PULLUP(1) $G_DPWR $G_DGND N IO_P\n", down = "U2 PULLDN(1) $G_DPWR $G_DGND N IO_P\n";
+    for (const bool upFirst : {true, false}) {
+        SCOPED_TRACE(upFirst ? "pull-up first" : "pull-down first");
+        const Printed p = Batch("pulls", "PULLS\n" + (upFirst ? up + down : down + up) +
+                                             "UB BUF $G_DPWR $G_DGND N Y G1 IO_STD\n.MODEL IO_P UIO(DRVH=1K DRVL=1K)\n"
+                                             ".MODEL G1 UGATE(TPLHTY=1NS TPHLTY=1NS)\n"
+                                             ".TRAN 1NS 30NS\n.PRINT TRAN D(N) D(Y)\n.END\n");
+        ExpectAsVerilog(p, verilog, {"N", "Y"}, 2000, "pulls");
+        EXPECT_EQ(p.traces.at("N"), "0:X") << p.output;
+    }
+}
+
 }  // namespace
 }  // namespace kq5::testing
