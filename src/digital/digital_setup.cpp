@@ -140,7 +140,10 @@ int AddProgrammableLogic(SchematicItem& item, int type, std::vector<DigitalDevic
     auto record = std::make_unique<ProgrammableLogicRecord>();
     std::string file = ExpandFileNameAttribute(&item, kAttrFile);
     file.erase(std::remove(file.begin(), file.end(), '"'), file.end());
-    if (!file.empty()) file = LocateDataFile(file);
+    if (!file.empty()) {
+        file = LocateDataFile(file);
+        NoteBuildDataFile(file);
+    }
     FuseError error;
     const int count = FuseCount(inputs, outputs, complement);
     if (!file.empty()) {
@@ -341,6 +344,7 @@ int SetupDigitalDevices()
                     std::string file = ExpandFileNameAttribute(&item, kAttrFile);
                     file.erase(std::remove(file.begin(), file.end(), '"'), file.end());
                     file = LocateDataFile(file);
+                    NoteBuildDataFile(file);
                     std::vector<std::string> details;
                     int line = 0;
                     const int id = ReadStimFile(*program, file, ExpandAttributeDefines(&item, kAttrSigNames), pinNames,
