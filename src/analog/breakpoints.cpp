@@ -122,14 +122,34 @@ void ResetBreakpointStateForTests()
     Breakpoints() = BreakpointState();
 }
 
+double RunTick(double tmax)
+{
+    const double finest = tmax / kTicksPerRun;
+    if (!(finest > 0.0) || !std::isfinite(finest)) return 1e-9;
+    // The tick as a whole number divided by a power of ten (or times one): exactly the double
+    // nearest the decimal, as the times the netlist gives are.
+    const auto decimal = [](double mantissa, int exponent) {
+        return exponent < 0 ? mantissa / std::pow(10.0, -exponent) : mantissa * std::pow(10.0, exponent);
+    };
+    // The slack keeps a round final time (20 us: a tick of 20 fs) from a rounding below it.
+    const double limit = finest * (1.0 + 1e-9);
+    for (int exponent = static_cast<int>(std::floor(std::log10(finest))) + 1;; --exponent)
+        for (double mantissa : {5.0, 2.0, 1.0})
+            if (const double tick = decimal(mantissa, exponent); tick <= limit) return tick;
+}
+
 void SetBreakpointTimeScale(double tmin, double tmax)
 {
     BreakpointState& bp = Breakpoints();
     bp.origin = tmin;
-    bp.tick = tmax > 0.0 ? tmax / kTicksPerRun : 1e-9;
-    bp.startTick = static_cast<std::uint32_t>(std::clamp(tmin / bp.tick, 0.0, kTicksPerRun));
-    bp.endTick = static_cast<std::uint32_t>(kTicksPerRun) - bp.startTick;
-    Analysis().digitalEndTick = static_cast<std::uint32_t>(kTicksPerRun);
+    // The tick is Tmax over the whole number of ticks of the run: a tick's time scales with Tmax
+    // as the times the netlist writes do (10U and 20U are both scaled from 1U), so that a
+    // breakpoint at a source's corner lands on the corner's own time, not a rounding past it.
+    const double runTicks = tmax > 0.0 ? std::min(std::round(tmax / RunTick(tmax)), kMaxRunTicks) : kTicksPerRun;
+    bp.tick = tmax > 0.0 ? tmax / runTicks : 1e-9;
+    bp.startTick = static_cast<std::uint32_t>(std::clamp(std::trunc(tmin / bp.tick), 0.0, runTicks));
+    bp.endTick = static_cast<std::uint32_t>(runTicks) - bp.startTick;
+    Analysis().digitalEndTick = static_cast<std::uint32_t>(runTicks);
 }
 
 std::uint32_t TimeToTick(double time)

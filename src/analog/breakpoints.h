@@ -4,9 +4,13 @@
 // scheduled change. The time loop cuts its step to land exactly on the first entry and
 // removes entries as it passes them.
 //
-// Times in the queue are whole digital ticks counted from the start of the run: the tick
-// is Tmax / 1e9 seconds and tick 0 is the start time Tmin, so a waveform corner at absolute
-// time T is the entry round((T - Tmin) / tick).
+// Times in the queue are whole digital ticks counted from the start of the run: tick 0 is the
+// start time Tmin, so a waveform corner at absolute time T is the entry round((T - Tmin) / tick).
+// The tick is the largest of 1, 2 or 5 times a power of ten seconds that is at most Tmax / 1e9
+// (RunTick; kept as Tmax over the run's whole number of ticks): a run has between 1e9 and 2.5e9
+// ticks, and a time written with a digit less than the tick's is a whole number of ticks
+// whatever Tmax is, so that equal delays and widths stay equal and events at the same time land
+// on the same tick.
 #include <cstdint>
 #include <span>
 
@@ -17,7 +21,10 @@ struct TimeBreakpointRecord;
 
 // Entries closer than this (in ticks) are one landing point.
 inline constexpr std::uint32_t kBreakpointMergeTicks = 10;
+// A run has at least this many ticks...
 inline constexpr double kTicksPerRun = 1e9;
+// ...and at most this many (2.5e9 with a margin): times stay in 32 bits with a delay beside them.
+inline constexpr double kMaxRunTicks = 2.5e9 + 1.0;
 
 struct BreakpointState {
     double origin = 0.0;  // time of tick 0: the start time of the run
@@ -32,6 +39,8 @@ struct BreakpointState {
 BreakpointState& Breakpoints();
 void ResetBreakpointStateForTests();
 
+// The tick of a run to Tmax (see above); 1e-9 for a Tmax that is not positive.
+double RunTick(double tmax);
 // Sets the tick and origin for a run from Tmin to Tmax (the digital time scale).
 void SetBreakpointTimeScale(double tmin, double tmax);
 // The tick of an absolute time, rounded; times before the origin give 0 and times beyond

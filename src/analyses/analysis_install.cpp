@@ -17,6 +17,7 @@
 #include "analyses/performance_window.h"
 #include "analyses/stepping.h"
 #include "core/analysis_state.h"
+#include "core/message_reporter.h"
 #include "digital/digital_engine.h"
 #include "plots/analysis_window.h"
 #include "plots/curve_evaluation.h"
@@ -26,21 +27,47 @@
 
 namespace kq5 {
 
+namespace {
+
+// A run reads the data files its circuit names as they are when it starts: one that changed
+// after the analysis built the circuit (a stimulus file edited while the analysis is open) is
+// read by a new build, and its faults are shown as at the analysis' start. 0, or 15055 after a
+// report.
+int ReadChangedDataFiles()
+{
+    if (!BuildDataFilesChanged()) return 0;
+    const int rc = SetUpAnalysisRun(true);
+    if (rc == 0 || rc == kMsgAlreadyReported) return rc;
+    ReportLineMessage(RunControl().circuitWindow, rc);
+    return kMsgAlreadyReported;
+}
+
+}  // namespace
+
 void InstallAnalysisKindHandlers()
 {
     AnalysisKindHandlers transient;
     transient.setup = [] { return SetupTransientAnalysis(); };
-    transient.run = [] { return TransientAnalysisRun(RunControl().analysisWindow); };
+    transient.run = [] {
+        if (int rc = ReadChangedDataFiles()) return rc;
+        return TransientAnalysisRun(RunControl().analysisWindow);
+    };
     transient.end = [] { FreeTransientRunTables(); };
     SetAnalysisKindHandlers(kAnalysisTransient, std::move(transient));
     AnalysisKindHandlers ac;
     ac.setup = [] { return SetupAcAnalysis(); };
-    ac.run = [] { return AcAnalysisRun(); };
+    ac.run = [] {
+        if (int rc = ReadChangedDataFiles()) return rc;
+        return AcAnalysisRun();
+    };
     ac.end = [] { FreeAcRunTables(); };
     SetAnalysisKindHandlers(kAnalysisAc, std::move(ac));
     AnalysisKindHandlers dc;
     dc.setup = [] { return SetupDcAnalysis(); };
-    dc.run = [] { return RunDcSweep(); };
+    dc.run = [] {
+        if (int rc = ReadChangedDataFiles()) return rc;
+        return RunDcSweep();
+    };
     SetAnalysisKindHandlers(kAnalysisDc, std::move(dc));
 
     // The digital set-up of every build and the digital operating point.

@@ -168,6 +168,16 @@ struct DigitalFlipFlopCore {
     std::int16_t primitive = 0;
 };
 
+// The output an edge-triggered flip-flop had when the instant of its latest evaluation began.
+// A flip-flop is evaluated once for each of its inputs that changes at an instant (and again
+// in each settling pass), while its clock still reads as just changed; every evaluation takes
+// the edge from this state, so that one edge is one change of state.
+struct DigitalFlipFlopStart {
+    // The instant they belong to (DigitalDeviceTables::instant and its time).
+    std::uint32_t instant = 0, time = 0xFFFFFFFFu;
+    std::uint8_t q = 0;  // the level of Q
+};
+
 // The delays of plain gates: gates of one timing model and load share an entry.
 struct DigitalGateTiming {
     // The delay of a transition: [0] the first entry of the delay record (a pair of levels
@@ -231,6 +241,7 @@ struct DigitalDeviceTables {
     std::vector<DigitalGateCore> readerCore;
     std::vector<DigitalGateTiming> gateTiming;
     std::vector<DigitalFlipFlopCore> flipFlopCore;  // per device; empty before MakeFlipFlopCores
+    std::vector<DigitalFlipFlopStart> flipFlopStart;  // per device, made with flipFlopCore
     // The I/O model values of each device: drive resistances and load capacitances.
     std::vector<double> drvh, drvl, inld, outld;
 
@@ -251,6 +262,9 @@ struct DigitalDeviceTables {
 
     // Run state.
     std::uint32_t now = 0;        // the present digital time
+    // Counts the instants evaluated (event processing at a time point, the accepted point's AtoD
+    // update, the release of held nodes), also when a rejected step makes one again.
+    std::uint32_t instant = 0;
     double origin = 0.0;          // analog time of tick 0
     std::uint32_t endTime = 1000000000u;
     bool runFlag = true;          // off only while a time point settles its zero-delay changes

@@ -153,12 +153,20 @@ DelayTriple ResolveMinTypMaxDelay(double min, double typ, double max)
     return {ToTimeUnits(s.min, unit), ToTimeUnits(s.typ, unit), ToTimeUnits(s.max, unit)};
 }
 
+bool IsChangedWindow(const std::vector<DigitalCode>& program, std::size_t i)
+{
+    if (i + 1 >= program.size() || program[i].code != kOpIntConstant) return false;
+    const int next = program[i + 1].code;
+    return next == kOpChanged || next == kOpChangedLH || next == kOpChangedHL;
+}
+
 void ResolveDelayConstants(std::vector<DigitalCode>& program)
 {
     for (std::size_t i = 0; i < program.size(); ++i) {
         DigitalCode& c = program[i];
         if (c.code == kOpIntConstant) {
-            c.operand = RoundClamped(c.value);
+            // A CHANGED window is a time, in seconds as written, like the delays.
+            c.operand = IsChangedWindow(program, i) ? ToTimeUnits(c.value, DigitalTimeUnit()) : RoundClamped(c.value);
         } else if (c.code == kOpDelayNumber && i + 2 < program.size() && program[i + 1].code == kOpDelayNumber &&
                    program[i + 2].code == kOpDelayNumber) {
             DelayTriple t = ResolveMinTypMaxDelay(c.value, program[i + 1].value, program[i + 2].value);

@@ -32,8 +32,12 @@ struct DigitalCode {
 int ConvertToDigitalCode(std::vector<DigitalCode>& destination, int& count, const CompiledExpression& expression,
                          std::uint32_t kindMask);
 
+// Whether the code at i is an integer constant that is the time window of the CHANGED,
+// CHANGED_LH or CHANGED_HL test after it.
+bool IsChangedWindow(const std::vector<DigitalCode>& program, std::size_t i);
+
 // Once the digital time unit is known: every run of three delay numbers becomes three
-// integer times, every integer constant is rounded.
+// integer times, every CHANGED window becomes ticks, every other integer constant is rounded.
 void ResolveDelayConstants(std::vector<DigitalCode>& program);
 
 // Completes a min, typ, max triple (a negative entry is not given) with the DIGMNTYSCALE and

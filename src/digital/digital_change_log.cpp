@@ -101,12 +101,12 @@ void UndoSnapshot(DigitalDeviceTables& d, const DigitalNodeSnapshot& r)
 
 }  // namespace
 
-void InitDigitalTimeScale(double analogTime, double tick)
+void InitDigitalTimeScale(double analogTime, double tick, std::uint32_t endTicks)
 {
     DigitalDeviceTables& d = DigitalSimulator();
     d.origin = analogTime;
     d.timeUnit = tick;
-    d.endTime = 1000000000u;
+    d.endTime = endTicks;
     d.now = 0;
 }
 
@@ -131,6 +131,10 @@ void InitDigitalNodeStates(bool outputs)
                 SetNodeAll(d, DeviceOutputNode(d, dev, k), state);
             }
         }
+        // A node of several drivers holds what their outputs resolve to, not the last one's: a
+        // pull-up and a pull-down of one strength, which nothing evaluates again, leave X.
+        for (int node = 1; node <= d.nodeCount; ++node)
+            if (NodeDriverCount(d, node) > 1) SetNodeAll(d, node, ResolvedDrive(node, 0, kStateX63, 0, 0));
     }
     SetNodeAll(d, d.nodeHigh, kState163);
     SetNodeAll(d, d.nodeLow, kState063);

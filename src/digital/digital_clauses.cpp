@@ -380,14 +380,9 @@ void ResetProgramChecks()
                 ResolveDelayConstants(s.code);
             } else {
                 // Condition constants are whole numbers; a CHANGED window is a time in seconds.
-                for (std::size_t i = 0; i < s.code.size(); ++i) {
-                    DigitalCode& c = s.code[i];
-                    if (c.code != kOpIntConstant) continue;
-                    const bool window = i + 1 < s.code.size() &&
-                                        (s.code[i + 1].code == kOpChanged || s.code[i + 1].code == kOpChangedLH ||
-                                         s.code[i + 1].code == kOpChangedHL);
-                    if (window) c.operand = static_cast<std::int32_t>(std::min<std::uint32_t>(Ticks(c.value, unit), INT_MAX));
-                }
+                for (std::size_t i = 0; i < s.code.size(); ++i)
+                    if (IsChangedWindow(s.code, i))
+                        s.code[i].operand = static_cast<std::int32_t>(std::min<std::uint32_t>(Ticks(s.code[i].value, unit), INT_MAX));
             }
         }
         r->pending.pins.assign(static_cast<std::size_t>(r->pinCount), ProgramPinHistory{});

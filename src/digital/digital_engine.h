@@ -24,6 +24,15 @@ inline std::uint16_t MakeDigitalState(int level, int strength)
 inline int StrengthOf(std::uint16_t state) { return (state >> 3) & 63; }
 inline int LevelOf(std::uint16_t state) { return state & 7; }
 
+// The tick a delay after `time`: a run has up to 2.5e9 ticks and a delay up to 2^31, so the sum
+// may pass 32 bits; it stops at the last tick, which no run reaches, rather than wrap to an
+// early one.
+inline std::uint32_t TickAfter(std::uint32_t time, std::int64_t delay)
+{
+    const std::int64_t at = static_cast<std::int64_t>(time) + delay;
+    return at >= 0xFFFFFFFFll ? 0xFFFFFFFFu : at <= 0 ? 0u : static_cast<std::uint32_t>(at);
+}
+
 // One device as the set-up (or a test) describes it before the tables are made.
 struct DigitalDeviceSpec {
     int primitive = 0;
@@ -129,7 +138,8 @@ inline int NodeDriverCount(const DigitalDeviceTables& d, int node)
 }
 
 // Node state and change log.
-void InitDigitalTimeScale(double analogTime, double tick);
+// The tick in seconds; the end of the run in ticks of it (counted from the tick's origin).
+void InitDigitalTimeScale(double analogTime, double tick, std::uint32_t endTicks = 1000000000u);
 void InitDigitalNodeStates(bool outputs);
 void InitFlipFlopStates();
 int ResetDigitalChangeLog();
@@ -151,6 +161,9 @@ std::uint32_t ScheduleFlipFlopOutput(std::uint32_t time, int device, std::uint16
 int AddChangedNode(int node);
 int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, std::uint16_t state,
                      std::uint32_t time);
+// The state of a node of several drivers by their strengths, with `device` (0: none) driving
+// `state` at the two strengths and every other driver its present output.
+std::uint16_t ResolvedDrive(int node, int device, std::uint16_t state, int lowStrength, int highStrength);
 // ResolveNodeDrive of a run's change on a node of one driver slot (nearly every event) without
 // a change log, in line for the event loop: false (nothing done) for any other change; `rc` 0 or
 // an error.

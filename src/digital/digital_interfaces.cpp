@@ -337,7 +337,8 @@ int UpdateAdcDevices(std::uint32_t tick)
             const std::size_t k = static_cast<std::size_t>(group + selection);
             return k < delays.size() ? static_cast<std::uint32_t>(std::max(delays[k], 0)) : 0u;
         };
-        const std::uint32_t statusAt = tick + delay(0), dataAt = statusAt + delay(3), backAt = dataAt + delay(6);
+        const std::uint32_t statusAt = TickAfter(tick, delay(0)), dataAt = TickAfter(statusAt, delay(3)),
+                            backAt = TickAfter(dataAt, delay(6));
         const int outputs = DeviceOutputCount(d, dev);  // status, overflow, bits (most significant first)
         d.now = tick;
         d.forceFlag = true;
@@ -681,6 +682,7 @@ int UpdateAtoDInterfaces(double now, std::uint32_t tick)
     if (d.changedNodes.empty()) return 0;
     d.acceptChangedStates = true;
     d.now = tick;
+    ++d.instant;
     const int rc = PropagateChangedNodes(tick);
     CommitChangedNodes();
     return rc;

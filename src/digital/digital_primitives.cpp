@@ -318,6 +318,15 @@ void EvalFlipFlopOutputs(DigitalDeviceTables& d, int device, int& q, int& qb)
     const int clk = InputLevel(d, clock), clkPrev = PreviousLevel(d, clock);
     const bool edgeFlop = p == kComponentJkff || p == kComponentDff;
     const bool falling = p == kComponentJkff;
+    // Q as the instant began: the first evaluation of the instant notes it, before any
+    // evaluation of it has changed it.
+    int qBefore = q;
+    if (edgeFlop && dev < d.flipFlopStart.size()) {
+        DigitalFlipFlopStart& start = d.flipFlopStart[dev];
+        if (start.instant != d.instant || start.time != now)
+            start = {d.instant, now, static_cast<std::uint8_t>(q)};
+        qBefore = start.q;
+    }
     const bool justEdged = falling ? ((clk == kState0 || clk == kStateF) && clkPrev == kState1)
                                    : ((clk == kState1 || clk == kStateR) && clkPrev == kState0);
     if (edgeFlop && !justEdged && !preActive && !clrActive && PreviousLevel(d, preset) == kState0 &&
@@ -358,16 +367,19 @@ void EvalFlipFlopOutputs(DigitalDeviceTables& d, int device, int& q, int& qb)
     };
     auto edgeForm = [&](int next, int clockLevel) {
         // A change while the clock is still on its edge takes the edge level.
-        if (next != q && (clockLevel == kStateR || clockLevel == kStateF)) {
+        if (next != qBefore && (clockLevel == kStateR || clockLevel == kStateF)) {
             if (next == kState0) return static_cast<int>(kStateF);
             if (next == kState1) return static_cast<int>(kStateR);
         }
         return next;
     };
     if (edgeFlop) {
+        // A JK clock that reaches 0 by way of F (a worst-case delay) completes the edge that F
+        // began: the state that F chose settles, it is not taken again from itself.
         const bool activeEdge = Changed(d, clock) &&
-                                (falling ? ((clk == kState0 || clk == kStateF) && clkPrev != kState0)
+                                (falling ? ((clk == kState0 || clk == kStateF) && clkPrev != kState0 && clkPrev != kStateF)
                                          : ((clk == kState1 || clk == kStateR) && clkPrev != kState1));
+        const bool edgeSettles = falling && Changed(d, clock) && clk == kState0 && clkPrev == kStateF;
         const bool high = clk == kState1 || clk == kStateR;
         const std::int32_t data = DeviceInput(d, device, 3);
         const std::int32_t second = p == kComponentJkff ? DeviceInput(d, device, 4) : 0;
@@ -397,16 +409,23 @@ void EvalFlipFlopOutputs(DigitalDeviceTables& d, int device, int& q, int& qb)
             }
             if (released) {
                 const bool dff = p == kComponentDff;
-                const int next = SampledState(d, dff, PreviousLevel(d, data), dff ? 0 : PreviousLevel(d, second), q);
+                const int next = SampledState(d, dff, PreviousLevel(d, data), dff ? 0 : PreviousLevel(d, second), qBefore);
                 q = edgeForm(next, clk);
                 qb = LogicInvert(q);
                 d.flipFlopCause = 4;
             }
-        } else if (Changed(d, clock) && ff && (high || clk == kState0 || clk == kStateF)) {
-            if (!held && high && ff->seenClockFall) CheckFlipFlopTiming(device, kCheckClockLow, now, ff->clockFall, 15, nullptr);
-            if (!held && !high && ff->seenClockRise) CheckFlipFlopTiming(device, kCheckClockHigh, now, ff->clockRise, 18, nullptr);
-            (high ? ff->clockRise : ff->clockFall) = now;
-            (high ? ff->seenClockRise : ff->seenClockFall) = true;
+        } else {
+            if (edgeSettles && released && (q == kStateR || q == kStateF)) {
+                q = SettledLevel(q);
+                qb = LogicInvert(q);
+                d.flipFlopCause = 4;
+            }
+            if (Changed(d, clock) && ff && (high || clk == kState0 || clk == kStateF)) {
+                if (!held && high && ff->seenClockFall) CheckFlipFlopTiming(device, kCheckClockLow, now, ff->clockFall, 15, nullptr);
+                if (!held && !high && ff->seenClockRise) CheckFlipFlopTiming(device, kCheckClockHigh, now, ff->clockRise, 18, nullptr);
+                (high ? ff->clockRise : ff->clockFall) = now;
+                (high ? ff->seenClockRise : ff->seenClockFall) = true;
+            }
         }
         if (p == kComponentDff && !held && Changed(d, data) && clk == kStateR) {
             const int sq = SettledLevel(q), sd = SettledLevel(InputLevel(d, data));
@@ -575,7 +594,7 @@ int ApplyCancellation(DigitalDeviceTables& d, int node, int device, int output, 
     // Already on its way to this state: the change stays where it is.
     if (pending == result && pendingTime > now) return 0;
     const DigitalGateTiming& timing = d.gateTiming[static_cast<std::size_t>(core.timing)];
-    const std::uint32_t at = time + static_cast<std::uint32_t>(timing.change[LevelOf(pending) * 8u + LevelOf(result)]);
+    const std::uint32_t at = TickAfter(time, timing.change[LevelOf(pending) * 8u + LevelOf(result)]);
     if (at <= now || d.undoLog) {
         d.forceFlag = force;
         return ScheduleGateCoreChange(at, device, core, result);
@@ -583,7 +602,7 @@ int ApplyCancellation(DigitalDeviceTables& d, int node, int device, int output, 
     // ScheduleGateCoreChange of a change after the present time, left with what a run without
     // a change log does.
     if (!run || (own == result && !force)) return 0;
-    const std::uint32_t due = at + static_cast<std::uint32_t>(timing.load[LevelOf(result)]);
+    const std::uint32_t due = TickAfter(at, timing.load[LevelOf(result)]);
     if (int rc = QueueRunNodeEvent(due, core.low, core.high, core.node, device, result, core.output)) return rc;
     d.scheduled[n] = result;
     d.outputScheduled[o] = result;
@@ -625,7 +644,7 @@ namespace {
     const bool dff = f.primitive == kComponentDff;
     const bool activeEdge = current[f.clock] != previous[f.clock] &&
                             (dff ? ((clk == kState1 || clk == kStateR) && clkPrev != kState1)
-                                 : ((clk == kState0 || clk == kStateF) && clkPrev != kState0));
+                                 : ((clk == kState0 || clk == kStateF) && clkPrev != kState0 && clkPrev != kStateF));
     int cause = 0;
     if (activeEdge) {
         if (SampledState(d, dff, level(previous[f.data]), level(previous[f.second]), q) != q) return false;
@@ -650,6 +669,7 @@ namespace {
 void MakeFlipFlopCores(DigitalDeviceTables& d)
 {
     d.flipFlopCore.assign(static_cast<std::size_t>(d.deviceCount) + 1, DigitalFlipFlopCore());
+    d.flipFlopStart.assign(static_cast<std::size_t>(d.deviceCount) + 1, DigitalFlipFlopStart());
     for (int dev = 1; dev <= d.deviceCount; ++dev) {
         const std::size_t i = static_cast<std::size_t>(dev);
         const int p = d.primitive[i];

@@ -154,6 +154,38 @@ int DriverStrength(int node, int device)
     return SettledLevel(LevelOf(state)) == kState0 ? d.lowStrength[dev] : d.highStrength[dev];
 }
 
+std::uint16_t ResolvedDrive(int node, int device, std::uint16_t state, int lowStrength, int highStrength)
+{
+    const DigitalDeviceTables& d = DigitalSimulator();
+    const std::size_t n = static_cast<std::size_t>(node);
+    int best = -1, second = -1, bestLevel = kStateX, secondLevel = kStateX;
+    for (int s = d.driverStart[n]; s < d.driverStart[n + 1]; ++s) {
+        const int driver = d.driverDevice[static_cast<std::size_t>(s)];
+        if (driver <= 0) continue;
+        int level, strength;
+        if (driver == device) {
+            level = LevelOf(state);
+            strength = SettledLevel(level) == kState0 ? lowStrength : highStrength;
+        } else {
+            const int output = OutputOnNode(d, driver, node);
+            level = LevelOf(output >= 0 ? d.outputCurrent[static_cast<std::size_t>(output)] : kStateX63);
+            strength = DriverStrength(node, driver);
+        }
+        if (strength > best) {
+            second = best;
+            secondLevel = bestLevel;
+            best = strength;
+            bestLevel = level;
+        } else if (strength > second) {
+            second = strength;
+            secondLevel = level;
+        }
+    }
+    int level = bestLevel;
+    if (second >= 0 && second >= best - d.overdrive) level = bestLevel == secondLevel ? bestLevel : kStateX;
+    return MakeDigitalState(level, std::max(best, 0));
+}
+
 int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, std::uint16_t state, std::uint32_t time)
 {
     if (node <= 0) return 0;
@@ -185,32 +217,7 @@ int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, st
         const int strength = SettledLevel(LevelOf(state)) == kState0 ? lowStrength : highStrength;
         resolved = MakeDigitalState(LevelOf(state), strength);
     } else {
-        int best = -1, second = -1, bestLevel = kStateX, secondLevel = kStateX;
-        for (int s = first; s < last; ++s) {
-            const int driver = d.driverDevice[static_cast<std::size_t>(s)];
-            if (driver <= 0) continue;
-            int level, strength;
-            if (driver == device) {
-                level = LevelOf(state);
-                strength = SettledLevel(level) == kState0 ? lowStrength : highStrength;
-            } else {
-                const int output = OutputOnNode(d, driver, node);
-                level = LevelOf(output >= 0 ? d.outputCurrent[static_cast<std::size_t>(output)] : kStateX63);
-                strength = DriverStrength(node, driver);
-            }
-            if (strength > best) {
-                second = best;
-                secondLevel = bestLevel;
-                best = strength;
-                bestLevel = level;
-            } else if (strength > second) {
-                second = strength;
-                secondLevel = level;
-            }
-        }
-        int level = bestLevel;
-        if (second >= 0 && second >= best - d.overdrive) level = bestLevel == secondLevel ? bestLevel : kStateX;
-        resolved = MakeDigitalState(level, std::max(best, 0));
+        resolved = ResolvedDrive(node, device, state, lowStrength, highStrength);
     }
     if (d.current[n] == resolved) return 0;
     // An initial state holds its node through the operating point.
@@ -262,9 +269,9 @@ int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength,
     if (time > d.now && device > 0) {
         const int index = d.outputBase[static_cast<std::size_t>(device)] - d.evaluatedOutput;
         if (index >= 0 && static_cast<std::size_t>(index) < d.riseLoadDelay.size())
-            time += static_cast<std::uint32_t>(SettledLevel(LevelOf(newState)) != kState0
-                                                   ? d.riseLoadDelay[static_cast<std::size_t>(index)]
-                                                   : d.fallLoadDelay[static_cast<std::size_t>(index)]);
+            time = TickAfter(time, SettledLevel(LevelOf(newState)) != kState0
+                                       ? d.riseLoadDelay[static_cast<std::size_t>(index)]
+                                       : d.fallLoadDelay[static_cast<std::size_t>(index)]);
     }
     if (d.pathMode) return 0;
     return ScheduleOutputChange(d, time, lowStrength, highStrength, node, device, newState, OutputOnNode(d, device, node));
@@ -275,7 +282,7 @@ int ScheduleGateCoreChange(std::uint32_t time, int device, const DigitalGateCore
     DigitalDeviceTables& d = DigitalSimulator();
     if (time <= d.now) return ScheduleOutputChange(d, time, core.low, core.high, core.node, device, newState, core.output);
     const DigitalGateTiming& timing = d.gateTiming[static_cast<std::size_t>(core.timing)];
-    time += static_cast<std::uint32_t>(SettledLevel(LevelOf(newState)) != kState0 ? timing.riseLoad : timing.fallLoad);
+    time = TickAfter(time, SettledLevel(LevelOf(newState)) != kState0 ? timing.riseLoad : timing.fallLoad);
     // ScheduleOutputChange of a change after the present time, without its detours.
     const std::size_t n = static_cast<std::size_t>(core.node);
     if (!d.runFlag || (d.scheduled[n] == newState && !d.forceFlag)) return 0;
@@ -317,7 +324,7 @@ std::uint32_t ScheduleGateOutput(std::uint32_t time, int device, std::uint16_t n
         d.outputTime[static_cast<std::size_t>(output)] > d.now)
         return d.outputTime[static_cast<std::size_t>(output)];
     if (selection != 4) {
-        const std::uint32_t at = time + static_cast<std::uint32_t>(delayOf(selection));
+        const std::uint32_t at = TickAfter(time, delayOf(selection));
         rc = ScheduleDigitalChange(at, low, high, node, device, newState);
         return at;
     }
@@ -325,8 +332,8 @@ std::uint32_t ScheduleGateOutput(std::uint32_t time, int device, std::uint16_t n
     const int n = LevelOf(newState);
     const int c = LevelOf(d.current[static_cast<std::size_t>(node)]);
     const std::uint16_t strengthBits = newState & kStrengthMask;
-    const std::uint32_t minAt = time + static_cast<std::uint32_t>(delayOf(1));
-    const std::uint32_t maxAt = time + static_cast<std::uint32_t>(delayOf(3));
+    const std::uint32_t minAt = TickAfter(time, delayOf(1));
+    const std::uint32_t maxAt = TickAfter(time, delayOf(3));
     int intermediate = -1;
     bool finalOnly = false;
     if (n == kState0) {
@@ -388,14 +395,14 @@ std::uint32_t ScheduleFlipFlopOutput(std::uint32_t time, int device, std::uint16
     const std::vector<std::int32_t>& record = d.delays[dev];
     const int selection = d.pathMode && d.delaySelect[dev] == 4 ? 3 : d.delaySelect[dev];
     if (selection != 4) {
-        const std::uint32_t at = time + static_cast<std::uint32_t>(Entry(record, base + selection - 1));
+        const std::uint32_t at = TickAfter(time, Entry(record, base + selection - 1));
         rc = ScheduleDigitalChange(at, d.evalLow, d.evalHigh, node, device, newState);
         return at;
     }
-    const std::uint32_t minAt = time + static_cast<std::uint32_t>(Entry(record, base));
+    const std::uint32_t minAt = TickAfter(time, Entry(record, base));
     rc = ScheduleDigitalChange(minAt, d.evalLow, d.evalHigh, node, device, newState);
     if (rc || !(n == kState0 || n == kState1 || n == kStateX)) return minAt;
-    const std::uint32_t maxAt = time + static_cast<std::uint32_t>(Entry(record, base + 2));
+    const std::uint32_t maxAt = TickAfter(time, Entry(record, base + 2));
     const bool savedForce = d.forceFlag;
     d.forceFlag = true;
     rc = ScheduleDigitalChange(maxAt, d.evalLow, d.evalHigh, node, device, newState);

@@ -140,7 +140,10 @@ int AddProgrammableLogic(SchematicItem& item, int type, std::vector<DigitalDevic
     auto record = std::make_unique<ProgrammableLogicRecord>();
     std::string file = ExpandFileNameAttribute(&item, kAttrFile);
     file.erase(std::remove(file.begin(), file.end(), '"'), file.end());
-    if (!file.empty()) file = LocateDataFile(file);
+    if (!file.empty()) {
+        file = LocateDataFile(file);
+        NoteBuildDataFile(file);
+    }
     FuseError error;
     const int count = FuseCount(inputs, outputs, complement);
     if (!file.empty()) {
@@ -171,10 +174,12 @@ int AddProgrammableLogic(SchematicItem& item, int type, std::vector<DigitalDevic
         spec.primitive = type;
         spec.deviceClass = kClassProgrammable;
         spec.component = &item;
+        // Every intact fuse is a term input: with both of an input's fuses intact the term
+        // holds A and /A (an AND term that is 0, as a fuse map leaves an unused one).
         for (int i = 0; i < inputs; ++i) {
             const std::size_t column = static_cast<std::size_t>(j * inputs * columns + i * columns);
             if (record->fuses[column]) spec.inputs.push_back(pin(i));
-            else if (complement && record->fuses[column + 1]) spec.inputs.push_back(-pin(i));
+            if (complement && record->fuses[column + 1]) spec.inputs.push_back(-pin(i));
         }
         spec.outputs.push_back(pin(inputs + j));
         spec.timingModel = timing;
@@ -339,6 +344,7 @@ int SetupDigitalDevices()
                     std::string file = ExpandFileNameAttribute(&item, kAttrFile);
                     file.erase(std::remove(file.begin(), file.end(), '"'), file.end());
                     file = LocateDataFile(file);
+                    NoteBuildDataFile(file);
                     std::vector<std::string> details;
                     int line = 0;
                     const int id = ReadStimFile(*program, file, ExpandAttributeDefines(&item, kAttrSigNames), pinNames,
@@ -465,16 +471,17 @@ void ComputeDigitalDelays()
         std::vector<std::int32_t>& delays = d.delays[i];
         delays.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
         for (int g = 0; g + 2 < count && static_cast<std::size_t>(g + 2) < model->params.size(); g += 3) {
-            // A width, setup or hold limit is met by two events exactly that far apart: it is
-            // read as the number written (the model keeps it in single precision, some ticks
-            // off in a long run) and taken down to its whole tick.
+            // Every value is read as the number written (the model keeps it in single
+            // precision, some ticks off in a long run): a delay equal to a width between two
+            // stimulus times is as many ticks as that width. A width, setup or hold limit is
+            // met by two events exactly that far apart and is taken down to its whole tick.
             const bool check = IsFlipFlopCheckGroup(d.deviceClass[i], g);
             double value[3];
             bool any = false;
             for (int k = 0; k < 3; ++k) {
                 const float p = model->params[static_cast<std::size_t>(g + k)];
                 // Timing parameters not given read -1.
-                value[k] = IsParamNotGiven(p) || p < 0.0f ? -1.0 : check ? WrittenValue(p) : static_cast<double>(p);
+                value[k] = IsParamNotGiven(p) || p < 0.0f ? -1.0 : WrittenValue(p);
                 any = any || value[k] >= 0.0;
             }
             if (!any) continue;
@@ -571,7 +578,7 @@ int StartDigitalRun(double tmin)
 {
     DigitalDeviceTables& d = DigitalSimulator();
     if (d.deviceCount == 0) return 0;
-    InitDigitalTimeScale(tmin, Breakpoints().tick);
+    InitDigitalTimeScale(tmin, Breakpoints().tick, Analysis().digitalEndTick);
     ComputeDigitalDelays();
     ResetProgramChecks();
     // A transient that starts from the state a run ended in (read from the state variables

@@ -202,6 +202,7 @@ int ProcessDigitalEventsAt(std::uint32_t time)
     DigitalDeviceTables& d = DigitalSimulator();
     static thread_local std::vector<TimeBreakpointRecord*> due;
     d.now = time;
+    ++d.instant;
     d.immediateMode = true;
     EmptyChangedNodes(d);
     DueNodeEvents(time, due);
@@ -350,6 +351,7 @@ int ReleaseHeldDigitalNodes(std::uint32_t tick)
     const std::vector<int> released = std::move(heldNodes);
     heldNodes.clear();
     d.now = tick;
+    ++d.instant;
     // Each driver leaves the held state: its output stands there, so that the delay it takes
     // away from it is that of the change it makes.
     for (int node : released) {

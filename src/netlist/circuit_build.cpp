@@ -2,6 +2,7 @@
 #include "netlist/spice_messages.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <new>
 
 #include "core/analysis_state.h"
@@ -9,6 +10,7 @@
 #include "document/usage_report.h"
 #include "ui/wait_cursor.h"
 #include "ui/window_record.h"
+#include "platform/system.h"
 #include "core/device_lists.h"
 #include "core/expr_compiler.h"
 #include "core/expr_math_errors.h"
@@ -492,9 +494,44 @@ void FreeBuiltCircuit(unsigned parts)
     if (parts & kFreeExpansion) ResetNetlistReader();
 }
 
+namespace {
+
+BuildDataFile DataFileNow(const std::string& path)
+{
+    BuildDataFile file;
+    file.path = path;
+    std::error_code error;
+    const std::filesystem::path found = win::FindFileCaseBlind(path);
+    file.size = std::filesystem::file_size(found, error);
+    if (error) return file;
+    const auto changed = std::filesystem::last_write_time(found, error);
+    if (error) return file;
+    file.present = true;
+    file.changed = static_cast<std::int64_t>(changed.time_since_epoch().count());
+    return file;
+}
+
+}  // namespace
+
+void NoteBuildDataFile(const std::string& path)
+{
+    std::vector<BuildDataFile>& files = State().dataFiles;
+    if (std::none_of(files.begin(), files.end(), [&](const BuildDataFile& f) { return f.path == path; }))
+        files.push_back(DataFileNow(path));
+}
+
+bool BuildDataFilesChanged()
+{
+    const CircuitBuildState& build = State();
+    return build.dataFilesUnread || std::any_of(build.dataFiles.begin(), build.dataFiles.end(),
+                                                [](const BuildDataFile& f) { return !(DataFileNow(f.path) == f); });
+}
+
 int BuildCircuit(int mode)
 {
     CircuitBuildState& build = State();
+    build.dataFiles.clear();
+    build.dataFilesUnread = false;
     WindowRecord* record = CurrentRecord();
     RequiredCircuitDeviceServices().registerRecordTypes();
     // A build that was never torn down must not leave its components in the next one.
@@ -519,6 +556,7 @@ int BuildCircuit(int mode)
     if (BeginCircuitBuild(false) != 0) FlagCircuitBuildError();
     BuildAfterDefinitions(mode, record);
     FinishBuild(record);
+    build.dataFilesUnread = CircuitBuildFailed();
     return CircuitBuildFailed() ? kMsgAlreadyReported : 0;
 }
 

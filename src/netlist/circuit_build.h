@@ -23,6 +23,15 @@ struct EvaluatedModel;
 
 inline constexpr const char* kDefaultDefinitionsFile = "DEF.KQ5";
 
+// A data file as a build found it: its size and time of last change (or that it was missing).
+struct BuildDataFile {
+    std::string path;
+    bool present = false;
+    std::uintmax_t size = 0;
+    std::int64_t changed = 0;
+    bool operator==(const BuildDataFile&) const = default;
+};
+
 struct CircuitBuildState {
     bool preparing = false;     // PrepareCircuit or PrepareDefinitions runs
     bool groundFound = false;   // a Ground, an ANALOG STATE or node "0" was met
@@ -62,6 +71,11 @@ struct CircuitBuildState {
     std::vector<std::string> powerSupplies;
     // The AC signal warning of the last build (for batch and tests).
     bool acSignalWarning = false;
+
+    // The data files the last build read beside the netlist (stimulus and fuse files), as they
+    // stood then; and whether that build failed (what it read cannot be run).
+    std::vector<BuildDataFile> dataFiles;
+    bool dataFilesUnread = false;
 };
 
 CircuitBuildState& CircuitBuild();
@@ -75,6 +89,13 @@ inline constexpr int kBuildForPathWindow = 0;
 // names are changed and the circuit built a second time. 0 or 15055.
 int BuildCircuitWithRenames(int mode);
 int BuildCircuit(int mode);
+
+// Notes a data file that the build reads (after resolving its name), as it stands now.
+void NoteBuildDataFile(const std::string& path);
+// Whether a data file of the last build has changed since (written, made, removed), or a build
+// that was to read them again failed: a run then builds the circuit anew, so that it reads the
+// files as they are when it starts.
+bool BuildDataFilesChanged();
 
 // Flags of PrepareCircuit.
 inline constexpr unsigned kPrepareResolveModels = 0x1;

@@ -24,6 +24,7 @@
 #include "document/file_names.h"
 #include "results/curve_record.h"
 #include "analog/analysis_run_services.h"
+#include "analog/breakpoints.h"
 #include "plots/plot_setup.h"
 #include "platform/disk_file_names.h"
 
@@ -510,7 +511,7 @@ int ScanImportFile(WindowRecord* window, int curveIndex, int index, double tempe
     if (request.digital) {
         const double start = TransientRun().tmin;
         const double end = TransientRun().tmax;
-        const double tick = end > 0.0 ? end / 1e9 : 0.0;
+        const double tick = end > 0.0 ? Breakpoints().tick : 0.0;
         for (ImportPoint& p : *record.points) {
             p.y = static_cast<double>(static_cast<std::uint16_t>(p.y) | kImportFullStrength);
             if (kind != kAnalysisTransient || tick <= 0.0 || p.x > end) continue;

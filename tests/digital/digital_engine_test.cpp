@@ -176,8 +176,9 @@ TEST(DigitalResolve, TristateBusWithPullup)
     c.Spec(pull).drvh = c.Spec(pull).drvl = 1e3;
     ASSERT_EQ(c.Build(), 0);
     ASSERT_EQ(c.Run(100), 0);
-    // Disabled drivers give way to the weak pull-up; an enabled one overrides it.
-    EXPECT_EQ(c.Trace("bus"), "0:1 11:0 21:1");
+    // Disabled drivers give way to the weak pull-up; an enabled one overrides it. Until the
+    // drivers first release the bus their unknown outputs outweigh the pull-up.
+    EXPECT_EQ(c.Trace("bus"), "0:X 1:1 11:0 21:1");
     EXPECT_EQ(StrengthOf(c.State("bus")), 13);
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "journey.h"
@@ -127,6 +128,63 @@ TEST(RerunJourney, RetrieveAfterTheLimitsChangedSaysTheKeptRunIsObsolete)
     const Shot refused = journey.Capture("rerun_retrieve_obsolete");
     EXPECT_GT(refused.Count(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, kErrorRed), 50) << "the old run was replayed";
     journey.Press("Return");
+    EXPECT_TRUE(journey.Running());
+}
+
+// The time (as printed) of the first row of a transient table whose first state column reads 1;
+// empty when none does.
+std::string FirstHighRow(const std::string& output)
+{
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream cells(line);
+        std::string time, state;
+        double t = 0.0;
+        if (!(cells >> time >> state) || !(std::istringstream(time) >> t)) continue;
+        if (state == "1") return time;
+    }
+    return {};
+}
+
+// A stimulus file edited while its analysis is open: Run reads it as it is then, where the run
+// took the stimulus read when the analysis opened, again and again, without a word. A fault
+// written into the file is shown at the Run, and the file mended runs.
+TEST(RerunJourney, ARunReadsTheStimulusFileAsItIsWhenTheRunStarts)
+{
+    Journey journey("rerun_stimulus_file");
+    const fs::path stimulus = journey.Root() / "stim.stm";
+    const fs::path output = journey.Root() / "fstim.TNO";
+    std::ofstream(stimulus, std::ios::binary) << "A\n\n0 0\n10N 1\n20N 0\n";
+    std::ofstream(journey.Root() / "fstim.ckt", std::ios::binary)
+        << "* stimulus from a file\nU1 FSTIM(1) $G_DPWR $G_DGND A IO_STD FILE=stim.stm\n"
+           "UB BUF $G_DPWR $G_DGND A Y G1 IO_STD\n.MODEL G1 UGATE(TPLHTY=1NS TPHLTY=1NS)\n"
+           ".TRAN 1NS 50NS\n.PRINT TRAN D(A) D(Y)\n.END\n";
+    ASSERT_TRUE(journey.Start({"fstim.ckt"})) << journey.Output();
+    journey.Key("alt+1");
+    journey.Settle();
+    const std::string lastRow = "50.000";
+    const std::string first = RunAgain(journey, output, lastRow);
+    EXPECT_EQ(FirstHighRow(first), "10.000") << first;
+
+    std::ofstream(stimulus, std::ios::binary | std::ios::trunc) << "A\n\n0 0\n30N 1\n40N 0\n";
+    const std::string edited = RunAgain(journey, output, lastRow);
+    journey.Capture("rerun_stimulus_file_edited");
+    EXPECT_EQ(FirstHighRow(edited), "30.000") << edited;
+
+    // A value the file's signal cannot take: the Run shows the fault and runs nothing.
+    constexpr int kBoxLeft = 300, kBoxTop = 250, kBoxRight = 980, kBoxBottom = 700;
+    constexpr std::uint32_t kErrorRed = 0xDC0000;
+    std::ofstream(stimulus, std::ios::binary | std::ios::trunc) << "A\n\n0 0\n25N 2\n";
+    fs::remove(output);
+    journey.Press("F2");
+    const Shot refused = journey.Capture("rerun_stimulus_file_fault");
+    EXPECT_GT(refused.Count(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, kErrorRed), 50) << "no message for the fault";
+    journey.Press("Return");
+    EXPECT_TRUE(ReadAll(output).find(lastRow) == std::string::npos) << "the run went on with the old stimulus";
+
+    std::ofstream(stimulus, std::ios::binary | std::ios::trunc) << "A\n\n0 0\n25N 1\n";
+    const std::string mended = RunAgain(journey, output, lastRow);
+    EXPECT_EQ(FirstHighRow(mended), "25.000") << mended;
     EXPECT_TRUE(journey.Running());
 }
 

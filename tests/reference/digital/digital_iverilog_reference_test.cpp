@@ -21,6 +21,8 @@
 
 #include <unistd.h>
 
+#include "../../analog/program_output_support.h"
+#include "../../core/file_test_support.h"
 #include "../../digital/digital_test_support.h"
 #include "digital/digital_programs.h"
 
@@ -166,6 +168,22 @@ std::map<std::string, std::string> RunHere(const RefCircuit& rc)
     return traces;
 }
 
+// A JK flip-flop taking its falling clock edge, preset and clear active low.
+constexpr const char* kJkFlipFlopVerilog =
+    "module jkff_ref(output reg q, output qb, input pre, input clr, input clk, input j, input k);\n"
+    "  parameter RISE = 1, FALL = 1;\n"
+    "  reg next; assign qb = ~q;\n"
+    "  always @(negedge clk or negedge pre or negedge clr)\n"
+    "    if (!pre && !clr) q <= 1'bx;\n"
+    "    else if (!pre) q <= #(RISE) 1'b1;\n"
+    "    else if (!clr) q <= #(FALL) 1'b0;\n"
+    "    else begin\n"
+    "      case ({j, k}) 2'b00: next = q; 2'b01: next = 0; 2'b10: next = 1; 2'b11: next = ~q;\n"
+    "        default: next = 1'bx; endcase\n"
+    "      if (next) q <= #(RISE) next; else q <= #(FALL) next;\n"
+    "    end\n"
+    "endmodule\n";
+
 std::string VerilogOf(const RefCircuit& rc, const std::vector<std::string>& nodes)
 {
     std::ostringstream v;
@@ -179,19 +197,7 @@ std::string VerilogOf(const RefCircuit& rc, const std::vector<std::string>& node
          "    else if (!clr) q <= #(FALL) 1'b0;\n"
          "    else begin next = d; if (next) q <= #(RISE) next; else q <= #(FALL) next; end\n"
          "endmodule\n";
-    v << "module jkff_ref(output reg q, output qb, input pre, input clr, input clk, input j, input k);\n"
-         "  parameter RISE = 1, FALL = 1;\n"
-         "  reg next; assign qb = ~q;\n"
-         "  always @(negedge clk or negedge pre or negedge clr)\n"
-         "    if (!pre && !clr) q <= 1'bx;\n"
-         "    else if (!pre) q <= #(RISE) 1'b1;\n"
-         "    else if (!clr) q <= #(FALL) 1'b0;\n"
-         "    else begin\n"
-         "      case ({j, k}) 2'b00: next = q; 2'b01: next = 0; 2'b10: next = 1; 2'b11: next = ~q;\n"
-         "        default: next = 1'bx; endcase\n"
-         "      if (next) q <= #(RISE) next; else q <= #(FALL) next;\n"
-         "    end\n"
-         "endmodule\n";
+    v << kJkFlipFlopVerilog;
     v << "module top;\n";
     for (const std::string& n : nodes) {
         if (rc.stimuli.count(n)) v << "  reg " << n << ";\n";
@@ -238,8 +244,10 @@ std::string VerilogOf(const RefCircuit& rc, const std::vector<std::string>& node
     return v.str();
 }
 
-std::map<std::string, std::string> RunIverilog(const RefCircuit& rc, const std::vector<std::string>& nodes,
-                                               const std::string& name)
+// Runs a Verilog text whose module prints "<time> <node> <value>" at each change of the nodes
+// and returns each node's trace.
+std::map<std::string, std::string> RunVerilog(const std::string& verilog, const std::vector<std::string>& nodes,
+                                              const std::string& name)
 {
     // One directory per process: two test runs side by side must not read each other's output.
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
@@ -247,7 +255,7 @@ std::map<std::string, std::string> RunIverilog(const RefCircuit& rc, const std::
     std::filesystem::create_directories(dir);
     {
         std::ofstream out(dir / "top.v");
-        out << VerilogOf(rc, nodes);
+        out << verilog;
     }
     const std::string command = "cd '" + dir.string() + "' && iverilog -o top.vvp top.v 2> compile.txt && vvp -n top.vvp > out.txt 2>&1";
     const int status = std::system(command.c_str());
@@ -307,7 +315,7 @@ void Compare(const RefCircuit& rc, const std::string& name)
     {
         const auto here = RunHere(rc);
         for (const auto& [n, t] : here) nodes.push_back(n);
-        const auto there = RunIverilog(rc, nodes, name);
+        const auto there = RunVerilog(VerilogOf(rc, nodes), nodes, name);
         for (const std::string& n : nodes) EXPECT_EQ(From(here.at(n), rc.compareFrom), From(there.at(n), rc.compareFrom))
                 << name << " node " << n;
     }
@@ -528,6 +536,309 @@ TEST(DigitalIverilogReference, RippleCounterOfJkFlipFlopsWithPresetAndClear)
     }
     rc.end = 640;
     Compare(rc, "ripple");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Netlists run by the kq5 program as a user's batch job, their printed D() columns against the
+// same circuit in Verilog (or a hand trace): every change at its time in picoseconds. The circuits
+// change only at times their print step lands on, so a row at a change shows it.
+
+class BatchIverilogTest : public test::ScratchDirTest {
+protected:
+    void SetUp() override
+    {
+        test::ScratchDirTest::SetUp();
+        ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    }
+
+    struct Printed {
+        std::map<std::string, std::string> traces;  // node: "t:L t:L ..." at its changes
+        long solutions = -1;                        // the run's time points, from the job log
+        long rows = 0;
+        std::string output;                         // the numeric output, for a failure's message
+    };
+
+    // Runs the netlist (a transient job) and reads its table: the column D(N) is node N.
+    Printed Batch(const std::string& name, const std::string& netlist)
+    {
+        Printed p;
+        WriteFile(name + ".cir", netlist);
+        WriteFile("jobs.txt", name + ".cir /T\n");
+        EXPECT_EQ(test::RunProgramOnCommandFile(PathOf(""), "jobs.txt"), 0) << ReadFile("run.log");
+        p.output = ReadFile(name + ".TNO");
+        std::istringstream lines(p.output);
+        std::vector<std::string> nodes;
+        std::map<std::string, char> last;
+        double factor = 0.0;
+        for (std::string line, previous; std::getline(lines, line); previous = line) {
+            if (factor == 0.0) {
+                if (!test::IsUnitsLine(line)) continue;
+                std::istringstream names(previous), units(line);
+                std::string word;
+                names >> word;  // the time
+                while (names >> word) nodes.push_back(word.size() > 3 ? word.substr(2, word.size() - 3) : word);
+                units >> word;
+                factor = test::UnitFactor(word);
+                continue;
+            }
+            std::istringstream cells(line);
+            double t;
+            if (!(cells >> t)) continue;
+            ++p.rows;
+            const long long ps = std::llround(t * factor * 1e12);
+            for (const std::string& node : nodes) {
+                std::string cell;
+                cells >> cell;
+                if (cell.empty() || (last.count(node) && last[node] == cell[0])) continue;
+                last[node] = cell[0];
+                std::string& trace = p.traces[node];
+                trace += (trace.empty() ? "" : " ") + std::to_string(ps) + ":" + cell[0];
+            }
+        }
+        std::istringstream log(ReadFile("jobs.DOC"));
+        for (std::string line; std::getline(log, line);) {
+            std::istringstream words(line);
+            std::string file, job;
+            long iterations = 0, rejected = 0;
+            if (words >> file >> job >> iterations >> rejected >> p.solutions && file == name + ".cir") break;
+            p.solutions = -1;
+        }
+        return p;
+    }
+
+    // Each node's trace of the run from `from` (ps) on against the Verilog module's.
+    void ExpectAsVerilog(const Printed& ours, const std::string& verilog, const std::vector<std::string>& nodes,
+                         std::uint32_t from, const std::string& label)
+    {
+        std::vector<std::string> lower;
+        for (std::string n : nodes) {
+            for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            lower.push_back(n);
+        }
+        const auto theirs = RunVerilog(verilog, lower, label);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const auto here = ours.traces.find(nodes[i]);
+            ASSERT_NE(here, ours.traces.end()) << label << " prints no D(" << nodes[i] << ")\n" << ours.output;
+            EXPECT_EQ(From(here->second, from), From(theirs.at(lower[i]), from)) << label << " node " << nodes[i];
+        }
+    }
+};
+
+// A pulse as wide as a buffer's delay, and an XOR of the pulse and the buffer's output. In
+// Verilog the pulse passes the buffer at any length of run; here it passed at stop times of 20,
+// 30 and 100 us and vanished at 19, 60 and 180 us, where the time step of the simulator was not
+// a whole fraction of a nanosecond. The rows and the run's time points, less those the print
+// step makes, are the same at every length.
+TEST_F(BatchIverilogTest, APulseAsWideAsTheDelayPassesWhateverTheStopTime)
+{
+    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg a;\n  wire y, z;\n"
+                                "  buf #(1000) ub(y, a);\n  xor #(1000) ux(z, a, y);\n"
+                                "  initial begin a = 0; #100000 a = 1; #1000 a = 0; #100000 $finish; end\n"
+                                "  always @(a) $display(\"%0t a %b\", $time, a);\n"
+                                "  always @(y) $display(\"%0t y %b\", $time, y);\n"
+                                "  always @(z) $display(\"%0t z %b\", $time, z);\nendmodule\n";
+    std::map<std::string, std::string> first;
+    long firstEvents = -1;
+    for (const char* stop : {"19000", "20000", "60000", "100000", "180000"}) {
+        SCOPED_TRACE(stop);
+        const Printed p = Batch("pulse", std::string("PULSE\n.MODEL D1 UGATE(TPLHTY=1NS TPHLTY=1NS)\n"
+                                                     "US STIM(1,1) $G_DPWR $G_DGND A IO_S\n+ 0NS 0\n+ 100NS 1\n+ 101NS 0\n"
+                                                     "UB BUF $G_DPWR $G_DGND A Y D1 IO_S\n"
+                                                     "UX XOR $G_DPWR $G_DGND A Y Z D1 IO_S\n.MODEL IO_S UIO()\n"
+                                                     ".TRAN 0.5NS ") + stop + "NS\n.PRINT TRAN D(A) D(Y) D(Z)\n.END\n");
+        ExpectAsVerilog(p, verilog, {"A", "Y", "Z"}, 5000, std::string("pulse_") + stop);
+        EXPECT_EQ(p.traces.at("Y"), "0:0 101000:1 102000:0");
+        if (first.empty()) {
+            first = p.traces;
+            firstEvents = p.solutions - p.rows;
+        }
+        EXPECT_EQ(p.traces, first);
+        EXPECT_EQ(p.solutions - p.rows, firstEvents);
+    }
+}
+
+// A random network of gates with decimal delays (0.3 ns + 0.7 ns is 1 ns) fed by 4-bit vectors:
+// events that coincide in decimal time fall on one tick. Where the tick was a billionth of the
+// stop time, they fell on neighbouring ticks at most lengths and the run took five to six
+// times the time points; the printed states agree with Icarus at every length.
+TEST_F(BatchIverilogTest, CoincidentEventsOfARandomNetworkShareTheirTimePoints)
+{
+    const char* delays[] = {"0.3", "0.7", "1", "1.1", "0.4", "0.6", "2"};
+    const char* kinds[] = {"AND(2)", "OR(2)", "XOR", "NAND(2)", "NOR(2)"};
+    const char* verilogKinds[] = {"and", "or", "xor", "nand", "nor"};
+    std::mt19937 random(5);
+    std::string netlist = "RANDOM NETWORK\n.MODEL IO_S UIO()\nUS STIM(4,4) $G_DPWR $G_DGND I0 I1 I2 I3 IO_S\n";
+    std::ostringstream verilog;
+    verilog << "`timescale 1ps/1ps\nmodule top;\n  reg i0, i1, i2, i3;\n  initial begin\n";
+    for (int k = 0; k < 40; ++k) {
+        const unsigned v = random() % 16;
+        netlist += "+ " + std::to_string(20 * k) + "NS " + "0123456789ABCDEF"[v] + "\n";
+        if (k > 0) verilog << "    #20000;\n";
+        verilog << "    i0 = " << ((v >> 3) & 1) << "; i1 = " << ((v >> 2) & 1) << "; i2 = " << ((v >> 1) & 1)
+                << "; i3 = " << (v & 1) << ";\n";
+    }
+    verilog << "    #100000 $finish;\n  end\n";
+    for (int m = 0; m < 7; ++m)
+        netlist += ".MODEL G" + std::to_string(m) + " UGATE(TPLHTY=" + delays[m] + "NS TPHLTY=" + delays[m] + "NS)\n";
+    std::vector<std::string> nodes = {"I0", "I1", "I2", "I3"};
+    for (int g = 0; g < 60; ++g) {
+        const int kind = static_cast<int>(random() % 5), model = static_cast<int>(random() % 7);
+        const std::string a = nodes[random() % nodes.size()], b = nodes[random() % nodes.size()];
+        const std::string out = "N" + std::to_string(g);
+        netlist += "U" + std::to_string(g) + " " + kinds[kind] + " $G_DPWR $G_DGND " + a + " " + b + " " + out + " G" +
+                   std::to_string(model) + " IO_S\n";
+        const int ps = static_cast<int>(std::lround(std::stod(delays[model]) * 1000));
+        std::string la = a, lb = b, lo = out;
+        for (std::string* n : {&la, &lb, &lo})
+            for (char& c : *n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        verilog << "  wire " << lo << ";\n  " << verilogKinds[kind] << " #(" << ps << ") u" << g << "(" << lo << ", " << la
+                << ", " << lb << ");\n";
+        nodes.push_back(out);
+    }
+    const std::vector<std::string> watched(nodes.end() - 8, nodes.end());
+    std::string print = ".PRINT TRAN";
+    for (const std::string& n : watched) {
+        print += " D(" + n + ")";
+        std::string l = n;
+        for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        verilog << "  always @(" << l << ") $display(\"%0t " << l << " %b\", $time, " << l << ");\n";
+    }
+    verilog << "endmodule\n";
+    long firstEvents = -1;
+    for (const char* stop : {"1U", "1.9U", "3U", "6.1U"}) {
+        SCOPED_TRACE(stop);
+        const Printed p = Batch("random", netlist + ".TRAN 0.1NS " + stop + "\n" + print + "\n.END\n");
+        ExpectAsVerilog(p, verilog.str(), watched, 200000, std::string("random_") + stop);
+        if (firstEvents < 0) firstEvents = p.solutions - p.rows;
+        EXPECT_EQ(p.solutions - p.rows, firstEvents);
+    }
+}
+
+// A synchronous 3-bit counter of the zero-delay JK flip-flops that a JKFF placed from the menu
+// gets (J = K = Q0 for the second stage, Q0 Q1 for the third): each flip-flop changes at the
+// falling clock edge from the levels its inputs held before it. The second stage's J and K
+// change at the edge's own instant; it was evaluated once for them and once for the clock, each
+// time as at the edge, and toggled back: 001 000 001 000 where Icarus counts 0 to 7.
+TEST_F(BatchIverilogTest, ASynchronousCounterOfZeroDelayJkFlipFlopsCounts)
+{
+    std::string clock = "U1 STIM(1,1) $G_DPWR $G_DGND CLK IO_STD\n+ 0NS 1\n";
+    std::string edges;
+    for (int k = 1; k <= 20; ++k) {
+        clock += "+ " + std::to_string(10 * k) + "NS " + (k % 2 ? "0" : "1") + "\n";
+        edges += "    #10000 clk = " + std::string(k % 2 ? "0" : "1") + ";\n";
+    }
+    const Printed p = Batch("count", "COUNTER\n.OPTIONS DIGINITSTATE=0\n" + clock +
+                                         "U2 JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLK $D_HI $D_HI Q0 Q0B D0_EFF IO_STD\n"
+                                         "U3 JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLK Q0 Q0 Q1 Q1B D0_EFF IO_STD\n"
+                                         "UA AND(2) $G_DPWR $G_DGND Q0 Q1 A01 D0_GATE IO_STD\n"
+                                         "U4 JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLK A01 A01 Q2 Q2B D0_EFF IO_STD\n"
+                                         ".TRAN 1NS 230NS\n.PRINT TRAN D(CLK) D(Q0) D(Q1) D(Q2)\n.END\n");
+    const std::string verilog = std::string("`timescale 1ps/1ps\n") + kJkFlipFlopVerilog +
+                                "module top;\n  reg clk;\n  wire q0, q0b, q1, q1b, q2, q2b, a01;\n  wire hi = 1;\n"
+                                "  jkff_ref #(0, 0) u2(q0, q0b, hi, hi, clk, hi, hi);\n"
+                                "  jkff_ref #(0, 0) u3(q1, q1b, hi, hi, clk, q0, q0);\n"
+                                "  and #(0) ua(a01, q0, q1);\n"
+                                "  jkff_ref #(0, 0) u4(q2, q2b, hi, hi, clk, a01, a01);\n"
+                                "  initial begin\n    u2.q = 0; u3.q = 0; u4.q = 0; clk = 1;\n" +
+                                edges + "    #20000 $finish;\n  end\n"
+                                "  always @(q0) $display(\"%0t q0 %b\", $time, q0);\n"
+                                "  always @(q1) $display(\"%0t q1 %b\", $time, q1);\n"
+                                "  always @(q2) $display(\"%0t q2 %b\", $time, q2);\nendmodule\n";
+    ExpectAsVerilog(p, verilog, {"Q0", "Q1", "Q2"}, 1000, "jk_counter");
+    EXPECT_EQ(p.traces.at("Q2"), "0:0 70000:1 150000:0");
+}
+
+// JK flip-flops of 2 ns whose clear, preset or K changes at the instant of a falling clock
+// edge, by hand: the edge is taken once, from the levels before it (K still 1), with clear and
+// preset as they are at the edge (released). Each lost the edge: it was taken twice. A clock
+// through a buffer of worst-case timing falls by way of F: the flip-flop changes once, to R
+// while the clock is at F and to 1 once it is at 0, where it went R and back to 0 at each edge.
+TEST_F(BatchIverilogTest, AJkFlipFlopTakesAnEdgeOnceWhateverChangesWithIt)
+{
+    const Printed p = Batch("edges", "EDGES\n.OPTIONS DIGINITSTATE=0\n"
+                                     "U1 STIM(4,1111) $G_DPWR $G_DGND CLK CLR PRE K IO_STD\n"
+                                     "+ 0NS 1001\n+ 10NS 0001\n+ 20NS 1001\n+ 30NS 0110\n+ 40NS 1110\n"
+                                     "+ 50NS 0110\n+ 60NS 1110\n+ 70NS 0110\n+ 80NS 1110\n"
+                                     "U2 JKFF(1) $G_DPWR $G_DGND $D_HI CLR CLK $D_HI $D_HI QC QCB JK2 IO_STD\n"
+                                     "U3 JKFF(1) $G_DPWR $G_DGND PRE $D_HI CLK $D_HI $D_HI QP QPB JK2 IO_STD\n"
+                                     "U4 JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLK $D_HI K QK QKB JK2 IO_STD\n"
+                                     "UB BUF $G_DPWR $G_DGND CLK CW GW IO_STD MNTYMXDLY=4\n"
+                                     "U5 JKFF(1) $G_DPWR $G_DGND $D_HI $D_HI CW $D_HI $D_HI QW QWB JK2 IO_STD\n"
+                                     ".MODEL JK2 UEFF(TPCLKQLHTY=2NS TPCLKQHLTY=2NS TPPCQLHTY=2NS TPPCQHLTY=2NS)\n"
+                                     ".MODEL GW UGATE(TPLHMN=1NS TPLHMX=3NS TPHLMN=1NS TPHLMX=3NS)\n"
+                                     ".TRAN 0.5NS 90NS\n.PRINT TRAN D(QC) D(QP) D(QK) D(QW)\n.END\n");
+    // Cleared until 30 ns, released with the edge there: 1 at 32, 0 at 52, 1 at 72.
+    EXPECT_EQ(p.traces.at("QC"), "0:0 32000:1 52000:0 72000:1") << p.output;
+    // Preset until 30 ns: 0 at 32, then on.
+    EXPECT_EQ(p.traces.at("QP"), "0:1 32000:0 52000:1 72000:0") << p.output;
+    // J = K = 1 at the edges of 10 and 30 ns (K falls at 30): 1 at 12, 0 at 32; then J alone.
+    EXPECT_EQ(p.traces.at("QK"), "0:0 12000:1 32000:0 52000:1") << p.output;
+    // The buffer's clock is F from 11 to 13 ns (and so on at each falling edge).
+    EXPECT_EQ(p.traces.at("QW"), "0:0 13000:R 15000:1 33000:F 35000:0 53000:R 55000:1 73000:F 75000:0") << p.output;
+}
+
+// A programmable AND array whose unused row keeps every fuse (true and complement of A and B):
+// its term is A·/A·B·/B, always 0. The sum of the two rows is A·/B, 0 at A = B = 1; the unused
+// term read A·B there and gave 1.
+TEST_F(BatchIverilogTest, AnArrayTermWithBothFusesOfAnInputIsZero)
+{
+    WriteFile("fuses.jed", "QF8*\nL0 0000 0110*\n");
+    const Printed p = Batch("array", "ARRAY\nU1 STIM(2,11) $G_DPWR $G_DGND A B IO_STD\n"
+                                     "+ 0NS 00\n+ 10NS 01\n+ 20NS 10\n+ 30NS 11\n+ 40NS 00\n+ 50NS 11\n"
+                                     "U2 PLANDC(2,2) $G_DPWR $G_DGND A B P0 P1 PLD IO_STD FILE=fuses.jed\n"
+                                     "U3 OR(2) $G_DPWR $G_DGND P0 P1 Y G1 IO_STD\n"
+                                     ".MODEL PLD UPLD(TPLHTY=2NS TPHLTY=2NS)\n.MODEL G1 UGATE(TPLHTY=1NS TPHLTY=1NS)\n"
+                                     ".TRAN 0.5NS 70NS\n.PRINT TRAN D(P0) D(P1) D(Y)\n.END\n");
+    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg a, b;\n  wire p0, p1, y;\n"
+                                "  assign #(2000) p0 = a & ~a & b & ~b;\n  assign #(2000) p1 = a & ~b;\n"
+                                "  or #(1000) u3(y, p0, p1);\n"
+                                "  initial begin\n    a = 0; b = 0; #10000 b = 1; #10000 a = 1; b = 0;\n"
+                                "    #10000 b = 1; #10000 a = 0; b = 0; #10000 a = 1; b = 1; #20000 $finish;\n  end\n"
+                                "  always @(p0) $display(\"%0t p0 %b\", $time, p0);\n"
+                                "  always @(p1) $display(\"%0t p1 %b\", $time, p1);\n"
+                                "  always @(y) $display(\"%0t y %b\", $time, y);\nendmodule\n";
+    ExpectAsVerilog(p, verilog, {"P0", "P1", "Y"}, 5000, "array");
+    EXPECT_EQ(p.traces.at("Y"), "0:0 23000:1 33000:0") << p.output;
+}
+
+// A PINDLY delay that depends on a CHANGED_LH window of 3 ns: data 2 ns after a rising clock takes
+// the 6 ns branch, later data the 2 ns one. The window was rounded to 0 in delay expressions,
+// so the data never met it.
+TEST_F(BatchIverilogTest, AChangedWindowInAPinDelayIsATime)
+{
+    const Printed p = Batch("window", "WINDOW\nU1 STIM(2,11) $G_DPWR $G_DGND CLK D IO_STD\n"
+                                      "+ 0NS 00\n+ 10NS 10\n+ 12NS 11\n+ 20NS 01\n+ 30NS 00\n+ 40NS 10\n+ 45NS 11\n"
+                                      "U2 PINDLY(1,0,1) $G_DPWR $G_DGND D CLK Q IO_STD\n"
+                                      "+ PINDLY: Q = { CASE( CHANGED_LH(CLK,3NS), DELAY(5NS,6NS,7NS), DELAY(1NS,2NS,3NS)) }\n"
+                                      ".TRAN 0.5NS 60NS\n.PRINT TRAN D(CLK) D(D) D(Q)\n.END\n");
+    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg clk, d, q;\n  time rose = 0;\n"
+                                "  always @(posedge clk) rose = $time;\n"
+                                "  always @(d) if (rose > 0 && $time - rose < 3000) q <= #6000 d; else q <= #2000 d;\n"
+                                "  initial begin\n    clk = 0; d = 0; #10000 clk = 1; #2000 d = 1; #8000 clk = 0;\n"
+                                "    #10000 d = 0; #10000 clk = 1; #5000 d = 1; #15000 $finish;\n  end\n"
+                                "  always @(q) $display(\"%0t q %b\", $time, q);\nendmodule\n";
+    ExpectAsVerilog(p, verilog, {"Q"}, 5000, "window");
+    EXPECT_EQ(p.traces.at("Q"), "0:0 18000:1 32000:0 47000:1") << p.output;
+}
+
+// A net driven only by a pull-up and a pull-down of one strength is X, as in Icarus, whichever
+// line comes first; it read the level of the later one.
+TEST_F(BatchIverilogTest, EqualPullsInContentionGiveX)
+{
+    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  wire n, y;\n  pullup(n);\n  pulldown(n);\n"
+                                "  buf #(1000) ub(y, n);\n  initial #30000 $finish;\n"
+                                "  always @(n) $display(\"%0t n %b\", $time, n);\n"
+                                "  always @(y) $display(\"%0t y %b\", $time, y);\nendmodule\n";
+    const std::string up = "U1 PULLUP(1) $G_DPWR $G_DGND N IO_P\n", down = "U2 PULLDN(1) $G_DPWR $G_DGND N IO_P\n";
+    for (const bool upFirst : {true, false}) {
+        SCOPED_TRACE(upFirst ? "pull-up first" : "pull-down first");
+        const Printed p = Batch("pulls", "PULLS\n" + (upFirst ? up + down : down + up) +
+                                             "UB BUF $G_DPWR $G_DGND N Y G1 IO_STD\n.MODEL IO_P UIO(DRVH=1K DRVL=1K)\n"
+                                             ".MODEL G1 UGATE(TPLHTY=1NS TPHLTY=1NS)\n"
+                                             ".TRAN 1NS 30NS\n.PRINT TRAN D(N) D(Y)\n.END\n");
+        ExpectAsVerilog(p, verilog, {"N", "Y"}, 2000, "pulls");
+        EXPECT_EQ(p.traces.at("N"), "0:X") << p.output;
+    }
 }
 
 }  // namespace
