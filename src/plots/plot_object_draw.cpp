@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analog/run_control.h"
+#include "core/analysis_state.h"
 #include "ui/font_select.h"
 #include "ui/window_record.h"
 #include "core/linked_list.h"
@@ -353,10 +354,13 @@ void DrawPlotObjects(WindowRecord* window, win::HDC given, int group, const Plot
     const bool clip = !IsMetafileDC(dc);
     // Tags write their values in the plot font, whatever the device context held before.
     const win::HGDIOBJ oldFont = plot.plotFontHandle ? win::SelectObject(dc, plot.plotFontHandle) : nullptr;
+    // The open analysis's plot shows its own objects: a probe plot not the normal run's.
+    const std::int16_t word =
+        plot.analysisKind == Analysis().analysisKind ? CurrentObjectKind() : static_cast<std::int16_t>(plot.analysisKind + 1);
     for (ListNode* node = plot.objects.head; node; node = node->next) {
         auto& object = static_cast<PlotObject&>(*node);
         const CurveRecord* curve = AttachedCurve(plot, object);
-        const bool ofKind = object.analysisKind == plot.analysisKind + 1 && KindOf(object) != 0;
+        const bool ofKind = object.analysisKind == word && KindOf(object) != 0;
         const bool present = object.w < 0 || (curve && TagHasItsCurve(plot, object, curve));
         const bool inGroup = group < 0 || object.w < 0 || (curve && curve->plotGroup == group);
         if (ofKind && present && inGroup && (object.layer & kPlotObjectLayer)) {
