@@ -20,6 +20,12 @@ namespace plot_reading_journey {
 // Cursors item; the readout rows of the upper and the lower graph.
 constexpr int kGoToValueX = 79, kGoToValueY = 99, kGoToLeftX = 42, kGoToLeftY = 133;
 constexpr int kScopeMenuX = 338, kMenuBarY = 27, kAlignCursorsX = 340, kAlignCursorsY = 397;
+// Tags on the single graph of the drawn example: their colour; where the values of a horizontal
+// and a vertical tag between the cursors at its first and last point are written; the label of a
+// point tag at the first point, bottom left, and the graph's left edge once zoomed in.
+constexpr std::uint32_t kTagBlue = 0x0000FF;
+constexpr int kSpanLabelsLeft = 652, kSpanLabelsTop = 481, kSpanLabelsRight = 740, kSpanLabelsBottom = 540;
+constexpr int kPointLabelLeft = 36, kPointLabelTop = 820, kPointLabelRight = 300, kPointLabelBottom = 856, kZoomedLeft = 66;
 constexpr int kReadoutLeft = 400, kReadoutRight = 1250;
 constexpr int kUpperReadoutTop = 482, kUpperReadoutBottom = 522;
 constexpr int kLowerReadoutTop = 910, kLowerReadoutBottom = 950;
@@ -240,6 +246,36 @@ TEST(PlotReadingJourney, ABodePlotZoomsOutAndBackIn)
     journey.Settle();
     const Shot back = journey.Capture("bode_zoom_back");
     EXPECT_TRUE(back.SameAs(before)) << "Zoom In did not take back Zoom Out";
+    EXPECT_TRUE(journey.Running());
+}
+
+// Tags made from the cursors of the drawn example, in Cursor mode: a point tag at the left
+// cursor (the first point, 0 V at 0 s) and a horizontal and a vertical tag between the two
+// cursors. The two measuring tags' values stand apart, where they were written on one spot; and
+// after Zoom In, with the point tag's point out of the graph, its label is not left at the graph's
+// edge without it.
+TEST(PlotReadingJourney, TagLabelsStandApartAndGoWithTheirPoint)
+{
+    Journey journey("tag_labels");
+    ASSERT_TRUE(StartExample(journey)) << journey.Output();
+    journey.Press("F8");
+    journey.Press("ctrl+l");
+    journey.Press("ctrl+shift+h");
+    journey.Press("ctrl+shift+v");
+    const Shot made = journey.Capture("tag_labels_made");
+    // Right of the vertical tag's line and under the horizontal tag's line, where the two values
+    // are written: two lines of text, not one line written twice.
+    int rows = 0;
+    for (int y = kSpanLabelsTop; y < kSpanLabelsBottom; ++y) rows += made.Count(kSpanLabelsLeft, y, kSpanLabelsRight, y + 1, kTagBlue) > 0;
+    EXPECT_GT(rows, 14) << "the horizontal and the vertical tag write their values on one spot";
+    ASSERT_GT(made.Count(kPointLabelLeft, kPointLabelTop, kPointLabelRight, kPointLabelBottom, kTagBlue), 100)
+        << "no point tag label at the first point";
+
+    // Zoom In halves the ranges about the middle: the first point leaves the graph.
+    journey.Press("ctrl+KP_Add");
+    const Shot zoomed = journey.Capture("tag_labels_zoomed");
+    EXPECT_EQ(zoomed.Count(kZoomedLeft, kPointLabelTop, kPointLabelRight, kPointLabelBottom, kTagBlue), 0)
+        << "the point tag's label stays at the graph's edge without its point";
     EXPECT_TRUE(journey.Running());
 }
 
