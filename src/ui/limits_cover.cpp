@@ -15,7 +15,6 @@ namespace kq5 {
 
 namespace {
 constexpr int kLeastClearHeight = 200;  // below this the graphs keep the whole window
-constexpr int kLeastClearWidth = 300;
 }
 
 win::RECT ClientClearOfLimits(win::HWND window)
@@ -24,28 +23,18 @@ win::RECT ClientClearOfLimits(win::HWND window)
     if (!window) return client;
     win::GetClientRect(window, &client);
     const win::HWND dialog = Frame().limitsDialog;
-    if (!dialog || !win::IsWindow(dialog) || win::IsIconic(dialog) || win::IsIconic(window)) return client;
+    if (!dialog || !win::IsWindow(dialog) || win::IsIconic(dialog) || !win::IsZoomed(window)) return client;
     win::RECT onScreen = client;
     win::MapWindowPoints(window, nullptr, reinterpret_cast<win::POINT*>(&onScreen), 2);
     win::RECT cover{};
     win::GetWindowRect(dialog, &cover);
     win::RECT common{};
     if (!win::IntersectRect(&common, &onScreen, &cover)) return client;
-    // The rows below the dialog (or above it, when it stands over the lower half), or the
-    // columns beside it, when a window smaller than the frame has them larger.
-    win::RECT rows = client;
+    win::RECT clear = client;
     if (cover.top + cover.bottom < onScreen.top + onScreen.bottom)
-        rows.top = client.top + std::max(0, cover.bottom - onScreen.top);
+        clear.top = client.top + std::max(0, cover.bottom - onScreen.top);
     else
-        rows.bottom = client.top + std::max(0, cover.top - onScreen.top);
-    win::RECT columns = client;
-    if (cover.left + cover.right < onScreen.left + onScreen.right)
-        columns.left = client.left + std::max(0, cover.right - onScreen.left);
-    else
-        columns.right = client.left + std::max(0, cover.left - onScreen.left);
-    const auto area = [](const win::RECT& r) { return std::max(0, r.right - r.left) * std::max(0, r.bottom - r.top); };
-    const bool useColumns = area(columns) > area(rows) && columns.right - columns.left >= kLeastClearWidth;
-    const win::RECT clear = useColumns ? columns : rows;
+        clear.bottom = client.top + std::max(0, cover.top - onScreen.top);
     if (clear.bottom - clear.top < kLeastClearHeight) return client;
     return clear;
 }
@@ -57,13 +46,12 @@ void RelayoutClearOfLimits()
     for (win::HWND child = win::GetWindow(documents, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT)) {
         // Only the windows that draw graphs; a schematic or a text scrolls under the dialog.
         const std::string kind = win::GetClassName(child);
-        if (win::IsIconic(child) ||
+        if (!win::IsZoomed(child) ||
             (kind != "analysis" && kind != "Performance" && kind != "MonteCarlo" && kind != "graph3d"))
             continue;
         win::RECT client{};
         win::GetClientRect(child, &client);
-        win::SendMessage(child, win::WM_SIZE, win::IsZoomed(child) ? win::SIZE_MAXIMIZED : win::SIZE_RESTORED,
-                         win::MAKELPARAM(client.right, client.bottom));
+        win::SendMessage(child, win::WM_SIZE, win::SIZE_MAXIMIZED, win::MAKELPARAM(client.right, client.bottom));
         win::InvalidateRect(child, nullptr, win::TRUE);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The open Analysis Limits dialog stands over the document area. A window of graphs, maximised or
-// not, lays its graphs out in the part of its client area the dialog leaves in sight, so that the
+// The open Analysis Limits dialog stands over the document area. A maximised document window
+// lays its graphs out in the part of its client area the dialog leaves in sight, so that the
 // dialog and the graphs share the area without one covering the other.
 #include "platform/win_types.h"
 
@@ -8,12 +8,11 @@ namespace kq5 {
 
 // The client rectangle of the window less the band the Limits dialog covers: the rows below the
 // dialog when it stands over the window's upper half, the rows above it when it stands over the
-// lower half, or the columns beside it when they are the larger part (a window smaller than the
-// frame, under the dialog's side). The whole client rectangle when no dialog is open, the
-// dialog does not meet the window, or too little would be left to draw in.
+// lower half. The whole client rectangle when the window is not maximised, no dialog is open,
+// the dialog does not meet the window, or too little would be left to draw in.
 win::RECT ClientClearOfLimits(win::HWND window);
 
-// Lays the windows of graphs out again: the Limits dialog opened, moved or closed.
+// Lays the maximised document windows out again: the Limits dialog opened, moved or closed.
 void RelayoutClearOfLimits();
 
 }  // namespace kq5

@@ -125,32 +125,6 @@ TEST(LimitsCoverJourney, APerformancePlotAndAHistogramStandClearOfTheLimitsDialo
     EXPECT_TRUE(journey.Running());
 }
 
-// The maximised plot restored (Windows > Cascade, Shift+F5) while the dialog is open: the graphs
-// lay out beside the dialog in the restored window as well, where they kept the whole window and
-// the dialog hid their right half.
-TEST(LimitsCoverJourney, ARestoredPlotStandsClearOfTheLimitsDialog)
-{
-    constexpr std::uint32_t kGridGrey = 0x808080;
-    Journey journey("limits_cover_restored");
-    std::filesystem::copy_file(kExamples / "rc_step.cir", journey.Root() / "rc_step.cir");
-    ASSERT_TRUE(journey.Start({"rc_step.cir"})) << journey.Output();
-    journey.Press("alt+1");
-    journey.Key("F2");
-    journey.Settle(10);
-    journey.Press("shift+F5");
-    const Shot shot = journey.Capture("limits_cover_restored");
-    const LimitsPlace dialog = FindLimitsDialog(shot);
-    ASSERT_TRUE(dialog.found) << "no Limits dialog after the restore";
-    const int bottom = dialog.y + kDialogHeight;
-    // Left of the dialog, under the restored window's caption and down to the dialog's lower
-    // edge: no grid; below the dialog, the graph's grid.
-    EXPECT_EQ(shot.Count(dialog.x - 300, dialog.y + 80, dialog.x - 10, bottom - 10, kGridGrey), 0)
-        << "the restored window's graph reaches under the Limits dialog";
-    EXPECT_GT(shot.Count(dialog.x - 300, bottom + 20, dialog.x - 10, bottom + 300, kGridGrey), 100)
-        << "no graph below the Limits dialog";
-    EXPECT_TRUE(journey.Running());
-}
-
 }  // namespace limits_cover_journey
 }  // namespace
 }  // namespace kq5::journey
