@@ -22,7 +22,6 @@ namespace kq5 {
 namespace {
 
 constexpr double kRelativeTolerance = 1e-14;
-constexpr double kFlatTolerance = 1e-9;
 constexpr double kLogValueFloor = 1e-50;
 constexpr int kNiceDivisions = 5;
 
@@ -119,9 +118,6 @@ int AllCurvesHaveData(WindowRecord* window)
 void DataAxisRange(const CurveRecord& c, int axis, double& low, double& high)
 {
     low = c.dataMin[U(axis)], high = c.dataMax[U(axis)];
-    // A flat curve whose values differ only in their last digits (the rounding of the solver's
-    // arithmetic) is flat: a scale spread over that noise would be labelled to 14 digits.
-    if (std::abs(high - low) <= kFlatTolerance * std::max(std::abs(low), std::abs(high))) low = high;
     if (low == high) {
         if (low != 0.0) low = 0.5 * high, high = 2.0 * high;
         else low = -1.0, high = 1.0;

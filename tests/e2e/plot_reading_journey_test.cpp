@@ -31,8 +31,6 @@ constexpr int kPointLabelLeft = 36, kPointLabelTop = 820, kPointLabelRight = 300
 constexpr int kWindowsMenuX = 83, kTileHorizontalX = 111, kTileHorizontalY = 69;
 // The rows of the top third of the frame's document area (the analysis window in front, tiled).
 constexpr int kTopGraphTop = 95, kTopGraphBottom = 360;
-// Columns that only long Y scale labels reach, and the rows above the X scale's labels.
-constexpr int kLongLabelLeft = 75, kLongLabelRight = 130, kFlatGraphTop = 105, kFlatGraphBottom = 860;
 // The Same Y Scales item under Align Cursors, and the column of the menu's check marks.
 constexpr int kSameYScalesY = 417, kTagLeftY = 321, kCheckLeft = 322, kCheckRight = 336;
 constexpr int kReadoutLeft = 400, kReadoutRight = 1250;
@@ -347,28 +345,6 @@ TEST(PlotReadingJourney, ATiledPlotWritesLabelsThatCanBeRead)
     journey.Settle();
     const int tiled = LabelDigitHeight(journey.Capture("tiled_labels"));
     EXPECT_GE(tiled, whole * 3 / 4) << "the tiled plot's labels are " << tiled << " pixels high, " << whole << " maximised";
-    EXPECT_TRUE(journey.Running());
-}
-
-// Both curves of the drawn example replaced by a level of 89.9957 mV that the time moves by
-// less than a part in 1e12: the flat curve gets a scale of a few digits, where its labels ran to
-// 14 digits over the noise and pushed the graph to the right.
-TEST(PlotReadingJourney, AFlatCurveHasAShortScale)
-{
-    const std::string circuit =
-        DrawnExampleWith("* a level", {{"YExp=v(1)", "YExp=0.0899957+T*1E-12"}, {"YExp=v(2)", "YExp=0.0899957-T*1E-12"}});
-    ASSERT_FALSE(circuit.empty());
-    Journey journey("flat_scale");
-    std::ofstream(journey.Root() / "flat.cir", std::ios::binary) << circuit;
-    ASSERT_TRUE(journey.Start() && journey.OpenAndRunTransient("flat.cir")) << journey.Output();
-    journey.Settle(10);
-    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
-    journey.Settle();
-    const Shot shot = journey.Capture("flat_scale");
-    constexpr std::uint32_t kLabelBlue = 0x0000FF;
-    EXPECT_EQ(shot.Count(kLongLabelLeft, kFlatGraphTop, kLongLabelRight, kFlatGraphBottom, kLabelBlue), 0)
-        << "the flat curve's scale labels run to many digits";
-    EXPECT_GT(shot.Count(0, kFlatGraphTop, kLongLabelLeft, kFlatGraphBottom, kLabelBlue), 50) << "no scale labels";
     EXPECT_TRUE(journey.Running());
 }
 
