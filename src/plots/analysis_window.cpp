@@ -440,7 +440,12 @@ void InstallAnalysisWindowServices()
     services.selectedRun = [] { return PlotCursors().selectedRun; };
     services.closeStateVariablesEditor = CloseStateVariablesEditor;
     services.startProbeRun = StartProbeRun;
-    services.drawPlotObjects = [](WindowRecord* window) { DrawPlotObjects(window, nullptr, -1, nullptr); };
+    services.drawPlotObjects = [](WindowRecord* window) {
+        // The title written as the last run started knew the runs before it only: it tells
+        // them all now (a temperature list's "27...127").
+        DrawPlotTitleLine(window, nullptr);
+        DrawPlotObjects(window, nullptr, -1, nullptr);
+    };
 }
 
 }  // namespace kq5
