@@ -21,10 +21,12 @@
 #include "core/timers.h"
 #include "document/circuit_document.h"
 #include "document/node_table.h"
+#include "document/text_editor.h"
 #include "netlist/global_options.h"
 #include "platform/backend.h"
 #include "platform/message.h"
 #include "platform/win_messages.h"
+#include "platform/window.h"
 #include "results/waveform_store.h"
 #include "analog/waveform_runs.h"
 
@@ -58,7 +60,14 @@ int PumpRunMessages()
             win::PostQuitMessage(static_cast<int>(m.wParam));
             return kEscapeKey;
         }
-        if (m.message == win::WM_KEYDOWN) return static_cast<int>(m.wParam);
+        if (m.message == win::WM_KEYDOWN) {
+            // A key typed into the circuit's text reaches it, which is held read-only by the
+            // run and says so in the status bar, as it does while the analysis waits; Esc
+            // and P stay the run's.
+            const int upper = std::toupper(static_cast<int>(m.wParam));
+            if (upper == kEscapeKey || upper == 'P' || win::GetClassName(m.hwnd) != kTxtEditClassName)
+                return static_cast<int>(m.wParam);
+        }
         win::TranslateMessage(&m);
         win::DispatchMessage(&m);
     }

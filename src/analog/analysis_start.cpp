@@ -37,6 +37,9 @@
 #include "analog/analysis_window_services.h"
 #include "results/plot_record_flags.h"
 #include "results/waveform_store.h"
+#include "results/plot_object.h"
+#include "results/curve_record.h"
+#include "core/linked_list.h"
 
 namespace kq5 {
 
@@ -46,6 +49,14 @@ constexpr double kNominalTemperature = 27.0;
 constexpr int kNoticeTextItem = 100;
 
 void ResetFloatingPoint() { ClearFpFlags(); }
+
+// What was placed on a probe plot marks the probe's curves, which end with it.
+void RemoveProbeObjects(PlotRecord& plot)
+{
+    ListRemoveIf(plot.objects, [](const ListNode& node) {
+        return IsProbeObjectKind(static_cast<const PlotObject&>(node).analysisKind);
+    });
+}
 
 int RunKindSetup(int kind)
 {
@@ -128,6 +139,7 @@ int StartAnalysis(int kind)
     rc.runStarted = 1;
     if (rc.probeFlag) rc.probeState = kProbeFullRun;
     Analysis().analysisKind = static_cast<AnalysisKind>(kind);
+    Analysis().probePlot = rc.probeFlag != 0;
     AnalogSolver().runPhase = kPhaseOperatingPoint;
     AnalogSolver().runKind = 1;
     rc.temperature.more = 0;
@@ -202,6 +214,8 @@ void EndAnalysis(int keepOutput)
     FreeAnalogRunData();
     if (services.freeMonteCarloData) services.freeMonteCarloData();
     rc.probeState = kProbeNone;
+    if (Analysis().probePlot && rc.circuitWindow && rc.circuitWindow->plot) RemoveProbeObjects(*rc.circuitWindow->plot);
+    Analysis().probePlot = false;
     // The run options of this analysis end with it: the next analysis (of another circuit, or a
     // probe run) must not read this one's state variables file while it sets up its solver.
     TransientRun().stateVariables = kStateVariablesZero;

@@ -44,7 +44,7 @@ struct AnalysisWindowServicesState {
     // The 3-D windows made again from the runs (0 at the end of a run).
     std::function<void(int when)> recomputeGraph3DWindows;
     // The plot objects of the window, which are not drawn while a run goes on, drawn once it
-    // has ended.
+    // has ended, with the title line that now knows every run.
     std::function<void(WindowRecord* window)> drawPlotObjects;
     // The user waveform file of the run, written only when the run went to its end.
     std::function<void(bool runComplete)> finishUserWaveformFile;

@@ -171,6 +171,9 @@ void ResetRunState(int& out1, int& out2)
     if (!Settings().batchRun) rc.runStartTime = rc.runEndTime = GetTimeSeconds();
     TemperatureSweep& t = rc.temperature;
     t.current = t.low - t.step;
+    // The title drawn as the run starts tells the temperature it runs at, not the last
+    // temperature of the run before (a list's highest).
+    Analysis().variables.temp = t.low;
     rc.lastKey = 0;
     rc.pendingKey = 0;
     rc.keyPollCounter = 0;

@@ -1,4 +1,5 @@
 #include "analyses/graph3d_window.h"
+#include "ui/limits_cover.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,12 +84,8 @@ bool AnalysisHasCurves()
     return plot && plot->curveCount > 0;
 }
 
-win::RECT ClientOf(WindowRecord* record)
-{
-    win::RECT r{};
-    if (record && record->window) win::GetClientRect(record->window, &r);
-    return r;
-}
+// The part of the client area the open Limits dialog leaves in sight.
+win::RECT ClientOf(WindowRecord* record) { return record ? ClientClearOfLimits(record->window) : win::RECT{}; }
 
 void CloseWindowOf(WindowRecord* record)
 {

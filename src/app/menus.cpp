@@ -150,6 +150,10 @@ void InitMenuPopupItems(win::HMENU popup, const MenuSituation& s)
         const auto& plotOption = MenuTextSources().plotOption;
         for (unsigned id = cmd::kDataPoints; id <= cmd::kBaseLine; ++id) Check(popup, id, plotOption && plotOption(static_cast<int>(id)));
     }
+    if (MenuHasCommand(popup, cmd::kSameYScales)) {
+        const auto& plotOption = MenuTextSources().plotOption;
+        for (int id : {cmd::kAlignCursors, cmd::kSameYScales}) Check(popup, static_cast<unsigned>(id), plotOption && plotOption(id));
+    }
     // The probe popups: what the probe's descriptor and rows allow and choose.
     const int count = win::GetMenuItemCount(popup);
     for (int i = 0; i < count; ++i) {

@@ -377,6 +377,14 @@ void TimeBreakpointRecord::operator delete(void* p, const std::nothrow_t&) noexc
     operator delete(p);
 }
 
+std::int16_t CurrentObjectKind()
+{
+    const AnalysisState& a = Analysis();
+    return static_cast<std::int16_t>(a.analysisKind + 1 + (a.probePlot ? kProbeObjectOffset : 0));
+}
+
+bool IsProbeObjectKind(std::int16_t word) { return word > kProbeObjectOffset && word <= kProbeObjectOffset + 3; }
+
 void ResetAnalysisStateForTests()
 {
     // Compiled expressions keep addresses into the state, so it is reset in place.

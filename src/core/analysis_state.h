@@ -113,6 +113,7 @@ struct AnalysisState {
     NoiseContributions noise;
     int equationCount = 0;          // analog unknowns: nodes plus branch currents
     std::uint32_t digitalEndTick = 1000000000u;  // breakpoints past twice this are dropped
+    bool probePlot = false;         // the open analysis is probe mode's, with a plot of its own
 };
 
 namespace node_event_queue {
@@ -121,6 +122,14 @@ extern AnalysisState analysisState;
 // Inline: the time loop, the digital queue and the plotting of a point read it many times a point.
 inline AnalysisState& Analysis() { return node_event_queue::analysisState; }
 void ResetAnalysisStateForTests();
+
+// The analysis word of the plot objects the open analysis shows and makes: its kind plus one.
+// A probe plot starts empty and keeps what is placed on it to itself, so its objects' word lies
+// past the three kinds by kProbeObjectOffset: the normal run's plot neither shows them nor lends
+// them its own, and they go when the probe plot closes.
+constexpr std::int16_t kProbeObjectOffset = 8;
+std::int16_t CurrentObjectKind();
+bool IsProbeObjectKind(std::int16_t word);
 
 // exp(x) with x clamped to -150..150.
 double ClampedExp(double x);

@@ -256,6 +256,7 @@ private:
     // --- binding of node and device arguments --------------------------------------------
     int BindNameArguments(Frame& frame);
     int NodeNumber(const std::string& name, NodeDomain domain, int& node);
+    int UnknownNode(const std::string& name, NodeDomain domain);
     // Reports a name argument that names nothing.
     int UnknownName(int id, const std::string& name, std::string_view second);
     void EmitNodeValue(int node, std::string_view text);
@@ -623,8 +624,19 @@ int Scanner::NodeNumber(const std::string& name, NodeDomain domain, int& node)
 {
     const NodeNameLookup& lookup = State().nodeLookup;
     node = name == "0" ? 0 : (lookup ? lookup(name, req_.subcircuitLevel, domain) : -1);
-    if (node < 0) return UnknownName(kMsgIllegalNode, name, req_.text);
+    if (node < 0) return UnknownNode(name, domain);
     return 0;
+}
+
+// A node of the other domain is named as such, with the function that reads it.
+int Scanner::UnknownNode(const std::string& name, NodeDomain domain)
+{
+    const NodeNameLookup& lookup = State().nodeLookup;
+    const NodeDomain other = domain == kNodeDigital ? kNodeAnalog : kNodeDigital;
+    if (lookup && !std::any_of(name.begin(), name.end(), IsOperatorInName) && lookup(name, req_.subcircuitLevel, other) >= 0)
+        return Error(other == kNodeAnalog ? kMsgAnalogNodeRead : kMsgDigitalNodeRead, name,
+                     (other == kNodeAnalog ? "v(" : "d(") + name + ")");
+    return UnknownName(kMsgIllegalNode, name, req_.text);
 }
 
 int Scanner::UnknownName(int id, const std::string& name, std::string_view second)
@@ -784,7 +796,7 @@ int Scanner::BindNameArguments(Frame& frame)
             const DeviceRecordFields* device = IsReservedExpressionName(first, false)
                                                    ? nullptr
                                                    : FindDeviceInScope(first, s.deviceKinds, req_.subcircuitLevel);
-            if (!device) return UnknownName(kMsgIllegalNode, first, req_.text);
+            if (!device) return UnknownNode(first, kNodeAnalog);
             return BindDevice(frame, *device);
         }
         if (int rc = NodeNumber(first, kNodeAnalog, a)) return rc;

@@ -42,6 +42,8 @@ enum : int {
     kMsgTableMissingY = 10430,
     kMsgNestingTooDeep = 10431,
     kMsgNotInField = 10432,
+    kMsgAnalogNodeRead = 10433,
+    kMsgDigitalNodeRead = 10434,
 };
 
 enum class WorkType : std::uint8_t { kOperand, kFunction, kOperator, kOpen, kClose, kSeparator };

@@ -221,7 +221,7 @@ ListNode* FindInPlotObjects(WindowRecord* record, std::uint8_t** selection, int*
 {
     if (!record->plot) return nullptr;
     const int plot = PlotObjectCalls().findPlotAtPoint ? PlotObjectCalls().findPlotAtPoint(record, x, y) : -1;
-    const std::int16_t kind = static_cast<std::int16_t>(Analysis().analysisKind + 1);
+    const std::int16_t kind = CurrentObjectKind();
     PlotObject* found = nullptr;
     int foundHandle = 0;
     for (PlotObject& object : ListRecords<PlotObject>(record->plot->objects)) {

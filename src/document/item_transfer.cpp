@@ -249,7 +249,7 @@ int TransferObjectList(const Pass& pass)
                                ? -1
                                : PlotObjectCalls().findPlotAtPoint ? PlotObjectCalls().findPlotAtPoint(pass.record, pass.dx, pass.dy)
                                                                    : -1;
-    const std::int16_t currentKind = static_cast<std::int16_t>(Analysis().analysisKind + 1);
+    const std::int16_t currentKind = CurrentObjectKind();
     const bool anyKind = pass.source.group == Group::Clipboard || pass.source.group == Group::Undo;
     int count = 0;
     for (ListNode* node = source.head; node != nullptr;) {

@@ -14,6 +14,7 @@
 #include "document/section_items.h"
 #include "document/schematic_item.h"
 #include "results/plot_object.h"
+#include "core/analysis_state.h"
 
 namespace kq5 {
 
@@ -429,6 +430,8 @@ int TransferAObjectSections(SectionStream& stream)
         const int owner = stream.plotOwnerKind;
         SectionWriter out(stream.unit);
         for (const PlotObject& object : ListRecords<PlotObject>(stream.plot->objects)) {
+            // A probe plot's objects mark curves that the file does not keep.
+            if (IsProbeObjectKind(object.analysisKind)) continue;
             const std::uint16_t kind = object.style & kStyleKindMask;
             bool fillable = false;
             out.Section("AObject");

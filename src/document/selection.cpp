@@ -27,9 +27,6 @@ constexpr std::int32_t kEmptyHigh = -30000;
 constexpr std::uint32_t kRedrawSelectAll = 0x0218;
 constexpr std::uint32_t kRedrawDeselectAll = 0x0018;
 
-// Plot objects take part only in the analysis kind they were made for.
-std::int16_t CurrentObjectKind() { return static_cast<std::int16_t>(Analysis().analysisKind + 1); }
-
 LinkedList* PlotObjects(WindowRecord* record)
 {
     return record && record->plot ? &record->plot->objects : nullptr;

@@ -73,6 +73,9 @@ constexpr int kMsgTitleBase = 5352;  // "Transient Analysis" + AnalysisKind
 constexpr int kLayoutWord = 448;
 constexpr int kDefaultFontHeight = -12;
 constexpr double kMaxDisplayScale = 3.0;
+// Below this a small window (three tiled) writes its labels too small to read: they keep this
+// size and the layout makes room for them.
+constexpr double kMinDisplayScale = 0.75;
 
 std::string TitleOfKind(int kind) { return LoadResString(kMsgTitleBase + std::clamp(kind, 0, 2)); }
 
@@ -286,7 +289,7 @@ double ComputePlotScaleFactor(WindowRecord* window, win::HDC dc, int curveIndex)
     GetDrawingSurfaceSize(dc, window, width, height);
     if (usable <= 0) return 1.0;
     double factor = static_cast<double>(height) / usable * ratio;
-    if (display && factor > kMaxDisplayScale) factor = kMaxDisplayScale;
+    if (display) factor = std::clamp(factor, kMinDisplayScale, kMaxDisplayScale);
     if (factor == 0.0 || !std::isfinite(factor)) factor = 1.0;
     return factor;
 }
@@ -437,7 +440,12 @@ void InstallAnalysisWindowServices()
     services.selectedRun = [] { return PlotCursors().selectedRun; };
     services.closeStateVariablesEditor = CloseStateVariablesEditor;
     services.startProbeRun = StartProbeRun;
-    services.drawPlotObjects = [](WindowRecord* window) { DrawPlotObjects(window, nullptr, -1, nullptr); };
+    services.drawPlotObjects = [](WindowRecord* window) {
+        // The title written as the last run started knew the runs before it only: it tells
+        // them all now (a temperature list's "27...127").
+        DrawPlotTitleLine(window, nullptr);
+        DrawPlotObjects(window, nullptr, -1, nullptr);
+    };
 }
 
 }  // namespace kq5

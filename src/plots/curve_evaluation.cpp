@@ -43,6 +43,7 @@
 #include "plots/state_variables_editor.h"
 #include "plots/state_variables_file.h"
 #include "plots/user_waveform.h"
+#include "results/plot_view_settings.h"
 #include "results/waveform_store.h"
 #include "document/editor_services.h"
 #include "generated/commands.h"
@@ -791,7 +792,11 @@ void InstallPlotRunServices()
     MenuTextSources().plotOption = [](int id) {
         WindowRecord* front = GetFrontPerformanceRecord();
         WindowRecord* window = front ? front : RunControl().analysisWindow;
-        if (!window || !window->plot || id < cmd::kDataPoints || id > cmd::kBaseLine) return false;
+        if (!window || !window->plot) return false;
+        // The two toggles of the Scope popup that are not option bits.
+        if (id == cmd::kSameYScales) return PlotViewOf(window->plot).sameYScales != 0;
+        if (id == cmd::kAlignCursors) return PlotCursors().align;
+        if (id < cmd::kDataPoints || id > cmd::kBaseLine) return false;
         const std::uint32_t bit = id == cmd::kBaseLine ? kPlotBaseLine : 1u << (id - cmd::kDataPoints);
         return (PlotOptions(window) & bit) != 0;
     };

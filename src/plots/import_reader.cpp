@@ -368,6 +368,8 @@ std::vector<std::string> ImportXColumnNames()
 int ParseImportReferences(WindowRecord*, CurveRecord& curve, std::string& text, bool check, int& error)
 {
     error = 0;
+    // A failure shows the expression as the row gave it, file name and all.
+    const std::string typed = text;
     std::string upper = Upper(text);
     int occurrences = 0;
     for (std::size_t at = upper.find("IMPORT"); at != std::string::npos; at = upper.find("IMPORT", at + 6)) {
@@ -378,7 +380,7 @@ int ParseImportReferences(WindowRecord*, CurveRecord& curve, std::string& text, 
         text.erase(next, blanks - next);
         upper.erase(next, blanks - next);
         if (next >= text.size() || text[next] != '(') {
-            ReportAnalysisFailure0(kFocusExpressionRow, curve.rowIndex, kMsgMissingParen);
+            ReportAnalysisFailure(kFocusExpressionRow, curve.rowIndex, typed.c_str(), kMsgMissingParen);
             error = 1;
             return 1;
         }
@@ -388,10 +390,10 @@ int ParseImportReferences(WindowRecord*, CurveRecord& curve, std::string& text, 
 
     const int kind = Analysis().analysisKind;
     if (kind == kAnalysisTransient && curve.xLetter[0] != 'T') {
-        ReportAnalysisFailure0(kFocusExpressionRow, curve.rowIndex, kMsgImportNeedsT);
+        ReportAnalysisFailure(kFocusExpressionRow, curve.rowIndex, typed.c_str(), kMsgImportNeedsT);
         error = 1;
     } else if (kind == kAnalysisAc && curve.xLetter[0] != 'F') {
-        ReportAnalysisFailure0(kFocusExpressionRow, curve.rowIndex, kMsgImportNeedsF);
+        ReportAnalysisFailure(kFocusExpressionRow, curve.rowIndex, typed.c_str(), kMsgImportNeedsF);
         error = 1;
     }
 
@@ -409,7 +411,7 @@ int ParseImportReferences(WindowRecord*, CurveRecord& curve, std::string& text, 
         }
         const std::size_t comma = close == std::string::npos ? std::string::npos : text.find(',', open);
         if (close == std::string::npos || comma == std::string::npos || comma > close) {
-            ReportAnalysisFailure0(kFocusExpressionRow, curve.rowIndex, kMsgIllegalImport);
+            ReportAnalysisFailure(kFocusExpressionRow, curve.rowIndex, typed.c_str(), kMsgIllegalImport);
             error = 1;
             break;
         }
@@ -426,7 +428,7 @@ int ParseImportReferences(WindowRecord*, CurveRecord& curve, std::string& text, 
                 curve.imports.reserve(static_cast<std::size_t>(occurrences));
             // Room was reserved by the caller; growing now would move records already compiled.
             if (curve.imports.size() == curve.imports.capacity()) {
-                ReportAnalysisFailure0(kFocusExpressionRow, curve.rowIndex, kMsgIllegalImport);
+                ReportAnalysisFailure(kFocusExpressionRow, curve.rowIndex, typed.c_str(), kMsgIllegalImport);
                 error = 1;
                 break;
             }
@@ -454,6 +456,8 @@ int ScanImportFile(WindowRecord* window, int curveIndex, int index, double tempe
     if (index < 0 || index >= static_cast<int>(curve.imports.size())) return 0;
     ImportRecord& record = curve.imports[static_cast<std::size_t>(index)];
     record.count = record.cursor = record.shared = 0;
+    // A failure names the reference as the row wrote it: the file and the waveform.
+    const std::string reference = StrPrintf("IMPORT(%s,%s)", record.file.c_str(), record.name.c_str());
     record.lastX = 0.0;
 
     const int kind = Analysis().analysisKind;
@@ -478,13 +482,13 @@ int ScanImportFile(WindowRecord* window, int curveIndex, int index, double tempe
 
     WindowRecord* circuit = CircuitWindowOf(window);
     if (circuit && EqualsNoCase(record.file, MakeAnalysisFileName(circuit, "NO"))) {
-        ReportAnalysisFailure0(kFocusExpressionRow, curve.rowIndex, kMsgImportBeingWritten);
+        ReportAnalysisFailure(kFocusExpressionRow, curve.rowIndex, reference.c_str(), kMsgImportBeingWritten);
         return kMsgAlreadyReported;
     }
     SetStatusText(StrPrintf("Scanning import file %s for %s", record.file.c_str(), record.name.c_str()));
     std::ifstream in(win::DiskFileName(record.file), std::ios::binary);
     if (!in) {
-        ReportAnalysisFailure(kFocusExpressionRow, curve.rowIndex, nullptr, kMsgImportOpen, record.file);
+        ReportAnalysisFailure(kFocusExpressionRow, curve.rowIndex, reference.c_str(), kMsgImportOpen, record.file);
         SetStatusText(LoadResString(kMsgRunning));
         return kMsgAlreadyReported;
     }
@@ -499,12 +503,12 @@ int ScanImportFile(WindowRecord* window, int curveIndex, int index, double tempe
         return kMsgInsufficientMemory;
     }
     if (rc == kImportNoSection) {
-        ReportAnalysisFailure(kFocusExpressionRow, curve.rowIndex, nullptr, kMsgImportNoCase,
+        ReportAnalysisFailure(kFocusExpressionRow, curve.rowIndex, reference.c_str(), kMsgImportNoCase,
                               FormatTemperatureCaption(window).append(ImportCaseCaption()), record.name, record.file);
         return kMsgAlreadyReported;
     }
     if (rc == kImportNotFound) {
-        ReportAnalysisFailure(kFocusExpressionRow, curve.rowIndex, nullptr, kMsgImportNotFound, record.name,
+        ReportAnalysisFailure(kFocusExpressionRow, curve.rowIndex, reference.c_str(), kMsgImportNotFound, record.name,
                               record.file);
         return kMsgAlreadyReported;
     }

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "analog/run_control.h"
+#include "core/analysis_state.h"
 #include "ui/font_select.h"
 #include "ui/window_record.h"
 #include "core/linked_list.h"
@@ -81,6 +83,14 @@ bool TagHasItsCurve(const PlotRecord& plot, const PlotObject& object, const Curv
     return CurveReaches(second ? *plot.curves[static_cast<std::size_t>(object.w2)] : *curve, object.x2);
 }
 
+// Whether a pixel lies in the graph the curve is drawn in (as the drawing clips it).
+bool PointInGraph(const CurveRecord& curve, int x, int y)
+{
+    const win::RECT& g = curve.plotRect;
+    if (g.right <= g.left || g.bottom <= g.top) return true;
+    return x >= g.left && x <= g.right && y >= g.top && y <= g.bottom;
+}
+
 // The object's font at the size the plot font has on this device.
 win::HFONT ScaledObjectFont(WindowRecord* window, win::HDC dc, const PlotObject& object)
 {
@@ -97,6 +107,33 @@ win::RECT PlaceText(win::HDC dc, const std::string& text, int x, int y, bool dra
 {
     win::RECT box{x, y, x, y};
     win::DrawText(dc, text, &box, kTextFlags | win::DT_CALCRECT);
+    if (draw) win::DrawText(dc, text, &box, kTextFlags);
+    return box;
+}
+
+// The value labels of the tags drawn so far on the plot, in the order the plot draws them.
+using TakenLabels = std::vector<win::RECT>;
+
+bool Overlap(const win::RECT& a, const win::RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A tag's value label at (x, y), moved down a line at a time past the labels already on the plot
+// (tags made from the same cursors put theirs at one spot): two labels never cover each other.
+win::RECT PlaceLabel(win::HDC dc, const std::string& text, int x, int y, bool draw, TakenLabels* taken)
+{
+    win::RECT box = PlaceText(dc, text, x, y, false);
+    if (taken) {
+        const int height = box.bottom - box.top;
+        for (std::size_t moves = 0; moves <= taken->size(); ++moves) {
+            const auto covered = std::find_if(taken->begin(), taken->end(), [&](const win::RECT& r) { return Overlap(r, box); });
+            if (covered == taken->end()) break;
+            box.top = covered->bottom + 1;
+            box.bottom = box.top + height;
+        }
+        taken->push_back(box);
+    }
     if (draw) win::DrawText(dc, text, &box, kTextFlags);
     return box;
 }
@@ -143,7 +180,7 @@ win::RECT Normalized(const win::RECT& r)
 // A measuring tag: dotted guides from both points to the dimension line, the line with its
 // arrowheads, and the difference beside it. Its bounds, drawn or not.
 win::RECT DrawMeasureTag(WindowRecord* window, win::HDC dc, const PlotObject& object, const win::RECT& r, const Ink& ink,
-                         bool draw)
+                         bool draw, TakenLabels* taken)
 {
     const PlotRecord& plot = *window->plot;
     const bool vertical = KindOf(object) == kObjectMeasureV;
@@ -180,17 +217,21 @@ win::RECT DrawMeasureTag(WindowRecord* window, win::HDC dc, const PlotObject& ob
     win::RECT bounds = Normalized(r);
     Grow(bounds, vertical ? win::RECT{at - kTagArrowSize, r.top, at + kTagArrowSize, r.bottom}
                           : win::RECT{r.left, at - kTagArrowSize, r.right, at + kTagArrowSize});
-    Grow(bounds, vertical ? PlaceText(dc, text, at + kTagArrowSize, (r.top + r.bottom) / 2, draw)
-                          : PlaceText(dc, text, (r.left + r.right) / 2, at + 2, draw));
+    Grow(bounds, vertical ? PlaceLabel(dc, text, at + kTagArrowSize, (r.top + r.bottom) / 2, draw, taken)
+                          : PlaceLabel(dc, text, (r.left + r.right) / 2, at + 2, draw, taken));
     return bounds;
 }
 
 // A point tag: a box marker at the data point, a leader to the label and the point's values.
 // Its bounds, drawn or not.
 win::RECT DrawPointTag(WindowRecord* window, win::HDC dc, const PlotObject& object, const win::RECT& r, const Ink& ink,
-                       bool draw)
+                       bool draw, TakenLabels* taken)
 {
     const CurveRecord* curve = AttachedCurve(*window->plot, object);
+    // A tag whose point is out of the graph (zoomed past) goes as the curve there does: its label
+    // is not left at the graph's edge without the point it tells of.
+    const bool shown = !curve || PointInGraph(*curve, r.left, r.top);
+    if (!shown) draw = false;
     if (draw) {
         const win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, ink.line);
         const win::HGDIOBJ old = win::SelectObject(dc, pen);
@@ -221,7 +262,7 @@ win::RECT DrawPointTag(WindowRecord* window, win::HDC dc, const PlotObject& obje
             y = std::max(std::min(y, graph.bottom - 1 - height), graph.top + 1);
         }
     }
-    Grow(bounds, PlaceText(dc, text, x, y, draw));
+    Grow(bounds, PlaceLabel(dc, text, x, y, draw, shown ? taken : nullptr));
     return bounds;
 }
 
@@ -269,7 +310,7 @@ Ink InkFor(WindowRecord* window, win::HDC dc, PlotObject& object)
     return ink;
 }
 
-void DrawObjectByKind(WindowRecord* window, win::HDC dc, win::RECT& r, PlotObject& object, bool draw)
+void DrawObjectByKind(WindowRecord* window, win::HDC dc, win::RECT& r, PlotObject& object, bool draw, TakenLabels* taken)
 {
     const std::uint16_t kind = KindOf(object);
     if (kind == kObjectText) {
@@ -286,8 +327,8 @@ void DrawObjectByKind(WindowRecord* window, win::HDC dc, win::RECT& r, PlotObjec
     win::SetBkMode(dc, win::TRANSPARENT);
     switch (kind) {
     case kObjectMeasureV:
-    case kObjectMeasureH: DrawMeasureTag(window, dc, object, r, ink, true); return;
-    case kObjectTag: DrawPointTag(window, dc, object, r, ink, true); return;
+    case kObjectMeasureH: DrawMeasureTag(window, dc, object, r, ink, true, taken); return;
+    case kObjectTag: DrawPointTag(window, dc, object, r, ink, true, taken); return;
     default: {
         GraphicObject shape;
         shape.owner = window;
@@ -306,13 +347,52 @@ void DrawObjectByKind(WindowRecord* window, win::HDC dc, win::RECT& r, PlotObjec
     }
 }
 
+void DrawOneObject(WindowRecord* window, win::HDC dc, win::RECT& pixels, PlotObject& object, TakenLabels* taken)
+{
+    pixels = PlotObjectPixelRect(window, object, dc);
+    if (!window || !window->plot || !dc) return;
+    DrawObjectByKind(window, dc, pixels, object, true, taken);
+}
+
+// Whether the plot draws the object when it draws the objects of a group (-1 all) for the
+// analysis word.
+bool ObjectShown(const PlotRecord& plot, const PlotObject& object, std::int16_t word, int group)
+{
+    const CurveRecord* curve = AttachedCurve(plot, object);
+    const bool ofKind = object.analysisKind == word && KindOf(object) != 0;
+    const bool present = object.w < 0 || (curve && TagHasItsCurve(plot, object, curve));
+    const bool inGroup = group < 0 || object.w < 0 || (curve && curve->plotGroup == group);
+    return ofKind && present && inGroup && (object.layer & kPlotObjectLayer);
+}
+
+// The open analysis's plot shows its own objects: a probe plot not the normal run's.
+std::int16_t ShownObjectWord(const PlotRecord& plot)
+{
+    return plot.analysisKind == Analysis().analysisKind ? CurrentObjectKind() : static_cast<std::int16_t>(plot.analysisKind + 1);
+}
+
+// The value labels that the tags drawn before the object hold on the plot.
+TakenLabels LabelsBefore(WindowRecord* window, win::HDC dc, const PlotObject& object)
+{
+    TakenLabels taken;
+    const PlotRecord& plot = *window->plot;
+    const std::int16_t word = ShownObjectWord(plot);
+    for (const PlotObject& other : ListRecords<PlotObject>(plot.objects)) {
+        if (&other == &object) break;
+        if (!ObjectShown(plot, other, word, -1)) continue;
+        const win::RECT r = PlotObjectPixelRect(window, other);
+        const std::uint16_t kind = KindOf(other);
+        if (kind == kObjectTag) DrawPointTag(window, dc, other, r, Ink{}, false, &taken);
+        else if (kind == kObjectMeasureH || kind == kObjectMeasureV) DrawMeasureTag(window, dc, other, r, Ink{}, false, &taken);
+    }
+    return taken;
+}
+
 }  // namespace
 
 void DrawPlotObject(WindowRecord* window, win::HDC dc, win::RECT& pixels, PlotObject& object)
 {
-    pixels = PlotObjectPixelRect(window, object, dc);
-    if (!window || !window->plot || !dc) return;
-    DrawObjectByKind(window, dc, pixels, object, true);
+    DrawOneObject(window, dc, pixels, object, nullptr);
 }
 
 win::RECT GetPlotObjectBounds(WindowRecord* window, const PlotObject& object)
@@ -329,10 +409,11 @@ win::RECT GetPlotObjectBounds(WindowRecord* window, const PlotObject& object)
     if (kind == kObjectText) {
         DrawTextObject(window, dc, r, object, Ink{}, false);
         bounds = Normalized(r);
-    } else if (kind == kObjectTag) {
-        bounds = DrawPointTag(window, dc, object, r, Ink{}, false);
     } else {
-        bounds = DrawMeasureTag(window, dc, object, r, Ink{}, false);
+        // A label is where the drawing put it, past the labels of the tags drawn before it.
+        TakenLabels taken = LabelsBefore(window, dc, object);
+        bounds = kind == kObjectTag ? DrawPointTag(window, dc, object, r, Ink{}, false, &taken)
+                                    : DrawMeasureTag(window, dc, object, r, Ink{}, false, &taken);
     }
     if (oldFont) win::SelectObject(dc, oldFont);
     win::ReleaseDC(window->window, dc);
@@ -353,20 +434,19 @@ void DrawPlotObjects(WindowRecord* window, win::HDC given, int group, const Plot
     const bool clip = !IsMetafileDC(dc);
     // Tags write their values in the plot font, whatever the device context held before.
     const win::HGDIOBJ oldFont = plot.plotFontHandle ? win::SelectObject(dc, plot.plotFontHandle) : nullptr;
+    const std::int16_t word = ShownObjectWord(plot);
+    TakenLabels taken;
     for (ListNode* node = plot.objects.head; node; node = node->next) {
         auto& object = static_cast<PlotObject&>(*node);
         const CurveRecord* curve = AttachedCurve(plot, object);
-        const bool ofKind = object.analysisKind == plot.analysisKind + 1 && KindOf(object) != 0;
-        const bool present = object.w < 0 || (curve && TagHasItsCurve(plot, object, curve));
-        const bool inGroup = group < 0 || object.w < 0 || (curve && curve->plotGroup == group);
-        if (ofKind && present && inGroup && (object.layer & kPlotObjectLayer)) {
+        if (ObjectShown(plot, object, word, group)) {
             const int saved = curve && clip ? win::SaveDC(dc) : 0;
             if (saved) {
                 const win::RECT& r = curve->plotRect;
                 win::IntersectClipRect(dc, r.left, r.top, r.right + 1, r.bottom + 1);
             }
             win::RECT pixels{};
-            DrawPlotObject(window, dc, pixels, object);
+            DrawOneObject(window, dc, pixels, object, &taken);
             if (saved) win::RestoreDC(dc, saved);
         }
         if (&object == last) break;

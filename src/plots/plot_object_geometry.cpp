@@ -79,7 +79,7 @@ PlotObject* CreatePlotObject(WindowRecord* record, std::uint16_t style, int curv
     object->style = style;
     object->w = curve;
     object->w2 = curve;
-    object->analysisKind = static_cast<std::int16_t>(Analysis().analysisKind + 1);
+    object->analysisKind = CurrentObjectKind();
     ListLinkAfter(plot->objects, nullptr, object);
     SetObjectPointsFromPixels(record, *object, pixels);
     const std::uint16_t kind = style & kStyleKindMask;
@@ -100,7 +100,8 @@ int DeletePlotObjects(WindowRecord* record, int kind)
     for (ListNode* node = plot->objects.head; node;) {
         auto* object = static_cast<PlotObject*>(node);
         const bool invalid = object->analysisKind < 1 || object->analysisKind > 3 || (object->style & kStyleKindMask) == 0;
-        const bool ofKind = kind >= 0 && object->analysisKind == kind + 1;
+        const bool ofKind =
+            kind >= 0 && object->analysisKind == (kind == Analysis().analysisKind ? CurrentObjectKind() : kind + 1);
         if (invalid || ofKind) {
             node = ListRemove(plot->objects, node);
             ++removed;

@@ -127,7 +127,7 @@ void SetObjectPointsFromPixels(WindowRecord* record, PlotObject& object, const w
 bool SelectedPlotObjectsBounds(WindowRecord* record, win::RECT& bounds)
 {
     if (!record || !record->plot) return false;
-    const int kind = static_cast<int>(Analysis().analysisKind) + 1;
+    const int kind = CurrentObjectKind();
     bool any = false;
     for (const PlotObject& object : ListRecords<PlotObject>(record->plot->objects)) {
         if (!(object.selection & kSelected) || object.analysisKind != kind) continue;

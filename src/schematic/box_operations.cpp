@@ -257,7 +257,7 @@ void MarkItemsInRect(WindowRecord* record, const win::RECT& rect, int mode)
     bool changed = false;
     if (!IsSchematicKind(record->kind) && record->plot) {
         // Plot objects of the current analysis, in pixels; thin ones are caught a little wider.
-        const std::int16_t kind = static_cast<std::int16_t>(Analysis().analysisKind + 1);
+        const std::int16_t kind = CurrentObjectKind();
         for (PlotObject& object : ListRecords<PlotObject>(record->plot->objects)) {
             if (object.analysisKind != kind) continue;
             changed |= RectsIntersectUpdateFlags(PlotObjectCatchRect(record, object), box, object.selection, mode);

@@ -112,8 +112,8 @@ void FitHelpWindow(win::HWND dialog, const HelpTopic& topic)
     win::RedrawWindow(dialog, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN);
 }
 
-// The window opens with OK in focus, so that Enter closes it as it always has; once the user
-// is following links, the keyboard stays on them.
+// A dialog's help opens with OK in focus, so that Enter closes it as it always has; the
+// contents, and a topic reached by a link, keep the keyboard on the links.
 void ShowTopicInWindow(win::HWND dialog, const HelpWindowData& data, bool onLinks)
 {
     win::SetWindowText(dialog, data.topic.title.c_str());
@@ -154,7 +154,9 @@ win::INT_PTR HelpWindowProc(win::HWND dialog, win::UINT message, win::WPARAM wPa
     switch (message) {
     case win::WM_INITDIALOG: {
         PlaceDialog(dialog, false, nullptr);
-        ShowTopicInWindow(dialog, *data, false);
+        // The contents are a list to choose from: the keyboard starts on it, so that Enter
+        // opens the topic chosen, as the contents say; a dialog's help opens on OK.
+        ShowTopicInWindow(dialog, *data, data->current == cmd::kHelpContents);
         return win::FALSE;  // the focus is set
     }
     case win::WM_COMMAND:

@@ -46,7 +46,9 @@ void RelayoutClearOfLimits()
     for (win::HWND child = win::GetWindow(documents, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT)) {
         // Only the windows that draw graphs; a schematic or a text scrolls under the dialog.
         const std::string kind = win::GetClassName(child);
-        if (!win::IsZoomed(child) || (kind != "analysis" && kind != "Performance" && kind != "MonteCarlo")) continue;
+        if (!win::IsZoomed(child) ||
+            (kind != "analysis" && kind != "Performance" && kind != "MonteCarlo" && kind != "graph3d"))
+            continue;
         win::RECT client{};
         win::GetClientRect(child, &client);
         win::SendMessage(child, win::WM_SIZE, win::SIZE_MAXIMIZED, win::MAKELPARAM(client.right, client.bottom));

@@ -179,16 +179,20 @@ TEST_F(BatchJobs, ANameTheFileSystemRefusesIsNamedAndTheBatchGoesOn)
 // Messages that named neither the line nor the file, or named the wrong thing: a .PARAM loop was
 // "'.Define' too complex." alone, an empty circuit file "Must run CONVERT", an output variable of
 // no node had no line, a name with a quote could not be given, and with the statistics file not
-// written the closing line pointed to it.
+// written the closing line pointed to it. D() of an analog node was an "Illegal node name", and
+// an IMPORT of the run's own output file gave an empty "Text:" where the row's expression
+// names the file.
 TEST_F(BatchJobs, EachMessageSaysWhatAndWhere)
 {
     const std::string divider = "DIVIDER\nV1 1 0 DC 1\nR1 1 2 1K\nR2 2 0 3K\n.DC V1 0 1 1\n.PRINT DC V(2)\n.END\n";
     WriteFile("params.ckt", "PARAMS\n.PARAM A={B} B={A}\nV1 1 0 {A}\nR1 1 0 1K\n.TRAN 1U 10U\n.END\n");
     WriteFile("empty.cir", "\n\n");
     WriteFile("print.ckt", "PRINT\nV1 1 0 1\nR1 1 0 1K\n.TRAN 1U 10U\n.PRINT TRAN V(2)\n.END\n");
+    WriteFile("state.ckt", "STATE\nV1 1 0 1\nR1 1 0 1K\n.TRAN 1U 10U\n.PRINT TRAN D(1)\n.END\n");
+    WriteFile("own.ckt", "OWN\nV1 1 0 1\nR1 1 0 1K\n.TRAN 1U 10U\n.PRINT TRAN IMPORT(own.TNO,V(1))\n.END\n");
     WriteFile("-dash.ckt", divider);
     WriteFile("q\"uote.ckt", divider);
-    WriteFile("jobs.txt", "params.ckt /T\nempty.cir /T\nprint.ckt /T\n-dash.ckt /D\n\"q\"\"uote.ckt\" /D\n");
+    WriteFile("jobs.txt", "params.ckt /T\nempty.cir /T\nprint.ckt /T\nstate.ckt /T\nown.ckt /T\n-dash.ckt /D\n\"q\"\"uote.ckt\" /D\n");
     EXPECT_EQ(Run("@jobs.txt"), 1);
     const std::string statistics = ReadText("jobs.DOC");
     const auto says = [&](const std::string& what, const std::string& where) {
@@ -199,6 +203,8 @@ TEST_F(BatchJobs, EachMessageSaysWhatAndWhere)
     says("'.Define' too complex.", "params.ckt\n\tLine:\t3");
     says("The circuit file " + PathOf("empty.cir") + " is empty.", "");
     says("Illegal node name '2' in 'V(2)'.", "print.ckt\n\tLine:\t5");
+    says("'1' is an analog node: v(1) reads it.", "state.ckt\n\tLine:\t5");
+    says("Can't read from import file while it is being written to.", ".TNO,V(1))\n\tSource:\t" + PathOf("own.ckt"));
     EXPECT_GT(Row(statistics, "-dash.ckt", 'D')[2], 0u);
     EXPECT_GT(Row(statistics, "q\"uote.ckt", 'D')[2], 0u);
     EXPECT_NE(ReadText("run.log").find("the statistics file jobs.DOC tells which"), std::string::npos) << ReadText("run.log");

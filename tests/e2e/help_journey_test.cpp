@@ -186,7 +186,7 @@ TEST(HelpJourney, ALinkFollowedShowsTheWholeHelpWindow)
     Journey journey("help_link");
     ASSERT_TRUE(journey.Start()) << journey.Output();
     journey.Press("F1");
-    journey.Press("Tab Return");  // the first link, "New circuits and libraries"
+    journey.Press("Return");  // the first link of the contents, where the keyboard starts
     const Shot shot = journey.Capture("help_link_new");
     const int caption = ActiveCaptionRow(shot);
     ASSERT_GE(caption, 0) << "no help window";
@@ -196,6 +196,32 @@ TEST(HelpJourney, ALinkFollowedShowsTheWholeHelpWindow)
     // The OK button: the bottom right of the window, under the topic's text and links.
     const int okBlack = shot.Count(right - 100, caption + 100, right + 1, caption + 140, kBlack);
     EXPECT_GT(okBlack, 150) << "the OK button is not drawn (" << okBlack << " dark pixels)";
+    journey.Press("Escape");
+    EXPECT_TRUE(journey.Running());
+}
+
+// The contents tell the user to choose a topic and press Enter: Enter shows the topic the list
+// holds chosen (the first), and Down twice and Enter on it the third, where Enter closed the
+// help window (the keyboard was on OK, not on the list).
+TEST(HelpJourney, EnterOpensTheTopicChosenInTheContents)
+{
+    Journey journey("help_contents_enter");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    const int frameCaption = ActiveCaptionRow(journey.Capture());
+    journey.Press("F1");
+    const Shot contents = journey.Capture("help_contents");
+    ASSERT_NE(ActiveCaptionRow(contents), frameCaption) << "F1 opened no help window";
+    journey.Press("Return");
+    const Shot first = journey.Capture("help_contents_first");
+    EXPECT_NE(ActiveCaptionRow(first), frameCaption) << "Enter closed the help window";
+    EXPECT_FALSE(first.SameAs(contents)) << "Enter did not show the chosen topic";
+    journey.Press("alt+c");  // back to the contents
+    journey.Press("Down");
+    journey.Press("Down");
+    journey.Press("Return");
+    const Shot third = journey.Capture("help_contents_third");
+    EXPECT_NE(ActiveCaptionRow(third), frameCaption) << "Enter closed the help window";
+    EXPECT_FALSE(third.SameAs(first)) << "Enter did not show the chosen topic";
     journey.Press("Escape");
     EXPECT_TRUE(journey.Running());
 }

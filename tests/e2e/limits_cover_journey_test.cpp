@@ -125,6 +125,38 @@ TEST(LimitsCoverJourney, APerformancePlotAndAHistogramStandClearOfTheLimitsDialo
     EXPECT_TRUE(journey.Running());
 }
 
+// A run of the temperature list 27 and 127 (the Temperature field "127,27") and then a run at 27
+// alone: the list's title reads "Temperature = 27...127" once it ends, where it read "27" until
+// the next redraw, and the single run's title reads 27 again, as the first run's did, where it
+// read 127 while it ran at 27.
+TEST(LimitsCoverJourney, ARunTellsTheTemperaturesItRanAt)
+{
+    constexpr int kTemperatureX = 168, kTemperatureY = 190;  // the Temperature field
+    Journey journey("temperature_title");
+    std::filesystem::copy_file(kExamples / "rc_step.cir", journey.Root() / "rc_step.cir");
+    ASSERT_TRUE(journey.Start({"rc_step.cir"})) << journey.Output();
+    journey.Press("alt+1");
+    journey.Key("F2");
+    journey.Settle(10);
+    const LimitsPlace dialog = FindLimitsDialog(journey);
+    ASSERT_TRUE(dialog.found);
+    const int titleTop = dialog.y + kDialogHeight, titleBottom = titleTop + 30;
+    const Shot first = journey.Capture("temperature_title_first");
+    const auto runAt = [&](const std::string& temperatures) {
+        journey.Retype(dialog.X(kTemperatureX), dialog.Y(kTemperatureY), temperatures);
+        journey.Key("F2");
+        journey.Settle(10);
+    };
+    runAt("127,27");
+    const Shot list = journey.Capture("temperature_title_list");
+    EXPECT_FALSE(list.SameAs(first, kFrameLeft, titleTop, dialog.x - 10, titleBottom)) << "the list run's title tells one temperature";
+    runAt("27");
+    const Shot again = journey.Capture("temperature_title_again");
+    EXPECT_TRUE(again.SameAs(first, kFrameLeft, titleTop, dialog.x - 10, titleBottom))
+        << "the title after the list run tells another temperature";
+    EXPECT_TRUE(journey.Running());
+}
+
 }  // namespace limits_cover_journey
 }  // namespace
 }  // namespace kq5::journey

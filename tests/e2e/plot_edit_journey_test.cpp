@@ -20,7 +20,7 @@ constexpr int kTimeRangeX = 164, kTimeRangeY = 124;     // the limits dialog's T
 // A message box in the middle of the screen: its caption.
 constexpr int kBoxLeft = 540, kBoxTop = 415, kBoxRight = 720, kBoxBottom = 429;
 // The inside of a graph of the analysis window above the limits dialog, and its grid colour.
-constexpr int kMixedLeft = 160, kMixedTop = 250, kMixedRight = 900, kMixedBottom = 525;
+constexpr int kMixedLeft = 160, kMixedTop = 250, kMixedRight = 900, kMixedBottom = 515;
 constexpr std::uint32_t kGridGrey = 0x808080;
 constexpr std::uint32_t kLineBlue = 0x0000FF;
 // Around the value of a vertical tag from 1 ms to 3 ms on the maximised plot of rc_step.cir.

@@ -3,6 +3,7 @@
 // and a curve's own Y range set in Plot Characteristics, a Bode plot zoomed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,18 @@ namespace plot_reading_journey {
 // Cursors item; the readout rows of the upper and the lower graph.
 constexpr int kGoToValueX = 79, kGoToValueY = 99, kGoToLeftX = 42, kGoToLeftY = 133;
 constexpr int kScopeMenuX = 338, kMenuBarY = 27, kAlignCursorsX = 340, kAlignCursorsY = 397;
+// Tags on the single graph of the drawn example: their colour; where the values of a horizontal
+// and a vertical tag between the cursors at its first and last point are written; the label of a
+// point tag at the first point, bottom left, and the graph's left edge once zoomed in.
+constexpr std::uint32_t kTagBlue = 0x0000FF;
+constexpr int kSpanLabelsLeft = 652, kSpanLabelsTop = 481, kSpanLabelsRight = 740, kSpanLabelsBottom = 540;
+constexpr int kPointLabelLeft = 36, kPointLabelTop = 820, kPointLabelRight = 300, kPointLabelBottom = 856, kZoomedLeft = 66;
+// The Windows menu and its Tile Horizontal item.
+constexpr int kWindowsMenuX = 83, kTileHorizontalX = 111, kTileHorizontalY = 69;
+// The rows of the top third of the frame's document area (the analysis window in front, tiled).
+constexpr int kTopGraphTop = 95, kTopGraphBottom = 360;
+// The Same Y Scales item under Align Cursors, and the column of the menu's check marks.
+constexpr int kSameYScalesY = 417, kTagLeftY = 321, kCheckLeft = 322, kCheckRight = 336;
 constexpr int kReadoutLeft = 400, kReadoutRight = 1250;
 constexpr int kUpperReadoutTop = 482, kUpperReadoutBottom = 522;
 constexpr int kLowerReadoutTop = 910, kLowerReadoutBottom = 950;
@@ -42,12 +55,13 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr int kOneScaleX = 603, kOneScaleY = 541, kYHighX = 772, kYHighY = 446;
 constexpr int kScaleColumnLeft = 0, kScaleColumnTop = 90, kScaleColumnRight = 33, kScaleColumnBottom = 900;
 
-// The drawn RC example opened and run, its limits dialog closed.
-bool StartExample(Journey& journey)
+// The drawn RC example opened and run (the program started first unless it runs), its limits
+// dialog closed.
+bool StartExample(Journey& journey, bool start = true)
 {
     std::filesystem::copy_file(std::filesystem::path(KQ5_SOURCE_DIR) / "examples" / "rc_step.cir",
                                journey.Root() / "rc_step.cir");
-    if (!journey.Start() || !journey.OpenAndRunTransient("rc_step.cir")) return false;
+    if ((start && !journey.Start()) || !journey.OpenAndRunTransient("rc_step.cir")) return false;
     journey.Settle(10);
     EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Settle();
@@ -240,6 +254,97 @@ TEST(PlotReadingJourney, ABodePlotZoomsOutAndBackIn)
     journey.Settle();
     const Shot back = journey.Capture("bode_zoom_back");
     EXPECT_TRUE(back.SameAs(before)) << "Zoom In did not take back Zoom Out";
+    EXPECT_TRUE(journey.Running());
+}
+
+// Tags made from the cursors of the drawn example, in Cursor mode: a point tag at the left
+// cursor (the first point, 0 V at 0 s) and a horizontal and a vertical tag between the two
+// cursors. The two measuring tags' values stand apart, where they were written on one spot; and
+// after Zoom In, with the point tag's point out of the graph, its label is not left at the graph's
+// edge without it.
+TEST(PlotReadingJourney, TagLabelsStandApartAndGoWithTheirPoint)
+{
+    Journey journey("tag_labels");
+    ASSERT_TRUE(StartExample(journey)) << journey.Output();
+    journey.Press("F8");
+    journey.Press("ctrl+l");
+    journey.Press("ctrl+shift+h");
+    journey.Press("ctrl+shift+v");
+    const Shot made = journey.Capture("tag_labels_made");
+    // Right of the vertical tag's line and under the horizontal tag's line, where the two values
+    // are written: two lines of text, not one line written twice.
+    int rows = 0;
+    for (int y = kSpanLabelsTop; y < kSpanLabelsBottom; ++y) rows += made.Count(kSpanLabelsLeft, y, kSpanLabelsRight, y + 1, kTagBlue) > 0;
+    EXPECT_GT(rows, 14) << "the horizontal and the vertical tag write their values on one spot";
+    ASSERT_GT(made.Count(kPointLabelLeft, kPointLabelTop, kPointLabelRight, kPointLabelBottom, kTagBlue), 100)
+        << "no point tag label at the first point";
+
+    // Zoom In halves the ranges about the middle: the first point leaves the graph.
+    journey.Press("ctrl+KP_Add");
+    const Shot zoomed = journey.Capture("tag_labels_zoomed");
+    EXPECT_EQ(zoomed.Count(kZoomedLeft, kPointLabelTop, kPointLabelRight, kPointLabelBottom, kTagBlue), 0)
+        << "the point tag's label stays at the graph's edge without its point";
+    EXPECT_TRUE(journey.Running());
+}
+
+// Scope > Same Y Scales is a switch, on as the settings start it: the menu shows it checked,
+// chosen it is off and unchecked, chosen again checked; its check mark never showed.
+TEST(PlotReadingJourney, SameYScalesShowsWhetherItIsOn)
+{
+    Journey journey("same_y_scales");
+    ASSERT_TRUE(StartExample(journey)) << journey.Output();
+    const auto checkMark = [&journey](const std::string& png) {
+        journey.Click(kScopeMenuX, kMenuBarY);
+        journey.Settle();
+        // The pointer off the item, which it would show highlighted.
+        journey.Move(kAlignCursorsX, kTagLeftY);
+        journey.Settle();
+        const Shot menu = journey.Capture(png);
+        return menu.Count(kCheckLeft, kSameYScalesY - 7, kCheckRight, kSameYScalesY + 8, 0x000000);
+    };
+    // On, as the settings start it: checked.
+    const int on = checkMark("same_y_scales_on");
+    EXPECT_GT(on, 20) << "no check mark beside Same Y Scales while it is on";
+    journey.Click(kAlignCursorsX, kSameYScalesY);
+    journey.Settle();
+    EXPECT_LT(checkMark("same_y_scales_off"), on - 20) << "the check mark stays once it is off";
+    journey.Click(kAlignCursorsX, kSameYScalesY);
+    journey.Settle();
+    EXPECT_EQ(checkMark("same_y_scales_on_again"), on) << "no check mark once it is on again";
+    journey.Key("Escape");
+    EXPECT_TRUE(journey.Running());
+}
+
+// The tallest run of rows holding the tick label colour in the columns of the Y scale labels of
+// the top window's graph: the height of the labels' digits.
+int LabelDigitHeight(const Shot& shot)
+{
+    constexpr std::uint32_t kLabelBlue = 0x0000FF;
+    int tallest = 0, run = 0;
+    for (int y = kTopGraphTop; y < kTopGraphBottom; ++y) {
+        run = shot.Count(0, y, kScaleColumnRight, y + 1, kLabelBlue) > 0 ? run + 1 : 0;
+        tallest = std::max(tallest, run);
+    }
+    return tallest;
+}
+
+// Three windows tiled one above the other (Windows > Tile Horizontal): the analysis window, a
+// third of the frame high, writes its scale labels at a size that can be read, where they were
+// 4 to 7 pixels high.
+TEST(PlotReadingJourney, ATiledPlotWritesLabelsThatCanBeRead)
+{
+    Journey journey("tiled_labels");
+    std::filesystem::copy_file(std::filesystem::path(KQ5_SOURCE_DIR) / "examples" / "rc_step.cir",
+                               journey.Root() / "other.cir");
+    ASSERT_TRUE(journey.Start({"other.cir"})) << journey.Output();
+    ASSERT_TRUE(StartExample(journey, false)) << journey.Output();
+    const int whole = LabelDigitHeight(journey.Capture());
+    journey.Click(kWindowsMenuX, kMenuBarY);
+    journey.Settle();
+    journey.Click(kTileHorizontalX, kTileHorizontalY);
+    journey.Settle();
+    const int tiled = LabelDigitHeight(journey.Capture("tiled_labels"));
+    EXPECT_GE(tiled, whole * 3 / 4) << "the tiled plot's labels are " << tiled << " pixels high, " << whole << " maximised";
     EXPECT_TRUE(journey.Running());
 }
 

@@ -31,7 +31,7 @@ constexpr int kTopLeft = 100, kTopTop = 4, kTopRight = 540, kTopBottom = 20;
 constexpr int kDialogHeight = 376;  // the Limits dialog's, from its caption's top
 constexpr std::uint32_t kFirstWaveform = 0x0000FF;
 // Two graphs of an AC netlist in Cursor mode: the lower one's caption and the readouts of each.
-constexpr int kLowerCaptionX = 75, kLowerCaptionY = 553;
+constexpr int kLowerCaptionX = 95, kLowerCaptionY = 545;
 constexpr int kUpperReadLeft = 380, kUpperReadTop = 322, kUpperReadRight = 960, kUpperReadBottom = 352;
 constexpr int kLowerReadLeft = 380, kLowerReadTop = 538, kLowerReadRight = 960, kLowerReadBottom = 568;
 // Mode > Text Abs, the place a text goes on the lower graph, and the text's surroundings.

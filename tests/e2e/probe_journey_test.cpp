@@ -3,6 +3,7 @@
 // probe would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "journey.h"
+#include "limits_place.h"
 
 namespace kq5::journey {
 namespace {
@@ -317,6 +319,53 @@ TEST(ProbeJourney, ASavedCircuitProbesFromItsKeptRun)
     ProbeOutputWire(journey);
     const Shot probed = journey.Capture("probe_reopened_curve");
     EXPECT_GT(probed.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 300) << "no curve of the clicked node";
+    EXPECT_TRUE(journey.Running());
+}
+
+// Pixels of the curve's colour in the probe plot that lie off the probed node's curve, 1 - exp(-t/RC)
+// (within 4 pixels of where it passes through the column and its neighbours).
+int PixelsOffTheCurve(const Shot& shot)
+{
+    const auto rowOf = [](int column) {
+        const double t = 5e-3 * (column - kPlotLeft) / (kPlotRight - kPlotLeft);
+        return kPlotBottom - static_cast<int>(std::lround((kPlotBottom - kPlotTop) * (1 - std::exp(-std::max(t, 0.0) / kRc))));
+    };
+    int off = 0;
+    for (int x = kPlotLeft + 2; x < kPlotRight - 2; ++x) {
+        const int high = rowOf(x + 1) - 4, low = rowOf(x - 1) + 4;
+        off += shot.Count(x, kPlotTop + 2, x + 1, high, kCurveColour) + shot.Count(x, low + 1, x + 1, kPlotBottom - 2, kCurveColour);
+    }
+    return off;
+}
+
+// A line drawn on the normal run's plot stays with that plot: the probe plot opens empty and the
+// probed curve is drawn alone, where the line used to be drawn over it at the probe's scales.
+TEST(ProbeJourney, TheProbePlotDoesNotCarryTheNormalRunsObjects)
+{
+    Journey journey("probe_objects");
+    std::filesystem::copy_file(kExamples / "rc_step.cir", journey.Root() / "rc_step.cir");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    ASSERT_TRUE(journey.OpenAndRunTransient("rc_step.cir")) << journey.Output();
+    journey.Settle(10);
+    ASSERT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
+    journey.Settle();
+    // Mode > Line, then a line across the plot from its top left to its bottom right.
+    journey.Key("alt+m Down");
+    journey.Settle();
+    journey.Click(215, 229);
+    journey.Drag(120, 150, 1150, 820);
+    journey.Settle();
+    journey.Capture("probe_objects_line");
+    journey.Press("F3");  // the analysis closes
+
+    journey.Click(kAnalysisMenuX, kMenuBarY);
+    journey.Settle();
+    journey.Click(kProbeTransientX, kProbeTransientY);
+    journey.Settle(10);
+    ProbeOutputWire(journey);
+    const Shot probed = journey.Capture("probe_objects_curve");
+    EXPECT_GT(probed.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 300) << "no probed curve";
+    EXPECT_LT(PixelsOffTheCurve(probed), 10) << "something of the curve's colour beside the probed curve";
     EXPECT_TRUE(journey.Running());
 }
 

@@ -347,19 +347,26 @@ TEST(TextWindowJourney, ANetlistWithCarriageReturnLineEndsKeepsItsLines)
 // The Text tab of a drawing while its analysis is open: the runs use the circuit as it was
 // built, so the text takes no typing, and the status bar says why when the user types there.
 // Before, the letters were lost without a word.
-TEST(TextWindowJourney, TypingOnTheTextTabDuringAnAnalysisSaysWhyItIsNotTaken)
+TEST(TextWindowJourney, TypingOnTheTextTabDuringAnAnalysisOrItsRunSaysWhyItIsNotTaken)
 {
-    // The drawing maximised behind the analysis (Ctrl+F6 brings it up): its Text tab, the text,
-    // and the status bar.
-    constexpr int kTextTabX = 84, kTabY = 946;
-    constexpr int kTextX = 300, kTextY = 400;
+    // The drawing tiled beside the analysis (Shift+F4): its Text tab, the text, and the status
+    // bar.
+    constexpr int kTextTabX = 720, kTabY = 943;
+    constexpr int kTextX = 900, kTextY = 700;
     constexpr int kStatusLeft = 0, kStatusTop = 955, kStatusRight = 940, kStatusBottom = 972;
     Journey journey("text_tab_analysis");
-    std::filesystem::copy_file(std::filesystem::path(KQ5_SOURCE_DIR) / "examples" / "rc_step.cir",
-                               journey.Root() / "rc_step.cir");
+    {
+        // rc_step.cir over 20 s in 1 us steps: a run that lasts while the user types.
+        std::string text = ReadAll(std::filesystem::path(KQ5_SOURCE_DIR) / "examples" / "rc_step.cir");
+        const std::size_t range = text.find("TRange=5m");
+        ASSERT_NE(range, std::string::npos);
+        text.replace(range, std::string("TRange=5m").size(), "TRange=20");
+        text.replace(text.find("TStep=0", range), std::string("TStep=0").size(), "TStep=1u");
+        std::ofstream(journey.Root() / "rc_step.cir", std::ios::binary) << text;
+    }
     ASSERT_TRUE(journey.Start({"rc_step.cir"})) << journey.Output();
     journey.Press("alt+1");
-    journey.Press("ctrl+F6");
+    journey.Press("shift+F4");
     journey.Tap(kTextTabX, kTabY);
     journey.Tap(kTextX, kTextY);
     const Shot before = journey.Capture("text_tab_analysis_before");
@@ -368,6 +375,18 @@ TEST(TextWindowJourney, TypingOnTheTextTabDuringAnAnalysisSaysWhyItIsNotTaken)
     const Shot after = journey.Capture("text_tab_analysis");
     EXPECT_FALSE(after.SameAs(before, kStatusLeft, kStatusTop, kStatusRight, kStatusBottom))
         << "the status bar did not say why the typing was not taken";
+
+    // While a run goes on (F2: the run is long), typing into the text says the same, where the
+    // letters were lost without a word.
+    journey.Key("F2");
+    const auto saysWhy = [&] { return journey.Capture().SameAs(after, kStatusLeft, kStatusTop, kStatusRight, kStatusBottom); };
+    ASSERT_TRUE(journey.WaitUntil([&] { return !saysWhy(); }, 10)) << "the run left the status bar as it was";
+    journey.Click(kTextX, kTextY);
+    journey.Type("* note");
+    const bool said = journey.WaitUntil(saysWhy, 5);
+    journey.Capture("text_tab_running");
+    journey.Key("Escape");
+    EXPECT_TRUE(said) << "typing during the run did not say why it was not taken";
     EXPECT_TRUE(journey.Running());
 }
 
