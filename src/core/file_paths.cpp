@@ -1,9 +1,12 @@
 #include "core/file_paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -123,9 +126,30 @@ std::string ResolveUnremembered(std::string_view name)
 
 }  // namespace
 
+int ReadableFileError(const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return kNotRegularFileError;
+    return st.st_size > kLargestReadFile ? EFBIG : 0;
+}
+
 std::FILE* OpenResolvedFile(std::string_view name, const char* mode)
 {
-    return std::fopen(ResolveFilePath(name).c_str(), mode);
+    const std::string path = ResolveFilePath(name);
+    if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr) return std::fopen(path.c_str(), mode);
+    // Opened without waiting, and looked at through the open file itself, so that what is read
+    // is what was looked at.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    int error = ::fstat(fd, &st) != 0 ? errno : ReadableFileError(st);
+    if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+    std::FILE* file = error == 0 ? ::fdopen(fd, mode) : nullptr;
+    if (file == nullptr) {
+        if (error == 0) error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 bool FileNamesEqual(std::string_view a, std::string_view b)

@@ -149,8 +149,10 @@ int CheckFileAccess(std::string_view path)
 {
     const std::string resolved = ResolveFilePath(ToNativeSeparators(path));
     struct stat st;
-    if (::stat(resolved.c_str(), &st) == 0) return 0;
-    return ErrnoMessage(errno);
+    if (::stat(resolved.c_str(), &st) != 0) return ErrnoMessage(errno);
+    // Named as a circuit, a named pipe or a device would be waited on or read for ever.
+    const int refused = ReadableFileError(st);
+    return refused != 0 ? ErrnoMessage(refused) : 0;
 }
 
 int GetUpperFullPath(std::string& path, int where)
@@ -279,8 +281,14 @@ int ReloadTextWindowFromFile(WindowRecord* record)
                 text.reserve(static_cast<std::size_t>(status.st_size));
             char buffer[16384];
             std::size_t got;
-            while ((got = std::fread(buffer, 1, sizeof buffer, stream.get())) > 0) text.append(buffer, got);
-            if (std::ferror(stream.get())) error = ErrnoMessage(errno);
+            while ((got = std::fread(buffer, 1, sizeof buffer, stream.get())) > 0 &&
+                   text.size() <= static_cast<std::size_t>(kLargestReadFile))
+                text.append(buffer, got);
+            // A file that grows while it is read stops where no circuit file reaches.
+            if (text.size() > static_cast<std::size_t>(kLargestReadFile))
+                error = ErrnoMessage(EFBIG);
+            else if (std::ferror(stream.get()))
+                error = ErrnoMessage(errno);
         } catch (const std::bad_alloc&) {
             error = kMsgInsufficientMemory;
         }
