@@ -85,9 +85,41 @@ std::string ResolveFilePath(std::string_view name)
     return answer;
 }
 
+namespace {
+
+// A backslash separates folders in the names written for the other system; on this one it may be
+// part of a file's name ("a\\b.ckt"). It is when a file of that name exists, or, for a file about
+// to be made, when one of the same name with another extension does (the outputs of "a\\b.ckt").
+bool BackslashInName(std::string_view name)
+{
+    if (name.find('\\') == std::string_view::npos) return false;
+    const std::string disk = win::ExistingDiskFileName(name);
+    if (PathExists(disk)) return true;
+    const std::size_t slash = disk.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : disk.substr(0, slash == 0 ? 1 : slash);
+    const std::string file = slash == std::string::npos ? disk : disk.substr(slash + 1);
+    if (file.find('\\') == std::string::npos) return false;
+    const std::size_t dot = file.rfind('.');
+    const std::string stem = file.substr(0, dot == std::string::npos ? file.size() : dot + 1);
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) return false;
+    bool sibling = false;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (std::string_view(entry->d_name).rfind(stem, 0) == 0) {
+            sibling = true;
+            break;
+        }
+    }
+    ::closedir(directory);
+    return sibling;
+}
+
+}  // namespace
+
 std::string ToNativeSeparators(std::string_view name)
 {
     std::string out(name);
+    if (BackslashInName(name)) return out;
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
 }

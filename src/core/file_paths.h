@@ -12,7 +12,8 @@ struct stat;
 
 namespace kq5 {
 
-// The name with every '\' turned into '/'; case is kept.
+// The name with every '\' turned into '/'; case is kept. A backslash that is part of a file's
+// name (a file of that name exists, or one of the same name with another extension) is kept.
 std::string ToNativeSeparators(std::string_view name);
 
 // The real path of a name, as the file system spells it (UTF-8, see win::DiskFileName): the
@@ -44,7 +45,7 @@ inline constexpr int kNotRegularFileError = EMEDIUMTYPE;
 // reading only must be a regular file (or a folder) of at most kLargestReadFile bytes: anything
 // else is refused without waiting, errno kNotRegularFileError or EFBIG.
 std::FILE* OpenResolvedFile(std::string_view name, const char* mode);
-// 0 when the resolved path names a file that OpenResolvedFile reads, else its errno.
+// 0 when the file of that status is one OpenResolvedFile reads, else the errno it refuses it with.
 int ReadableFileError(const struct stat& st);
 
 // ASCII case-blind comparison of two file names, '\' and '/' counting as the same character.

@@ -15,6 +15,7 @@
 #include "ui/program_settings.h"
 #include "document/text_area.h"
 #include "ui/window_record.h"
+#include "core/error_context.h"
 #include "core/field_stream.h"
 #include "core/file_paths.h"
 #include "core/file_units.h"
@@ -310,8 +311,9 @@ int WriteTextWindowToFile(WindowRecord* record)
     const std::string path = GetRecordTitle(record);
     std::optional<std::string> text = CopyTextAreaText(record);
     if (!text) return kMsgInsufficientMemory;
-    if (ReplaceFileContents(path, *text) != 0) {
-        ReportMessage("WE", record, kMsgWritingFile, path.c_str());
+    if (const int status = ReplaceFileContents(path, *text); status != 0) {
+        // Why, as a drawn circuit's save says it: a full disk, a folder not to be written, ...
+        ReportMessage("WE", record, kMsgFileNotWritten, path.c_str(), ComposeErrorText(status).c_str());
         return kMsgAlreadyReported;
     }
     return 0;

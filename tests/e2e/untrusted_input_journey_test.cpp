@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -77,27 +77,6 @@ TEST(UntrustedInputJourney, APipeOrADeviceNamedAsACircuitIsRefusedAtOnce)
     EXPECT_TRUE(journey.WaitForExit(10)) << "the program did not end on SIGTERM";
 }
 
-// The first row below the tool bars that holds a long run of the active caption colour: the
-// run's first pixel and its length (0 when there is none).
-struct CaptionRun {
-    int x = -1, y = -1, length = 0;
-};
-CaptionRun FindActiveCaption(const Shot& shot)
-{
-    for (int y = kDocumentsTop; y < shot.height; ++y) {
-        int run = 0;
-        for (int x = 0; x <= shot.width; ++x) {
-            if (x < shot.width && shot.At(x, y) == kActiveCaption) {
-                ++run;
-                continue;
-            }
-            if (run > 100) return CaptionRun{x - run, y, run};
-            run = 0;
-        }
-    }
-    return CaptionRun{};
-}
-
 // A drawn circuit whose saved window place holds the extremes of its numbers opened its window
 // out of sight (the place overflowed when it was fitted into the frame). It opens in sight.
 TEST(UntrustedInputJourney, AGarbledWindowPlaceOpensTheCircuitInSight)
@@ -111,7 +90,7 @@ TEST(UntrustedInputJourney, AGarbledWindowPlaceOpensTheCircuitInSight)
     ASSERT_TRUE(journey.Start()) << journey.Output();
     Open(journey, "garbled.cir");
     const Shot shot = journey.Capture("garbled_place_opened");
-    const CaptionRun caption = FindActiveCaption(shot);
+    const ColourRun caption = FindLongRun(shot, kDocumentsTop, kActiveCaption);
     EXPECT_GT(caption.length, 400) << "the circuit's window is not to be seen";
     EXPECT_GE(caption.x, 0);
     EXPECT_FALSE(BoxShown(shot));
@@ -193,6 +172,65 @@ TEST(UntrustedInputJourney, TheWindowsMenuSwitchesWindowsInProbeMode)
     EXPECT_FALSE(chosen.SameAs(probe)) << "the chosen window did not come to the front";
     if (BoxShown(chosen)) journey.Press("Return");
     EXPECT_TRUE(journey.Running());
+}
+
+// The width of a message box in the middle of the screen.
+int BoxWidth(const Shot& shot) { return WidestRun(shot, kBoxTop, kBoxBottom, kActiveCaption); }
+
+// Ctrl+S of a netlist on a full disk said "Error in writing file ..." and nothing of why. It says
+// the reason now, as a drawn circuit's save does, in a box as wide as that longer text.
+TEST(UntrustedInputJourney, ASaveOnAFullDiskSaysWhy)
+{
+    Journey journey("save_full_disk");
+    std::ofstream(journey.Root() / "net.ckt", std::ios::binary) << "* net\nV1 1 0 1\nR1 1 0 1K\n.END\n";
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    Open(journey, "net.ckt");
+    // The file's place is now a device that is always full (the user's own link to it).
+    std::filesystem::remove(journey.Root() / "net.ckt");
+    std::filesystem::create_symlink("/dev/full", journey.Root() / "net.ckt");
+    journey.Type("*");
+    journey.Settle();
+    journey.Press("ctrl+s");
+    const Shot box = journey.Capture("save_full_disk");
+    EXPECT_TRUE(BoxShown(box)) << "no message";
+    // The old message, the file's name without a reason, made a box under 500 pixels wide.
+    EXPECT_GT(BoxWidth(box), 540) << "the message gives no reason";
+    journey.Press("Return");
+    EXPECT_TRUE(journey.Running());
+}
+
+// Another user of the machine, to plant a link: made when missing (the journeys run as root, as
+// CI does).
+std::string PeerUser()
+{
+    const std::string user = "kq5peer";
+    if (std::system(("id -u " + user + " > /dev/null 2>&1").c_str()) != 0)
+        std::system(("useradd --system --no-create-home --shell /usr/sbin/nologin " + user + " > /dev/null 2>&1").c_str());
+    return std::system(("id -u " + user + " > /dev/null 2>&1").c_str()) == 0 ? user : std::string();
+}
+
+// In a data folder shared by all (sticky, as /tmp), another user's link named kq5.lock to a file
+// of the user's choosing: the window's start created that file through it. It is not followed, as
+// the settings file kq5.dat is not written through such a link.
+TEST(UntrustedInputJourney, AnotherUsersLinkIsNotTheLockOfASharedDataFolder)
+{
+    ASSERT_EQ(::geteuid(), 0u) << "this journey makes a second user and runs as root, as CI does";
+    const std::string peer = PeerUser();
+    ASSERT_FALSE(peer.empty()) << "useradd could not make a second user";
+    Journey journey("shared_lock");
+    const std::filesystem::path victim = journey.Root().parent_path() / "shared_lock_private" / "victim";
+    std::filesystem::remove_all(victim.parent_path());
+    std::filesystem::create_directory(victim.parent_path());
+    ::chmod(victim.parent_path().c_str(), 0700);
+    ::chmod(journey.Root().c_str(), 01777);
+    const std::string plant = "runuser -u " + peer + " -- ln -s '" + victim.string() + "' '" +
+                              (journey.Root() / "kq5.lock").string() + "'";
+    ASSERT_EQ(std::system(plant.c_str()), 0) << plant;
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    EXPECT_FALSE(std::filesystem::exists(victim)) << "the lock was made through another user's link";
+    EXPECT_TRUE(std::filesystem::is_symlink(journey.Root() / "kq5.lock"));
+    EXPECT_TRUE(journey.Running());
+    std::filesystem::remove_all(victim.parent_path());
 }
 
 }  // namespace untrusted_input_journey
