@@ -13,6 +13,7 @@
 #include "netlist/numeric_helpers.h"
 #include "analog/run_control.h"
 #include "results/run_state.h"
+#include "ui/frame_state.h"
 #include "ui/status_text.h"
 #include "ui/window_record.h"
 #include "core/engineering_numbers.h"
@@ -74,29 +75,49 @@ int PumpRunMessages()
     return 0;
 }
 
+// The pause keys: P (with Shift too) and the keyboard's Pause key are one key to the run.
+int RunKey(int key)
+{
+    key = std::toupper(key);
+    return key == win::VK_PAUSE ? 'P' : key;
+}
+
+// A press taken from the queue is not seen a second time through the keyboard's asynchronous
+// state, which would pause the run again at the next look, or hold it again as soon as it goes on.
+void ForgetAsyncPresses()
+{
+    win::GetAsyncKeyState('P');
+    win::GetAsyncKeyState(win::VK_PAUSE);
+}
+
 // A key pressed since the last look, seen through the keyboard's asynchronous state.
 int AsyncKey()
 {
     if (win::GetAsyncKeyState(win::VK_ESCAPE) & 1 || BatchStopRequested()) return kEscapeKey;
-    if (win::GetAsyncKeyState('P') & 1) return 'P';
-    return 0;
+    const bool p = (win::GetAsyncKeyState('P') & 1) != 0;
+    const bool pause = (win::GetAsyncKeyState(win::VK_PAUSE) & 1) != 0;
+    return p || pause ? 'P' : 0;
 }
 
-// Holds the run while the pause flag is set: P resumes, Esc (or the end of the program) stops.
+// Holds the run while the pause flag is set: a pause key (or the tool bar's pause button, which
+// clears the flag) resumes, Esc (or the end of the program) stops.
 int HoldWhilePaused()
 {
     RunControlState& rc = RunControl();
     int key = 0;
+    RefreshToolButtonStates();
     const bool running = win::RunNestedLoop([&] { return rc.pauseDisplay == 0 || key == kEscapeKey; },
                                             [&](win::MSG& m) {
                                                 if (m.message != win::WM_KEYDOWN) return false;
-                                                const int typed = std::toupper(static_cast<int>(m.wParam));
+                                                const int typed = RunKey(static_cast<int>(m.wParam));
                                                 if (typed == kEscapeKey) key = kEscapeKey;
                                                 if (typed == 'P') rc.pauseDisplay = 0;
                                                 return true;
                                             });
     if (!running) key = kEscapeKey;
     rc.pauseDisplay = 0;
+    ForgetAsyncPresses();
+    RefreshToolButtonStates();
     return key;
 }
 
@@ -165,13 +186,16 @@ int PollRunKeys(WindowRecord* window, int period)
         rc.lastKeyLook = now;
     }
     int key = PumpRunMessages();
-    if (key == 0) key = AsyncKey();
+    if (key != 0)
+        ForgetAsyncPresses();
+    else
+        key = AsyncKey();
     if (now - rc.runStartTime > GlobalOptions().values.cptime) {
         ReportMessage("WE", window, kMsgCptimeExceeded);
         key = kEscapeKey;
     }
     if (key == 0) return 0;
-    key = std::toupper(key);
+    key = RunKey(key);
     if (key < kEscapeKey) return 0;
     if (key == kEscapeKey) return StopRun(window);
     if (key == 'P') {

@@ -385,8 +385,14 @@ int RunBatchFile()
         if (!line.circuit.empty() && !(top && FileNamesEqual(GetRecordTitle(top), path))) {
             CloseCircuitWindow(top);
             std::error_code error;
-            if (!std::filesystem::is_regular_file(ResolveFilePath(path), error)) {
-                if (error && error != std::errc::no_such_file_or_directory) {
+            const auto type = std::filesystem::status(ResolveFilePath(path), error).type();
+            if (type != std::filesystem::file_type::regular) {
+                using std::filesystem::file_type;
+                if (type == file_type::fifo || type == file_type::character || type == file_type::block ||
+                    type == file_type::socket) {
+                    // A named pipe or a device: the reason, not "not found", though nothing is read.
+                    ReportMessage("E", kMsgFileNotRead, path.c_str(), RuntimeErrorText(kNotRegularFileError).c_str());
+                } else if (error && error != std::errc::no_such_file_or_directory) {
                     // A name the file system refuses (too long, a loop of links, a folder not to
                     // be looked into): its reason, and which file it was.
                     ReportMessage("E", kMsgFileNotRead, path.c_str(), error.message().c_str());

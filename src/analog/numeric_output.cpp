@@ -539,7 +539,13 @@ bool WriteHeldOutput(int unit)
     output.heldStream = nullptr;
     const std::string text(output.heldText ? output.heldText : "", output.heldLength);
     DropHeldOutput(unit);
-    if (lastError != 0 || CreateReplacingUnit(name, unit) != 0) return false;
+    if (lastError != 0) return false;
+    // A file that cannot be made (another user's link in its place) is named, as the output of a
+    // run in the window is.
+    if (const int status = CreateReplacingUnit(name, unit); status != 0) {
+        ReportFileWriteFailure(name, status);
+        return false;
+    }
     WriteUnitBytes(unit, text);
     return true;
 }

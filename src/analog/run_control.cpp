@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cfenv>
+#include <cctype>
 #include <cmath>
 
 #include "analog/analog_state.h"
@@ -294,6 +295,11 @@ void StopAnalysisRun()
 void PauseAnalysisRun()
 {
     RunControlState& rc = RunControl();
+    // A run held by its pause key goes on, as the key itself would make it.
+    if (rc.pauseDisplay) {
+        rc.pauseDisplay = 0;
+        return;
+    }
     if (rc.paused) {
         rc.resumeRequest = 1;
         return;
@@ -306,7 +312,17 @@ void PauseAnalysisRun()
     rc.paused = 1;
     if (rc.analysisWindow) EndWaveformRun(rc.analysisWindow, false);
     RefreshToolButtonStates();
-    win::RunNestedLoop([&] { return rc.closeRequest || rc.resumeRequest; });
+    // The pause keys resume the run the button paused, as the button resumes one they paused.
+    win::RunNestedLoop([&] { return rc.closeRequest || rc.resumeRequest; },
+                       [&](win::MSG& m) {
+                           if (m.message != win::WM_KEYDOWN) return false;
+                           const int key = std::toupper(static_cast<int>(m.wParam));
+                           if (key != 'P' && key != win::VK_PAUSE) return false;
+                           rc.resumeRequest = 1;
+                           return true;
+                       });
+    win::GetAsyncKeyState('P');
+    win::GetAsyncKeyState(win::VK_PAUSE);
     rc.running = 1;
     rc.paused = 0;
     RefreshToolButtonStates();

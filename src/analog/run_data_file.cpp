@@ -266,7 +266,10 @@ int OpenSimulationDataFile(int& recordCounter, int extraCount)
         if (s.saveUnit < 0) return kMsgInsufficientMemory;
         if (int status = CreateReplacingUnit(s.name, s.saveUnit)) {
             s.saveUnit = -1;
-            return status;
+            // The file is named with the reason (a link not followed, a folder not to be
+            // written), not the circuit that was to write it.
+            ReportFileWriteFailure(s.name, status);
+            return kMsgAlreadyReported;
         }
         const int kind = Analysis().analysisKind;
         s.savedKind = -1;

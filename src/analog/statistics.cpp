@@ -12,6 +12,7 @@
 #include "core/timers.h"
 #include "document/circuit_document.h"
 #include "document/file_names.h"
+#include "platform/disk_file_names.h"
 
 namespace kq5 {
 
@@ -41,7 +42,10 @@ int OpenStatisticsFile(const std::string& path, const std::string& firstField)
     if (result != 0) return result;
     Analog().batchErrorLogUnit = unit;
     MessageLog().logBatchError = LogBatchError;
-    UnitPrintf(unit, "%s %s %s\n", firstField.c_str(), FormatLocaleDate().c_str(), FormatLocaleTime().c_str());
+    // The statistics are read on the terminal that ran the batch: every name and message in them
+    // is written as it shows text (UTF-8), whatever its source, so that the file has one encoding.
+    UnitPrintf(unit, "%s %s %s\n", win::TerminalText(firstField).c_str(), FormatLocaleDate().c_str(),
+               FormatLocaleTime().c_str());
     UnitPrintf(unit, "%s", LoadResString(kMsgStatisticsHeading1).c_str());
     UnitPrintf(unit, "%s", LoadResString(kMsgStatisticsHeading2).c_str());
     FlushUnit(unit);
@@ -56,8 +60,8 @@ void WriteStatisticsRow(const std::string& circuit, int kind, unsigned long iter
     if (!StatisticsFileOpen()) return;
     const int unit = Analog().batchErrorLogUnit;
     const char letter = kind >= 0 && kind < 4 ? "TADF"[kind] : '?';
-    UnitPrintf(unit, "%-15s/%c%14lu%14lu%14lu%14g%s\n", circuit.c_str(), letter, iterations, rejected, total, seconds,
-               mark.c_str());
+    UnitPrintf(unit, "%-15s/%c%14lu%14lu%14lu%14g%s\n", win::TerminalText(circuit).c_str(), letter, iterations, rejected,
+               total, seconds, win::TerminalText(mark).c_str());
     FlushUnit(unit);
 }
 
@@ -89,12 +93,12 @@ void LogBatchError(const WindowRecord* record, const std::string& caption, const
     // An error shown during a batch means a job did not do what it was asked.
     if (caption.rfind("Error", 0) == 0) ++BatchRun().failures;
     for (std::size_t at = body.find("\n\n"); at != std::string::npos; at = body.find("\n\n", at)) body.erase(at, 1);
-    UnitPrintf(unit, "%s %s\n", caption.c_str(), WindowName(record).c_str());
+    UnitPrintf(unit, "%s %s\n", win::TerminalText(caption).c_str(), win::TerminalText(WindowName(record)).c_str());
     std::size_t start = 0;
     while (start < body.size()) {
         std::size_t end = body.find('\n', start);
         if (end == std::string::npos) end = body.size();
-        UnitPrintf(unit, "\t%s\n", body.substr(start, end - start).c_str());
+        UnitPrintf(unit, "\t%s\n", win::TerminalText(body.substr(start, end - start)).c_str());
         start = end + 1;
     }
     FlushUnit(unit);

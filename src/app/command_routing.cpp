@@ -528,8 +528,11 @@ int RouteCommand(win::HWND, win::WPARAM wParam, win::LPARAM)
         RefreshToolButtonStates();
         return 0;
     }
-    // The component menu: its ids beyond the component list fall through to the probe handler.
-    if (ProbeModeActive()) {
+    // The component menu: its ids beyond the component list fall through to the probe handler,
+    // as do the probe menus' own ids it did not take. Every other id is the frame's (the Windows
+    // menu's list of windows among them) and keeps working in probe mode.
+    if (ProbeModeActive() && (InRange(id, cmd::kProbeMenuFirst, cmd::kProbeMenuLast) ||
+                              InRange(id, cmd::kComponentMenuFirst, cmd::kComponentMenuLast))) {
         WarnNotAvailable(id);
         return 0;
     }

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <functional>
 
+#include "core/file_units.h"
+
 namespace kq5 {
 
 namespace {
@@ -206,8 +208,13 @@ InstanceClaim ClaimSingleInstance(const std::string& dataPath, bool onlyTry, con
 {
     InstanceState& state = State();
     if (state.lockFile >= 0) return InstanceClaim::First;
-    const std::string lockPath = dataPath + kLockFileName;
-    const int file = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // The lock is made as the settings file is written: never through a link that another user
+    // put into a shared data folder, which would have the user create or open any file of the
+    // user's by that user's choice. What the link check passed is opened without following a
+    // link put there since.
+    std::string lockPath;
+    if (WriteTargetOf(dataPath + kLockFileName, lockPath) != 0) return InstanceClaim::First;
+    const int file = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     // A data directory that cannot hold the lock does not stop the program.
     if (file < 0) return InstanceClaim::First;
     if (flock(file, LOCK_EX | LOCK_NB) != 0) {

@@ -93,7 +93,8 @@ void InstallBatchSignals()
     action.sa_handler = OnBatchSignal;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    // SIGQUIT (Ctrl-\) is a request to stop too: a batch has no core worth dumping for it.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
 }
 
 std::string WithoutTrailingSeparator(std::string path)
@@ -267,6 +268,11 @@ StartupCommandLine ReadCommandLine(const std::vector<std::string>& args)
     // data root stays as given: it is never shown or typed).
     line = win::FileNameFromDisk(line);
     const std::string first = TakeCommandLineArg(line);
+    if (first == "@") {
+        // "@" alone names no command file: said at once, not taken for a start of the window.
+        out.commandFileMissing = true;
+        return out;
+    }
     if (!first.empty() && first[0] == '@') {
         if (TakeSwitch(line, "/PC") >= 0) out.printCircuit = true;
         if (TakeSwitch(line, "/PA") >= 0) out.printAnalysis = true;
@@ -294,6 +300,7 @@ StartupCommandLine ReadCommandLine(const std::vector<std::string>& args)
 
 namespace {
 constexpr int kMsgNoDisplay = 13405;
+constexpr int kMsgCommandFileMissing = 13407;
 
 // KQ5_HEADLESS=1 runs the window program without a display on purpose (the platform's tests do).
 bool HeadlessAsked()
@@ -567,6 +574,7 @@ int WinMain(const std::vector<std::string>& args, const char* windowProgram)
     // Names the user sees and types are the program's texts; the file system's UTF-8 is turned
     // into them where it comes in (the data root stays as given: it is never shown or typed).
     Settings().workingDirectory = WithSeparator(win::FileNameFromDisk(std::filesystem::current_path(error).string()));
+    if (line.commandFileMissing) return FatalStartupError(kMsgCommandFileMissing, "");
     if (!line.leftover.empty()) return FatalStartupError(kMsgCommandLineError, line.leftover);
     const bool batch = !line.commandFile.empty() || !line.batchLine.empty();
     if (!batch && windowProgram != nullptr) return BecomeWindowProgram(windowProgram, args);

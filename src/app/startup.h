@@ -25,6 +25,7 @@ struct StartupCommandLine {
     std::string batchLine;
     std::vector<std::string> files;  // files to open
     std::string leftover;            // the rest of the line when a switch is left in it
+    bool commandFileMissing = false;  // "@" with no name after it
 };
 
 // Reads "/ROOT:dir", then a command file "@file" with "/PC", "/PA", "/P", "/S", "/R", or a

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/file_paths.h"
 #include "core/format.h"
 #include "core/message_reporter.h"
 #include "platform/string_table.h"
@@ -75,7 +76,7 @@ std::string ComposeErrorText(int id, std::span<const MessageArg> args) {
         return text;
     }
     if (id > kRuntimeErrorBase && id < kRuntimeErrorBase + kRuntimeErrorCount) {
-        std::string text = StrPrintf("Error(%d) %s", id, std::strerror(id - kRuntimeErrorBase));
+        std::string text = StrPrintf("Error(%d) %s", id, RuntimeErrorText(id - kRuntimeErrorBase).c_str());
         if (id == 16001 || id == 16006 || id == 16011) {
             text += ' ';
             text += pending.first;
@@ -83,6 +84,12 @@ std::string ComposeErrorText(int id, std::span<const MessageArg> args) {
         return text;
     }
     return FormatMarkedText(TableText(id), args);
+}
+
+std::string RuntimeErrorText(int error)
+{
+    constexpr int kMsgNotRegularFile = 13413;
+    return error == kNotRegularFileError ? TableText(kMsgNotRegularFile) : std::string(std::strerror(error));
 }
 
 }  // namespace kq5

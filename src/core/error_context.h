@@ -39,4 +39,8 @@ const PendingErrorTexts& PendingErrors();
 // 16006 and 16011 add the pending file name); otherwise the table text with the arguments.
 std::string ComposeErrorText(int id, std::span<const MessageArg> args = {});
 
+// The runtime's text for its error number; for a read refused because the name is no regular
+// file (kNotRegularFileError), the program's own, which says so.
+std::string RuntimeErrorText(int error);
+
 }  // namespace kq5

@@ -1,9 +1,12 @@
 #include "core/file_paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -82,9 +85,41 @@ std::string ResolveFilePath(std::string_view name)
     return answer;
 }
 
+namespace {
+
+// A backslash separates folders in the names written for the other system; on this one it may be
+// part of a file's name ("a\\b.ckt"). It is when a file of that name exists, or, for a file about
+// to be made, when one of the same name with another extension does (the outputs of "a\\b.ckt").
+bool BackslashInName(std::string_view name)
+{
+    if (name.find('\\') == std::string_view::npos) return false;
+    const std::string disk = win::ExistingDiskFileName(name);
+    if (PathExists(disk)) return true;
+    const std::size_t slash = disk.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : disk.substr(0, slash == 0 ? 1 : slash);
+    const std::string file = slash == std::string::npos ? disk : disk.substr(slash + 1);
+    if (file.find('\\') == std::string::npos) return false;
+    const std::size_t dot = file.rfind('.');
+    const std::string stem = file.substr(0, dot == std::string::npos ? file.size() : dot + 1);
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) return false;
+    bool sibling = false;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (std::string_view(entry->d_name).rfind(stem, 0) == 0) {
+            sibling = true;
+            break;
+        }
+    }
+    ::closedir(directory);
+    return sibling;
+}
+
+}  // namespace
+
 std::string ToNativeSeparators(std::string_view name)
 {
     std::string out(name);
+    if (BackslashInName(name)) return out;
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
 }
@@ -123,9 +158,30 @@ std::string ResolveUnremembered(std::string_view name)
 
 }  // namespace
 
+int ReadableFileError(const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return kNotRegularFileError;
+    return st.st_size > kLargestReadFile ? EFBIG : 0;
+}
+
 std::FILE* OpenResolvedFile(std::string_view name, const char* mode)
 {
-    return std::fopen(ResolveFilePath(name).c_str(), mode);
+    const std::string path = ResolveFilePath(name);
+    if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr) return std::fopen(path.c_str(), mode);
+    // Opened without waiting, and looked at through the open file itself, so that what is read
+    // is what was looked at.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    int error = ::fstat(fd, &st) != 0 ? errno : ReadableFileError(st);
+    if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;
+    std::FILE* file = error == 0 ? ::fdopen(fd, mode) : nullptr;
+    if (file == nullptr) {
+        if (error == 0) error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 bool FileNamesEqual(std::string_view a, std::string_view b)

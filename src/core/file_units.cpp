@@ -339,17 +339,16 @@ int CloseUnit(int unit)
     if (slot->stream) {
         if (replacing) finishStatus = FinishReplacing(slot->stream.get(), slot->replacingTemp, slot->name, slot->lastError);
         errno = 0;
-        int result = std::fclose(slot->stream.release());
-        if (result == EOF)
-            closeError = kMsgCloseFailed;
-        else if (result != 0)
-            closeError = FailureId(errno, kMsgCloseFailed);
+        // The close writes what was still buffered: its error (a full disk) is the reason.
+        if (std::fclose(slot->stream.release()) != 0) closeError = FailureId(errno, kMsgCloseFailed);
     }
     int lastError = slot->lastError;
     *slot = FileUnit{};
     if (replacing) return finishStatus;
     return closeError != 0 ? closeError : lastError;
 }
+
+int WriteTargetOf(const std::string& name, std::string& target) { return ReplacedTarget(name, target); }
 
 int CreateReplacingUnit(const std::string& name, int unit)
 {

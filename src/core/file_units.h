@@ -115,6 +115,10 @@ int CreateUnit(const std::string& name, int unit);
 // meanwhile (the temporary has no name then, or one that the next replacing write in the folder
 // removes).
 int CreateReplacingUnit(const std::string& name, int unit);
+// The file that a write to the name changes, in target, by the rule of CreateReplacingUnit: a
+// link is followed where open() would follow it; 0, or kMsgLinkNotFollowed for a link another
+// user made in a folder open to all.
+int WriteTargetOf(const std::string& name, std::string& target);
 // Puts a file of exactly these bytes in the name's place, as a replacing unit does: the old file
 // stays whole unless the new one is complete. 0 or the message id of the failure.
 int ReplaceFileBytes(const std::string& name, std::string_view bytes);

@@ -499,7 +499,7 @@ int LoadCircuitFile(WindowRecord* target, const std::string& name, int kind, Loa
         if (quiet) return error;
         const std::string shown = path.empty() ? name : path;
         if (error > kMsgFileErrorBase && error < kMsgFileErrorBase + 1000)
-            ReportMessage("WE", FrameRecord(), kMsgFileNotRead, shown.c_str(), std::strerror(error - kMsgFileErrorBase));
+            ReportMessage("WE", FrameRecord(), kMsgFileNotRead, shown.c_str(), RuntimeErrorText(error - kMsgFileErrorBase).c_str());
         else
             ReportMessage("WE", FrameRecord(), error, shown.c_str());
         return kMsgAlreadyReported;

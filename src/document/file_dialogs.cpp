@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 
 #include "ui/dialog_services.h"
 #include "core/error_context.h"
@@ -13,6 +12,7 @@
 #include "document/settings_file.h"
 #include "ui/window_record.h"
 #include "core/char_classes.h"
+#include "core/file_paths.h"
 #include "core/file_units.h"
 #include "core/message_args.h"
 #include "core/message_reporter.h"
@@ -141,9 +141,11 @@ std::string_view RequiredExtension(int kind)
 
 bool StartsLikeSchematic(std::string_view name)
 {
-    std::ifstream in{win::DiskFileName(name), std::ios::binary};
+    // Through the program's open, which waits on no named pipe and reads no device.
+    FileStream in(OpenResolvedFile(name, "rb"));
     std::string line;
-    if (!in || !std::getline(in, line)) return false;
+    if (!in) return false;
+    for (int c; (c = std::fgetc(in.get())) != EOF && c != '\n' && line.size() < 64;) line += static_cast<char>(c);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     if (EqualsNoCase(line, "[Main]")) return true;
     return line.size() == 4 && (line[0] == '4' || line[0] == '5') && line[1] == '.' && std::isdigit(static_cast<unsigned char>(line[2])) &&

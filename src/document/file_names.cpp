@@ -15,6 +15,7 @@
 #include "ui/program_settings.h"
 #include "document/text_area.h"
 #include "ui/window_record.h"
+#include "core/error_context.h"
 #include "core/field_stream.h"
 #include "core/file_paths.h"
 #include "core/file_units.h"
@@ -149,8 +150,10 @@ int CheckFileAccess(std::string_view path)
 {
     const std::string resolved = ResolveFilePath(ToNativeSeparators(path));
     struct stat st;
-    if (::stat(resolved.c_str(), &st) == 0) return 0;
-    return ErrnoMessage(errno);
+    if (::stat(resolved.c_str(), &st) != 0) return ErrnoMessage(errno);
+    // Named as a circuit, a named pipe or a device would be waited on or read for ever.
+    const int refused = ReadableFileError(st);
+    return refused != 0 ? ErrnoMessage(refused) : 0;
 }
 
 int GetUpperFullPath(std::string& path, int where)
@@ -279,8 +282,14 @@ int ReloadTextWindowFromFile(WindowRecord* record)
                 text.reserve(static_cast<std::size_t>(status.st_size));
             char buffer[16384];
             std::size_t got;
-            while ((got = std::fread(buffer, 1, sizeof buffer, stream.get())) > 0) text.append(buffer, got);
-            if (std::ferror(stream.get())) error = ErrnoMessage(errno);
+            while ((got = std::fread(buffer, 1, sizeof buffer, stream.get())) > 0 &&
+                   text.size() <= static_cast<std::size_t>(kLargestReadFile))
+                text.append(buffer, got);
+            // A file that grows while it is read stops where no circuit file reaches.
+            if (text.size() > static_cast<std::size_t>(kLargestReadFile))
+                error = ErrnoMessage(EFBIG);
+            else if (std::ferror(stream.get()))
+                error = ErrnoMessage(errno);
         } catch (const std::bad_alloc&) {
             error = kMsgInsufficientMemory;
         }
@@ -302,8 +311,9 @@ int WriteTextWindowToFile(WindowRecord* record)
     const std::string path = GetRecordTitle(record);
     std::optional<std::string> text = CopyTextAreaText(record);
     if (!text) return kMsgInsufficientMemory;
-    if (ReplaceFileContents(path, *text) != 0) {
-        ReportMessage("WE", record, kMsgWritingFile, path.c_str());
+    if (const int status = ReplaceFileContents(path, *text); status != 0) {
+        // Why, as a drawn circuit's save says it: a full disk, a folder not to be written, ...
+        ReportMessage("WE", record, kMsgFileNotWritten, path.c_str(), ComposeErrorText(status).c_str());
         return kMsgAlreadyReported;
     }
     return 0;

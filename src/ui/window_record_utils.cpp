@@ -1,5 +1,7 @@
 #include "ui/window_record_utils.h"
 
+#include <algorithm>
+
 #include "ui/frame_state.h"
 #include "ui/window_record.h"
 #include "platform/mdi.h"
@@ -108,13 +110,19 @@ void FitRectInClient(win::HWND window, win::RECT& rect)
 {
     win::RECT client{};
     if (window == nullptr || !win::GetClientRect(window, &client)) return;
-    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    if (rect.right > client.right) rect.left = client.right - width;
-    if (rect.bottom > client.bottom) rect.top = client.bottom - height;
-    if (rect.left < client.left) rect.left = client.left;
-    if (rect.top < client.top) rect.top = client.top;
-    rect.right = rect.left + width;
-    rect.bottom = rect.top + height;
+    // Worked out wide: a damaged file's placement may hold any value, the extremes included.
+    const long long clientWidth = std::max<long long>(1, static_cast<long long>(client.right) - client.left);
+    const long long clientHeight = std::max<long long>(1, static_cast<long long>(client.bottom) - client.top);
+    // No size, or more than the client holds, is the client's size.
+    const auto fit = [](long long size, long long room) { return size <= 0 || size > room ? room : size; };
+    const long long width = fit(static_cast<long long>(rect.right) - rect.left, clientWidth);
+    const long long height = fit(static_cast<long long>(rect.bottom) - rect.top, clientHeight);
+    const long long left = std::clamp<long long>(rect.left, client.left, client.left + clientWidth - width);
+    const long long top = std::clamp<long long>(rect.top, client.top, client.top + clientHeight - height);
+    rect.left = static_cast<win::LONG>(left);
+    rect.top = static_cast<win::LONG>(top);
+    rect.right = static_cast<win::LONG>(left + width);
+    rect.bottom = static_cast<win::LONG>(top + height);
 }
 
 void SetRecordPlacement(WindowRecord* record, const win::WINDOWPLACEMENT& placement)

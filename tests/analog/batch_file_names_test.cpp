@@ -85,16 +85,28 @@ TEST_F(BatchFileNames, AccentedNamesRunFromTheCommandLine)
     EXPECT_EQ(RunIn(kFolder, "x.ckt /T"), 0) << ReadText(kFolder + "/run.log");
     EXPECT_TRUE(Exists(kFolder + "/x.TNO"));
 
-    // The files name the circuit as the program writes names, as a command file's run does.
+    // The numeric output names the circuit as the program writes names, as a command file's run
+    // does; the statistics, read on the terminal, as the terminal shows them.
     WriteCircuit(kCafe + ".ckt");
     EXPECT_EQ(RunIn("", kCafe + ".ckt /T"), 0) << ReadText("run.log");
     EXPECT_NE(ReadText(kCafe + ".TNO").find("Transient Analysis of " + kCafeProgram + ".ckt"), std::string::npos);
     const std::string single = ReadText(kCafe + ".DOC");
-    EXPECT_EQ(single.rfind(kCafeProgram + ".ckt ", 0), 0u) << single;
-    EXPECT_TRUE(HasRow(single, kCafeProgram + ".ckt")) << single;
+    EXPECT_EQ(single.rfind(kCafe + ".ckt ", 0), 0u) << single;
+    EXPECT_TRUE(HasRow(single, kCafe + ".ckt")) << single;
     WriteFile("jobs.txt", kCafe + ".ckt /T\n");
     EXPECT_EQ(RunIn("", "@jobs.txt"), 0) << ReadText("run.log");
-    EXPECT_TRUE(HasRow(ReadText("jobs.DOC"), kCafeProgram + ".ckt")) << ReadText("jobs.DOC");
+    EXPECT_TRUE(HasRow(ReadText("jobs.DOC"), kCafe + ".ckt")) << ReadText("jobs.DOC");
+
+    // A command file of an accented name, with a job that fails: its name, the rows and the
+    // messages are all in the terminal's encoding. The name used to be one byte 0xE9 among rows
+    // of UTF-8.
+    WriteFile("jobs " + kCafe + ".txt", kCafe + ".ckt /T\nno" + kCafe + ".ckt /T\n");
+    EXPECT_EQ(RunIn("", "'@jobs " + kCafe + ".txt'"), 1) << ReadText("run.log");
+    const std::string accented = ReadText("jobs " + kCafe + ".DOC");
+    EXPECT_EQ(accented.rfind("jobs " + kCafe + ".txt ", 0), 0u) << accented;
+    EXPECT_TRUE(HasRow(accented, kCafe + ".ckt")) << accented;
+    EXPECT_NE(accented.find("'no" + kCafe + ".ckt'"), std::string::npos) << accented;
+    EXPECT_EQ(accented.find(kCafeProgram), std::string::npos) << "a name in Windows-1252 among UTF-8: " << accented;
 
     WriteCircuit(kFolder + "/" + kJapanese + ".ckt");
     EXPECT_EQ(RunIn(kFolder, kJapanese + ".ckt /T"), 0) << ReadText(kFolder + "/run.log");
@@ -109,8 +121,48 @@ TEST_F(BatchFileNames, AccentedNamesRunFromTheCommandLine)
     // A circuit that is not there is named on the terminal as it was typed.
     EXPECT_EQ(RunIn("", kFolder + "/" + kCafe + ".ckt /T"), 1);
     EXPECT_NE(ReadText("run.log").find(kFolder + "/" + kCafe + ".DOC"), std::string::npos) << ReadText("run.log");
-    EXPECT_NE(ReadText(kFolder + "/" + kCafe + ".DOC").find("'d\xE9/" + kCafeProgram + ".ckt'"), std::string::npos)
+    EXPECT_NE(ReadText(kFolder + "/" + kCafe + ".DOC").find("'" + kFolder + "/" + kCafe + ".ckt'"), std::string::npos)
         << ReadText(kFolder + "/" + kCafe + ".DOC");
+}
+
+// A backslash is a letter of a file name on this system: "a\b.ckt" ran as "a/b.ckt", which
+// is not there ("No such file ... (a/b.DOC)"). Its outputs are written beside it under its name.
+TEST_F(BatchFileNames, ABackslashInAFileNameIsPartOfTheName)
+{
+    WriteCircuit("a\\b.ckt");
+    EXPECT_EQ(RunIn("", "'a\\b.ckt' /T"), 0) << ReadText("run.log");
+    EXPECT_NE(ReadText("a\\b.TNO").find("Transient Analysis"), std::string::npos);
+    EXPECT_NE(ReadText("a\\b.DOC").find("Total elapsed time"), std::string::npos) << ReadText("run.log");
+    EXPECT_FALSE(Exists("a"));
+}
+
+// A command file that is no regular file (a device, a named pipe) runs nothing and leaves no
+// statistics beside it: "kq5 @/dev/zero" wrote /dev/zero.DOC, and a named pipe held the batch in
+// open() until some writer came. "@" alone names no command file and says so; it opened the
+// window instead.
+TEST_F(BatchFileNames, ACommandFileThatIsNoFileIsRefusedAndNothingWritten)
+{
+    std::filesystem::create_symlink("/dev/zero", PathOf("zero.txt"));
+    ASSERT_EQ(::mkfifo(PathOf("pipe.txt").c_str(), 0644), 0);
+    for (const std::string& name : {std::string("zero"), std::string("pipe")}) {
+        // A pipe nobody writes held the old program for ever.
+        const std::string command = "cd '" + PathOf("") + "' && timeout 20 '" + test::ProgramPath().string() + "' @" +
+                                    name + ".txt > run.log 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << name;
+        EXPECT_FALSE(Exists(name + ".DOC")) << name;
+        EXPECT_NE(ReadText("run.log").find(name + ".txt"), std::string::npos) << ReadText("run.log");
+        EXPECT_NE(ReadText("run.log").find("not a regular file"), std::string::npos) << ReadText("run.log");
+    }
+    const bool strayBefore = std::filesystem::exists("/dev/zero.DOC");
+    EXPECT_EQ(RunIn("", "@/dev/zero"), 1);
+    if (!strayBefore) {
+        EXPECT_FALSE(std::filesystem::exists("/dev/zero.DOC"));
+        std::filesystem::remove("/dev/zero.DOC");
+    }
+
+    EXPECT_EQ(RunIn("", "@"), 1);
+    EXPECT_NE(ReadText("run.log").find("command file is missing"), std::string::npos) << ReadText("run.log");
 }
 
 // Another user of the machine is needed to plant a link: made when missing (the tests run as
@@ -162,6 +214,23 @@ TEST_F(BatchFileNames, AnotherUsersLinkInASharedFolderIsNotWrittenThrough)
     EXPECT_NE(ReadText("shared/run.log").find("a link that another user made"), std::string::npos)
         << ReadText("shared/run.log");
     EXPECT_EQ(Strays("shared"), "");
+
+    // The run data of a Save and the numeric output of a command file's job: the statistics
+    // name the output that was the link. They named the circuit, or no file at all.
+    WriteCircuit("shared/st.ckt");
+    WriteFile("private/c.txt", "SECRET\n");
+    WriteFile("private/d.txt", "SECRET\n");
+    plant("private/c.txt", "shared/st.TSA");
+    EXPECT_EQ(RunIn("shared", "st.ckt /T /S"), 1) << ReadText("shared/run.log");
+    EXPECT_TRUE(ReadFile("private/c.txt") == "SECRET\n") << "the run data went through the link";
+    EXPECT_NE(ReadText("shared/st.DOC").find("st.TSA could not be written"), std::string::npos) << ReadText("shared/st.DOC");
+    std::filesystem::remove(PathOf("shared/st.TSA"));
+    plant("private/d.txt", "shared/st.TNO");
+    WriteFile("shared/jobs.txt", "st.ckt /T\n");
+    EXPECT_EQ(RunIn("shared", "@jobs.txt"), 1) << ReadText("shared/run.log");
+    EXPECT_TRUE(ReadFile("private/d.txt") == "SECRET\n") << "the numeric output went through the link";
+    EXPECT_NE(ReadText("shared/jobs.DOC").find("st.TNO could not be written"), std::string::npos)
+        << ReadText("shared/jobs.DOC");
 
     // The user's own link in the same folder is followed: the link stays, its file changes.
     WriteCircuit("shared/own.ckt");

@@ -143,10 +143,10 @@ TEST_F(FileUnitsTest, WritesAndTheirErrorsReachTheCloser)
     EXPECT_EQ(UnitPrintf(3, "%s", ""), 16000 + ENOSPC);  // the error stays until the close
     EXPECT_EQ(CloseUnit(3), 16000 + ENOSPC);
 
-    // Buffered writes fail only when the close flushes them.
+    // Buffered writes fail only when the close flushes them; the close says why.
     ASSERT_EQ(CreateUnit("/dev/full", 3), 0);
     EXPECT_EQ(UnitPrintf(3, "pending"), 0);
-    EXPECT_EQ(CloseUnit(3), 16012);
+    EXPECT_EQ(CloseUnit(3), 16000 + ENOSPC);
 }
 
 TEST_F(FileUnitsTest, UnitsWithoutAFileAreHandledSafely)

@@ -233,7 +233,9 @@ TEST_F(FileNames, TextWindowFilesReloadAndWriteSafely)
     EXPECT_EQ(record->textArea, "V1 1 0 5\n");
     EXPECT_EQ(WriteTextWindowToFile(record), kMsgAlreadyReported);
     ASSERT_EQ(win::MessageBoxLog().size(), 2u);
-    EXPECT_NE(win::MessageBoxLog()[1].text.find("Error in writing file"), std::string::npos);
+    // The file is named, with the reason.
+    EXPECT_NE(win::MessageBoxLog()[1].text.find("net.ckt could not be written"), std::string::npos);
+    EXPECT_NE(win::MessageBoxLog()[1].text.find("No such file or directory"), std::string::npos);
     EXPECT_EQ(WriteTextWindowToFile(nullptr), 0);
 }
 

@@ -52,26 +52,9 @@ std::string WithoutCarriageReturns(std::string text)
     return text;
 }
 
-// The first row below the tool bars that holds a run of the active caption colour: its first
-// pixel and the run's length (-1, 0 when there is none).
-struct CaptionRun {
-    int x = -1, y = -1, length = 0;
-};
-CaptionRun FindActiveCaption(const Shot& shot)
-{
-    for (int y = kDocumentsTop; y < shot.height; ++y) {
-        int run = 0;
-        for (int x = 0; x <= shot.width; ++x) {
-            if (x < shot.width && shot.At(x, y) == kActiveCaption) {
-                ++run;
-                continue;
-            }
-            if (run > 100) return CaptionRun{x - run, y, run};
-            run = 0;
-        }
-    }
-    return CaptionRun{};
-}
+// The active caption below the tool bars: the document window in front.
+using CaptionRun = ColourRun;
+CaptionRun FindActiveCaption(const Shot& shot) { return FindLongRun(shot, kDocumentsTop, kActiveCaption); }
 
 // Starts the program on the journey's display as a user starts it from a shell in a folder, its
 // standard error into a file when one is named.

@@ -41,20 +41,6 @@ TEST(FrameJourney, ClosingTheLastDocumentGreysItsButtonsAtOnce)
     EXPECT_TRUE(journey.Running());
 }
 
-// The longest run of one colour along a row of [y0, y1): a message box's caption bar measured.
-int WidestRun(const Shot& shot, int y0, int y1, std::uint32_t rgb)
-{
-    int widest = 0;
-    for (int y = y0; y < std::min(y1, shot.height); ++y) {
-        int run = 0;
-        for (int x = 0; x < shot.width; ++x) {
-            run = shot.At(x, y) == rgb ? run + 1 : 0;
-            widest = std::max(widest, run);
-        }
-    }
-    return widest;
-}
-
 // A recent-files entry whose file has gone says which file it was. The message used to be the
 // runtime's bare "No such file or directory", in a box too narrow for any name.
 TEST(FrameJourney, ARecentFileThatHasGoneIsNamedInTheMessage)

@@ -9,6 +9,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -214,6 +215,35 @@ int Shot::Count(int x0, int y0, int x1, int y1, std::uint32_t rgb) const
     for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
         for (int x = std::max(0, x0); x < std::min(width, x1); ++x) count += At(x, y) == rgb ? 1 : 0;
     return count;
+}
+
+ColourRun FindLongRun(const Shot& shot, int y0, std::uint32_t rgb)
+{
+    for (int y = std::max(y0, 0); y < shot.height; ++y) {
+        int run = 0;
+        for (int x = 0; x <= shot.width; ++x) {
+            if (x < shot.width && shot.At(x, y) == rgb) {
+                ++run;
+                continue;
+            }
+            if (run > 100) return ColourRun{x - run, y, run};
+            run = 0;
+        }
+    }
+    return ColourRun{};
+}
+
+int WidestRun(const Shot& shot, int y0, int y1, std::uint32_t rgb)
+{
+    int widest = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, shot.height); ++y) {
+        int run = 0;
+        for (int x = 0; x < shot.width; ++x) {
+            run = shot.At(x, y) == rgb ? run + 1 : 0;
+            widest = std::max(widest, run);
+        }
+    }
+    return widest;
 }
 
 bool Shot::SameAs(const Shot& other, int x0, int y0, int x1, int y1) const

@@ -35,6 +35,16 @@ struct Shot {
     bool Save(const std::string& name) const;
 };
 
+// A run of one colour along a row of a shot: its first pixel, its row and its length.
+struct ColourRun {
+    int x = -1, y = -1, length = 0;
+};
+// The first row from y0 down that holds a run of the colour longer than 100 pixels (a window's
+// caption bar); length 0 when there is none.
+ColourRun FindLongRun(const Shot& shot, int y0, std::uint32_t rgb);
+// The longest run of one colour along a row of [y0, y1): a message box's caption bar measured.
+int WidestRun(const Shot& shot, int y0, int y1, std::uint32_t rgb);
+
 // The drawn example with R1 of a model within 10 % over that many Monte Carlo runs of its
 // transient analysis.
 std::string MonteCarloExample(const std::string& runs);
