@@ -65,6 +65,28 @@ TEST_F(SilentAnswersTest, InverseTransformAndCorrelationsOfRealSignalsKeepTheirS
     EXPECT_GT(negative, 500) << output;
     ASSERT_LT(lowestHere, 0.0);
     EXPECT_NEAR(lowest, lowestHere, 0.2 * std::abs(lowestHere)) << output;
+
+    // Operators and plain functions of a whole-curve result were left out of the transform pass:
+    // FFT(V(a))+FFT(V(b)) printed FFT(V(a)), -FFT(V(a)) and DB(FFT(V(a))) its magnitude. Each is
+    // refused; the Fourier functions' own forms (MAG, CMUL) run.
+    std::string statistics;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string jobs;
+    for (const char* printed : {"FFT(V(a))+FFT(V(b))", "-FFT(V(a))", "DB(FFT(V(a)))", "MAG(IFT(CMUL(FFT(V(a)),FFT(V(b)))))"}) {
+        const std::string name = "mix" + std::to_string(files.size()) + ".cir";
+        files.push_back({name, "MIX\nV1 a 0 SIN(0 1 1K)\nR1 a 0 1K\nV2 b 0 SIN(0 2 2K)\nR2 b 0 1K\n.TRAN 10U 2M\n"
+                               ".PRINT TRAN " + std::string(printed) + "\n.END\n"});
+        jobs += name + " /T\n";
+    }
+    EXPECT_NE(RunProgram(files, jobs, "jobs.DOC", statistics), 0);
+    int refused = 0;
+    for (std::size_t at = statistics.find("Illegal mix of FFT/IFT functions and expressions."); at != std::string::npos;
+         at = statistics.find("Illegal mix of FFT/IFT functions and expressions.", at + 1))
+        ++refused;
+    EXPECT_EQ(refused, 3) << statistics;
+    std::string convolution;
+    EXPECT_EQ(RunProgram({files[3]}, "mix3.cir /T\n", "mix3.TNO", convolution), 0) << convolution;
+    EXPECT_FALSE(Rows(convolution).empty()) << convolution;
 }
 
 // A drain pulled below the bulk: its junction clamps the node as a diode does, where its
