@@ -154,6 +154,23 @@ TEST_F(SilentAnswersTest, TheXColumnPrintsItsStep)
     ASSERT_EQ(rows.size(), 10001u);
     for (std::size_t i = 1; i < rows.size(); ++i)
         ASSERT_NEAR(rows[i][0] - rows[i - 1][0], 120e-9, 1e-12) << "row " << i << " at " << rows[i][0];
+
+    // A linear AC sweep 120 Hz apart up to 1.2 MHz, in exponent form: 1.0001e+06, 1.0002e+06,
+    // 1.0004e+06. A logarithmic sweep keeps its four decimals.
+    std::string ac;
+    ASSERT_EQ(RunProgram({{"lin.cir", "LIN\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 0.1U\n.AC LIN 10001 0 1.2MEG\n"
+                                      ".PRINT AC VM(2)\n.END\n"}},
+                         "lin.cir /A\n", "lin.ANO", ac),
+              0);
+    const std::vector<std::vector<double>> lin = Rows(ac);
+    ASSERT_EQ(lin.size(), 10001u) << ac;
+    for (std::size_t i = 1; i < lin.size(); ++i)
+        ASSERT_NEAR(lin[i][0] - lin[i - 1][0], 120.0, 1e-6) << "row " << i << " at " << lin[i][0];
+    ASSERT_EQ(RunProgram({{"dec.cir", "DEC\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 0.1U\n.AC DEC 5 10 1MEG\n"
+                                      ".PRINT AC VM(2)\n.END\n"}},
+                         "dec.cir /A\n", "dec.ANO", ac),
+              0);
+    EXPECT_NE(ac.find(" 1.585e+01 "), std::string::npos) << ac;
 }
 
 // ngspice's MESFET card: the threshold written VT0 (with a zero), the area named on the instance
