@@ -780,6 +780,23 @@ double TypicalStep(double scale, const XOfRow& xOfRow, int rows)
     return steps[steps.size() / 2];
 }
 
+// The step of rows that lie evenly apart (a linear AC sweep), in units of the largest X's
+// power of ten, where a column in exponent form prints its decimals; 0 for uneven rows (a
+// logarithmic sweep), whose decimals follow the value.
+template <class XOfRow>
+double EvenStepInLeadingDigits(double scale, const XOfRow& xOfRow, int rows)
+{
+    const double step = TypicalStep(scale, xOfRow, rows);
+    double largest = 0.0;
+    for (int k = 0; k < rows; ++k) {
+        const double x = std::fabs(xOfRow(k) * scale);
+        largest = std::max(largest, x);
+        if (k > 0 && std::fabs(std::fabs(xOfRow(k) - xOfRow(k - 1)) * scale - step) > 1e-6 * step) return 0.0;
+    }
+    if (step == 0.0 || largest == 0.0) return 0.0;
+    return step / std::pow(10.0, std::floor(std::log10(largest)));
+}
+
 // Whether rows a step apart print evenly with the decimals: the step is a whole number of the
 // last decimal, or a thousand of them and more (rows 1.2 units of it apart print as 1, 1, 2).
 bool PrintsWholeSteps(double step, int decimals)
@@ -814,7 +831,8 @@ void WidenXColumns(std::vector<PrintedCurve>& curves, const XOfRow& xOfRow, int 
             }
             a = b;
         }
-        const double step = format.style == std::chars_format::fixed ? TypicalStep(scale, xOfRow, rows) : 0.0;
+        const double step = format.style == std::chars_format::fixed ? TypicalStep(scale, xOfRow, rows)
+                                                                     : EvenStepInLeadingDigits(scale, xOfRow, rows);
         if (finest >= 1.001 * std::pow(10.0, -format.precision) && PrintsWholeSteps(step, format.precision)) continue;
         CellFormat widened = format;
         while (widened.precision < kMostDecimals &&

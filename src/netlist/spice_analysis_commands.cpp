@@ -38,6 +38,8 @@ constexpr int kMsgIllegalAnalysis = 10917;
 constexpr int kMsgTemperatureListCut = 10976;
 constexpr int kMsgAcSweepImpossible = 10988;
 constexpr int kMsgTranStartAfterStop = 10989;
+constexpr int kMsgTranStepNotPositive = 10990;
+constexpr int kMsgDcStepZero = 10991;
 constexpr int kMsgExpectingInAnalysis = 11900;
 constexpr int kMsgExpectingFollow = 11901;
 constexpr int kMsgExpectingFound = 11902;
@@ -208,6 +210,14 @@ int ParseDotTran(std::string_view)
     double start = 0.0;
     if (!Token(3).empty() && Token(3) != "UIC" && AnalysisValue(Token(3), start) && (start > stop || start < 0.0))
         return Analysis().analysisKind == kAnalysisTransient ? Fail(kMsgTranStartAfterStop, Token(3), Token(2)) : 0;
+    // A step of 0 or below would leave the run to rows and steps of its own choosing (a range
+    // that cannot run is told as such by the run).
+    double maxStep = 0.0;
+    const bool maxStepGiven = !Token(4).empty() && Token(4) != "UIC" && AnalysisValue(Token(4), maxStep);
+    if (stop > 0.0 && (!(step > 0.0) || (maxStepGiven && maxStep < 0.0)))
+        return Analysis().analysisKind == kAnalysisTransient
+                   ? Fail(kMsgTranStepNotPositive, step > 0.0 ? Token(4) : Token(1))
+                   : 0;
     auto& limits = Document().limits.transient;
     if (step != 0.0) limits[kLimitTNPts] = StrPrintf("%g", stop / step + 1.0);
     limits[kLimitTRange] = Token(2);
@@ -323,6 +333,9 @@ int ParseDotDC(std::string_view)
             if (!token(index).empty()) text += "," + token(index);
         return text;
     };
+    // A step of 0 never reaches the sweep's other end.
+    if (values[4] == 0.0 && values[2] != values[3])
+        return Analysis().analysisKind == kAnalysisDc ? Fail(kMsgDcStepZero, token(2), token(3)) : 0;
     NoteAnalysisStatement(kAnalysisDc);
     auto& limits = Document().limits.dc;
     if (!token(7).empty()) limits[kLimitI2Range] = range(7, 6, 8);

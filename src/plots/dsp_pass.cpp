@@ -30,6 +30,7 @@ namespace {
 
 constexpr char kPushOperand = 'o';
 constexpr char kApplyFunction = 'd';
+constexpr int kMsgFourierMix = 10421;
 
 bool IsDspOpcode(int op) { return op >= kOpHarm && op <= kOpThd; }
 
@@ -372,7 +373,7 @@ DspSettings* DspSettingsOf(CircuitDocument* document, int kind)
     return &document->dsp[static_cast<std::size_t>(kind)];
 }
 
-void FinishDspCurveCompile(CurveRecord& curve)
+int FinishDspCurveCompile(CurveRecord& curve)
 {
     curve.dspProgram.clear();
     CompiledExpression& e = curve.yExpression;
@@ -385,12 +386,13 @@ void FinishDspCurveCompile(CurveRecord& curve)
     if (!any) {
         e.spectral = nullptr;
         curve.dspWork.reset();
-        return;
+        return 0;
     }
     // Which values on the evaluation stack are whole-curve results: an operand, or a plain
     // function of plain values, is a point value; a Fourier function pushes its plain arguments
     // as operands of the pass and leaves a whole-curve result.
     std::vector<bool> wholeCurve;
+    bool mixed = false;
     for (const auto* i = ListHead<ExpressionInstruction>(e.instructions); i; i = ListNext(i)) {
         if (i->pushFlag) {
             wholeCurve.push_back(false);
@@ -406,11 +408,16 @@ void FinishDspCurveCompile(CurveRecord& curve)
                 if (!wholeCurve[a]) curve.dspProgram.push_back(kPushOperand);
             curve.dspProgram.push_back(kApplyFunction);
             anyWhole = true;
+        } else if (anyWhole) {
+            // The pass applies Fourier functions only: an operator or a plain function of a
+            // whole-curve result (FFT(a)+FFT(b), -FFT(a), DB(FFT(a))) would be left out of it.
+            mixed = true;
         }
         wholeCurve.resize(base);
         wholeCurve.push_back(anyWhole);
     }
     if (curve.dspWork) curve.dspWork->pointIndex = 0;
+    return mixed ? kMsgFourierMix : 0;
 }
 
 void InterpolateDspStartSamples(CurveRecord& curve, double fraction)

@@ -28,8 +28,9 @@ bool IsDspCurve(const CurveRecord& curve);
 
 // Called after a curve's Y expression compiled with its spectral work record: a curve without
 // Fourier functions drops the record; a DSP curve gets its function program ('o' pushes the
-// next operand, 'd' applies the next Fourier function of the expression).
-void FinishDspCurveCompile(CurveRecord& curve);
+// next operand, 'd' applies the next Fourier function of the expression). 0, or 10421 for an
+// operator or a plain function applied to a whole-curve result, which the pass cannot apply.
+int FinishDspCurveCompile(CurveRecord& curve);
 
 // The pass over the window's plot for the current analysis kind. Errors are reported; the
 // work arrays and the curves' operand stores are always freed.

@@ -278,8 +278,8 @@ int CompileCurveExpression(const std::string& text, CurveRecord& curve, int axis
         if (!curve.dspWork) curve.dspWork = std::make_unique<SpectralWorkRecord>();
         request.spectral = curve.dspWork.get();
     }
-    const int rc = CompileExpression(request);
-    if (axis == kWaveformY && rc == 0) FinishDspCurveCompile(curve);
+    int rc = CompileExpression(request);
+    if (axis == kWaveformY && rc == 0) rc = FinishDspCurveCompile(curve);
     if (rc == kMsgInsufficientMemory) {
         ReportAnalysisOutOfMemory();
         return kMsgAlreadyReported;

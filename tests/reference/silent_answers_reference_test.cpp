@@ -65,6 +65,28 @@ TEST_F(SilentAnswersTest, InverseTransformAndCorrelationsOfRealSignalsKeepTheirS
     EXPECT_GT(negative, 500) << output;
     ASSERT_LT(lowestHere, 0.0);
     EXPECT_NEAR(lowest, lowestHere, 0.2 * std::abs(lowestHere)) << output;
+
+    // Operators and plain functions of a whole-curve result were left out of the transform pass:
+    // FFT(V(a))+FFT(V(b)) printed FFT(V(a)), -FFT(V(a)) and DB(FFT(V(a))) its magnitude. Each is
+    // refused; the Fourier functions' own forms (MAG, CMUL) run.
+    std::string statistics;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string jobs;
+    for (const char* printed : {"FFT(V(a))+FFT(V(b))", "-FFT(V(a))", "DB(FFT(V(a)))", "MAG(IFT(CMUL(FFT(V(a)),FFT(V(b)))))"}) {
+        const std::string name = "mix" + std::to_string(files.size()) + ".cir";
+        files.push_back({name, "MIX\nV1 a 0 SIN(0 1 1K)\nR1 a 0 1K\nV2 b 0 SIN(0 2 2K)\nR2 b 0 1K\n.TRAN 10U 2M\n"
+                               ".PRINT TRAN " + std::string(printed) + "\n.END\n"});
+        jobs += name + " /T\n";
+    }
+    EXPECT_NE(RunProgram(files, jobs, "jobs.DOC", statistics), 0);
+    int refused = 0;
+    for (std::size_t at = statistics.find("Illegal mix of FFT/IFT functions and expressions."); at != std::string::npos;
+         at = statistics.find("Illegal mix of FFT/IFT functions and expressions.", at + 1))
+        ++refused;
+    EXPECT_EQ(refused, 3) << statistics;
+    std::string convolution;
+    EXPECT_EQ(RunProgram({files[3]}, "mix3.cir /T\n", "mix3.TNO", convolution), 0) << convolution;
+    EXPECT_FALSE(Rows(convolution).empty()) << convolution;
 }
 
 // A drain pulled below the bulk: its junction clamps the node as a diode does, where its
@@ -132,6 +154,23 @@ TEST_F(SilentAnswersTest, TheXColumnPrintsItsStep)
     ASSERT_EQ(rows.size(), 10001u);
     for (std::size_t i = 1; i < rows.size(); ++i)
         ASSERT_NEAR(rows[i][0] - rows[i - 1][0], 120e-9, 1e-12) << "row " << i << " at " << rows[i][0];
+
+    // A linear AC sweep 120 Hz apart up to 1.2 MHz, in exponent form: 1.0001e+06, 1.0002e+06,
+    // 1.0004e+06. A logarithmic sweep keeps its four decimals.
+    std::string ac;
+    ASSERT_EQ(RunProgram({{"lin.cir", "LIN\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 0.1U\n.AC LIN 10001 0 1.2MEG\n"
+                                      ".PRINT AC VM(2)\n.END\n"}},
+                         "lin.cir /A\n", "lin.ANO", ac),
+              0);
+    const std::vector<std::vector<double>> lin = Rows(ac);
+    ASSERT_EQ(lin.size(), 10001u) << ac;
+    for (std::size_t i = 1; i < lin.size(); ++i)
+        ASSERT_NEAR(lin[i][0] - lin[i - 1][0], 120.0, 1e-6) << "row " << i << " at " << lin[i][0];
+    ASSERT_EQ(RunProgram({{"dec.cir", "DEC\nV1 1 0 AC 1\nR1 1 2 1K\nC1 2 0 0.1U\n.AC DEC 5 10 1MEG\n"
+                                      ".PRINT AC VM(2)\n.END\n"}},
+                         "dec.cir /A\n", "dec.ANO", ac),
+              0);
+    EXPECT_NE(ac.find(" 1.585e+01 "), std::string::npos) << ac;
 }
 
 // ngspice's MESFET card: the threshold written VT0 (with a zero), the area named on the instance
@@ -143,33 +182,46 @@ TEST_F(SilentAnswersTest, NgspiceMesfetCardsAreReadAsTheyMeanIt)
 }
 
 // An .AC sweep from a negative frequency stopped all three analyses with a floating point
-// error naming no line; .TRAN with its start after its stop ran 0 to 1 ms without a word.
-// Each is refused with its line, and the other analyses run.
+// error naming no line; .TRAN with its start after its stop ran 0 to 1 ms without a word, and
+// with a negative step printed rows 0.25 ms apart; .DC with a step of 0 printed 51 rows of its
+// own choosing (ngspice never ends it). Each is refused with its line, and the other analyses
+// run.
 TEST_F(SilentAnswersTest, AnalysisStatementsThatCannotRunAreRefusedWithTheirLines)
 {
     const std::string circuit = "V1 1 0 DC 1 AC 1\nR1 1 2 1K\nC1 2 0 1U\n.PRINT TRAN V(2)\n.PRINT AC VM(2)\n"
-                                ".PRINT DC V(2)\n.DC V1 0 1 0.5\n";
+                                ".PRINT DC V(2)\n";
+    const std::string sweep = ".DC V1 0 1 0.5\n";
     const std::vector<std::pair<std::string, std::string>> files = {
-        {"acneg.cir", "AC\n" + circuit + ".TRAN 1U 1M\n.AC DEC 5 -10 10K\n.END\n"},
-        {"late.cir", "TRAN\n" + circuit + ".TRAN 1U 1M 2M\n.AC DEC 5 10 10K\n.END\n"}};
+        {"acneg.cir", "AC\n" + circuit + sweep + ".TRAN 1U 1M\n.AC DEC 5 -10 10K\n.END\n"},
+        {"late.cir", "TRAN\n" + circuit + sweep + ".TRAN 1U 1M 2M\n.AC DEC 5 10 10K\n.END\n"},
+        {"steps.cir", "STEPS\n" + circuit + ".DC V1 0 1 0\n.TRAN -1U 1M\n.AC DEC 5 10 10K\n.END\n"},
+        {"tmax.cir", "TMAX\n" + circuit + sweep + ".TRAN 1U 1M 0 -1U\n.AC DEC 5 10 10K\n.END\n"}};
     std::string statistics;
-    EXPECT_NE(RunProgram(files, "acneg.cir /T /A /D\nlate.cir /T /A /D\n", "jobs.DOC", statistics), 0);
+    EXPECT_NE(RunProgram(files, "acneg.cir /T /A /D\nlate.cir /T /A /D\nsteps.cir /T /A /D\ntmax.cir /T /A /D\n",
+                         "jobs.DOC", statistics),
+              0);
     EXPECT_EQ(statistics.find("Floating point"), std::string::npos) << statistics;
-    const std::size_t ac = statistics.find("An .AC sweep from -10 to 10K cannot be run");
-    ASSERT_NE(ac, std::string::npos) << statistics;
-    EXPECT_NE(statistics.find("Line:\t10", ac), std::string::npos) << statistics;
-    const std::size_t tran = statistics.find(".TRAN starts printing at 2M");
-    ASSERT_NE(tran, std::string::npos) << statistics;
-    EXPECT_NE(statistics.find("Line:\t9", tran), std::string::npos) << statistics;
+    auto refused = [&](const std::string& text, const char* line) {
+        const std::size_t at = statistics.find(text);
+        ASSERT_NE(at, std::string::npos) << text << "\n" << statistics;
+        EXPECT_NE(statistics.find(std::string("Line:\t") + line, at), std::string::npos) << text << "\n" << statistics;
+    };
+    refused("An .AC sweep from -10 to 10K cannot be run", "10");
+    refused(".TRAN starts printing at 2M", "9");
+    refused("A .DC sweep from 0 to 1 cannot be run with a step of 0", "8");
+    refused(".TRAN cannot step by -1U", "9");
+    const std::size_t tmax = statistics.find(".TRAN cannot step by -1U", statistics.find(".TRAN cannot step by -1U") + 1);
+    ASSERT_NE(tmax, std::string::npos) << statistics;
     // One refusal each; every other analysis ran and printed its rows.
     int errors = 0;
     for (std::size_t at = statistics.find("Error "); at != std::string::npos; at = statistics.find("Error ", at + 1))
         ++errors;
-    EXPECT_EQ(errors, 2) << statistics;
-    for (const char* printed : {"acneg.TNO", "acneg.DNO", "late.ANO", "late.DNO"}) {
-        const std::string name = printed;
+    EXPECT_EQ(errors, 5) << statistics;
+    for (const char* printed : {"acneg.TNO", "acneg.DNO", "late.ANO", "late.DNO", "steps.ANO", "tmax.ANO", "tmax.DNO"}) {
+        const std::string name = printed, stem = name.substr(0, name.find('.'));
+        const auto file = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == stem + ".cir"; });
         std::string text;
-        RunProgram({files[name[0] == 'a' ? 0 : 1]}, name.substr(0, name.find('.')) + ".cir /T /A /D\n", printed, text);
+        RunProgram({*file}, stem + ".cir /T /A /D\n", printed, text);
         EXPECT_FALSE(Rows(text).empty()) << printed << "\n" << statistics;
     }
 }
