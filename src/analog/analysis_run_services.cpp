@@ -13,6 +13,7 @@
 #include "netlist/numeric_helpers.h"
 #include "analog/run_control.h"
 #include "results/run_state.h"
+#include "ui/frame_state.h"
 #include "ui/status_text.h"
 #include "ui/window_record.h"
 #include "core/engineering_numbers.h"
@@ -65,10 +66,12 @@ int PumpRunMessages()
     return 0;
 }
 
-// A key pressed since the last look, seen through the keyboard's asynchronous state.
+// A key pressed since the last look, seen through the keyboard's asynchronous state. A program
+// on its way out stops the run as Esc does, whichever loop took the message that said so.
 int AsyncKey()
 {
-    if (win::GetAsyncKeyState(win::VK_ESCAPE) & 1 || BatchStopRequested()) return kEscapeKey;
+    if (win::GetAsyncKeyState(win::VK_ESCAPE) & 1 || BatchStopRequested() || Frame().quitAfterRun || Frame().sessionEnding)
+        return kEscapeKey;
     if (win::GetAsyncKeyState('P') & 1) return 'P';
     return 0;
 }

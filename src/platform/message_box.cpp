@@ -204,7 +204,11 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
     INT_PTR result = RunModalDialog(GetModuleHandle(nullptr), t, owner, Tracker::Proc, reinterpret_cast<LPARAM>(&info), starved);
     for (HWND w : disabled)
         if (LiveWindow(w)) EnableWindow(w, TRUE);
-    return result < 0 ? MessageBoxDefaultButton(type) : static_cast<int>(result);
+    if (result < 0) return MessageBoxDefaultButton(type);
+    // A box the end of the program took down (a quit ended its loop) was answered by nobody: it
+    // answers as its close box, never Yes or OK to a question.
+    if (!Has(MessageBoxButtons(type), static_cast<int>(result))) return CloseAnswer(type);
+    return static_cast<int>(result);
 }
 
 bool ShowsBoxes() {

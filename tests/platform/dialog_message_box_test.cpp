@@ -96,5 +96,21 @@ TEST_F(MessageBoxDialogTest, ABoxThatRunsOutOfInputTakesItsDefaultAndScriptsStil
     EXPECT_TRUE(IsWindowEnabled(app_.main));
 }
 
+// The end of the program (a quit) takes the box down unanswered: it answers as its close box,
+// never Yes or OK to a question, and the quit goes on to the loop below.
+TEST_F(MessageBoxDialogTest, AQuitTakesTheBoxDownWithItsCloseAnswer) {
+    for (UINT type : {MB_YESNO, MB_OKCANCEL, MB_YESNOCANCEL, MB_OK}) {
+        InputScript script;
+        script.Then([] { PostQuitMessage(0); });
+        script.Install();
+        const int answer = Ask(type | MB_ICONQUESTION);
+        EXPECT_EQ(answer, type == MB_YESNO ? IDNO : type == MB_OK ? IDOK : IDCANCEL) << type;
+        MSG m;
+        EXPECT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << type;
+        EXPECT_EQ(CurrentMessageBoxWindow(), nullptr);
+        EXPECT_TRUE(IsWindowEnabled(app_.main));
+    }
+}
+
 }  // namespace
 }  // namespace win::testing

@@ -1,0 +1,111 @@
+// Message boxes in the user's hands: the session ending (a termination signal: a logout, a
+// shutdown) while a box waits ends the program at once, whatever the box. The box is answered as
+// its close box would answer it, what asked it stops, and the settings are written. The program used to close the circuit's window inside the box
+// and go on with the window it had freed (a crash, or a write into freed memory), or, under a
+// run's box, post itself the close for ever and never end.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "journey.h"
+
+namespace kq5::journey {
+namespace {
+namespace box_journey {
+
+namespace fs = std::filesystem;
+
+// A message box stands in the middle of the screen: its active caption crosses this stretch,
+// which no other window's caption reaches.
+bool BoxUp(const Shot& shot) { return shot.Count(560, 400, 700, 456, 0x000080) > 1000; }
+
+// A pulse of 100 ns period over 200 us: the run asks whether 2000 periods are meant. Its table
+// ends with the row of 200 us.
+const std::string kFastPulse = "* fast pulse\nV1 1 0 PULSE(0 1 0 1n 1n 50n 100n)\nR1 1 2 1K\nC1 2 0 1n\n"
+                               ".TRAN 1u 200u\n.PRINT TRAN V(2)\n.END\n";
+constexpr const char* kLastRow = "\n   200.000 ";
+
+struct BoxCase {
+    std::string name;
+    std::string file;  // written into the journey's folder
+    std::string text;
+    bool onCommandLine;  // opened at the start, before the frame's loop runs; else by File > Open
+    std::string keys;    // what brings the box up once the file is open
+};
+
+void TermUnderTheBox(const BoxCase& box)
+{
+    SCOPED_TRACE(box.name);
+    Journey journey("term_box_" + box.name);
+    std::ofstream(journey.Root() / box.file, std::ios::binary) << box.text;
+    ASSERT_TRUE(journey.Start(box.onCommandLine ? std::vector<std::string>{box.file} : std::vector<std::string>{}))
+        << journey.Output();
+    if (!box.onCommandLine) {
+        journey.Press("ctrl+o");
+        journey.Type(box.file);
+        journey.Key("Return");
+    }
+    if (!box.keys.empty()) journey.Key(box.keys);
+    ASSERT_TRUE(journey.WaitUntil([&] { return BoxUp(journey.Capture()); }, 20)) << "no box\n" << journey.Output();
+    journey.Settle();
+    journey.Capture("term_box_" + box.name);
+    const auto signalled = std::chrono::steady_clock::now();
+    journey.Signal(SIGTERM);
+    // The settings are written as the frame goes; a program under a sanitizer then takes a few
+    // seconds more for its leak check.
+    const bool saved = journey.WaitUntil([&] { return ReadAll(journey.Root() / "kq5.dat").find("[Main]") != std::string::npos; }, 20);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    int status = 0;
+    const bool ended = journey.WaitForExit(20, &status);
+    if (!ended) journey.Capture("term_box_" + box.name + "_left");
+    ASSERT_TRUE(ended) << "still running 20 s after the signal\n" << journey.Output();
+    EXPECT_TRUE(saved) << "settings not written";
+    EXPECT_LT(seconds, 3.0) << "the settings were written " << seconds << " s after the signal";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "\n" << journey.Output();
+    EXPECT_EQ(journey.Output().find("Sanitizer"), std::string::npos) << journey.Output();
+}
+
+TEST(BoxJourney, TheSessionEndsUnderABuildErrorOfANetlist)
+{
+    TermUnderTheBox({"build_netlist", "bad.ckt", "* bad constant\nV1 1 0 DC 1\nR1 1 2 1..2\nR2 2 0 1K\n.TRAN 1u 1m\n.END\n",
+                     true, "alt+1"});
+}
+
+TEST(BoxJourney, TheSessionEndsUnderABuildErrorOfADrawnCircuit)
+{
+    TermUnderTheBox({"build_drawn", "bad.cir", DrawnExampleWith("* drawn", {{"ONV=8,22,VALUE,1K", "ONV=8,22,VALUE,1..2"}}),
+                     true, "alt+1"});
+}
+
+// The warning comes up while the command line's file loads, before the frame's loop runs.
+TEST(BoxJourney, TheSessionEndsUnderTheWarningOfAFileCutShort)
+{
+    const std::string whole = ReadAll(fs::path(KQ5_SOURCE_DIR) / "examples" / "rc_step.cir");
+    const std::string cut = whole.substr(0, whole.find("[Comp]", whole.find("[Comp]") + 1));
+    TermUnderTheBox({"cut_short", "cut.cir", cut, true, ""});
+}
+
+TEST(BoxJourney, TheSessionEndsUnderTheWarningOfIllegalCoordinates)
+{
+    TermUnderTheBox({"coordinates", "far.cir", DrawnExampleWith("* drawn", {{"Grid=33,27", "Grid=40000,27"}}), false, ""});
+}
+
+TEST(BoxJourney, TheSessionEndsUnderAnAnalysisError)
+{
+    TermUnderTheBox({"analysis", "range.cir", DrawnExampleWith("* drawn", {{"TRange=5m", "TRange=-5m"}}), true, "alt+1 F2"});
+}
+
+TEST(BoxJourney, TheSessionEndsUnderTheQuestionOfManyPeriods)
+{
+    TermUnderTheBox({"periods", "pulse.ckt", kFastPulse, true, "alt+1 F2"});
+}
+
+}  // namespace box_journey
+}  // namespace
+}  // namespace kq5::journey
