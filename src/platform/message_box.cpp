@@ -97,8 +97,8 @@ INT_PTR BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         int id = LOWORD(wParam);
         if (Has(buttons, id))
             EndDialog(hwnd, id);
-        else if (id == IDCANCEL && Has(buttons, IDOK) && buttons.size() == 1)
-            EndDialog(hwnd, IDOK);  // Esc answers a box that only says OK
+        else if (id == IDCANCEL)
+            EndDialog(hwnd, CloseAnswer(info->type));  // Esc answers as the close box does: OK, No, Abort
         return TRUE;
     }
     case WM_CLOSE: {

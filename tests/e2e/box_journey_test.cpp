@@ -1,6 +1,7 @@
-// Message boxes in the user's hands: the session ending (a termination signal: a logout, a
-// shutdown) while a box waits ends the program at once, whatever the box. The box is answered as
-// its close box would answer it, what asked it stops, and the settings are written. The program used to close the circuit's window inside the box
+// Message boxes in the user's hands: Esc at a question answers it as No, and the session ending
+// (a termination signal: a logout, a shutdown) while a box waits ends the program at once,
+// whatever the box. The box is answered as its close box would answer it, what asked it stops,
+// and the settings are written. The program used to close the circuit's window inside the box
 // and go on with the window it had freed (a crash, or a write into freed memory), or, under a
 // run's box, post itself the close for ever and never end.
 #include <gtest/gtest.h>
@@ -104,6 +105,35 @@ TEST(BoxJourney, TheSessionEndsUnderAnAnalysisError)
 TEST(BoxJourney, TheSessionEndsUnderTheQuestionOfManyPeriods)
 {
     TermUnderTheBox({"periods", "pulse.ckt", kFastPulse, true, "alt+1 F2"});
+}
+
+// Esc at the question answers No: the box goes and the run is not made. Asked again and answered
+// Yes, the run goes to its end. Esc used to be ignored there, and then stopped the run the
+// moment Yes was given, with an empty plot and no word; a P typed at the box paused it.
+TEST(BoxJourney, EscAtTheQuestionOfManyPeriodsAnswersNo)
+{
+    Journey journey("box_periods_esc");
+    std::ofstream(journey.Root() / "pulse.ckt") << kFastPulse;
+    ASSERT_TRUE(journey.Start({"pulse.ckt"})) << journey.Output();
+    journey.Key("alt+1 F2");
+    ASSERT_TRUE(journey.WaitUntil([&] { return BoxUp(journey.Capture()); }, 20)) << "no question\n" << journey.Output();
+    journey.Settle();
+    journey.Capture("box_periods_question");
+    journey.Key("Escape");
+    EXPECT_TRUE(journey.WaitUntil([&] { return !BoxUp(journey.Capture()); }, 5)) << "Esc left the question up";
+    journey.Settle();
+    journey.Capture("box_periods_esc");
+    EXPECT_EQ(ReadAll(journey.Root() / "pulse.TNO").find(kLastRow), std::string::npos) << "the run was made";
+    if (BoxUp(journey.Capture())) journey.Key("n");
+
+    journey.Key("F2");
+    ASSERT_TRUE(journey.WaitUntil([&] { return BoxUp(journey.Capture()); }, 20)) << "no question the second time";
+    // A P typed at the box is the box's too: it does not hold the run once it goes on.
+    journey.Key("p y");
+    EXPECT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "pulse.TNO").find(kLastRow) != std::string::npos; }, 30))
+        << "the run answered Yes did not reach its end\n" << ReadAll(journey.Root() / "pulse.TNO");
+    journey.Settle();
+    journey.Capture("box_periods_yes");
 }
 
 }  // namespace box_journey
