@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "journey.h"
@@ -40,10 +41,29 @@ struct BoxCase {
     std::string keys;    // what brings the box up once the file is open
 };
 
-void TermUnderTheBox(const BoxCase& box)
+// Sends the termination signal and expects the program to end promptly and cleanly: the
+// settings written within moments, exit status 0, no sanitizer report.
+void ExpectPromptEnd(Journey& journey, const std::string& name)
 {
-    SCOPED_TRACE(box.name);
-    Journey journey("term_box_" + box.name);
+    const auto signalled = std::chrono::steady_clock::now();
+    journey.Signal(SIGTERM);
+    // The settings are written as the frame goes; a program under a sanitizer then takes a few
+    // seconds more for its leak check.
+    const bool saved = journey.WaitUntil([&] { return ReadAll(journey.Root() / "kq5.dat").find("[Main]") != std::string::npos; }, 20);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    int status = 0;
+    const bool ended = journey.WaitForExit(20, &status);
+    if (!ended) journey.Capture(name + "_left");
+    ASSERT_TRUE(ended) << "still running 20 s after the signal\n" << journey.Output();
+    EXPECT_TRUE(saved) << "settings not written";
+    EXPECT_LT(seconds, 3.0) << "the settings were written " << seconds << " s after the signal";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "\n" << journey.Output();
+    EXPECT_EQ(journey.Output().find("Sanitizer"), std::string::npos) << journey.Output();
+}
+
+// Starts the program with the case's file and brings its box up.
+void BringUpTheBox(Journey& journey, const BoxCase& box)
+{
     std::ofstream(journey.Root() / box.file, std::ios::binary) << box.text;
     ASSERT_TRUE(journey.Start(box.onCommandLine ? std::vector<std::string>{box.file} : std::vector<std::string>{}))
         << journey.Output();
@@ -56,26 +76,22 @@ void TermUnderTheBox(const BoxCase& box)
     ASSERT_TRUE(journey.WaitUntil([&] { return BoxUp(journey.Capture()); }, 20)) << "no box\n" << journey.Output();
     journey.Settle();
     journey.Capture("term_box_" + box.name);
-    const auto signalled = std::chrono::steady_clock::now();
-    journey.Signal(SIGTERM);
-    // The settings are written as the frame goes; a program under a sanitizer then takes a few
-    // seconds more for its leak check.
-    const bool saved = journey.WaitUntil([&] { return ReadAll(journey.Root() / "kq5.dat").find("[Main]") != std::string::npos; }, 20);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
-    int status = 0;
-    const bool ended = journey.WaitForExit(20, &status);
-    if (!ended) journey.Capture("term_box_" + box.name + "_left");
-    ASSERT_TRUE(ended) << "still running 20 s after the signal\n" << journey.Output();
-    EXPECT_TRUE(saved) << "settings not written";
-    EXPECT_LT(seconds, 3.0) << "the settings were written " << seconds << " s after the signal";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "\n" << journey.Output();
-    EXPECT_EQ(journey.Output().find("Sanitizer"), std::string::npos) << journey.Output();
 }
+
+void TermUnderTheBox(const BoxCase& box)
+{
+    SCOPED_TRACE(box.name);
+    Journey journey("term_box_" + box.name);
+    BringUpTheBox(journey, box);
+    if (::testing::Test::HasFatalFailure()) return;
+    ExpectPromptEnd(journey, "term_box_" + box.name);
+}
+
+const std::string kBadConstant = "* bad constant\nV1 1 0 DC 1\nR1 1 2 1..2\nR2 2 0 1K\n.TRAN 1u 1m\n.END\n";
 
 TEST(BoxJourney, TheSessionEndsUnderABuildErrorOfANetlist)
 {
-    TermUnderTheBox({"build_netlist", "bad.ckt", "* bad constant\nV1 1 0 DC 1\nR1 1 2 1..2\nR2 2 0 1K\n.TRAN 1u 1m\n.END\n",
-                     true, "alt+1"});
+    TermUnderTheBox({"build_netlist", "bad.ckt", kBadConstant, true, "alt+1"});
 }
 
 TEST(BoxJourney, TheSessionEndsUnderABuildErrorOfADrawnCircuit)
@@ -105,6 +121,57 @@ TEST(BoxJourney, TheSessionEndsUnderAnAnalysisError)
 TEST(BoxJourney, TheSessionEndsUnderTheQuestionOfManyPeriods)
 {
     TermUnderTheBox({"periods", "pulse.ckt", kFastPulse, true, "alt+1 F2"});
+}
+
+// A changed netlist under its build error: the box goes, and the save question of the change
+// comes up in its place and waits for the user, whose answer is kept.
+TEST(BoxJourney, AChangedNetlistUnderABuildErrorIsSavedWithTheUsersAnswer)
+{
+    Journey journey("term_box_changed");
+    std::ofstream(journey.Root() / "bad.ckt") << kBadConstant;
+    ASSERT_TRUE(journey.Start({"bad.ckt"})) << journey.Output();
+    journey.Key("ctrl+End");
+    journey.Type("* added");
+    journey.Key("alt+1");
+    ASSERT_TRUE(journey.WaitUntil([&] { return BoxUp(journey.Capture()); }, 20)) << "no box\n" << journey.Output();
+    journey.Settle();
+    const Shot error = journey.Capture();
+    journey.Signal(SIGTERM);
+    int status = 0;
+    EXPECT_FALSE(journey.WaitForExit(3, &status)) << "no save question\n" << journey.Output();
+    journey.Settle();
+    const Shot question = journey.Capture("term_box_changed_question");
+    EXPECT_TRUE(BoxUp(question) && !question.SameAs(error)) << "the error box was not taken down";
+    journey.Key("Return");  // Yes
+    ASSERT_TRUE(journey.WaitForExit(20, &status)) << journey.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "\n" << journey.Output();
+    EXPECT_NE(ReadAll(journey.Root() / "bad.ckt").find("* added"), std::string::npos) << ReadAll(journey.Root() / "bad.ckt");
+}
+
+// A run held by the tool bar's pause button waits in a loop of its own, as a box does: the
+// session's end lets it stop, and it used to go on with the circuit freed under it.
+TEST(BoxJourney, TheSessionEndsUnderARunHeldByThePauseButton)
+{
+    constexpr int kPauseButtonX = 1101, kPauseButtonY = 48;
+    Journey journey("term_box_paused");
+    std::ofstream(journey.Root() / "long.ckt")
+        << "* a long run\nV1 1 0 SIN(0 1 1K)\nR1 1 2 1K\nC1 2 0 1U\n.TRAN 1N 10M 0 1N\n.PRINT TRAN V(2)\n.END\n";
+    ASSERT_TRUE(journey.Start({"long.ckt"})) << journey.Output();
+    journey.Key("alt+1");
+    journey.Settle();
+    journey.Key("F2");
+    // Under way while its curve grows in the plot (the caret blinks in the limits dialog below).
+    const auto growing = [&] {
+        const Shot before = journey.Capture();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return !journey.Capture().SameAs(before, 60, 140, 960, 535);
+    };
+    ASSERT_TRUE(journey.WaitUntil(growing, 30)) << journey.Output();
+    journey.Click(kPauseButtonX, kPauseButtonY);
+    journey.Settle();
+    journey.Capture("term_box_paused");
+    ASSERT_FALSE(growing()) << "the run did not pause";
+    ExpectPromptEnd(journey, "term_box_paused");
 }
 
 // Esc at the question answers No: the box goes and the run is not made. Asked again and answered
