@@ -90,10 +90,12 @@ void ForgetAsyncPresses()
     win::GetAsyncKeyState(win::VK_PAUSE);
 }
 
-// A key pressed since the last look, seen through the keyboard's asynchronous state.
+// A key pressed since the last look, seen through the keyboard's asynchronous state. A program
+// on its way out stops the run as Esc does, whichever loop took the message that said so.
 int AsyncKey()
 {
-    if (win::GetAsyncKeyState(win::VK_ESCAPE) & 1 || BatchStopRequested()) return kEscapeKey;
+    if (win::GetAsyncKeyState(win::VK_ESCAPE) & 1 || BatchStopRequested() || Frame().quitAfterRun || Frame().sessionEnding)
+        return kEscapeKey;
     const bool p = (win::GetAsyncKeyState('P') & 1) != 0;
     const bool pause = (win::GetAsyncKeyState(win::VK_PAUSE) & 1) != 0;
     return p || pause ? 'P' : 0;

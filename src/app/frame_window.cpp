@@ -112,18 +112,18 @@ void CloseFrame(win::HWND window)
         RequestDemoStop();
         return;
     }
-    // A run in progress, not merely one that has happened: the flag of a first analysis stays
-    // set, and a close that waited on it would be posted again for ever.
-    if (run.running) {
-        frame.quitPending = true;
+    // A run in progress (or held by the pause button), not merely one that has happened: the flag
+    // of a first analysis stays set. The run is stopped as Esc stops it, and the main loop closes
+    // the frame once the run has ended; closing here would free the windows under the run, and a
+    // close posted again and again until then would take every turn of a box the run shows.
+    if (run.running || run.paused) {
+        frame.quitAfterRun = true;
+        if (run.paused) run.resumeRequest = 1;
         win::PostMessage(window, win::WM_KEYDOWN, win::VK_ESCAPE, 0);
-        if (run.analysisWindow && run.analysisWindow->window) {
-            win::PostMessage(run.analysisWindow->window, win::WM_CLOSE, 0, 0);
-        }
-        win::PostMessage(window, win::WM_CLOSE, 0, 0);
         return;
     }
     frame.quitPending = false;
+    frame.quitAfterRun = false;
     // A quit asked for by the session (a termination signal) is no user's Quit: no question.
     const bool bySession = frame.quitBySignal;
     frame.quitBySignal = false;

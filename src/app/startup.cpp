@@ -39,6 +39,7 @@
 #include "app/single_instance.h"
 #include "ui/window_record.h"
 #include "ui/window_record_utils.h"
+#include "analog/run_control.h"
 #include "analog/run_windows.h"
 #include "core/char_classes.h"
 #include "core/device_lists.h"
@@ -505,7 +506,23 @@ int OnFrameDestroy()
 int RunMessageLoop()
 {
     win::MSG message{};
-    while (win::GetMessage(&message, nullptr, 0, 0)) ProcessMessage(message);
+    FrameState& frame = Frame();
+    for (;;) {
+        while (win::GetMessage(&message, nullptr, 0, 0)) {
+            ProcessMessage(message);
+            // A quit asked for during a run waited for the run's end; here nothing of it is left.
+            if (frame.quitAfterRun && frame.frame && !RunControl().running && !RunControl().paused)
+                win::SendMessage(frame.frame, win::WM_CLOSE, 0, 0);
+        }
+        // The quit of a termination signal ended every box, dialog and run above this loop; only
+        // here, where none of them holds a window, document or run any more, does the frame close.
+        if (!frame.sessionEnding || frame.frame == nullptr) break;
+        frame.sessionEnding = false;
+        frame.quitBySignal = true;
+        win::SendMessage(frame.frame, win::WM_CLOSE, 0, 0);
+        // Still there when a changed document's save question was answered Cancel.
+        if (frame.frame == nullptr) break;
+    }
     return static_cast<int>(message.wParam);
 }
 
@@ -528,7 +545,8 @@ void CheckExternalRequests()
     RaiseRequests requests = TakeRaiseRequests();
     if (requests.raise) RaiseFrame();
     waiting.insert(waiting.end(), requests.files.begin(), requests.files.end());
-    if (!waiting.empty() && !opening && Frame().frame && FrameRecord() && !Frame().busy && win::IsWindowEnabled(Frame().frame)) {
+    if (!waiting.empty() && !opening && !Frame().sessionEnding && Frame().frame && FrameRecord() && !Frame().busy &&
+        win::IsWindowEnabled(Frame().frame)) {
         opening = true;
         const std::vector<std::string> files = std::move(waiting);
         waiting.clear();
@@ -542,9 +560,13 @@ void CheckExternalRequests()
     }
     if (g_terminationRequested && Frame().frame) {
         g_terminationRequested = 0;
-        Frame().quitBySignal = true;
-        win::PostMessage(Frame().frame, win::WM_CLOSE, 0, 0);
+        Frame().sessionEnding = true;
     }
+    // The frame does not close here, inside whatever box or run this timer came through: what
+    // showed the box would go on with the windows freed under it. The quit ends every loop above
+    // the main one, each posting it again for the one below, and the main loop closes the frame.
+    // It is posted again at each tick until then, for a loop that took it without ending.
+    if (Frame().sessionEnding && Frame().frame) win::PostQuitMessage(0);
 }
 
 namespace {

@@ -8,7 +8,9 @@
 #include "core/char_classes.h"
 #include "core/format.h"
 #include "platform/string_table.h"
+#include "platform/message.h"
 #include "platform/message_box.h"
+#include "platform/win_messages.h"
 
 namespace kq5 {
 
@@ -295,8 +297,13 @@ int ShowMessage(const MessageContext& context) {
         return 0;
     }
     if (context.beepType && Services().soundOn && Services().soundOn()) win::MessageBeep(context.beepType);
-    if (Services().showBox) return Services().showBox(context);
-    return win::MessageBox(nullptr, context.body.c_str(), context.caption.c_str(), context.style);
+    const int answer = Services().showBox ? Services().showBox(context)
+                                          : win::MessageBox(nullptr, context.body.c_str(), context.caption.c_str(), context.style);
+    // The keys pressed while the box was up were the box's: an Esc that answered it, or a P
+    // typed at it, is not read again by the run or build that asked (as a stop, or a pause).
+    win::GetAsyncKeyState(win::VK_ESCAPE);
+    win::GetAsyncKeyState('P');
+    return answer;
 }
 
 MessageReporterServicesState& MessageReporterServices() {

@@ -524,19 +524,24 @@ int LoadCircuitFile(WindowRecord* target, const std::string& name, int kind, Loa
     const std::int32_t keptModified = record->modified;
     BeginWaitCursor(record->window);
     int status = ReadFileContent(record, path, kind, options);
-    if (macro) record->flags |= kRecordMacroWindow;
-    if (state.illegalCoordinates) ReportMessage("WE", record, kMsgIllegalCoordinates);
-    if (!state.missingComponents.empty()) {
-        Settings().demoRunning = false;
-        if (!quiet) ReportMessage("WtE", record, state.missingComponents.c_str(), kMsgComponentsNotFound);
-        if (!IsLiveWindowRecord(record)) {
+    // A box waits for the user; a window that went meanwhile is given up, and the load stops.
+    const auto stillThere = [&] {
+        if (record != nullptr && !IsLiveWindowRecord(record)) {
             record = nullptr;
             if (status == 0) status = kMsgAlreadyReported;
         }
+        return record != nullptr;
+    };
+    if (stillThere() && macro) record->flags |= kRecordMacroWindow;
+    if (stillThere() && state.illegalCoordinates) ReportMessage("WE", record, kMsgIllegalCoordinates);
+    if (!state.missingComponents.empty()) {
+        Settings().demoRunning = false;
+        if (stillThere() && !quiet) ReportMessage("WtE", record, state.missingComponents.c_str(), kMsgComponentsNotFound);
     }
-    if (record != nullptr && state.skippedSections > 0 && !quiet)
+    if (stillThere() && state.skippedSections > 0 && !quiet)
         ReportMessage("WE", record, kMsgUnknownAnalysisSkipped, state.firstSkippedSection.c_str());
-    if (record != nullptr && status == 0 && state.cutShort && !quiet) ReportMessage("WE", record, kMsgCircuitFileCutShort, path.c_str());
+    if (stillThere() && status == 0 && state.cutShort && !quiet) ReportMessage("WE", record, kMsgCircuitFileCutShort, path.c_str());
+    stillThere();
 
     if (status == 0 && record != nullptr) {
         record->untitled = false;
@@ -550,7 +555,7 @@ int LoadCircuitFile(WindowRecord* target, const std::string& name, int kind, Loa
             if (state.loadVersion == kPreviousGenerationVersion) record->document->connectivityMode = kOldConnectivityMode;
             if (!(options & kLoadNoConnectivity)) RebuildNetlistIfNeeded(record, true);
         }
-        if (state.oldGenerationLoaded && !macro) RedrawWindowParts(record, kRedrawOldGeneration);
+        if (state.oldGenerationLoaded && !macro && stillThere()) RedrawWindowParts(record, kRedrawOldGeneration);
     } else if (status != 0) {
         if (record != nullptr) {
             record->modified = 0;
@@ -563,7 +568,7 @@ int LoadCircuitFile(WindowRecord* target, const std::string& name, int kind, Loa
         }
     }
 
-    if (status == 0 && record != nullptr && record->document) {
+    if (stillThere() && status == 0 && record->document) {
         record->document->runStale.fill(0);
         const int pane = FindVisiblePane(record);
         if (pane >= 0) record->document->currentPane = pane;

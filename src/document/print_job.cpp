@@ -131,6 +131,12 @@ win::BOOL PrintAbortProc(win::HDC, int)
     PrinterSetup& s = Setup();
     win::MSG msg{};
     while (!s.cancelled && win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+        // The end of the program cancels the job as the dialog's Cancel does.
+        if (msg.message == win::WM_QUIT) {
+            win::PostQuitMessage(static_cast<int>(msg.wParam));
+            s.cancelled = true;
+            break;
+        }
         if (s.abortDialog && win::IsDialogMessage(s.abortDialog, &msg)) continue;
         win::TranslateMessage(&msg);
         win::DispatchMessage(&msg);

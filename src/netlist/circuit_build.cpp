@@ -272,6 +272,15 @@ bool ExpansionNeededAfterBuild(const WindowRecord* record)
     return false;
 }
 
+// An error box of the build waits for the user; a window that went meanwhile fails the build,
+// which touches it no more.
+void ForgetGoneBuildWindow(WindowRecord*& record)
+{
+    if (record == nullptr || IsLiveWindowRecord(record)) return;
+    record = nullptr;
+    FlagCircuitBuildError();
+}
+
 // The steps of BuildCircuit from the expansion to the last allocation.
 void BuildAfterDefinitions(int mode, WindowRecord* record)
 {
@@ -289,6 +298,7 @@ void BuildAfterDefinitions(int mode, WindowRecord* record)
         Expand(mode != 0, nullptr);
     }
     build.lastBuildNodeCounts = {AnalogNodeCount(), DigitalNodeCount()};
+    ForgetGoneBuildWindow(record);
     if (record && record->document) {
         record->document->analysisNodeCounts[0] = AnalogNodeCount();
         record->document->analysisNodeCounts[1] = DigitalNodeCount();
@@ -351,6 +361,7 @@ void BuildAfterDefinitions(int mode, WindowRecord* record)
         CheckCoreTurns();
     }
     if (!CircuitBuildFailed() && ParseInitialConditions({}, kInitialBuild, 0) != 0) FlagCircuitBuildError();
+    ForgetGoneBuildWindow(record);
     PropagateWireNodes(record);
     if (!build.pathWindow) {
         if (!CircuitBuildFailed()) CheckInductorSourceLoops(AnalogNodeCount());
@@ -555,6 +566,7 @@ int BuildCircuit(int mode)
     ResetMathErrors();
     if (BeginCircuitBuild(false) != 0) FlagCircuitBuildError();
     BuildAfterDefinitions(mode, record);
+    ForgetGoneBuildWindow(record);
     FinishBuild(record);
     build.dataFilesUnread = CircuitBuildFailed();
     return CircuitBuildFailed() ? kMsgAlreadyReported : 0;

@@ -97,8 +97,8 @@ INT_PTR BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         int id = LOWORD(wParam);
         if (Has(buttons, id))
             EndDialog(hwnd, id);
-        else if (id == IDCANCEL && Has(buttons, IDOK) && buttons.size() == 1)
-            EndDialog(hwnd, IDOK);  // Esc answers a box that only says OK
+        else if (id == IDCANCEL)
+            EndDialog(hwnd, CloseAnswer(info->type));  // Esc answers as the close box does: OK, No, Abort
         return TRUE;
     }
     case WM_CLOSE: {
@@ -204,7 +204,11 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
     INT_PTR result = RunModalDialog(GetModuleHandle(nullptr), t, owner, Tracker::Proc, reinterpret_cast<LPARAM>(&info), starved);
     for (HWND w : disabled)
         if (LiveWindow(w)) EnableWindow(w, TRUE);
-    return result < 0 ? MessageBoxDefaultButton(type) : static_cast<int>(result);
+    if (result < 0) return MessageBoxDefaultButton(type);
+    // A box the end of the program took down (a quit ended its loop) was answered by nobody: it
+    // answers as its close box, never Yes or OK to a question.
+    if (!Has(MessageBoxButtons(type), static_cast<int>(result))) return CloseAnswer(type);
+    return static_cast<int>(result);
 }
 
 bool ShowsBoxes() {

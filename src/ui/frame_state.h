@@ -45,8 +45,12 @@ struct FrameState {
     int clientWidth = 0;
     int clientHeight = 0;
     bool busy = false;          // a mouse drag or modal edit is in progress
-    bool quitPending = false;   // a quit waits for the run or demo to stop
+    bool quitPending = false;   // a quit waits for the demo to stop
+    bool quitAfterRun = false;  // a quit waits for the run to stop; the main loop then closes the frame
     bool quitBySignal = false;  // the pending quit came from a termination signal, not the user
+    // A termination signal came: every loop above the main one is being ended (its boxes answered
+    // as their close boxes answer), and the main loop closes the frame once it has them all back.
+    bool sessionEnding = false;
     bool closeRefused = false;  // set by a child that refuses WM_CLOSE
     int systemFontHeight = 0;
     win::HWND startupWindow = nullptr;  // the empty first circuit window

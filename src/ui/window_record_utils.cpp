@@ -186,7 +186,7 @@ int PumpPendingMessages()
     while (win::PeekMessage(&message, nullptr, 0, 0, win::PM_REMOVE)) {
         if (message.message == win::WM_QUIT) {
             win::PostQuitMessage(static_cast<int>(message.wParam));
-            return 0;
+            return win::VK_ESCAPE;
         }
         if (message.message == win::WM_KEYDOWN) return static_cast<int>(message.wParam);
         if (const auto& process = FrameServices().processMessage) {

@@ -67,7 +67,8 @@ void ClearClipRect(win::HDC dc);
 
 // Handles pending messages until the queue is empty (0) or a key is pressed: the key's virtual
 // code is returned and its message consumed, later messages stay queued. Each message takes the
-// frame's way (FrameServices().processMessage), or is simply dispatched without a frame.
+// frame's way (FrameServices().processMessage), or is simply dispatched without a frame. A quit
+// (posted again for the loop below) answers as Esc: whoever waits stops waiting.
 int PumpPendingMessages();
 
 }  // namespace kq5

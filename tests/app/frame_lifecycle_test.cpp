@@ -21,6 +21,7 @@
 #include "app/single_instance.h"
 #include "document/document_windows.h"
 #include "frame_test_support.h"
+#include "../platform/control_test_support.h"
 #include "instance_socket_support.h"
 #include "ui/preference_values.h"
 #include "document/circuit_document.h"
@@ -256,16 +257,20 @@ TEST_F(FrameLifecycle, ACloseDuringARunStopsTheRunFirst)
     RunControl().runStarted = 1;
     RunControl().running = 1;
     win::SendMessage(FrameWindow(), win::WM_CLOSE, 0, 0);
-    EXPECT_TRUE(Frame().quitPending);
+    EXPECT_TRUE(Frame().quitAfterRun);
     ASSERT_NE(Frame().frame, nullptr);
     win::MSG message{};
     ASSERT_TRUE(win::PeekMessage(&message, FrameWindow(), 0, 0, win::PM_REMOVE));
     EXPECT_EQ(message.message, static_cast<win::UINT>(win::WM_KEYDOWN));
     EXPECT_EQ(message.wParam, static_cast<win::WPARAM>(win::VK_ESCAPE));
-    // Once the run is over the quit goes on, though an analysis has been run.
+    // The close is not posted again and again meanwhile: a box of the run would take its every
+    // turn.
+    EXPECT_FALSE(win::PeekMessage(&message, FrameWindow(), win::WM_CLOSE, win::WM_CLOSE, win::PM_NOREMOVE));
+    // Once the run is over the main loop closes, though an analysis has been run.
     RunControl().running = 0;
     Settings().operationalOptions &= ~kOptionQuitWarning;
-    PumpFrameMessages();  // the WM_CLOSE posted again now closes
+    win::PostMessage(FrameWindow(), win::WM_NULL, 0, 0);
+    RunMessageLoop();
     EXPECT_EQ(Frame().frame, nullptr);
 }
 
@@ -278,9 +283,39 @@ TEST_F(FrameLifecycle, ATerminationSignalClosesTheFrame)
     InstallTerminationSignals();
     std::raise(SIGHUP);
     CheckExternalRequests();
-    PumpFrameMessages();
+    RunMessageLoop();
     EXPECT_EQ(Frame().frame, nullptr);
     EXPECT_TRUE(win::MessageBoxLog().empty());
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+}
+
+// A signal that comes while a box waits (inside a command, a load or a run) closes nothing
+// there: the box's loop ends with the box unanswered, and the frame closes in the main loop,
+// once whatever showed the box has finished with its windows.
+TEST_F(FrameLifecycle, ATerminationSignalUnderABoxClosesNothingUntilTheBoxHasGone)
+{
+    Start();
+    WindowRecord* circuit = GetActiveChildRecord();
+    ASSERT_NE(circuit, nullptr);
+    InstallTerminationSignals();
+    win::SetMessageBoxesShownHeadless(true);
+    bool liveAfterBox = false;
+    int answer = 0;
+    win::testing::InputScript script;
+    script.Then([] {
+        std::raise(SIGTERM);
+        CheckExternalRequests();
+    });
+    script.Install();
+    answer = win::MessageBox(Frame().frame, "Illegal constant", "Error", win::MB_YESNO);
+    liveAfterBox = IsLiveWindowRecord(circuit) && Frame().frame != nullptr;
+    win::SetMessageBoxesShownHeadless(false);
+    EXPECT_EQ(answer, win::IDNO);
+    EXPECT_TRUE(liveAfterBox);
+    RunMessageLoop();
+    EXPECT_EQ(Frame().frame, nullptr);
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGHUP, SIG_DFL);

@@ -32,16 +32,18 @@ TEST_F(MessageBoxDialogTest, KeysAnswerTheBox) {
     EXPECT_EQ(Ask(MB_YESNOCANCEL), IDCANCEL);
     headless::PressKey(VK_ESCAPE);
     EXPECT_EQ(Ask(MB_OK | MB_ICONHAND), IDOK);  // Esc answers a box that only says OK
+    headless::PressKey(VK_ESCAPE);
+    EXPECT_EQ(Ask(MB_YESNO | MB_ICONQUESTION), IDNO);  // and a question without Cancel No
     headless::PressKey(VK_TAB);
     headless::PressKey(VK_RETURN);
     EXPECT_EQ(Ask(MB_RETRYCANCEL), IDCANCEL);  // Tab moves on to Cancel
     headless::PressKey(VK_RIGHT);
     headless::PressKey(VK_SPACE);
     EXPECT_EQ(Ask(MB_ABORTRETRYIGNORE), IDRETRY);  // arrows within the buttons, Space presses
-    ASSERT_EQ(MessageBoxLog().size(), 6u);
+    ASSERT_EQ(MessageBoxLog().size(), 7u);
     EXPECT_EQ(MessageBoxLog()[0].answer, IDNO);
     EXPECT_EQ(MessageBoxLog()[0].caption, "Kestrion V");
-    EXPECT_EQ(MessageBoxLog()[5].answer, IDRETRY);
+    EXPECT_EQ(MessageBoxLog()[6].answer, IDRETRY);
     EXPECT_TRUE(IsWindowEnabled(app_.main));
 }
 
@@ -74,7 +76,6 @@ TEST_F(MessageBoxDialogTest, TheBoxDisablesItsOwnerTakesClicksAndCloses) {
 }
 
 TEST_F(MessageBoxDialogTest, ABoxThatRunsOutOfInputTakesItsDefaultAndScriptsStillWin) {
-    headless::PressKey(VK_ESCAPE);  // a Yes/No box has no answer for Esc
     EXPECT_EQ(Ask(MB_YESNO | MB_DEFBUTTON2), IDNO);
     MSG m;
     EXPECT_FALSE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));  // and no quit follows
@@ -94,6 +95,22 @@ TEST_F(MessageBoxDialogTest, ABoxThatRunsOutOfInputTakesItsDefaultAndScriptsStil
     EXPECT_EQ(MessageBox(nullptr, "Careful", "Warning", MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL), IDOK);
     EXPECT_FALSE(enabledMeanwhile);
     EXPECT_TRUE(IsWindowEnabled(app_.main));
+}
+
+// The end of the program (a quit) takes the box down unanswered: it answers as its close box,
+// never Yes or OK to a question, and the quit goes on to the loop below.
+TEST_F(MessageBoxDialogTest, AQuitTakesTheBoxDownWithItsCloseAnswer) {
+    for (UINT type : {MB_YESNO, MB_OKCANCEL, MB_YESNOCANCEL, MB_OK}) {
+        InputScript script;
+        script.Then([] { PostQuitMessage(0); });
+        script.Install();
+        const int answer = Ask(type | MB_ICONQUESTION);
+        EXPECT_EQ(answer, type == MB_YESNO ? IDNO : type == MB_OK ? IDOK : IDCANCEL) << type;
+        MSG m;
+        EXPECT_TRUE(PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << type;
+        EXPECT_EQ(CurrentMessageBoxWindow(), nullptr);
+        EXPECT_TRUE(IsWindowEnabled(app_.main));
+    }
 }
 
 }  // namespace
