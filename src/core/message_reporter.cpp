@@ -303,6 +303,7 @@ int ShowMessage(const MessageContext& context) {
     // typed at it, is not read again by the run or build that asked (as a stop, or a pause).
     win::GetAsyncKeyState(win::VK_ESCAPE);
     win::GetAsyncKeyState('P');
+    win::GetAsyncKeyState(win::VK_PAUSE);
     return answer;
 }
 
