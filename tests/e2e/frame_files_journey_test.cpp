@@ -95,16 +95,6 @@ int StartAgain(Journey& journey, const std::filesystem::path& folder, const std:
     return -1;
 }
 
-// Opens a file of the journey's folder by its name (File > Open).
-void Open(Journey& journey, const std::string& name)
-{
-    journey.Key("ctrl+o");
-    journey.Settle();
-    journey.Type(name);
-    journey.Key("Return");
-    journey.Settle();
-}
-
 // A schematic saved with its window moved comes back in that place, opened beside nothing and
 // opened into the empty window of a new start. The file kept the place but every open showed the
 // window where a new one goes, so each session began by moving it again.
@@ -113,7 +103,7 @@ TEST(FrameFilesJourney, ASchematicOpensWhereItsWindowWasSaved)
     Journey journey("placed_schematic");
     std::filesystem::copy_file(std::filesystem::path(KQ5_SOURCE_DIR) / "examples" / "rc_step.cir", journey.Root() / "placed.cir");
     ASSERT_TRUE(journey.Start()) << journey.Output();
-    Open(journey, "placed.cir");
+    journey.Open("placed.cir");
     const CaptionRun first = FindActiveCaption(journey.Capture("placed_schematic_opened"));
     ASSERT_GT(first.length, 0) << "the example did not open in the (not maximised) place its file keeps";
     journey.Drag(first.x + 200, first.y + 5, first.x + 500, first.y + 205);
@@ -125,7 +115,7 @@ TEST(FrameFilesJourney, ASchematicOpensWhereItsWindowWasSaved)
     journey.Key("ctrl+F4");
     journey.Settle();
 
-    Open(journey, "placed.cir");
+    journey.Open("placed.cir");
     CaptionRun opened = FindActiveCaption(journey.Capture("placed_schematic_reopened"));
     EXPECT_EQ(opened.x, moved.x) << "opened again, the window is not where it was saved";
     EXPECT_EQ(opened.y, moved.y);
@@ -136,7 +126,7 @@ TEST(FrameFilesJourney, ASchematicOpensWhereItsWindowWasSaved)
     journey.Key("Return");  // "Quit Kestrion V?" Yes
     ASSERT_TRUE(journey.WaitForExit(20)) << "the program did not end";
     ASSERT_TRUE(journey.Start()) << journey.Output();
-    Open(journey, "placed.cir");
+    journey.Open("placed.cir");
     opened = FindActiveCaption(journey.Capture("placed_schematic_next_start"));
     EXPECT_EQ(opened.x, moved.x) << "after a new start, the window is not where it was saved";
     EXPECT_EQ(opened.y, moved.y);
@@ -184,7 +174,7 @@ TEST(FrameFilesJourney, SelectAllTakesTheWholeTextOfANetlist)
     Journey journey("select_all_text");
     std::ofstream(journey.Root() / "rc.ckt", std::ios::binary) << kNetlist;
     ASSERT_TRUE(journey.Start()) << journey.Output();
-    Open(journey, "rc.ckt");
+    journey.Open("rc.ckt");
 
     journey.Click(kEditMenuX, kMenuBarY);
     journey.Settle();
@@ -212,7 +202,7 @@ TEST(FrameFilesJourney, AnAmpersandInAFileNameShowsInTheMenus)
     Journey journey("ampersand_menus");
     std::filesystem::copy_file(std::filesystem::path(KQ5_SOURCE_DIR) / "examples" / "rc_step.cir", journey.Root() / "R&D amp.cir");
     ASSERT_TRUE(journey.Start()) << journey.Output();
-    Open(journey, "R&D amp.cir");
+    journey.Open("R&D amp.cir");
     journey.Click(kFileMenuX, kMenuBarY);
     journey.Settle();
     journey.Capture("ampersand_file_menu");

@@ -569,13 +569,18 @@ std::string CommandOutput(const std::string& command, int* status)
     return output;
 }
 
-bool Journey::OpenAndRunTransient(const std::string& name, double seconds)
+void Journey::Open(const std::string& name)
 {
     Key("ctrl+o");
     Settle();
     Type(name);
     Key("Return");
     Settle();
+}
+
+bool Journey::OpenAndRunTransient(const std::string& name, double seconds)
+{
+    Open(name);
     Key("alt+1");
     Settle();
     Key("F2");

@@ -120,6 +120,8 @@ public:
     // sees it; the same way.
     Shot CaptureScreen(const std::string& pngName = {});
     bool WaitUntil(const std::function<bool()>& done, double seconds);
+    // Opens a file of Root() by its name (File > Open).
+    void Open(const std::string& name);
     // File > Open (Ctrl+O) of a file of Root() by its name, Analysis > Transient Analysis (Alt+1)
     // and Run (F2); true once the run's numeric output has its table (at most seconds).
     bool OpenAndRunTransient(const std::string& name, double seconds = 30);

@@ -43,15 +43,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text.replace(at, from.size(), to);
 }
 
-void Open(Journey& journey, const std::string& name)
-{
-    journey.Key("ctrl+o");
-    journey.Settle();
-    journey.Type(name);
-    journey.Key("Return");
-    journey.Settle();
-}
-
 // A named pipe given as a circuit on the command line held the frame half drawn in open() for
 // ever, deaf to a termination signal; a link to /dev/zero opened by File > Open read gigabytes
 // until the memory ran out. Each is refused at once with a message naming it, and the program
@@ -67,7 +58,7 @@ TEST(UntrustedInputJourney, APipeOrADeviceNamedAsACircuitIsRefusedAtOnce)
     journey.Press("Return");
     EXPECT_FALSE(BoxShown(journey.Capture()));
 
-    Open(journey, "zero.cir");
+    journey.Open("zero.cir");
     journey.Settle(10);
     EXPECT_TRUE(BoxShown(journey.Capture("not_a_circuit_device"))) << "no message for the device";
     journey.Press("Return");
@@ -88,7 +79,7 @@ TEST(UntrustedInputJourney, AGarbledWindowPlaceOpensTheCircuitInSight)
     ASSERT_FALSE(circuit.empty());
     std::ofstream(journey.Root() / "garbled.cir", std::ios::binary) << circuit;
     ASSERT_TRUE(journey.Start()) << journey.Output();
-    Open(journey, "garbled.cir");
+    journey.Open("garbled.cir");
     const Shot shot = journey.Capture("garbled_place_opened");
     const ColourRun caption = FindLongRun(shot, kDocumentsTop, kActiveCaption);
     EXPECT_GT(caption.length, 400) << "the circuit's window is not to be seen";
@@ -119,7 +110,7 @@ TEST(UntrustedInputJourney, ThePauseKeysResumeTheRunTheyPaused)
     ASSERT_FALSE(circuit.empty());
     std::ofstream(journey.Root() / "long.cir", std::ios::binary) << circuit;
     ASSERT_TRUE(journey.Start()) << journey.Output();
-    Open(journey, "long.cir");
+    journey.Open("long.cir");
     // The limits dialog closed, so that the keys go to the analysis window.
     journey.Press("alt+1");
     journey.Press("Escape");
@@ -156,8 +147,8 @@ TEST(UntrustedInputJourney, TheWindowsMenuSwitchesWindowsInProbeMode)
     std::filesystem::copy_file(kExamples / "rc_step.cir", journey.Root() / "rc_step.cir");
     std::filesystem::copy_file(kExamples / "rc_filter.ckt", journey.Root() / "rc_filter.ckt");
     ASSERT_TRUE(journey.Start()) << journey.Output();
-    Open(journey, "rc_filter.ckt");
-    Open(journey, "rc_step.cir");
+    journey.Open("rc_filter.ckt");
+    journey.Open("rc_step.cir");
     journey.Click(kAnalysisMenuX, kMenuBarY);
     journey.Settle();
     journey.Click(kProbeTransientX, kProbeTransientY);
@@ -184,7 +175,7 @@ TEST(UntrustedInputJourney, ASaveOnAFullDiskSaysWhy)
     Journey journey("save_full_disk");
     std::ofstream(journey.Root() / "net.ckt", std::ios::binary) << "* net\nV1 1 0 1\nR1 1 0 1K\n.END\n";
     ASSERT_TRUE(journey.Start()) << journey.Output();
-    Open(journey, "net.ckt");
+    journey.Open("net.ckt");
     // The file's place is now a device that is always full (the user's own link to it).
     std::filesystem::remove(journey.Root() / "net.ckt");
     std::filesystem::create_symlink("/dev/full", journey.Root() / "net.ckt");
