@@ -200,7 +200,8 @@ TEST_F(DialogServicesTest, HelpCommandsOpenTheirTopicsAndAreLogged)
         title = win::GetWindowText(dialog);
         text = win::GetDlgItemText(dialog, kHelpTextItem);
         SaveScreen("help_text_window");
-        win::headless::PressKey(win::VK_RETURN);
+        // The keyboard is on the contents' links, where Enter opens a topic: Esc closes.
+        win::headless::PressKey(win::VK_ESCAPE);
     });
     script.Install();
     ShowHelpTopic(cmd::kHelpContents, 0);
