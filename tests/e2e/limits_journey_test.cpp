@@ -114,7 +114,7 @@ TEST(LimitsJourney, AChangedTimeRangeIsWrittenIntoTheNetlist)
     StartAndRun(journey);
     TypeTimeRange(journey, "8m");
     journey.Key("F2");
-    ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "rc.TNO").find("     8.000 ") != std::string::npos; }, 20))
+    ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "rc.TNO").find("     8.0000 ") != std::string::npos; }, 20))
         << "the run did not take the new time range";
     journey.Settle();
     journey.Key("F3");
@@ -205,7 +205,7 @@ TEST(LimitsJourney, TheNumericOutputWindowShowsTheLastRun)
     journey.Settle();
     TypeTimeRange(journey, "8m", dialog);
     journey.Key("F2");
-    ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "rc.TNO").find("     8.000 ") != std::string::npos; }, 20));
+    ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "rc.TNO").find("     8.0000 ") != std::string::npos; }, 20));
     journey.Settle();
     journey.Key("F5");
     journey.Settle();
