@@ -68,7 +68,7 @@ protected:
     // Ctrl+S and the resistors the saved file holds.
     int SavedResistors()
     {
-        journey_.Press("ctrl+s");
+        EXPECT_TRUE(journey_.Save(saved_));
         return Occurrences(ReadAll(saved_), "Name=Resistor");
     }
 };
@@ -149,14 +149,14 @@ TEST_F(EditJourney, CopyPasteCutClearAndUndoThroughMenuToolBarAndKeysThenPagesAn
     journey_.Tap(kEditMenuX, kMenuBarY);
     const Shot onePage = journey_.Capture("edit_menu_one_page");
     journey_.Tap(kEditItemX, kAddPageItemY);
-    journey_.Press("ctrl+s");
+    EXPECT_TRUE(journey_.Save(saved_));
     EXPECT_EQ(Occurrences(ReadAll(saved_), "[Page]"), 2);
     journey_.Tap(kEditMenuX, kMenuBarY);
     const Shot twoPages = journey_.Capture("edit_menu_two_pages");
     EXPECT_TRUE(Changed(onePage, twoPages, kEditItemX + 10, kDeletePageItemY, 6)) << "Delete Page stays grey with two pages";
     journey_.Tap(kEditItemX, kDeletePageItemY);
     journey_.Press("Return");  // the new page, chosen in the list
-    journey_.Press("ctrl+s");
+    EXPECT_TRUE(journey_.Save(saved_));
     EXPECT_EQ(Occurrences(ReadAll(saved_), "[Page]"), 1);
 
     // Quit, start again, open the file: the same drawing, and saving it again gives the same file.
@@ -171,7 +171,7 @@ TEST_F(EditJourney, CopyPasteCutClearAndUndoThroughMenuToolBarAndKeysThenPagesAn
     journey_.Press("Return");
     const Shot reopened = journey_.Capture("edit_reopened");
     EXPECT_TRUE(reopened.SameAs(drawing, 0, 90, 1200, 900)) << "the reopened drawing differs";
-    journey_.Press("ctrl+s");
+    EXPECT_TRUE(journey_.Save(saved_));
     EXPECT_EQ(ReadAll(saved_), before);
     EXPECT_TRUE(journey_.Running());
 }
@@ -201,7 +201,7 @@ TEST_F(TextDragJourney, AnAttributeTextIsDraggedWhereItIsDrawn)
     EXPECT_TRUE(Changed(placed, dragged, kLabelX, kLabelY, 6)) << "the text stayed where it was";
     EXPECT_TRUE(Changed(placed, dragged, kLabelX + 100, kLabelY + 60, 6)) << "the text was not drawn where it was dropped";
     EXPECT_FALSE(Changed(placed, dragged, kBodyX, kPartY - 2, 6)) << "the part moved with its text";
-    journey_.Press("ctrl+s");
+    EXPECT_TRUE(journey_.Save(saved_));
     const std::string after = ReadAll(saved_);
     EXPECT_NE(after, before) << "the moved text was not saved";
     EXPECT_EQ(Occurrences(after, "Name=Resistor"), 1) << after;
@@ -211,7 +211,7 @@ TEST_F(TextDragJourney, AnAttributeTextIsDraggedWhereItIsDrawn)
     const Shot undone = journey_.Capture("edit_attribute_undone");
     EXPECT_FALSE(Changed(placed, undone, kLabelX, kLabelY, 6)) << "Undo did not put the text back";
     EXPECT_FALSE(Changed(placed, undone, kBodyX, kPartY - 2, 6)) << "Undo moved the part";
-    journey_.Press("ctrl+s");
+    EXPECT_TRUE(journey_.Save(saved_));
     EXPECT_EQ(ReadAll(saved_), before) << "the text's old place was not saved after Undo";
 }
 

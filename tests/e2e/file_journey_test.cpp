@@ -46,7 +46,7 @@ TEST_F(FileJourney, RevertToADamagedFileKeepsTheCircuitThatSavingPutsBack)
 {
     StartWithTheExample();
     const std::filesystem::path circuit = circuit_;
-    journey_.Press("ctrl+s");
+    EXPECT_TRUE(journey_.Save(circuit));
     const std::string saved = ReadAll(circuit);
     ASSERT_NE(saved.find("Name=Capacitor"), std::string::npos) << saved;
     const Shot before = journey_.Capture("file_before_damage");
@@ -61,7 +61,7 @@ TEST_F(FileJourney, RevertToADamagedFileKeepsTheCircuitThatSavingPutsBack)
     const Shot after = journey_.Capture("file_after_revert");
     EXPECT_TRUE(after.SameAs(before, 0, 90, 1200, 900)) << "the circuit's window changed";
 
-    journey_.Press("ctrl+s");
+    EXPECT_TRUE(journey_.Save(circuit));
     EXPECT_EQ(ReadAll(circuit), saved) << "saving did not put the circuit back";
     EXPECT_TRUE(journey_.Running());
 }
@@ -76,7 +76,7 @@ TEST_F(FileJourney, UndoBringsBackADeletedPageWithWhatWasOnIt)
     journey_.Capture("file_edit_menu");
     journey_.Press("Return");  // Add Page
     journey_.Tap(kFirstPageTabX, kTabY);
-    journey_.Press("ctrl+s");
+    EXPECT_TRUE(journey_.Save(circuit_));
     const std::string twoPages = ReadAll(circuit_);
     ASSERT_EQ(twoPages.find("[Page]", twoPages.find("[Page]") + 1) != std::string::npos, true) << twoPages;
     const Shot before = journey_.Capture("file_two_pages");
@@ -89,13 +89,13 @@ TEST_F(FileJourney, UndoBringsBackADeletedPageWithWhatWasOnIt)
     const Shot deleted = journey_.Capture("file_page_deleted");
     EXPECT_FALSE(deleted.SameAs(drawn, kCapacitorX - 10, kCapacitorY - 10, kCapacitorX + 10, kCapacitorY + 10))
         << "the circuit is still drawn";
-    journey_.Press("ctrl+s");
+    EXPECT_TRUE(journey_.Save(circuit_));
     EXPECT_EQ(ReadAll(circuit_).find("Name=Capacitor"), std::string::npos);
 
     journey_.Press("ctrl+z");
     const Shot undone = journey_.Capture("file_page_delete_undone");
     EXPECT_TRUE(undone.SameAs(before, 0, 90, 1200, 900)) << "Undo did not bring the page back as it was";
-    journey_.Press("ctrl+s");
+    EXPECT_TRUE(journey_.Save(circuit_));
     EXPECT_EQ(ReadAll(circuit_), twoPages);
     EXPECT_TRUE(journey_.Running());
 }

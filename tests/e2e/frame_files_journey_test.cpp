@@ -182,14 +182,12 @@ TEST(FrameFilesJourney, SelectAllTakesTheWholeTextOfANetlist)
     journey.Click(kSelectAllX, kSelectAllY);
     journey.Settle();
     journey.Type("* menu");
-    journey.Key("ctrl+s");
-    journey.Settle();
+    EXPECT_TRUE(journey.Save(journey.Root() / "rc.ckt"));
     EXPECT_EQ(WithoutCarriageReturns(ReadAll(journey.Root() / "rc.ckt")), "* menu") << "Edit > Select All took no text";
 
     journey.Key("ctrl+a");
     journey.Type("* keys");
-    journey.Key("ctrl+s");
-    journey.Settle();
+    EXPECT_TRUE(journey.Save(journey.Root() / "rc.ckt"));
     EXPECT_EQ(WithoutCarriageReturns(ReadAll(journey.Root() / "rc.ckt")), "* keys") << "Ctrl+A took no text";
     EXPECT_TRUE(journey.Running());
 }
@@ -234,8 +232,7 @@ TEST(FrameFilesJourney, ASecondStartHandsItsFileToTheRunningProgram)
     // The file is the one in front: what is typed goes into it.
     journey.Key("ctrl+a");
     journey.Type("* second");
-    journey.Key("ctrl+s");
-    journey.Settle();
+    EXPECT_TRUE(journey.Save(elsewhere / "rc.ckt"));
     EXPECT_EQ(WithoutCarriageReturns(ReadAll(elsewhere / "rc.ckt")), "* second") << "the running program did not open the file";
     EXPECT_TRUE(journey.Running());
 }
@@ -368,8 +365,7 @@ TEST(FrameFilesJourney, ASecondStartOpensItsFileWhileAnotherUserFloodsTheRunning
     // The file is the one in front: what is typed goes into it.
     journey.Key("ctrl+a");
     journey.Type("* flooded");
-    journey.Key("ctrl+s");
-    journey.Settle();
+    EXPECT_TRUE(journey.Save(elsewhere / "rc.ckt"));
     EXPECT_EQ(WithoutCarriageReturns(ReadAll(elsewhere / "rc.ckt")), "* flooded") << "the file never opened";
     if (!ended) {
         kill(second, SIGKILL);

@@ -546,6 +546,9 @@ bool Journey::Settle(double maxSeconds)
         if (now.SameAs(last) && Idle(pid_) && Idle(server_.Pid())) return true;
         std::swap(last, now);
     }
+    // Told, since a step taken on an unsettled screen is the usual cause of a journey failing
+    // only on a loaded machine.
+    std::fprintf(stderr, "journey: the screen did not settle within %g s\n", maxSeconds);
     return false;
 }
 
@@ -596,6 +599,22 @@ bool Journey::WaitUntil(const std::function<bool()>& done, double seconds)
         Pause(100);
     }
     return true;
+}
+
+bool Journey::Save(const std::filesystem::path& file)
+{
+    // Told by the file's time, since a save may write what the file already held.
+    std::error_code error;
+    const auto before = std::filesystem::last_write_time(file, error);
+    const bool existed = !error;
+    Key("ctrl+s");
+    const bool written = WaitUntil([&] {
+        std::error_code now;
+        const auto at = std::filesystem::last_write_time(file, now);
+        return !now && (!existed || at != before);
+    }, 30);
+    Settle();
+    return written;
 }
 
 bool Journey::Running()

@@ -120,6 +120,9 @@ public:
     // sees it; the same way.
     Shot CaptureScreen(const std::string& pngName = {});
     bool WaitUntil(const std::function<bool()>& done, double seconds);
+    // Ctrl+S on a circuit that has its file, then waits until the file has been written anew
+    // (at most 30 s) and the screen has settled; false when it was not written.
+    bool Save(const std::filesystem::path& file);
     // Opens a file of Root() by its name (File > Open).
     void Open(const std::string& name);
     // File > Open (Ctrl+O) of a file of Root() by its name, Analysis > Transient Analysis (Alt+1)

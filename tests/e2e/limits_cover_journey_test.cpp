@@ -32,28 +32,43 @@ constexpr std::uint32_t kWhite = 0xFFFFFF, kBarColour = 0x5A91AB;
 
 // The window in front beside the Limits dialog: the rows from the client area's top to the
 // dialog's lower edge, left of the dialog, hold the window's background colour only (taken at
-// their top left), and below the dialog a graph shows with its whole frame line.
+// their top left), and below the dialog a graph shows with its whole frame line. Empty when the
+// shot shows that, else what it shows instead.
 // The dialog is found where it stands, or taken where it stood while it was active.
-void ExpectClearOfTheDialog(Journey& journey, const std::string& png, bool framed = true, LimitsPlace dialog = {})
+std::string WhyNotClear(const Shot& shot, bool framed, LimitsPlace dialog)
 {
-    const Shot shot = journey.Capture(png);
     if (!dialog.found) dialog = FindLimitsDialog(shot);
-    ASSERT_TRUE(dialog.found) << png << ": no Limits dialog";
-    ASSERT_GT(dialog.x, 300) << png << ": the dialog does not stand at the right";
+    if (!dialog.found) return "no Limits dialog";
+    if (dialog.x <= 300) return "the dialog does not stand at the right";
     const int bottom = dialog.y + kDialogHeight;
     const std::uint32_t background = shot.At(2, kClientTop);
     const int area = (dialog.x - 6) * (bottom - kClientTop);
-    EXPECT_EQ(shot.Count(2, kClientTop, dialog.x - 4, bottom, background), area)
-        << png << ": graphs stand beside the Limits dialog, and under it";
-    if (!framed) return;
-    int frameRow = -1;
-    for (int y = bottom; y < shot.height && frameRow < 0; ++y) {
+    if (shot.Count(2, kClientTop, dialog.x - 4, bottom, background) != area) return "graphs stand beside the Limits dialog, and under it";
+    if (!framed) return {};
+    for (int y = bottom; y < shot.height; ++y) {
         const std::uint32_t colour = shot.At(kFrameLeft, y);
         if (colour != background && colour != kWhite &&
             shot.Count(kFrameLeft, y, kFrameRight, y + 1, colour) == kFrameRight - kFrameLeft)
-            frameRow = y;
+            return {};
     }
-    EXPECT_GT(frameRow, 0) << png << ": no graph below the Limits dialog";
+    return "no graph below the Limits dialog";
+}
+
+// Waits for the run in front to be laid out beside the dialog (a loaded machine takes a while
+// to run and draw it), then checks the last capture, written as <png>.
+void ExpectClearOfTheDialog(Journey& journey, const std::string& png, bool framed = true, LimitsPlace dialog = {})
+{
+    journey.WaitUntil([&] { return WhyNotClear(journey.Capture(), framed, dialog).empty(); }, 60);
+    journey.Settle();
+    EXPECT_EQ(WhyNotClear(journey.Capture(png), framed, dialog), "") << png;
+}
+
+// The Limits dialog once it has opened (at most 30 s).
+LimitsPlace WaitForLimitsDialog(Journey& journey)
+{
+    LimitsPlace dialog;
+    journey.WaitUntil([&] { return (dialog = FindLimitsDialog(journey)).found; }, 30);
+    return dialog;
 }
 
 TEST(LimitsCoverJourney, TheGraphsOfAMaximisedPlotStandClearOfTheLimitsDialog)
@@ -69,7 +84,7 @@ TEST(LimitsCoverJourney, TheGraphsOfAMaximisedPlotStandClearOfTheLimitsDialog)
         journey.Settle();
         if (kind == 2) {
             // The example sweeps no source until one is named.
-            const LimitsPlace dialog = FindLimitsDialog(journey);
+            const LimitsPlace dialog = WaitForLimitsDialog(journey);
             ASSERT_TRUE(dialog.found);
             journey.Retype(dialog.X(kInput1X), dialog.Y(kInput1Y), "V1");
         }
@@ -125,6 +140,19 @@ TEST(LimitsCoverJourney, APerformancePlotAndAHistogramStandClearOfTheLimitsDialo
     EXPECT_TRUE(journey.Running());
 }
 
+// A run's end on a machine of any load: its window has not changed for two seconds.
+bool WaitForTheRunsEnd(Journey& journey)
+{
+    Shot last = journey.Capture();
+    int quiet = 0;
+    return journey.WaitUntil([&] {
+        Shot now = journey.Capture();
+        quiet = now.SameAs(last) ? quiet + 1 : 0;
+        last = std::move(now);
+        return quiet >= 20;
+    }, 90);
+}
+
 // A run of the temperature list 27 and 127 (the Temperature field "127,27") and then a run at 27
 // alone: the list's title reads "Temperature = 27...127" once it ends, where it read "27" until
 // the next redraw, and the single run's title reads 27 again, as the first run's did, where it
@@ -138,7 +166,7 @@ TEST(LimitsCoverJourney, ARunTellsTheTemperaturesItRanAt)
     journey.Press("alt+1");
     journey.Key("F2");
     journey.Settle(10);
-    const LimitsPlace dialog = FindLimitsDialog(journey);
+    const LimitsPlace dialog = WaitForLimitsDialog(journey);
     ASSERT_TRUE(dialog.found);
     const int titleTop = dialog.y + kDialogHeight, titleBottom = titleTop + 30;
     const Shot first = journey.Capture("temperature_title_first");
@@ -148,9 +176,11 @@ TEST(LimitsCoverJourney, ARunTellsTheTemperaturesItRanAt)
         journey.Settle(10);
     };
     runAt("127,27");
+    ASSERT_TRUE(WaitForTheRunsEnd(journey));
     const Shot list = journey.Capture("temperature_title_list");
     EXPECT_FALSE(list.SameAs(first, kFrameLeft, titleTop, dialog.x - 10, titleBottom)) << "the list run's title tells one temperature";
     runAt("27");
+    ASSERT_TRUE(WaitForTheRunsEnd(journey));
     const Shot again = journey.Capture("temperature_title_again");
     EXPECT_TRUE(again.SameAs(first, kFrameLeft, titleTop, dialog.x - 10, titleBottom))
         << "the title after the list run tells another temperature";

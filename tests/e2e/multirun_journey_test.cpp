@@ -181,8 +181,7 @@ TEST(MultiRunJourney, AHistogramAfterMonteCarloAndAPerformanceWindowAfterSteppin
     EXPECT_EQ(own, (kPanelRight - kPanelLeft) * (kPanelBottom - kPanelTop)) << "stray pixels on the statistics panel";
     journey.Key("F3");
     journey.Settle();
-    journey.Key("ctrl+s");
-    journey.Settle();
+    EXPECT_TRUE(journey.Save(journey.Root() / "mc.cir"));
     EXPECT_TRUE(Once(ReadAll(journey.Root() / "mc.cir"), "[Monte Carlo]"));
 
     // Three stepped runs: Add Performance Window is lit and makes a window of the same measure.
@@ -242,8 +241,7 @@ TEST(MultiRunJourney, AHistogramAfterMonteCarloAndAPerformanceWindowAfterSteppin
     journey.Settle();
     journey.Key("F3");
     journey.Settle();
-    journey.Key("ctrl+s");
-    journey.Settle();
+    EXPECT_TRUE(journey.Save(journey.Root() / "stepped.cir"));
     EXPECT_TRUE(Once(ReadAll(journey.Root() / "stepped.cir"), "[Performance]"));
     EXPECT_TRUE(journey.Running());
 }

@@ -59,7 +59,7 @@ TEST(PrintExpressionJourney, AnExpressionRowSurvivesTheNetlistRoundTrip)
     // The saved netlist states the expression as one item, and reading it changes nothing.
     journey.Key("Return");
     journey.Press("F3");
-    journey.Press("ctrl+s");
+    EXPECT_TRUE(journey.Save(journey.Root() / "rc.ckt"));
     const std::string saved = ReadAll(journey.Root() / "rc.ckt");
     auto hasLine = [&](const std::string& line) {
         const std::size_t at = saved.find(line);

@@ -65,7 +65,7 @@ protected:
     // Ctrl+S, then the parts the saved file holds.
     int SavedParts()
     {
-        journey_.Press("ctrl+s");
+        EXPECT_TRUE(journey_.Save(journey_.Root() / "amp.cir"));
         return Occurrences(ReadAll(journey_.Root() / "amp.cir"), "[Comp]");
     }
 
