@@ -297,15 +297,22 @@ TEST(ProbeJourney, ASavedCircuitProbesFromItsKeptRun)
     journey.Tap(kProbeMenuX, kMenuBarY);
     journey.Click(280, kSaveAllY);
     journey.Settle(10);
-    const std::string first = ReadAll(kept);
-    ASSERT_EQ(RunDataType(kept), 2) << "Save All did not keep its run";
+    // The kept run once it is written whole: of its type, and the same a second apart.
+    std::string first;
+    ASSERT_TRUE(journey.WaitUntil([&] {
+        if (RunDataType(kept) != 2) return false;
+        const std::string now = ReadAll(kept);
+        journey.Settle(1);
+        first = ReadAll(kept);
+        return now == first;
+    }, 60)) << "Save All did not keep its run";
 
     // Leave probe mode (F3) and, once the clock has passed the second the run was kept in, save
     // the circuit (Ctrl+S); then Analysis > Probe Transient Analysis again.
     journey.Press("F3");
     const auto keptAt = std::filesystem::last_write_time(kept);
     journey.WaitUntil([&] { return std::filesystem::file_time_type::clock::now() > keptAt + std::chrono::seconds(1); }, 3);
-    journey.Press("ctrl+s");
+    ASSERT_TRUE(journey.Save(journey.Root() / "rc_step.cir"));
     const auto savedAt = std::filesystem::last_write_time(kept);
     journey.Click(kAnalysisMenuX, kMenuBarY);
     journey.Settle();
