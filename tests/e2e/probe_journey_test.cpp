@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "journey.h"
 #include "limits_place.h"
@@ -302,7 +303,7 @@ TEST(ProbeJourney, ASavedCircuitProbesFromItsKeptRun)
     ASSERT_TRUE(journey.WaitUntil([&] {
         if (RunDataType(kept) != 2) return false;
         const std::string now = ReadAll(kept);
-        journey.Settle(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         first = ReadAll(kept);
         return now == first;
     }, 60)) << "Save All did not keep its run";
