@@ -336,7 +336,10 @@ void ReleasePlotWindowObjects(WindowRecord* window)
 void OnPlotDoubleClick(WindowRecord* record, unsigned keyFlags, int x, int y)
 {
     if (!record || !record->plot) return;
-    if (EditorHooks().editObjectAtPoint && EditorHooks().editObjectAtPoint(record, keyFlags, x, y)) return;
+    // Without curves the plot's objects are not drawn: none of them is under the mouse.
+    if (record->plot->curveCount > 0 && EditorHooks().editObjectAtPoint &&
+        EditorHooks().editObjectAtPoint(record, keyFlags, x, y))
+        return;
     if (RunControl().probeFlag) {
         const win::HMENU menu = win::CreatePopupMenu();
         win::AppendMenu(menu, win::MF_STRING, cmd::kProbeAddPlot, "&Add Plot...");
@@ -400,8 +403,10 @@ win::LRESULT AnalysisWndProc(win::HWND hwnd, win::UINT message, win::WPARAM wPar
         CallMouseHook(EditorHooks().rButtonDown, hwnd, static_cast<unsigned>(wParam), lParam);
         return 0;
     case win::WM_LBUTTONDBLCLK:
-        if (PlotMouseIgnored(record)) return 0;
-        OnPlotDoubleClick(record, static_cast<unsigned>(wParam), win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam));
+        // Probe mode's popup (Add Plot) comes on a plot without curves too; the other answers to
+        // a double click ask for curves themselves.
+        if (!RunControl().running)
+            OnPlotDoubleClick(record, static_cast<unsigned>(wParam), win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam));
         return 0;
     case win::WM_RBUTTONUP:
         if (PlotMouseIgnored(record)) return 0;

@@ -350,6 +350,15 @@ int ApplyProbeRows(int node, int secondNode)
 
 namespace {
 
+// No probe curves left: the plot is drawn again without them.
+void ClearProbePlot()
+{
+    WindowRecord* circuit = CircuitWindow();
+    if (circuit && circuit->plot) circuit->plot->curveCount = 0;
+    const WindowRecord* analysis = RunControl().analysisWindow;
+    if (analysis && analysis->window) win::InvalidateRect(analysis->window, nullptr, 1);
+}
+
 // One row of node 1 runs the whole circuit (state 1, or 4 for New Run); its run is kept for the
 // clicks that follow and the row goes again. The row plots a node voltage against the sweep,
 // whatever the menus now choose for a click: a current or a noise of node 1 means nothing.
@@ -377,6 +386,11 @@ int StartProbeRun()
     if (circuit && circuit->document) FillDefaultLimitsRows(circuit, false, false, false);
     const int result = RunWholeCircuit(kProbeFullRun);
     if (result == 0) {
+        // The plot still holds curves nobody probed: the placeholder row's of the run just made,
+        // or, when a kept run was taken instead, those of the circuit's last run. The window
+        // shows none of them, and each later repaint (a menu closing over it, a resize) would
+        // draw their axes in the part it repaints.
+        ClearProbePlot();
         EndProbeRunState();
         return 0;
     }
@@ -425,15 +439,6 @@ int ProbePartPins(const SchematicItem& item, int rowIndex, bool digitalPart)
 }
 
 void ReplotProbe();
-
-// No probe curves left: the plot is drawn again without them.
-void ClearProbePlot()
-{
-    WindowRecord* circuit = CircuitWindow();
-    if (circuit && circuit->plot) circuit->plot->curveCount = 0;
-    const WindowRecord* analysis = RunControl().analysisWindow;
-    if (analysis && analysis->window) win::InvalidateRect(analysis->window, nullptr, 1);
-}
 
 // New Run: the whole circuit is simulated and kept again, as when probe mode began, so that the
 // clicks that follow plot this run and not the one before; the curves already probed are then

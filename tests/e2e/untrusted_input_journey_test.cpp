@@ -137,10 +137,23 @@ TEST(UntrustedInputJourney, ThePauseKeysResumeTheRunTheyPaused)
 // Places on the program's screen, read from its captures: the Analysis menu and its Probe
 // Transient Analysis entry, the Windows menu of probe mode.
 constexpr int kAnalysisMenuX = 354, kMenuBarY = 28, kProbeTransientX = 412, kProbeTransientY = 115;
+// Probe mode's tiling of three windows: the plot's window on the left, below its caption (the
+// part that the Windows menu covers and more).
+constexpr int kProbePlotLeft = 4, kProbePlotTop = 108, kProbePlotRight = 412, kProbePlotBottom = 940;
+constexpr std::uint32_t kCurveColour = 0x0000FF;
+
+bool SamePlot(const Shot& shot, const Shot& before)
+{
+    return shot.SameAs(before, kProbePlotLeft, kProbePlotTop, kProbePlotRight, kProbePlotBottom);
+}
 
 // In probe mode each entry of the Windows menu's list of windows answered "'10' is not available
 // in this build" and switched nothing, while the probe's tiling hides the other circuits. The
-// frame's commands work in probe mode as anywhere.
+// frame's commands work in probe mode as anywhere. The plot under the menu shows afterwards what
+// it showed before: empty before the first probe curve (the axes of the run that started probe
+// mode used to appear where the menu had been, and over the whole window at its next full
+// repaint), and a curve whole. A double click on the empty plot offers Add Plot, as on a plot
+// with curves.
 TEST(UntrustedInputJourney, TheWindowsMenuSwitchesWindowsInProbeMode)
 {
     Journey journey("probe_windows_menu");
@@ -162,6 +175,26 @@ TEST(UntrustedInputJourney, TheWindowsMenuSwitchesWindowsInProbeMode)
     EXPECT_FALSE(BoxShown(chosen)) << "a message instead of the window";
     EXPECT_FALSE(chosen.SameAs(probe)) << "the chosen window did not come to the front";
     if (BoxShown(chosen)) journey.Press("Return");
+    EXPECT_TRUE(SamePlot(chosen, probe)) << "the empty plot shows something where the menu was";
+
+    // A double click on the empty plot, Add Plot from its popup: the curve of V(2). The menu
+    // opened over it and closed with Esc leaves it whole.
+    journey.DoubleClick((kProbePlotLeft + kProbePlotRight) / 2, (kProbePlotTop + kProbePlotBottom) / 2);
+    journey.Settle();
+    journey.Capture("probe_windows_menu_popup");
+    journey.Key("a");
+    journey.Settle();
+    journey.Type("V(2)");
+    journey.Key("Tab Return");
+    ASSERT_TRUE(journey.WaitUntil(
+        [&] { return journey.Capture().Count(kProbePlotLeft, kProbePlotTop, kProbePlotRight, kProbePlotBottom, kCurveColour) > 300; }, 30))
+        << "no curve from Add Plot on the empty plot";
+    journey.Settle();
+    const Shot curve = journey.Capture("probe_windows_menu_curve");
+    journey.Press("alt+w");
+    journey.Press("Escape");
+    journey.Press("Escape");
+    EXPECT_TRUE(SamePlot(journey.Capture("probe_windows_menu_curve_closed"), curve)) << "the curve is not whole where the menu was";
     EXPECT_TRUE(journey.Running());
 }
 

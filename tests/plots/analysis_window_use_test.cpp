@@ -82,8 +82,8 @@ protected:
     }
 
     // Runs the menu commands, then the analysis window laid out on the screen with its first
-    // plot (null after a failure was recorded).
-    static WindowRecord* OpenByMenu(std::initializer_list<int> commands)
+    // plot, or with no curve at all when `curves` is false (null after a failure was recorded).
+    static WindowRecord* OpenByMenu(std::initializer_list<int> commands, bool curves = true)
     {
         for (int id : commands) {
             RouteCommand(Frame().frame, id, 0);
@@ -91,8 +91,8 @@ protected:
         }
         for (const auto& m : win::MessageBoxLog()) ADD_FAILURE() << m.text;
         WindowRecord* analysis = RunControl().analysisWindow;
-        if (!analysis || !analysis->plot || analysis->plot->curveCount == 0) {
-            ADD_FAILURE() << "no analysis window with a curve";
+        if (!analysis || !analysis->plot || (analysis->plot->curveCount > 0) != curves) {
+            ADD_FAILURE() << (curves ? "no analysis window with a curve" : "no analysis window with an empty plot");
             return nullptr;
         }
         win::InvalidateRect(analysis->window, nullptr, 1);
@@ -145,9 +145,12 @@ TEST_F(AnalysisWindowUseTest, InProbeModeAPopupOffersAddPlot)
 {
     WindowRecord* circuit = Load();
     ASSERT_NE(circuit, nullptr);
-    WindowRecord* analysis = OpenByMenu({cmd::kProbeTransient});
+    // Probe mode opens on an empty plot: the curves of the run that started it are none of the
+    // user's.
+    WindowRecord* analysis = OpenByMenu({cmd::kProbeTransient}, false);
     ASSERT_NE(analysis, nullptr);
-    const win::RECT plot = analysis->plot->curves[0]->plotRect;
+    win::RECT plot{};
+    win::GetClientRect(analysis->window, &plot);
 
     // "&Add Plot..." by its letter: the prompt for the expression comes up.
     bool popup = false;
