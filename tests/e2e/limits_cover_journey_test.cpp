@@ -140,14 +140,15 @@ TEST(LimitsCoverJourney, APerformancePlotAndAHistogramStandClearOfTheLimitsDialo
     EXPECT_TRUE(journey.Running());
 }
 
-// A run's end on a machine of any load: its window has not changed for two seconds.
-bool WaitForTheRunsEnd(Journey& journey)
+// A run's end on a machine of any load: the graphs left of the Limits dialog have not changed
+// for two seconds (the dialog's caret blinks on).
+bool WaitForTheRunsEnd(Journey& journey, const LimitsPlace& dialog)
 {
     Shot last = journey.Capture();
     int quiet = 0;
     return journey.WaitUntil([&] {
         Shot now = journey.Capture();
-        quiet = now.SameAs(last) ? quiet + 1 : 0;
+        quiet = now.SameAs(last, 0, 0, dialog.x - 10, now.height) ? quiet + 1 : 0;
         last = std::move(now);
         return quiet >= 20;
     }, 90);
@@ -176,11 +177,11 @@ TEST(LimitsCoverJourney, ARunTellsTheTemperaturesItRanAt)
         journey.Settle(10);
     };
     runAt("127,27");
-    ASSERT_TRUE(WaitForTheRunsEnd(journey));
+    ASSERT_TRUE(WaitForTheRunsEnd(journey, dialog));
     const Shot list = journey.Capture("temperature_title_list");
     EXPECT_FALSE(list.SameAs(first, kFrameLeft, titleTop, dialog.x - 10, titleBottom)) << "the list run's title tells one temperature";
     runAt("27");
-    ASSERT_TRUE(WaitForTheRunsEnd(journey));
+    ASSERT_TRUE(WaitForTheRunsEnd(journey, dialog));
     const Shot again = journey.Capture("temperature_title_again");
     EXPECT_TRUE(again.SameAs(first, kFrameLeft, titleTop, dialog.x - 10, titleBottom))
         << "the title after the list run tells another temperature";
