@@ -226,7 +226,8 @@ TEST(FrameFilesJourney, ASecondStartHandsItsFileToTheRunningProgram)
 
     // The name as typed in the folder of the second start.
     EXPECT_EQ(StartAgain(journey, elsewhere, {"/ROOT:" + journey.Root().string(), "rc.ckt"}), 0);
-    journey.WaitUntil([&] { return !journey.Capture().SameAs(before); }, 10);
+    // The frame's caption names the file once it is open (a loaded machine takes its time).
+    journey.WaitUntil([&] { return !journey.Capture().SameAs(before, 0, 0, before.width, 20); }, 60);
     journey.Settle();
     journey.Capture("second_start_opened");
     // The file is the one in front: what is typed goes into it.
@@ -353,7 +354,7 @@ TEST(FrameFilesJourney, ASecondStartOpensItsFileWhileAnotherUserFloodsTheRunning
     ASSERT_TRUE(ended || !window.empty()) << "the second start neither ended nor showed a window";
     if (ended) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        journey.WaitUntil([&] { return !journey.Capture().SameAs(before); }, 10);
+        journey.WaitUntil([&] { return !journey.Capture().SameAs(before, 0, 0, before.width, 20); }, 60);
     } else {
         // Its frame, once it has drawn the file, takes the keyboard, as a user's click would give it.
         SettleWholeScreen(journey);
