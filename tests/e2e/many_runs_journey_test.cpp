@@ -147,6 +147,7 @@ TEST(ManyRunsJourney, TestRenamesThePlotItChangedInThePerformanceDialog)
     // V(2), the second curve of the Expression list, then Test.
     PickSecondCurve(journey, kPerformanceExpressionX, kPerformanceExpressionY);
     journey.Click(kTestX, kTestY);
+    journey.WaitUntil([&] { return !journey.Capture().SameAs(before, kPlotsLeft, kPlotsTop, kPlotsRight, kPlotsBottom); }, 30);
     journey.Settle();
     const Shot after = journey.Capture("performance_test_after");
     EXPECT_GT(before.Count(kPlotsLeft, kPlotsTop, kPlotsRight, kPlotsBottom, 0xFFFFFF), 1000) << "no Plots list there";
