@@ -55,6 +55,7 @@ constexpr int kMsgModelProgramMissing = 10861;  // the model-fitting program is 
 constexpr const char* kPreviousProductLine = "Kestrion IV";
 constexpr std::uint32_t kRedrawOldGeneration = 0x0438;
 constexpr std::int32_t kOldConnectivityMode = 3;
+constexpr std::int32_t kLoadConnectivityMode = 1;  // rewire the page, as after an edit
 
 bool IsBannerVersion(std::int32_t version)
 {
@@ -552,8 +553,17 @@ int LoadCircuitFile(WindowRecord* target, const std::string& name, int kind, Loa
         if (!(options & (kLoadMacro | kLoadKeepTitle | kLoadNoRecent))) AddRecentFile(path);
         if (IsSchematicKind(record->kind) && record->document) {
             record->document->connectivityStale = 1;
-            if (state.loadVersion == kPreviousGenerationVersion) record->document->connectivityMode = kOldConnectivityMode;
+            // A wire of the file that runs over a pin or a wire end is split there, as a drawn
+            // one is: the drawing joins what it shows joined from the start, not from some later
+            // edit. Opening the file does not make it modified: reading it again joins the same.
+            record->document->connectivityMode =
+                state.loadVersion == kPreviousGenerationVersion ? kOldConnectivityMode : kLoadConnectivityMode;
+            const std::int32_t modified = record->modified, changed = record->changed;
             if (!(options & kLoadNoConnectivity)) RebuildNetlistIfNeeded(record, true);
+            if (state.loadVersion != kPreviousGenerationVersion) {
+                record->modified = modified;
+                record->changed = changed;
+            }
         }
         if (state.oldGenerationLoaded && !macro && stillThere()) RedrawWindowParts(record, kRedrawOldGeneration);
     } else if (status != 0) {

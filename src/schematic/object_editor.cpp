@@ -174,6 +174,7 @@ void NewObject(win::HWND dialog, int command)
     } else {
         PromptDialogDesc desc;
         ClearPromptDesc(desc);
+        desc.ownerWindow = dialog;
         desc.caption = "Point Count:";
         desc.helpId = 12910;
         if (RunPromptDialog(desc) != 1) return;

@@ -195,6 +195,8 @@ void AddShape(win::HWND dialog)
         PromptDialogDesc desc;
         ClearPromptDesc(desc);
         desc.templateId = kNamePromptTemplate;
+        // The editor's own question: a click on the editor must not bring it over its question.
+        desc.ownerWindow = dialog;
         desc.caption = "New Shape Name:";
         desc.maxLength = static_cast<int>(kShapeNameMax);
         desc.helpId = 17311;

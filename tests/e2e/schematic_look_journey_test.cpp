@@ -174,6 +174,32 @@ TEST(SchematicLookJourney, TheDrawingKeepsItsLabelsAndShowsItsJunctions)
     EXPECT_EQ(R2Lines(saved), turned);
 }
 
+// A circuit file whose wire runs over a pin, as a hand-made or script-made file may have it:
+// opened, it shows the junction at once, as the same wire drawn in the window does. Before, the
+// file's wire was split at the pin only by the first edit anywhere on the page, so that the pin
+// was left unjoined, and without a dot, until then.
+TEST(SchematicLookJourney, AFilesWireOverAPinIsJoinedThereWhenTheFileOpens)
+{
+    Journey journey("wire_over_pin");
+    // From above R1's left pin down past it, through the point where the wire from V1 ends.
+    std::ofstream(journey.Root() / "over.cir", std::ios::binary)
+        << DrawnExampleWith("", {{"[Wire]\r\nGrids=25,27,33,27\r\n",
+                                  "[Wire]\r\nGrids=25,27,33,27\r\n\r\n[Wire]\r\nGrids=33,21,33,33\r\n"}});
+    ASSERT_TRUE(journey.Start({"over.cir"})) << journey.Output();
+    journey.Settle();
+    const Shot opened = journey.Capture("wire_over_pin");
+    const std::uint32_t wire = opened.At(ScreenX(33), ScreenY(23));
+    const int atPin = opened.Count(ScreenX(33) - 4, ScreenY(27) - 4, ScreenX(33) + 5, ScreenY(27) + 5, wire);
+    const int alongWire = opened.Count(ScreenX(33) - 4, ScreenY(23) - 4, ScreenX(33) + 5, ScreenY(23) + 5, wire);
+    EXPECT_GE(atPin, alongWire + 20) << "no dot where the file's wire runs over R1's pin (journey_wire_over_pin.png)";
+
+    // The opened file is as it was read: closing it asks nothing.
+    journey.Press("ctrl+F4");
+    const Shot closed = journey.Capture("wire_over_pin_closed");
+    EXPECT_FALSE(closed.SameAs(opened, ScreenX(30), ScreenY(20), ScreenX(36), ScreenY(34))) << "the window was not closed";
+    EXPECT_TRUE(journey.Running());
+}
+
 // Places in a shot where a filled disc stands: points whose 5 x 5 square around them is all of
 // one colour, neither the background's nor that of the names (thick letters on paper). A
 // junction dot holds such squares; lines and the parts' outlines do not. Neighbouring points

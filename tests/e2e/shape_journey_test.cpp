@@ -76,6 +76,37 @@ Shot AddShapeNamed(Journey& journey, const std::string& name, const std::string&
     return journey.Capture(shot);
 }
 
+// The new shape's name is the editor's own question: a click on the editor's drawing while it is
+// asked leaves the question in front, and the name typed then names the new shape. The question
+// used to belong to the frame, so that the click brought the editor over it, where it waited
+// unseen while the editor took the keys.
+TEST(ShapeJourney, TheNewShapeNameStaysInFrontOfTheEditor)
+{
+    // A point of the drawing surface beside the question, and the question's caption.
+    constexpr int kCanvasX = 380, kCanvasY = 600;
+    constexpr int kPromptLeft = 470, kPromptTop = 434, kPromptRight = 790, kPromptBottom = 446;
+    constexpr int kNameLeft = 765, kNameTop = 312, kNameRight = 900, kNameBottom = 327;  // the name field
+    Journey journey("shape_name_in_front");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Key("alt+c s");
+    journey.Settle();
+    const Shot editor = journey.Capture();
+    journey.Press("alt+a");
+    const Shot asked = journey.Capture("shape_name_asked");
+    ASSERT_FALSE(asked.SameAs(editor, kPromptLeft, kPromptTop, kPromptRight, kPromptBottom)) << "no name asked for";
+
+    journey.Tap(kCanvasX, kCanvasY);
+    const Shot clicked = journey.Capture("shape_name_clicked");
+    EXPECT_TRUE(clicked.SameAs(asked, kPromptLeft, kPromptTop, kPromptRight, kPromptBottom))
+        << "the question went behind the editor (journey_shape_name_clicked.png)";
+    journey.Type("MINE");
+    journey.Press("Return");
+    const Shot named = journey.Capture("shape_name_named");
+    EXPECT_FALSE(named.SameAs(asked, kPromptLeft, kPromptTop, kPromptRight, kPromptBottom)) << "the question is still open";
+    EXPECT_FALSE(named.SameAs(editor, kNameLeft, kNameTop, kNameRight, kNameBottom)) << "the new shape was not opened";
+    EXPECT_TRUE(journey.Running());
+}
+
 // A new shape's name is typed and taken with Enter, as names are; it is the name that was typed,
 // so the same name again, in other case, is refused. A prompt of several lines used to take Enter
 // as a line break and stay open, and a name ended by one was a name nobody could type again.
