@@ -1,5 +1,6 @@
-// The scales of a plot as a user reads them: a level, whatever its last digits, gets a scale of a
-// few digits in the transient, AC and DC windows, while its printed values keep their digits.
+// What a plot shows as a user reads it: a level, whatever its last digits, gets a scale of a few
+// digits in the transient, AC and DC windows, while its printed values keep their digits; a run
+// drawn with "Display every" Nth point is drawn so again by every redraw.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +19,13 @@ namespace plot_scale_journey {
 // X scale).
 constexpr std::uint32_t kLabelBlue = 0x0000FF;
 constexpr int kLongLabelLeft = 75, kLongLabelRight = 130, kScaleTop = 105, kScaleBottom = 860;
+// The X and Y Range of the Limits dialog's first row (as it stood at the top left); the Transient
+// and Scope menus, the Scope menu's Data Points item; the "Display every" box of the Data Point
+// Reduction dialog; the rows of the graph laid out below the Limits dialog.
+constexpr int kXRangeX = 510, kYRangeX = 600, kRangeY = 275;
+constexpr int kMenuBarY = 27, kTransientMenuX = 288, kScopeMenuX = 322, kDataPointsX = 364, kDataPointsY = 115;
+constexpr int kDisplayEveryX = 570, kDisplayEveryY = 496;
+constexpr int kGraphTop = 470, kGraphBottom = 910;
 
 // The text netlist `text` written as `file`, opened, its analysis chosen with `key` (alt+1, 2, 3)
 // and run (F2) until its numeric output `output` holds `title`; the Limits dialog closed.
@@ -80,6 +88,43 @@ TEST(PlotScaleJourney, ALevelIsScaledWithAFewDigits)
         << journey.Output();
     const Shot dc = journey.Capture("level_scale_dc");
     EXPECT_EQ(LongLabelPixels(dc), 0) << "the DC level's scale labels run to many digits";
+    EXPECT_TRUE(journey.Running());
+}
+
+// A 2 kHz sine stepped by 1 us, its ranges typed into the Limits row (0 to 5 ms, -1.5 to 1.5) and
+// "Display every" 50th chosen in Transient > Reduce Data Points: the run draws ten points of
+// each period, and Scope > Data Points on and off again, which draws the window anew, draws the
+// same curve. The redraw once drew every stored point, so that the run's coarse curve turned
+// smooth at the next redraw, and one drawn over the other where part of the window was drawn.
+TEST(PlotScaleJourney, ARedrawShowsThePointsTheRunDrew)
+{
+    Journey journey("display_every");
+    std::ofstream(journey.Root() / "sine.ckt")
+        << "* sine\nV1 1 0 SIN(0 1 2k)\nR1 1 0 1k\n.TRAN 1u 5m 0 1u\n.PRINT TRAN V(1)\n.END\n";
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Open("sine.ckt");
+    journey.Press("alt+1");
+    const LimitsPlace dialog = FindLimitsDialog(journey);
+    ASSERT_TRUE(dialog.found) << "no Limits dialog";
+    journey.Retype(dialog.X(kXRangeX), dialog.Y(kRangeY), "5m,0");
+    journey.Retype(dialog.X(kYRangeX), dialog.Y(kRangeY), "1.5,-1.5");
+    journey.Tap(kTransientMenuX, kMenuBarY);
+    journey.Press("e");
+    journey.Retype(kDisplayEveryX, kDisplayEveryY, "50th");
+    journey.Capture("display_every_dialog");
+    journey.Press("Return");
+    journey.Key("F2");
+    ASSERT_TRUE(journey.WaitUntil(
+        [&] { return ReadAll(journey.Root() / "sine.TNO").find("Transient Analysis of") != std::string::npos; }, 30))
+        << journey.Output();
+    journey.Settle(10);
+    const Shot run = journey.Capture("display_every_run");
+    for (int i = 0; i < 2; ++i) {
+        journey.Tap(kScopeMenuX, kMenuBarY);
+        journey.Tap(kDataPointsX, kDataPointsY);
+    }
+    const Shot redrawn = journey.Capture("display_every_redrawn");
+    EXPECT_TRUE(redrawn.SameAs(run, 0, kGraphTop, run.width, kGraphBottom)) << "the redraw draws another curve";
     EXPECT_TRUE(journey.Running());
 }
 
