@@ -22,12 +22,23 @@ namespace kq5 {
 namespace {
 
 constexpr double kRelativeTolerance = 1e-14;
+// Values that differ by less than a part in a million of their size are one level: that much is
+// the rounding and convergence of the solver (a DC operating point and the transient steps after
+// it settle some 1e-10 apart), never the circuit, which no default tolerance resolves so finely.
+constexpr double kFlatTolerance = 1e-6;
 constexpr double kLogValueFloor = 1e-50;
 constexpr int kNiceDivisions = 5;
 
 std::size_t U(int i) { return static_cast<std::size_t>(i); }
 
 bool Near(double x, double y) { return std::fabs(x - y) <= kRelativeTolerance * std::max(std::fabs(x), std::fabs(y)); }
+
+// A range around a level, which has none of its own.
+void WidenLevel(double& low, double& high)
+{
+    if (high != 0.0) low = 0.5 * high, high = 2.0 * high;
+    else low = -1.0, high = 1.0;
+}
 
 bool AxisInAutoMode(const CurveRecord& c, int axis)
 {
@@ -118,10 +129,7 @@ int AllCurvesHaveData(WindowRecord* window)
 void DataAxisRange(const CurveRecord& c, int axis, double& low, double& high)
 {
     low = c.dataMin[U(axis)], high = c.dataMax[U(axis)];
-    if (low == high) {
-        if (low != 0.0) low = 0.5 * high, high = 2.0 * high;
-        else low = -1.0, high = 1.0;
-    }
+    if (low == high) WidenLevel(low, high);
 }
 
 void RoundAxisRange(double& low, double& high, bool linear)
@@ -153,7 +161,13 @@ void RangesFromData(WindowRecord* window)
         for (int axis = 0; axis < AxisCount(c); ++axis) {
             const std::size_t a = U(axis);
             if (!AxisInAutoMode(c, axis) || c.lastPointIndex < 0) continue;
-            DataAxisRange(c, axis, c.axisLow[a], c.axisHigh[a]);
+            double& low = c.axisLow[a];
+            double& high = c.axisHigh[a];
+            low = c.dataMin[a], high = c.dataMax[a];
+            // A level is shown as one, where a scale spread over the last digits of its values
+            // took labels of a dozen digits to tell its ticks apart. The printed columns are
+            // scaled by the values as they are (DataAxisRange).
+            if (std::fabs(high - low) <= kFlatTolerance * std::max(std::fabs(low), std::fabs(high))) WidenLevel(low, high);
         }
     }
 }

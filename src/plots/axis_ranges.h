@@ -13,13 +13,15 @@ struct WindowRecord;
 // 0, or -1 when none was found.
 int NiceRange(bool logarithmic, double high, double low, int divisions, double& step, double& outLow, double& outHigh);
 
-// The range of a curve axis's values; values that never change get a range around them.
+// The range of a curve axis's values, which scales its printed column; values that never change
+// get a range around them.
 void DataAxisRange(const CurveRecord& curve, int axis, double& low, double& high);
 // Rounds a range the way an automatic axis shows it: whole steps, or whole decades on a
 // logarithmic axis.
 void RoundAxisRange(double& low, double& high, bool linear);
 
-// Axes in automatic mode take the data's range (equal ends are parted).
+// Axes in automatic mode take the data's range; a level (its values equal to a part in a million)
+// gets a range around it.
 void RangesFromData(WindowRecord* window);
 // The curves of each plot group share the union of their ranges, from firstAxis to Y.
 void UnifyGroupRanges(WindowRecord* window, int firstAxis);

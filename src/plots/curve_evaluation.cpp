@@ -570,12 +570,7 @@ void PlotCurveNewPoint(WindowRecord* window, int curveIndex)
     win::HDC dc = PlotRun().liveDC;
     if (!dc) return;
     // "Display every" thins the drawing of a transient run; every point stays stored.
-    const int kind = std::clamp<int>(Analysis().analysisKind, 0, 2);
-    const WindowRecord* circuit = RunControl().circuitWindow;
-    const int every =
-        circuit && circuit->document ? std::max(circuit->document->reduceDisplay[static_cast<std::size_t>(kind)], 1) : 1;
-    if (kind == kAnalysisTransient && every > 1 && !c.digital && PlotRun().acceptedPoints % every != 0 &&
-        n != runFirst) {
+    if (!PointDisplayed(n - runFirst, DisplayedPointStride(window, c))) {
         c.skipPoint = 1;
         return;
     }

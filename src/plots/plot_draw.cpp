@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "analog/run_control.h"
+#include "core/analysis_state.h"
+#include "document/circuit_document.h"
 #include "ui/status_text.h"
 #include "ui/wait_cursor.h"
 #include "ui/window_record.h"
@@ -194,6 +197,15 @@ void DrawCurveSegment(WindowRecord* window, win::HDC dc, CurveRecord& c, std::in
     c.previousPixel = {px, py};
 }
 
+int DisplayedPointStride(const WindowRecord* window, const CurveRecord& curve)
+{
+    if (!window || !window->plot || window->kind != kWindowAnalysis || curve.digital) return 1;
+    if (window->plot->analysisKind != kAnalysisTransient) return 1;
+    const WindowRecord* circuit = RunControl().circuitWindow;
+    if (!circuit || !circuit->document) return 1;
+    return std::max(circuit->document->reduceDisplay[static_cast<std::size_t>(kAnalysisTransient)], 1);
+}
+
 void DrawStoredCurves(WindowRecord* window, win::HDC dc, int group)
 {
     if (!window || !window->plot) return;
@@ -219,6 +231,10 @@ void DrawStoredCurves(WindowRecord* window, win::HDC dc, int group)
         WaveformStore& store = plot.store;
         const bool merge = !c.digital && !IsSpectral(c);
         const std::int32_t last = c.lastPointIndex;
+        // A redraw draws the points the run drew, and only those: a curve thinned while the run
+        // went on was otherwise drawn smooth over (or under) its coarse self.
+        const int stride = DisplayedPointStride(window, c);
+        std::int32_t runStart = 0;
         int run = 0;
         int k = 0;
         // A straight run of pixels waits here until a point leaves its line.
@@ -291,6 +307,11 @@ void DrawStoredCurves(WindowRecord* window, win::HDC dc, int group)
                 flushAll();
                 ++run;
                 k = 0;
+                runStart = i;
+            }
+            if (!PointDisplayed(i - runStart, stride)) {
+                ++k;
+                continue;
             }
             const double xv = GetWaveformValue(store, c.storeSlots[kWaveformX], i);
             const double yv = GetWaveformValue(store, c.storeSlots[kWaveformY], i);

@@ -32,6 +32,13 @@ win::HPEN MakeCurvePen(WindowRecord* window, win::HDC dc, const CurveRecord& cur
 void DrawCurveSegment(WindowRecord* window, win::HDC dc, CurveRecord& curve, std::int32_t px, std::int32_t py,
                       bool join, bool clip = false);
 
+// "Display every": one point in how many of a run an analog curve of a transient analysis window
+// is drawn with; 1 elsewhere. The run's first point and every such one after it are drawn, live
+// and in every redraw alike.
+int DisplayedPointStride(const WindowRecord* window, const CurveRecord& curve);
+// Whether the point `inRun` places into its run (0 the first) is drawn at that stride.
+inline bool PointDisplayed(std::int32_t inRun, int stride) { return stride <= 1 || inRun % stride == 0; }
+
 // Redraws the stored points of the curves of group (-1: all).
 void DrawStoredCurves(WindowRecord* window, win::HDC dc, int group);
 

@@ -320,6 +320,38 @@ TEST(AutomaticRanges, DataRangesGroupUnionsAndOwnScales)
     EXPECT_EQ(RescaleAutomaticRanges(&window, true, false), 0);
 }
 
+// A level whose values differ in their last digits (697.1453 mV, the operating point and the
+// time steps 2e-10 V apart) is scaled as a level, where its labels took a dozen digits; its
+// printed column keeps the millivolts of its values. A part in 1e5 is a curve of its own.
+TEST(AutomaticRanges, ALevelIsScaledAsOneAndPrintedAtItsValuesScale)
+{
+    WindowRecord window;
+    window.kind = kWindowAnalysis;
+    window.plot = std::make_shared<PlotRecord>();
+    CurveRecord& level = AddCurve(*window.plot);
+    CurveRecord& ripple = AddCurve(*window.plot, 2);
+    for (CurveRecord* c : {&level, &ripple}) {
+        c->rangeMode = {kRangeFromSetup, kRangeAutomatic};
+        c->lastPointIndex = 9;
+        c->printAxis[kWaveformY].format = "%10.3f";
+    }
+    level.dataMin = {0.0, 0.6971453011};
+    level.dataMax = {1.0, 0.6971453014};
+    ripple.dataMin = {0.0, 5.0};
+    ripple.dataMax = {1.0, 5.00005};
+    RangesFromData(&window);
+    EXPECT_DOUBLE_EQ(level.axisLow[kWaveformY], 0.5 * 0.6971453014);
+    EXPECT_DOUBLE_EQ(level.axisHigh[kWaveformY], 2.0 * 0.6971453014);
+    EXPECT_DOUBLE_EQ(ripple.axisLow[kWaveformY], 5.0);
+    EXPECT_DOUBLE_EQ(ripple.axisHigh[kWaveformY], 5.00005);
+    RescaleAutomaticRanges(&window, true, false);
+    EXPECT_DOUBLE_EQ(level.axisLow[kWaveformY], 0.0);
+    EXPECT_DOUBLE_EQ(level.axisHigh[kWaveformY], 1.5);
+    EXPECT_EQ(level.printAxis[kWaveformY].prefix, 'm');
+    EXPECT_DOUBLE_EQ(level.printAxis[kWaveformY].printScale, 1000.0);
+    EXPECT_LT(ripple.axisHigh[kWaveformY] - ripple.axisLow[kWaveformY], 1e-3);
+}
+
 TEST(AutomaticRanges, LogAxisTakesWholeDecadesAroundItsData)
 {
     WindowRecord window;
