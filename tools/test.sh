@@ -24,9 +24,10 @@ status=0
 "${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" --timeout 600 -E '^e2e\.' || status=$?
 # The journeys: each drives the program on an X server of its own and spends most of its time
 # waiting for the program's screen to settle, the way a user waits for it (a demo walks its
-# pointer at the pace the user is meant to follow), so three share a core. Each waits for what it
+# pointer at the pace the user is meant to follow), so two share a core: with three, the sanitizer
+# build's runs on a two-core machine made the journeys' waits run out. Each waits for what it
 # needs, with time to spare for a loaded machine.
-"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((3 * jobs))" --timeout 1200 -R '^e2e\.' || status=$?
+"${RUN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$((2 * jobs))" --timeout 1200 -R '^e2e\.' || status=$?
 # A journey that passed only at its second try left what it saw the first time.
 for f in "$BUILD_DIR"/journeys/*.retried.txt; do
   [ -e "$f" ] && { echo; cat "$f"; }
