@@ -179,8 +179,10 @@ void DescribeDevice(const PartInstanceRecord& part, FieldBuilder& f)
         break;
     }
     case kComponentNFI: case kComponentNFV: {
+        // A voltage output's current is its branch's (BindDevice).
         auto* b = static_cast<FormulaSourceDevice*>(device);
-        f.TwoTerminal(b->outputPlus, b->outputMinus).Field("I", &b->current);
+        f.TwoTerminal(b->outputPlus, b->outputMinus);
+        if (part.typeCode == kComponentNFI) f.Field("I", &b->current);
         break;
     }
     case kComponentSampleAndHold: {
@@ -201,7 +203,7 @@ void DescribeDevice(const PartInstanceRecord& part, FieldBuilder& f)
         break;
     }
     default:
-        if (part.typeCode >= kComponentIofV && part.typeCode <= kComponentVofI) {
+        if (part.typeCode == kComponentIofV || part.typeCode == kComponentIofI) {
             auto* e = static_cast<LinearSourceDevice*>(device);
             f.Field("I", &e->current).AcCurrent(e);
         }

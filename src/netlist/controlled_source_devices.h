@@ -48,6 +48,15 @@ struct FormulaSourceDevice : PooledListNode {
         double gain = 0.0;
     };
     std::vector<CurrentRead> currentReads;
+    // The current outputs of formulas whose current (their formula's value) this formula reads,
+    // each after those it reads in turn: evaluated at the point before it, so that it reads
+    // their value there and its derivatives include theirs (its dependencies hold theirs). The
+    // value each had at the unperturbed point is kept while the load perturbs the unknowns.
+    struct SourceRead {
+        FormulaSourceDevice* source = nullptr;
+        double at = 0.0;
+    };
+    std::vector<SourceRead> sourceReads;
     double current = 0.0;
     // Solver values: the reserved elements, the output branch (voltage output), the value of
     // the last load and its derivative by each dependency, which the AC stamps use.
@@ -63,6 +72,7 @@ struct FormulaSourceDevice : PooledListNode {
         dependencies.clear();
         derivatives.clear();
         currentReads.clear();
+        sourceReads.clear();
     }
 };
 

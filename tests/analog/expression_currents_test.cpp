@@ -157,5 +157,36 @@ TEST_F(ExpressionCurrentsTest, AcFormulasFollowTheCurrentsTheyRead)
     }
 }
 
+// I() of an E or H line (a polynomial source) was refused as "Illegal expression", I() of a
+// voltage B source or E VALUE read 0 (V(Y2) = 0 where ngspice has 5.06 V), and a current B or
+// G VALUE read its value from the iteration before and in AC not at all (VR(Y3) = 0, ngspice
+// 13.5 V). ngspice has no I() of a current output: its deck reads the formula.
+TEST_F(ExpressionCurrentsTest, FormulasReadTheCurrentsOfControlledSources)
+{
+    const std::string parts = "E1 o 0 in 0 2\nRL o 0 1k\nH1 h 0 VIN 500\nRH h 0 2k\nB2 b 0 V={V(in)*V(in)*3}\n"
+                              "RB b 0 3k\nG4 0 g VALUE={V(in)*V(in)*1m}\nRG g 0 1k\n"
+                              "BY1 y1 0 V={I(E1)*1k+I(H1)*2k}\nRY1 y1 0 1k\nBY2 y2 0 V={I(B2)*I(B2)*1e6}\nRY2 y2 0 1k\n"
+                              "GY3 0 y3 VALUE={I(G4)*I(G4)*1e3}\nRY3 y3 0 1k\nBZ 0 z I={I(GY3)*2+I(BY2)}\nRZ z 0 1k\n";
+    const auto theirs = [&](const std::string& deck) {
+        std::string text = deck;
+        for (std::size_t at; (at = text.find("I(G4)")) != std::string::npos;) text.replace(at, 5, "(V(in)*V(in)*1m)");
+        for (std::size_t at; (at = text.find("I(GY3)")) != std::string::npos;) text.replace(at, 6, "(V(y3)/1k)");
+        return text;
+    };
+    const std::string dc = "SOURCES\nVIN in 0 DC 1.5 AC 1\nRS in 0 1k\n" + parts;
+    ExpectRowsMatch(Run(dc + ".AC DEC 1 10 100K\n.PRINT AC VR(y1) VR(y2) VR(y3) VR(z)\n", "/A"),
+                    Ngspice(theirs(dc), "ac dec 1 10 100k", {"vr(y1)", "vr(y2)", "vr(y3)", "vr(z)"}), 2e-3, 2e-6);
+
+    const std::string tran = "SOURCES\nVIN in 0 SIN(1.5 0.5 1k)\nRS in 0 1k\n" + parts;
+    const std::vector<std::vector<double>> ours =
+        Run(tran + ".TRAN 20u 2m\n.PRINT TRAN V(y1) V(y2) V(y3) V(z) I(E1) I(H1) I(B2)\n", "/T");
+    ASSERT_FALSE(ours.empty());
+    EXPECT_NEAR(ours[0][2], 5.0625, 2e-3);
+    ExpectRowsMatch(ours,
+                    Ngspice(theirs(tran), "tran 20u 2m\nlinearize",
+                            {"v(y1)", "v(y2)", "v(y3)", "v(z)", "i(e1)", "i(h1)", "i(b2)"}),
+                    2e-3, 2e-6);
+}
+
 }  // namespace
 }  // namespace kq5
