@@ -262,13 +262,16 @@ int AcLoadFormulaSources(int pass)
         } else {
             gains.assign(b.derivatives.begin(), b.derivatives.end());
         }
-        // The part of the output that follows the small-signal currents of the devices the
-        // formula reads. They come from the AC current pass after a solve, so the solve is
-        // repeated until they settle.
+        // The part of the output that follows the small-signal currents, charges and fluxes of
+        // the devices the formula reads. They come from the AC current pass after a solve, so
+        // the solve is repeated until they settle.
         Complex fromCurrents;
         if (!acForm)
             for (const FormulaSourceDevice::CurrentRead& read : b.currentReads) {
-                fromCurrents += read.gain * *read.phasor;
+                if (!read.overJOmega)
+                    fromCurrents += read.gain * *read.phasor;
+                else if (s.omega != 0.0)
+                    fromCurrents += read.gain * *read.phasor / Complex(0.0, s.omega);
                 // Another pass, which follows the currents of this one (bit 2).
                 if (read.gain != 0.0) s.iterationRequest |= 3;
             }

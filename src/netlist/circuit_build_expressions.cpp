@@ -212,22 +212,41 @@ void AddSolutionEntries(const CompiledExpression* expression, std::vector<std::i
     }
 }
 
-// The device currents with a small-signal phasor that an AC run's formula reads from the
-// device records.
+// The small-signal phasor of a device quantity that a formula reads, or null when the AC run
+// keeps none: a current's own, a capacitor's charge through its current (over j omega), an
+// inductor's flux.
+const std::complex<double>* QuantityPhasor(const DeviceRecordFields& d, const DeviceField& f, bool& overJOmega)
+{
+    overJOmega = false;
+    if (f.name == "I") return FindDeviceAcCurrent(d);
+    if (f.name[0] == 'I') return FindDeviceAcField(d, f.name);
+    if (f.name == "Q" && (d.families & kFamilyCapacitor)) {
+        overJOmega = true;
+        return FindDeviceAcCurrent(d);
+    }
+    if (f.name == "X" && (d.families & kFamilyInductor)) return FindDeviceAcField(d, "X");
+    return nullptr;
+}
+
+// The device currents, charges and fluxes with a small-signal phasor that an AC run's formula
+// reads from the device records.
 void AddCurrentReads(FormulaSourceDevice& b)
 {
     b.currentReads.clear();
     const CompiledExpression* e = b.valueExpression.compiled.get();
-    if (!e || Analysis().analysisKind != kAnalysisAc || !(e->dependencies & kDependsCurrent)) return;
+    if (!e || Analysis().analysisKind != kAnalysisAc ||
+        !(e->dependencies & (kDependsCurrent | kDependsCharge | kDependsFlux)))
+        return;
     for (const ExpressionInstruction& i : ListRecords<ExpressionInstruction>(e->instructions)) {
         if (i.opcode != kOpReadDouble || !i.realAddress) continue;
         for (const DeviceRecordFields& d : DeviceRecordTable())
             for (const DeviceField& f : d.fields) {
-                if (f.address != i.realAddress || f.name.empty() || f.name[0] != 'I') continue;
-                const std::complex<double>* phasor = f.name == "I" ? FindDeviceAcCurrent(d) : FindDeviceAcField(d, f.name);
+                if (f.address != i.realAddress || f.name.empty()) continue;
+                bool overJOmega = false;
+                const std::complex<double>* phasor = QuantityPhasor(d, f, overJOmega);
                 const bool known = std::any_of(b.currentReads.begin(), b.currentReads.end(),
                                                [&](const FormulaSourceDevice::CurrentRead& r) { return r.value == f.address; });
-                if (phasor && !known) b.currentReads.push_back({f.address, phasor, 0.0});
+                if (phasor && !known) b.currentReads.push_back({f.address, phasor, 0.0, overJOmega});
             }
     }
 }

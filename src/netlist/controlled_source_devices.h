@@ -39,13 +39,15 @@ struct FormulaSourceDevice : PooledListNode {
     // The solution entries (node voltages, branch currents) the expressions read.
     std::vector<std::int32_t> dependencies;
     // In an AC run, the device currents the formula reads that are no unknown of the solution
-    // (a diode's, a capacitor's, a transistor's terminal current): the value the device writes,
-    // the small-signal phasor the AC current pass leaves, and the formula's derivative by the
-    // current at the operating point.
+    // (a diode's, a capacitor's, a transistor's terminal current), and the charges and fluxes
+    // it reads: the value the device writes, the small-signal phasor the AC current pass leaves
+    // (a capacitor's charge is its current's, over j omega), and the formula's derivative by
+    // the value at the operating point.
     struct CurrentRead {
         const double* value = nullptr;
         const std::complex<double>* phasor = nullptr;
         double gain = 0.0;
+        bool overJOmega = false;
     };
     std::vector<CurrentRead> currentReads;
     // The current outputs of formulas whose current (their formula's value) this formula reads,

@@ -157,6 +157,21 @@ TEST_F(ExpressionCurrentsTest, AcFormulasFollowTheCurrentsTheyRead)
     }
 }
 
+// In an AC run Q(C1) and X(L1) read the operating point's charge and flux only: V(Q) and V(X)
+// were 0 at every frequency, where ngspice (reading C*V(C) and L*I(L1)) has 99.6 mV - j6.26 mV
+// and 2.00 uV at 10 kHz.
+TEST_F(ExpressionCurrentsTest, AcFormulasFollowTheChargesAndFluxesTheyRead)
+{
+    const std::string common = "CHARGE FLUX\nV1 in 0 DC 1 AC 1\nR1 in c 1k\nC1 c 0 1n\nR2 in l 100\nL1 l 0 10u\n"
+                               "RQ q 0 1k\nRX x 0 1k\n";
+    ExpectRowsMatch(Run(common + "BQ q 0 V={Q(C1)*1e8}\nBX x 0 V={X(L1)*1e4*X(L1)*1e4}\n.AC DEC 1 1K 10MEG\n"
+                                 ".PRINT AC VR(q) VI(q) VR(x) VI(x)\n",
+                        "/A"),
+                    Ngspice(common + "BQ q 0 V={V(c)*1n*1e8}\nBX x 0 V={I(L1)*10u*1e4*I(L1)*10u*1e4}\n",
+                            "ac dec 1 1k 10meg", {"vr(q)", "vi(q)", "vr(x)", "vi(x)"}),
+                    2e-3, 1e-9);
+}
+
 // I() of an E or H line (a polynomial source) was refused as "Illegal expression", I() of a
 // voltage B source or E VALUE read 0 (V(Y2) = 0 where ngspice has 5.06 V), and a current B or
 // G VALUE read its value from the iteration before and in AC not at all (VR(Y3) = 0, ngspice
