@@ -170,6 +170,19 @@ TEST_F(ExpressionCurrentsTest, AcFormulasFollowTheChargesAndFluxesTheyRead)
                     Ngspice(common + "BQ q 0 V={V(c)*1n*1e8}\nBX x 0 V={I(L1)*10u*1e4*I(L1)*10u*1e4}\n",
                             "ac dec 1 1k 10meg", {"vr(q)", "vi(q)", "vr(x)", "vi(x)"}),
                     2e-3, 1e-9);
+
+    // A capacitor whose charge grows faster than its voltage: the small-signal charge is
+    // dQ/dV = C(1 + VC1*V) = 2 nF times the small-signal voltage.
+    const std::vector<std::vector<double>> nonlinear =
+        Run("NONLINEAR CHARGE\nV1 in 0 DC 2 AC 1\nR1 in c 1k\nC1 c 0 CM 1n\n.MODEL CM CAP(C=1 VC1=0.5)\n"
+            "BQ q 0 V={Q(C1)*1e9}\nRQ q 0 1k\n.OPTIONS NUMDGT=10\n.AC DEC 1 1K 1MEG\n.PRINT AC VR(q) VI(q) VR(c) VI(c)\n",
+            "/A");
+    ASSERT_FALSE(nonlinear.empty());
+    for (const std::vector<double>& row : nonlinear) {
+        ASSERT_EQ(row.size(), 5u);
+        EXPECT_NEAR(row[1], 2.0 * row[3], 2e-3 * std::hypot(row[3], row[4]) + 1e-6) << "at " << row[0];
+        EXPECT_NEAR(row[2], 2.0 * row[4], 2e-3 * std::hypot(row[3], row[4]) + 1e-6) << "at " << row[0];
+    }
 }
 
 // I() of an E or H line (a polynomial source) was refused as "Illegal expression", I() of a
@@ -197,6 +210,15 @@ TEST_F(ExpressionCurrentsTest, FormulasReadTheCurrentsOfControlledSources)
         Run(tran + ".TRAN 20u 2m\n.PRINT TRAN V(y1) V(y2) V(y3) V(z) I(E1) I(H1) I(B2)\n", "/T");
     ASSERT_FALSE(ours.empty());
     EXPECT_NEAR(ours[0][2], 5.0625, 2e-3);
+
+    // A formula's current read of the iteration before stood up to 1.2 uV off the formula it
+    // reads (355.6434 mV where V(G) is 355.6423 mV at 0.76 ms).
+    const std::vector<std::vector<double>> lag =
+        Run("LAG\nI1 0 a SIN(1m 0.9m 1k)\nD1 a 0 DM\n.model DM D(IS=1e-14)\nG4 0 g VALUE={V(a)*V(a)*1m}\n"
+            "RG g 0 1k\nBY y 0 V={I(G4)*1e3}\nRY y 0 1k\n.OPTIONS NUMDGT=10\n.TRAN 20u 2m\n.PRINT TRAN V(y) V(g)\n",
+            "/T");
+    ASSERT_GT(lag.size(), 50u);
+    for (const std::vector<double>& row : lag) EXPECT_NEAR(row[1], row[2], 1e-8 * std::fabs(row[2])) << "at " << row[0];
     ExpectRowsMatch(ours,
                     Ngspice(theirs(tran), "tran 20u 2m\nlinearize",
                             {"v(y1)", "v(y2)", "v(y3)", "v(z)", "i(e1)", "i(h1)", "i(b2)"}),
