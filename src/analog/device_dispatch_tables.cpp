@@ -39,6 +39,8 @@ int NumberExtraRows(DeviceSolverTables& t, int nodeCount)
             rows[position++] = first;
             next += count;
             if (f->branchCurrents && first > 0) t.branchOfDevice[&record] = first;
+            const int own = f->ownCurrentRow && first > 0 ? f->ownCurrentRow(record) : -1;
+            if (own >= 0 && own < count) t.branchOfDevice[&record] = first + own;
         }
     }
     return next;

@@ -60,6 +60,9 @@ struct DeviceFamily {
     int rowOrder = 0;
     // Its rows are branch currents that current-controlled devices name (BranchOfDevice).
     bool branchCurrents = false;
+    // Which of a record's rows carries the part's own current (a voltage output's branch), -1
+    // when none does; a formula reads the current there (BranchOfDevice).
+    int (*ownCurrentRow)(const ListNode& record) = nullptr;
     // Hands the numbering to the family's solver entries (rows, state slots, links).
     void (*linkEntries)() = nullptr;
 

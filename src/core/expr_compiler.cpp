@@ -720,12 +720,10 @@ int Scanner::BindDevice(const Frame& frame, const DeviceRecordFields& device)
     // A part's formula reads a current that the solve has as an unknown from the solution, as
     // it reads a node voltage: the solve then holds the formula to the current of the point it
     // solves, and its linearisation includes the current.
-    if (req_.partFormula && s.opcode == kOpI && s.name[1] == '\0') {
-        const std::int32_t branch = DeviceBranchUnknown(device);
-        if (branch > 0) {
-            EmitNodeValue(branch, s.name);
-            return 0;
-        }
+    const std::int32_t branch = s.opcode == kOpI && s.name[1] == '\0' ? DeviceBranchUnknown(device) : 0;
+    if (req_.partFormula && branch > 0) {
+        EmitNodeValue(branch, s.name);
+        return 0;
     }
     // In AC a current is the small-signal one that the current pass leaves, not the
     // operating point's: a two-terminal device's I, a transistor's terminal currents. A part's
@@ -740,6 +738,12 @@ int Scanner::BindDevice(const Frame& frame, const DeviceRecordFields& device)
     operand.realAddress = FindDeviceField(device, s.name);
     if (operand.realAddress) {
         EmitOperand(kOpReadDouble, operand, s.name);
+        return 0;
+    }
+    // A controlled source's voltage output keeps no current of its own: its branch holds it (in
+    // AC the small-signal one).
+    if (branch > 0) {
+        EmitNodeValue(branch, s.name);
         return 0;
     }
     const double* resistance = s.opcode == kOpI && s.name[1] == '\0' ? FindDeviceField(device, "R") : nullptr;

@@ -46,6 +46,11 @@ struct FieldBuilder {
         d.acCurrentRecord = record;
         return *this;
     }
+    FieldBuilder& AcField(const char* name, const std::complex<double>* phasor)
+    {
+        d.acFields.push_back({name, phasor});
+        return *this;
+    }
     // Terminal currents in the order of their AC phasors.
     template <std::size_t N>
     FieldBuilder& AcFields(const std::array<const char*, N>& names, const std::array<std::complex<double>, N>& phasors)
@@ -118,7 +123,7 @@ void DescribeDevice(const PartInstanceRecord& part, FieldBuilder& f)
     case kComponentInductor: {
         auto* l = static_cast<InductorDevice*>(device);
         f.TwoTerminal(l->nodeA, l->nodeB).Field("L", &l->value).Field("X", &l->flux).Field("I", &l->current);
-        f.AcCurrent(l).Field("B", &l->fluxDensity).Field("H", &l->field).Model(l->model);
+        f.AcCurrent(l).AcField("X", &l->acFlux).Field("B", &l->fluxDensity).Field("H", &l->field).Model(l->model);
         break;
     }
     case kComponentDiode: {
@@ -179,8 +184,10 @@ void DescribeDevice(const PartInstanceRecord& part, FieldBuilder& f)
         break;
     }
     case kComponentNFI: case kComponentNFV: {
+        // A voltage output's current is its branch's (BindDevice).
         auto* b = static_cast<FormulaSourceDevice*>(device);
-        f.TwoTerminal(b->outputPlus, b->outputMinus).Field("I", &b->current);
+        f.TwoTerminal(b->outputPlus, b->outputMinus);
+        if (part.typeCode == kComponentNFI) f.Field("I", &b->current);
         break;
     }
     case kComponentSampleAndHold: {
@@ -201,7 +208,7 @@ void DescribeDevice(const PartInstanceRecord& part, FieldBuilder& f)
         break;
     }
     default:
-        if (part.typeCode >= kComponentIofV && part.typeCode <= kComponentVofI) {
+        if (part.typeCode == kComponentIofV || part.typeCode == kComponentIofI) {
             auto* e = static_cast<LinearSourceDevice*>(device);
             f.Field("I", &e->current).AcCurrent(e);
         }

@@ -31,6 +31,14 @@ int FamilyMember(int kind, int first)
     return member - first;
 }
 
+// The output branch among those rows: a voltage output controlled by a current has its
+// sensing branch first.
+int FamilyCurrentRow(int member)
+{
+    static constexpr int kRow[4] = {-1, -1, 0, 1};
+    return member >= 0 && member < 4 ? kRow[member] : -1;
+}
+
 template <class Device>
 const Device& RecordOf(const ListNode& record)
 {
@@ -104,6 +112,30 @@ int LaplaceSourceRows(const ListNode& record)
 int FreqTableSourceRows(const ListNode& record)
 {
     return FamilyRows(FamilyMember(RecordOf<FreqTableSourceDevice>(record).outputKind, kComponentLTIofV));
+}
+
+int LinearSourceCurrentRow(const ListNode& record)
+{
+    return FamilyCurrentRow(FamilyMember(RecordOf<LinearSourceDevice>(record).outputKind, kComponentIofV));
+}
+
+int PolySourceCurrentRow(const ListNode& record) { return PolySourceRows(record) - 1; }
+
+int FormulaSourceCurrentRow(const ListNode& record) { return FormulaSourceRows(record) - 1; }
+
+int TableSourceCurrentRow(const ListNode& record)
+{
+    return FamilyCurrentRow(FamilyMember(RecordOf<TableSourceDevice>(record).outputKind, kComponentNTIofV));
+}
+
+int LaplaceSourceCurrentRow(const ListNode& record)
+{
+    return FamilyCurrentRow(FamilyMember(RecordOf<LaplaceSourceDevice>(record).outputKind, kComponentLFIofV));
+}
+
+int FreqTableSourceCurrentRow(const ListNode& record)
+{
+    return FamilyCurrentRow(FamilyMember(RecordOf<FreqTableSourceDevice>(record).outputKind, kComponentLTIofV));
 }
 
 void LinkIndependentSourceEntries() { CopyBranchRows(SourceEntries(), kIndependentSourceDeviceList); }

@@ -18,6 +18,15 @@ int TableSourceRows(const ListNode& record);
 int LaplaceSourceRows(const ListNode& record);
 int FreqTableSourceRows(const ListNode& record);
 
+// The row of a controlled source that carries its own current, its voltage output's branch
+// (-1: a current output, which has none).
+int LinearSourceCurrentRow(const ListNode& record);
+int PolySourceCurrentRow(const ListNode& record);
+int FormulaSourceCurrentRow(const ListNode& record);
+int TableSourceCurrentRow(const ListNode& record);
+int LaplaceSourceCurrentRow(const ListNode& record);
+int FreqTableSourceCurrentRow(const ListNode& record);
+
 // Hands the numbering to a family's solver entries.
 void LinkIndependentSourceEntries();
 void LinkPulseSourceEntries();

@@ -78,6 +78,21 @@ int EvaluateHeld(FormulaSourceDevice& b, int draw, double& value)
     return rc;
 }
 
+// The current outputs the formula reads, evaluated at the present solution, each after those
+// it reads.
+int EvaluateSourceReads(FormulaSourceDevice& b, int draw)
+{
+    for (FormulaSourceDevice::SourceRead& read : b.sourceReads)
+        if (int rc = EvaluateHeld(*read.source, draw, read.source->current)) return rc;
+    return 0;
+}
+
+// Their values at the unperturbed point back.
+void RestoreSourceReads(FormulaSourceDevice& b)
+{
+    for (const FormulaSourceDevice::SourceRead& read : b.sourceReads) read.source->current = read.at;
+}
+
 // Away from zero by at least the tiny magnitude, keeping the sign (0 counts as positive).
 double TinyAwayFromZero(double v)
 {
@@ -125,10 +140,13 @@ int LoadFormulaSources()
         // the derivatives.
         const int draw = std::rand() & 0x7FFF;
         double y0 = 0.0;
-        if (int rc = EvaluateHeld(b, draw, y0)) {
+        int rc = EvaluateSourceReads(b, draw);
+        if (!rc) rc = EvaluateHeld(b, draw, y0);
+        if (rc) {
             ReportMessage("WNE", CurrentRecord(), b.component, rc);
             return kMsgAlreadyReported;
         }
+        for (FormulaSourceDevice::SourceRead& read : b.sourceReads) read.at = read.source->current;
         const bool voltage = VoltageOutput(b);
         // Compared with the value of the previous iteration, so that a formula source keeps
         // the solve going for as long as its output moves: a device quantity it reads was
@@ -152,8 +170,10 @@ int LoadFormulaSources()
             xu = at + delta;
             ShareSolutionWithExpressions(b);
             double y1 = 0.0;
-            const int rc = EvaluateHeld(b, draw, y1);
+            int rc = EvaluateSourceReads(b, draw);
+            if (!rc) rc = EvaluateHeld(b, draw, y1);
             xu = at;
+            RestoreSourceReads(b);
             if (rc) return rc;
             const double d = TinyAwayFromZero((y1 - y0) / delta);
             b.derivatives[k] = d;
@@ -242,13 +262,16 @@ int AcLoadFormulaSources(int pass)
         } else {
             gains.assign(b.derivatives.begin(), b.derivatives.end());
         }
-        // The part of the output that follows the small-signal currents of the devices the
-        // formula reads. They come from the AC current pass after a solve, so the solve is
-        // repeated until they settle.
+        // The part of the output that follows the small-signal currents, charges and fluxes of
+        // the devices the formula reads. They come from the AC current pass after a solve, so
+        // the solve is repeated until they settle.
         Complex fromCurrents;
         if (!acForm)
             for (const FormulaSourceDevice::CurrentRead& read : b.currentReads) {
-                fromCurrents += read.gain * *read.phasor;
+                if (!read.overJOmega)
+                    fromCurrents += read.gain * *read.phasor;
+                else if (s.omega != 0.0)
+                    fromCurrents += read.gain * *read.phasor / Complex(0.0, s.omega);
                 // Another pass, which follows the currents of this one (bit 2).
                 if (read.gain != 0.0) s.iterationRequest |= 3;
             }
@@ -314,6 +337,7 @@ void RegisterFormulaSourceFamily()
         .loadWhen = kLoadWhenPresent,
         .rowsOf = FormulaSourceRows,
         .rowOrder = kFormulaSourceRowOrder,
+        .ownCurrentRow = FormulaSourceCurrentRow,
         .acOrder = kFormulaSourceAcOrder,
         .acStamper = AcLoadFormulaSources,
         .acCurrentOrder = kFormulaSourceAcCurrentOrder,

@@ -141,13 +141,15 @@ int AcLoadInductors(int pass)
     std::size_t i = 0;
     for (InductorDevice& l : ListRecords<InductorDevice>(DeviceList(kInductorDeviceList))) {
         const std::size_t position = i++;
-        // An inductor's current is the unknown of its own row.
-        if (pass != kAcStampPass) {
-            Devices().acCurrents[&l] = AcSolution(InductorRow(position, nodeCount));
-            continue;
-        }
         double inductance = 0.0;
         if (int rc = AcInductance(l, position, inductance)) return rc;
+        // An inductor's current is the unknown of its own row; its own flux follows it.
+        if (pass != kAcStampPass) {
+            const std::complex<double> current = AcSolution(InductorRow(position, nodeCount));
+            Devices().acCurrents[&l] = current;
+            l.acFlux = inductance * current;
+            continue;
+        }
         const int r = InductorRow(position, nodeCount);
         {
             const AcFrequencyFreeStamps incidence;

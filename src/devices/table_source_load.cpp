@@ -158,6 +158,7 @@ void RegisterTableSourceFamily()
         .loadWhen = kLoadWhenPresent,
         .rowsOf = TableSourceRows,
         .rowOrder = kTableSourceRowOrder,
+        .ownCurrentRow = TableSourceCurrentRow,
         .acOrder = kTableSourceAcOrder,
         .acStamper = AcLoadTableSources,
         .acCurrentOrder = kTableSourceAcCurrentOrder,

@@ -212,24 +212,74 @@ void AddSolutionEntries(const CompiledExpression* expression, std::vector<std::i
     }
 }
 
-// The device currents with a small-signal phasor that an AC run's formula reads from the
-// device records.
+// The small-signal phasor of a device quantity that a formula reads, or null when the AC run
+// keeps none: a current's own, a capacitor's charge through its current (over j omega), an
+// inductor's flux.
+const std::complex<double>* QuantityPhasor(const DeviceRecordFields& d, const DeviceField& f, bool& overJOmega)
+{
+    overJOmega = false;
+    if (f.name == "I") return FindDeviceAcCurrent(d);
+    if (f.name[0] == 'I') return FindDeviceAcField(d, f.name);
+    if (f.name == "Q" && (d.families & kFamilyCapacitor)) {
+        overJOmega = true;
+        return FindDeviceAcCurrent(d);
+    }
+    if (f.name == "X" && (d.families & kFamilyInductor)) return FindDeviceAcField(d, "X");
+    return nullptr;
+}
+
+// The device currents, charges and fluxes with a small-signal phasor that an AC run's formula
+// reads from the device records.
 void AddCurrentReads(FormulaSourceDevice& b)
 {
     b.currentReads.clear();
     const CompiledExpression* e = b.valueExpression.compiled.get();
-    if (!e || Analysis().analysisKind != kAnalysisAc || !(e->dependencies & kDependsCurrent)) return;
+    if (!e || Analysis().analysisKind != kAnalysisAc ||
+        !(e->dependencies & (kDependsCurrent | kDependsCharge | kDependsFlux)))
+        return;
     for (const ExpressionInstruction& i : ListRecords<ExpressionInstruction>(e->instructions)) {
         if (i.opcode != kOpReadDouble || !i.realAddress) continue;
         for (const DeviceRecordFields& d : DeviceRecordTable())
             for (const DeviceField& f : d.fields) {
-                if (f.address != i.realAddress || f.name.empty() || f.name[0] != 'I') continue;
-                const std::complex<double>* phasor = f.name == "I" ? FindDeviceAcCurrent(d) : FindDeviceAcField(d, f.name);
+                if (f.address != i.realAddress || f.name.empty()) continue;
+                bool overJOmega = false;
+                const std::complex<double>* phasor = QuantityPhasor(d, f, overJOmega);
                 const bool known = std::any_of(b.currentReads.begin(), b.currentReads.end(),
                                                [&](const FormulaSourceDevice::CurrentRead& r) { return r.value == f.address; });
-                if (phasor && !known) b.currentReads.push_back({f.address, phasor, 0.0});
+                if (phasor && !known) b.currentReads.push_back({f.address, phasor, 0.0, overJOmega});
             }
     }
+}
+
+// Whether the formula reads the current of the formula source: a current output's, which is
+// its formula's value.
+bool ReadsSourceCurrent(const FormulaSourceDevice& b, const FormulaSourceDevice& source)
+{
+    const CompiledExpression* e = b.valueExpression.compiled.get();
+    if (!e || source.outputKind != kComponentNFI || !source.valueExpression.compiled || source.acExpression.compiled)
+        return false;
+    for (const ExpressionInstruction& i : ListRecords<ExpressionInstruction>(e->instructions))
+        if (i.opcode == kOpReadDouble && i.realAddress == &source.current) return true;
+    return false;
+}
+
+// Adds the current outputs that `b` reads, directly or through one another, after those each of
+// them reads; false when they read `b`'s own current back, which
+// leaves `b` reading what their last load gave.
+bool AddSourceReads(FormulaSourceDevice& b, FormulaSourceDevice& reader, std::vector<FormulaSourceDevice*>& path)
+{
+    for (FormulaSourceDevice& source : ListRecords<FormulaSourceDevice>(DeviceList(kFormulaSourceDeviceList))) {
+        if (!ReadsSourceCurrent(reader, source)) continue;
+        if (&source == &b || std::find(path.begin(), path.end(), &source) != path.end()) return false;
+        if (std::any_of(b.sourceReads.begin(), b.sourceReads.end(),
+                        [&](const FormulaSourceDevice::SourceRead& r) { return r.source == &source; }))
+            continue;
+        path.push_back(&source);
+        if (!AddSourceReads(b, source, path)) return false;
+        path.pop_back();
+        b.sourceReads.push_back({&source, 0.0});
+    }
+    return true;
 }
 
 }  // namespace
@@ -253,6 +303,13 @@ int BuildFormulaDependencies()
             AddSolutionEntries(b.valueExpression.compiled.get(), b.dependencies);
             AddSolutionEntries(b.acExpression.compiled.get(), b.dependencies);
             AddCurrentReads(b);
+        }
+        for (auto& b : ListRecords<FormulaSourceDevice>(DeviceList(kFormulaSourceDeviceList))) {
+            b.sourceReads.clear();
+            std::vector<FormulaSourceDevice*> path;
+            if (!AddSourceReads(b, b, path)) b.sourceReads.clear();
+            for (const FormulaSourceDevice::SourceRead& read : b.sourceReads)
+                AddSolutionEntries(read.source->valueExpression.compiled.get(), b.dependencies);
         }
     } catch (const std::bad_alloc&) {
         return kMsgInsufficientMemory;

@@ -1,6 +1,7 @@
 #pragma once
 // Inductors (device list 35), the couplings between them (list 25) and the requests of K parts
 // (list 31), which couple inductors once they all exist, optionally on a magnetic core.
+#include <complex>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct InductorDevice : PooledListNode {
     double flux = 0.0;
     double fluxDensity = 0.0;  // B / mu0 of a core, A/m
     double field = 0.0;        // H of a core, A/m
+    std::complex<double> acFlux;  // the small-signal flux of an AC point
 
     void FreeOwnedData() override
     {

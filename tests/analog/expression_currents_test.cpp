@@ -157,5 +157,73 @@ TEST_F(ExpressionCurrentsTest, AcFormulasFollowTheCurrentsTheyRead)
     }
 }
 
+// In an AC run Q(C1) and X(L1) read the operating point's charge and flux only: V(Q) and V(X)
+// were 0 at every frequency, where ngspice (reading C*V(C) and L*I(L1)) has 99.6 mV - j6.26 mV
+// and 2.00 uV at 10 kHz.
+TEST_F(ExpressionCurrentsTest, AcFormulasFollowTheChargesAndFluxesTheyRead)
+{
+    const std::string common = "CHARGE FLUX\nV1 in 0 DC 1 AC 1\nR1 in c 1k\nC1 c 0 1n\nR2 in l 100\nL1 l 0 10u\n"
+                               "RQ q 0 1k\nRX x 0 1k\n";
+    ExpectRowsMatch(Run(common + "BQ q 0 V={Q(C1)*1e8}\nBX x 0 V={X(L1)*1e4*X(L1)*1e4}\n.AC DEC 1 1K 10MEG\n"
+                                 ".PRINT AC VR(q) VI(q) VR(x) VI(x)\n",
+                        "/A"),
+                    Ngspice(common + "BQ q 0 V={V(c)*1n*1e8}\nBX x 0 V={I(L1)*10u*1e4*I(L1)*10u*1e4}\n",
+                            "ac dec 1 1k 10meg", {"vr(q)", "vi(q)", "vr(x)", "vi(x)"}),
+                    2e-3, 1e-9);
+
+    // A capacitor whose charge grows faster than its voltage: the small-signal charge is
+    // dQ/dV = C(1 + VC1*V) = 2 nF times the small-signal voltage.
+    const std::vector<std::vector<double>> nonlinear =
+        Run("NONLINEAR CHARGE\nV1 in 0 DC 2 AC 1\nR1 in c 1k\nC1 c 0 CM 1n\n.MODEL CM CAP(C=1 VC1=0.5)\n"
+            "BQ q 0 V={Q(C1)*1e9}\nRQ q 0 1k\n.OPTIONS NUMDGT=10\n.AC DEC 1 1K 1MEG\n.PRINT AC VR(q) VI(q) VR(c) VI(c)\n",
+            "/A");
+    ASSERT_FALSE(nonlinear.empty());
+    for (const std::vector<double>& row : nonlinear) {
+        ASSERT_EQ(row.size(), 5u);
+        EXPECT_NEAR(row[1], 2.0 * row[3], 2e-3 * std::hypot(row[3], row[4]) + 1e-6) << "at " << row[0];
+        EXPECT_NEAR(row[2], 2.0 * row[4], 2e-3 * std::hypot(row[3], row[4]) + 1e-6) << "at " << row[0];
+    }
+}
+
+// I() of an E or H line (a polynomial source) was refused as "Illegal expression", I() of a
+// voltage B source or E VALUE read 0 (V(Y2) = 0 where ngspice has 5.06 V), and a current B or
+// G VALUE read its value from the iteration before and in AC not at all (VR(Y3) = 0, ngspice
+// 13.5 V). ngspice has no I() of a current output: its deck reads the formula.
+TEST_F(ExpressionCurrentsTest, FormulasReadTheCurrentsOfControlledSources)
+{
+    const std::string parts = "E1 o 0 in 0 2\nRL o 0 1k\nH1 h 0 VIN 500\nRH h 0 2k\nB2 b 0 V={V(in)*V(in)*3}\n"
+                              "RB b 0 3k\nG4 0 g VALUE={V(in)*V(in)*1m}\nRG g 0 1k\n"
+                              "BY1 y1 0 V={I(E1)*1k+I(H1)*2k}\nRY1 y1 0 1k\nBY2 y2 0 V={I(B2)*I(B2)*1e6}\nRY2 y2 0 1k\n"
+                              "GY3 0 y3 VALUE={I(G4)*I(G4)*1e3}\nRY3 y3 0 1k\nBZ 0 z I={I(GY3)*2+I(BY2)}\nRZ z 0 1k\n";
+    const auto theirs = [&](const std::string& deck) {
+        std::string text = deck;
+        for (std::size_t at; (at = text.find("I(G4)")) != std::string::npos;) text.replace(at, 5, "(V(in)*V(in)*1m)");
+        for (std::size_t at; (at = text.find("I(GY3)")) != std::string::npos;) text.replace(at, 6, "(V(y3)/1k)");
+        return text;
+    };
+    const std::string dc = "SOURCES\nVIN in 0 DC 1.5 AC 1\nRS in 0 1k\n" + parts;
+    ExpectRowsMatch(Run(dc + ".AC DEC 1 10 100K\n.PRINT AC VR(y1) VR(y2) VR(y3) VR(z)\n", "/A"),
+                    Ngspice(theirs(dc), "ac dec 1 10 100k", {"vr(y1)", "vr(y2)", "vr(y3)", "vr(z)"}), 2e-3, 2e-6);
+
+    const std::string tran = "SOURCES\nVIN in 0 SIN(1.5 0.5 1k)\nRS in 0 1k\n" + parts;
+    const std::vector<std::vector<double>> ours =
+        Run(tran + ".TRAN 20u 2m\n.PRINT TRAN V(y1) V(y2) V(y3) V(z) I(E1) I(H1) I(B2)\n", "/T");
+    ASSERT_FALSE(ours.empty());
+    EXPECT_NEAR(ours[0][2], 5.0625, 2e-3);
+
+    // A formula's current read of the iteration before stood up to 1.2 uV off the formula it
+    // reads (355.6434 mV where V(G) is 355.6423 mV at 0.76 ms).
+    const std::vector<std::vector<double>> lag =
+        Run("LAG\nI1 0 a SIN(1m 0.9m 1k)\nD1 a 0 DM\n.model DM D(IS=1e-14)\nG4 0 g VALUE={V(a)*V(a)*1m}\n"
+            "RG g 0 1k\nBY y 0 V={I(G4)*1e3}\nRY y 0 1k\n.OPTIONS NUMDGT=10\n.TRAN 20u 2m\n.PRINT TRAN V(y) V(g)\n",
+            "/T");
+    ASSERT_GT(lag.size(), 50u);
+    for (const std::vector<double>& row : lag) EXPECT_NEAR(row[1], row[2], 1e-8 * std::fabs(row[2])) << "at " << row[0];
+    ExpectRowsMatch(ours,
+                    Ngspice(theirs(tran), "tran 20u 2m\nlinearize",
+                            {"v(y1)", "v(y2)", "v(y3)", "v(z)", "i(e1)", "i(h1)", "i(b2)"}),
+                    2e-3, 2e-6);
+}
+
 }  // namespace
 }  // namespace kq5
