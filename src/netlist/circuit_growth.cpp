@@ -14,6 +14,7 @@
 #include "document/component_attributes.h"
 #include "netlist/spice_messages.h"
 #include "netlist/spice_reader_state.h"
+#include "netlist/subcircuit_calls.h"
 #include "platform/message.h"
 
 namespace kq5 {
@@ -45,6 +46,13 @@ bool EscapePressed()
     return (win::GetAsyncKeyState(win::VK_ESCAPE) & 1) != 0 || escape;
 }
 
+int ReportCallTooLarge(const SchematicItem* call)
+{
+    ReportNetlistMessage("WNE", CurrentRecord(), call, kMsgCallTooLarge, GetAttributeText(call, kAttrName),
+                         CircuitComponentLimit());
+    return kMsgAlreadyReported;
+}
+
 }  // namespace
 
 int CircuitComponentLimit() { return LimitSetting() > 0 ? LimitSetting() : kMaxCircuitComponents; }
@@ -56,6 +64,12 @@ int CheckNetlistComponentCount(const CircuitDocument& document)
     if (document.itemList.count <= CircuitComponentLimit()) return 0;
     ReportNetlistMessage("WLE", CurrentRecord(), CurrentScope(), kMsgNetlistTooLarge, CircuitComponentLimit());
     return kMsgAlreadyReported;
+}
+
+int CheckCallsFitLimit(const CircuitDocument& document, const ListNode* start)
+{
+    const SchematicItem* beyond = FirstCallBeyondLimit(start, document.itemList.count, CircuitComponentLimit());
+    return beyond ? ReportCallTooLarge(beyond) : 0;
 }
 
 void ForgetEarlierEscape()
@@ -78,11 +92,7 @@ ExpansionWatch::~ExpansionWatch()
 
 int ExpansionWatch::Visit(const SchematicItem* call)
 {
-    if (call && document_.itemList.count > CircuitComponentLimit()) {
-        ReportNetlistMessage("WNE", CurrentRecord(), call, kMsgCallTooLarge,
-                             GetAttributeText(call, kAttrName), CircuitComponentLimit());
-        return kMsgAlreadyReported;
-    }
+    if (call && document_.itemList.count > CircuitComponentLimit()) return ReportCallTooLarge(call);
     if (call && ++calls_ == kCallsOfALargeCircuit) PrepareHeapForLargeBuild();
     if (++visits_ % kVisitsPerLook != 0) return 0;
     if (EscapePressed()) return kMsgStoppedByUser;

@@ -7,6 +7,7 @@
 namespace kq5 {
 
 struct CircuitDocument;
+struct ListNode;
 struct SchematicItem;
 
 // Components a circuit may hold. Each takes somewhat under a kilobyte while it is read and
@@ -20,6 +21,10 @@ void SetCircuitComponentLimitForTests(int limit);
 
 // 0 while the document holds no more components than the limit; else 15055 after a message.
 int CheckNetlistComponentCount(const CircuitDocument& document);
+
+// 0 when the subckt calls from `start` on may be expanded within the limit, as far as their
+// definitions tell; else 15055 after the message naming the first call that goes beyond it.
+int CheckCallsFitLimit(const CircuitDocument& document, const ListNode* start);
 
 // Forgets an Esc typed before the build began, so that only one typed during it stops it.
 void ForgetEarlierEscape();

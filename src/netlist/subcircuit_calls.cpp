@@ -1,9 +1,13 @@
 #include "netlist/subcircuit_calls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ui/window_record.h"
+#include "core/batch_log.h"
 #include "core/char_classes.h"
 #include "core/file_paths.h"
 #include "core/file_units.h"
@@ -12,6 +16,7 @@
 #include "core/text_edit.h"
 #include "document/circuit_document.h"
 #include "document/component_attributes.h"
+#include "document/connectivity.h"
 #include "document/file_names.h"
 #include "document/component_types.h"
 #include "netlist/defines.h"
@@ -334,17 +339,25 @@ FoundDefinition FindDefinition(std::string_view name, int scope)
     return {};
 }
 
+// A unit of its own positioned at the definition's .SUBCKT line; -1 when its file cannot be read.
+int OpenAtDefinition(const SubcktDefinition& definition)
+{
+    const int unit = FindFreeUnit();
+    if (unit < 0 || OpenUnit(definition.file, unit) != 0) {
+        CloseUnit(unit);
+        return -1;
+    }
+    SeekUnit(unit, definition.position, definition.line);
+    return unit;
+}
+
 // The statements of a definition from its .SUBCKT line to its .ENDS, blanks run together and
 // comment lines left out, to tell whether two definitions say the same.
 std::vector<std::string> DefinitionStatements(const SubcktDefinition& definition)
 {
     std::vector<std::string> statements;
-    const int unit = FindFreeUnit();
-    if (unit < 0 || OpenUnit(definition.file, unit) != 0) {
-        CloseUnit(unit);
-        return statements;
-    }
-    SeekUnit(unit, definition.position, definition.line);
+    const int unit = OpenAtDefinition(definition);
+    if (unit < 0) return statements;
     std::string line;
     while (SourceHasMoreLines(unit) && TellUnitPosition(unit) <= definition.endsPosition) {
         if (ReadLogicalLine(unit, line, 0) != 0) break;
@@ -630,7 +643,341 @@ int ReadBody(SchematicItem* call, const std::string& name, const SubcktDefinitio
     return 0;
 }
 
+// The components a call's expansion adds, counted from the definitions before any is expanded, so
+// that calls which multiply beyond the limit are refused before they take the time and memory of
+// their expansion. The count may fall short of the expansion's but never exceeds it: anything not
+// told for certain from the text (a name a parameter may stand for, a body that includes a file)
+// counts as nothing, and the expansion's own watch over the growing count stays.
+class CallCount {
+  public:
+    static constexpr long long kSaturated = 1LL << 60;
+
+    explicit CallCount(const ListNode* start) : start_(start) {}
+
+    // The first call whose expansion, added to those before it, takes `present` beyond `limit`.
+    const SchematicItem* FirstBeyond(long long present, long long limit)
+    {
+        NetlistReaderState& state = NetlistReader();
+        const SavedLine saved(state);
+        const SubcktScope* top = FindScope(0);
+        topFile_ = top ? top->fileName.str() : std::string();
+        for (const DefineRow& row : state.defines) AddNames(row.name);
+        if (!CollectCalls() || !Explore()) return nullptr;
+        long long total = present;
+        for (const TopCall& call : calls_) {
+            if (call.state < 0 || !Usable(call.name)) continue;
+            total = Add(total, Count(call.state, call.enclosing));
+            if (total > limit) return call.item;
+        }
+        return nullptr;
+    }
+
+  private:
+    // The reader's line and tokens, which the count reads with, are put back after it.
+    struct SavedLine {
+        explicit SavedLine(NetlistReaderState& s)
+            : state(s), tokens(s.tokens), starts(s.tokenStarts), asWritten(s.tokensAsWritten),
+              line(s.lineAsWritten), lineStart(s.logicalLineStart)
+        {
+        }
+        ~SavedLine()
+        {
+            state.tokens.swap(tokens);
+            state.tokenStarts.swap(starts);
+            state.tokensAsWritten = asWritten;
+            state.lineAsWritten.swap(line);
+            state.logicalLineStart = lineStart;
+        }
+        NetlistReaderState& state;
+        std::vector<std::string> tokens;
+        std::vector<std::uint32_t> starts;
+        bool asWritten;
+        std::string line;
+        int lineStart;
+    };
+    struct Body {
+        long long elements = 0;          // element lines other than calls
+        std::vector<std::string> calls;  // the subcircuit names its calls give
+    };
+    // A definition expanded below a chain of the definitions that hold nested ones.
+    struct State {
+        int file, index, chain;
+    };
+    struct ChainLink {
+        int parent, file, index;
+    };
+    struct TopCall {
+        const SchematicItem* item;
+        std::string name;
+        int state = -1;
+        std::vector<std::uint64_t> enclosing;  // the definitions its scope's calls expand
+    };
+
+    static long long Add(long long a, long long b) { return std::min(a + b, kSaturated); }
+
+    // Symbols stand for whole words of identifier characters.
+    void AddNames(std::string_view text)
+    {
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t end = i;
+            while (end < text.size() && HasCharClass(text[end], kCharIdent)) ++end;
+            if (end > i) symbols_.insert(CopyUpperCase(text.substr(i, end - i)));
+            i = end > i ? end : i + 1;
+        }
+    }
+    // A name no symbol may stand for: the expansion looks it up as it is written.
+    bool Usable(std::string_view name) const
+    {
+        if (name.empty()) return false;
+        for (char c : name)
+            if (!HasCharClass(c, kCharIdent)) return false;
+        return !symbols_.contains(CopyUpperCase(name));
+    }
+    // A text in which no symbol is substituted.
+    bool Plain(std::string_view text) const
+    {
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t end = i;
+            while (end < text.size() && HasCharClass(text[end], kCharIdent)) ++end;
+            if (end > i && symbols_.contains(CopyUpperCase(text.substr(i, end - i)))) return false;
+            if (end == i && text[i] == '{') return false;
+            i = end > i ? end : i + 1;
+        }
+        return true;
+    }
+
+    int Chain(int parent, int file, int index)
+    {
+        const auto [at, added] = chainIds_.try_emplace(StrPrintf("%d:%d:%d", parent, file, index), static_cast<int>(chain_.size()));
+        if (added) chain_.push_back({parent, file, index});
+        return at->second;
+    }
+    // The chain a definition's body looks its calls up in.
+    int BodyChain(int file, int index, int chain)
+    {
+        const SubcktFileIndex& table = NetlistReader().subcktIndexes[static_cast<std::size_t>(file)];
+        return table.definitions[static_cast<std::size_t>(index)].holdsDefinitions ? Chain(chain, file, index) : chain;
+    }
+    int StateOf(int file, int index, int chain)
+    {
+        const auto [at, added] = stateIds_.try_emplace(StrPrintf("%d:%d:%d", file, index, chain), static_cast<int>(states_.size()));
+        if (added) {
+            states_.push_back({file, index, chain});
+            pending_.push_back(at->second);
+        }
+        return at->second;
+    }
+
+    // As FindDefinition looks the name up from a scope below the chain whose file is `own`;
+    // `libraries` of the registered ones and those the calls before will have registered.
+    FoundDefinition Resolve(std::string_view name, int chain, const std::string& own, std::size_t libraries)
+    {
+        for (int link = chain; link >= 0; link = chain_[static_cast<std::size_t>(link)].parent) {
+            const ChainLink& at = chain_[static_cast<std::size_t>(link)];
+            if (FoundDefinition found = FindInIndex(at.file, at.index, name); found.definition) return found;
+        }
+        for (const std::string* file : {&own, static_cast<const std::string*>(&topFile_)})
+            if (FoundDefinition found = FindTopLevel(*file, name); found.definition) return found;
+        for (std::size_t i = 0; i < libraries && i < libraries_.size(); ++i)
+            if (FoundDefinition found = FindTopLevel(libraries_[i], name); found.definition) return found;
+        int error = 0;
+        std::string libraryPath;
+        if (FindInLibraries(name, -1, kLookupSubcircuit, error, &libraryPath) >= 0 && !libraryPath.empty())
+            return FindTopLevel(libraryPath, name);
+        return {};
+    }
+
+    // The calls in the range, with the libraries their FILE names register; false when one
+    // names its file through a symbol.
+    bool CollectCalls()
+    {
+        libraries_ = CircuitLibraries();
+        const auto registers = [this](const std::string& path) {
+            if (std::find(libraries_.begin(), libraries_.end(), path) == libraries_.end()) libraries_.push_back(path);
+        };
+        for (const SchematicItem& item : ListRecordRange<SchematicItem>(const_cast<ListNode*>(start_))) {
+            if (!item.IsComponent() || ItemComponentType(&item) != kComponentSubckt) continue;
+            for (int attribute : {kAttrParams, kAttrTextColon}) AddNames(GetAttributeText(&item, attribute));
+            const std::string& file = GetAttributeText(&item, kAttrFile);
+            if (!file.empty()) {
+                if (!Plain(file)) return false;
+                std::string path(file);
+                CollapseLineBreaks(path);
+                if (!FileNamesEqual(topFile_, path)) registers(ResolveLibraryPath(path, topFile_));
+            }
+            std::string name = CopyUpperCase(GetAttributeText(&item, kAttrName));
+            CollapseLineBreaks(name);
+            Trim(name);
+            TopCall call{&item, name, -1, {}};
+            const SubcktScope* scope = FindScope(item.scope);
+            int chain = -1;
+            std::vector<ChainLink> links;
+            for (int level = NearestNestingScope(item.scope); level > 0; level = NearestNestingScope(ParentScope(level))) {
+                const ScopeExpansion* info = ScopeExpansionOf(level);
+                if (info && info->definitionFile >= 0) links.push_back({0, info->definitionFile, info->definitionIndex});
+            }
+            for (auto link = links.rbegin(); link != links.rend(); ++link) chain = Chain(chain, link->file, link->index);
+            for (int level = item.scope; level > 0; level = ParentScope(level))
+                if (const ScopeExpansion* info = ScopeExpansionOf(level); info && info->definitionFile >= 0)
+                    call.enclosing.push_back(DefinitionKey(info->definitionFile, info->definitionIndex));
+            const FoundDefinition found =
+                Resolve(name, chain, scope ? scope->fileName.str() : std::string(), libraries_.size());
+            if (found.definition) call.state = StateOf(found.file, found.index, BodyChain(found.file, found.index, chain));
+            calls_.push_back(std::move(call));
+        }
+        // The calls in bodies name the circuit's text as their file.
+        const WindowRecord* record = CurrentRecord();
+        if (record && !FileNamesEqual(topFile_, record->title)) registers(ResolveLibraryPath(record->title, topFile_));
+        return true;
+    }
+
+    // Reads the body of every definition the calls may reach; false when it cannot be read as
+    // the expansion would. An included file may hold anything, even the body's .ENDS: only the
+    // lines before it count, though the names of the rest are noted.
+    bool ReadBodyOf(const State& at, Body& body)
+    {
+        const SubcktDefinition& definition =
+            NetlistReader().subcktIndexes[static_cast<std::size_t>(at.file)].definitions[static_cast<std::size_t>(at.index)];
+        const int unit = OpenAtDefinition(definition);
+        if (unit < 0) return false;
+        std::string line;
+        bool read = ReadLogicalLine(unit, line, 0) == 0 && TokenizeNetlistLine(line) == 0 && Token(0) == ".SUBCKT";
+        for (int i = 2; read && !Token(i).empty(); ++i) AddNames(Token(i));
+        int depth = 1;
+        bool closed = false, counting = true;
+        while (read && SourceHasMoreLines(unit)) {
+            if (ReadLogicalLine(unit, line, 0) != 0) {
+                read = false;
+                break;
+            }
+            if (BeginsSubckt(line)) ++depth;
+            if (EndsSubckt(line) && --depth == 0) {
+                closed = true;
+                break;
+            }
+            if (depth != 1 || line.empty() || BeginsSubckt(line) || EndsSubckt(line)) continue;
+            if (line == ".END" || TokenizeNetlistLine(line) != 0) break;
+            const std::string& first = Token(0);
+            if (first.empty() || first.front() == '*') continue;
+            if (first.front() == '.') {
+                if (first == ".INC" || first == ".INCLUDE") counting = false;
+                if (first == ".PARAM") AddNames(line);
+                continue;
+            }
+            if (!FindElementParser(first.front())) continue;
+            // As the call's line is read: its pins, the name, then its values.
+            const int count = TokenCount();
+            int last = 1;
+            while (first.front() == 'X' && last < count && Token(last) != "PARAMS:" && Token(last) != "TEXT:" &&
+                   Token(last + 1) != "=")
+                ++last;
+            if (first.front() == 'X')
+                for (int i = last; i < count; ++i) AddNames(Token(i));
+            if (!counting) continue;
+            if (first.front() != 'X') ++body.elements;
+            else body.calls.push_back(last - 1 >= 1 ? Token(last - 1) : std::string());
+        }
+        CloseUnit(unit);
+        return read && (closed || !counting);
+    }
+
+    // Every state the calls may reach, their names taken as written.
+    bool Explore()
+    {
+        constexpr std::size_t kMostStates = 100000;
+        for (std::size_t next = 0; next < pending_.size(); ++next) {
+            if (states_.size() > kMostStates || BatchStopRequested()) return false;
+            const State at = states_[static_cast<std::size_t>(pending_[next])];
+            const std::string key = StrPrintf("%d:%d", at.file, at.index);
+            if (!bodies_.contains(key)) {
+                Body body;
+                if (!ReadBodyOf(at, body)) return false;
+                bodies_.emplace(key, std::move(body));
+            }
+            const Body& body = bodies_.at(key);
+            const std::string& own =
+                NetlistReader().subcktIndexes[static_cast<std::size_t>(at.file)].definitions[static_cast<std::size_t>(at.index)].file;
+            std::vector<int>& callees = successors_[pending_[next]];
+            for (const std::string& name : body.calls) {
+                const FoundDefinition found = Resolve(name, at.chain, own, libraries_.size());
+                callees.push_back(found.definition ? StateOf(found.file, found.index, BodyChain(found.file, found.index, at.chain)) : -1);
+            }
+        }
+        return true;
+    }
+
+    // The components a state's expansion adds: depth first without recursion, a definition met
+    // again below itself (which the expansion refuses) counting as nothing.
+    long long Count(int root, const std::vector<std::uint64_t>& enclosing)
+    {
+        if (const auto known = counts_.find(root); known != counts_.end()) return known->second;
+        std::unordered_map<std::uint64_t, int> open;
+        for (std::uint64_t key : enclosing) ++open[key];
+        const auto keyOf = [this](int s) { return DefinitionKey(states_[static_cast<std::size_t>(s)].file, states_[static_cast<std::size_t>(s)].index); };
+        struct Frame {
+            int state;
+            const Body* body;
+            std::size_t next;
+            long long total;
+        };
+        std::vector<Frame> stack;
+        const auto enter = [&](int s) {
+            const State& at = states_[static_cast<std::size_t>(s)];
+            const Body* body = &bodies_.at(StrPrintf("%d:%d", at.file, at.index));
+            stack.push_back({s, body, 0, body->elements});
+            ++open[keyOf(s)];
+        };
+        enter(root);
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            const Body& body = *frame.body;
+            const std::vector<int>& next = successors_[frame.state];
+            if (frame.next < next.size()) {
+                const std::size_t i = frame.next++;
+                frame.total = Add(frame.total, 1);  // the call itself
+                const int callee = next[i];
+                if (callee < 0 || !Usable(body.calls[i]) || open[keyOf(callee)] > 0) continue;
+                if (const auto known = counts_.find(callee); known != counts_.end()) {
+                    frame.total = Add(frame.total, known->second);
+                    continue;
+                }
+                enter(callee);
+                continue;
+            }
+            const long long total = frame.total;
+            const int done = frame.state;
+            --open[keyOf(done)];
+            counts_[done] = total;
+            stack.pop_back();
+            if (!stack.empty()) stack.back().total = Add(stack.back().total, total);
+        }
+        return counts_.at(root);
+    }
+
+    const ListNode* start_;
+    std::string topFile_;
+    std::vector<std::string> libraries_;
+    std::unordered_set<std::string> symbols_;
+    std::vector<TopCall> calls_;
+    std::vector<ChainLink> chain_;
+    std::unordered_map<std::string, int> chainIds_;
+    std::vector<State> states_;
+    std::unordered_map<std::string, int> stateIds_;
+    std::vector<int> pending_;
+    std::unordered_map<int, std::vector<int>> successors_;
+    std::unordered_map<std::string, Body> bodies_;
+    std::unordered_map<int, long long> counts_;
+};
 }  // namespace
+
+const SchematicItem* FirstCallBeyondLimit(const ListNode* start, long long present, long long limit)
+{
+    try {
+        return CallCount(start).FirstBeyond(present, limit);
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // the expansion's watch stops it in time
+    }
+}
 
 void SetScopeFileName(std::string_view fileName, int scope)
 {

@@ -8,6 +8,7 @@
 
 namespace kq5 {
 
+struct ListNode;
 struct SchematicItem;
 
 // Kind letters of the call mapping attributes ("$.O NAME", "$.P NAME", "$.T NAME").
@@ -17,6 +18,11 @@ inline constexpr char kMapText = 'T';
 
 // Expands one call in the scope made for it (the current scope). 0, or 15055 after a report.
 int ExpandSubcircuitCall(SchematicItem* call);
+// The first subckt call from `start` on whose expansion, with those of the calls before it, takes
+// a circuit of `present` components beyond `limit`, told from the definitions before any call is
+// expanded; null when they fit or the text cannot tell. The count never exceeds what the
+// expansion makes, so calls that fit are never refused.
+const SchematicItem* FirstCallBeyondLimit(const ListNode* start, long long present, long long limit);
 // Forgets what the calls expanded so far noted of their scopes' definitions; an expansion of
 // the circuit begins with it.
 void ForgetEnclosingDefinitions();

@@ -215,6 +215,8 @@ int ExpandSubcircuits(CircuitDocument& document, ListNode* after)
             PrepareHeapForLargeBuild();
             break;
         }
+    // Calls that would multiply beyond the limit are refused before the first is expanded.
+    if (int status = CheckCallsFitLimit(document, start)) return status;
     ExpansionWatch watch(document);
     for (SchematicItem& item : ListRecordRange<SchematicItem>(start)) {
         const bool call = item.IsComponent() && ItemComponentType(&item) == kComponentSubckt;

@@ -173,17 +173,24 @@ bool CatchesSignal(pid_t child, int signal)
     return false;
 }
 
-// A termination signal in the middle of a long circuit build, subcircuits that call each other
-// into 2^25 parts, stops it, and the batch with it. The build went on until the circuit reached
-// its limit of parts, minutes later, before the signal was seen.
-TEST_F(BatchOutputsKept, ASignalStopsALongCircuitBuild)
+// Subcircuits that call each other into 2^levels parts, each of the 2^levels - 1 calls a part too.
+std::string FanOutDeck(int levels)
 {
     std::string deck = "FAN-OUT\nV1 1 0 1\n.SUBCKT S0 A\nR1 A 0 1MEG\n.ENDS\n";
-    for (int k = 1; k <= 25; ++k) {
+    for (int k = 1; k <= levels; ++k) {
         const std::string inner = "S" + std::to_string(k - 1);
         deck += ".SUBCKT S" + std::to_string(k) + " A\nX1 A " + inner + "\nX2 A " + inner + "\n.ENDS\n";
     }
-    WriteFile("fan.cir", deck + "X1 1 S25\n.TRAN 1U 10U\n.PRINT TRAN V(1)\n.END\n");
+    return deck + "X1 1 S" + std::to_string(levels) + "\n.TRAN 1U 10U\n.PRINT TRAN V(1)\n.END\n";
+}
+
+// A termination signal in the middle of a long circuit build, subcircuits that call each other
+// into 2^20 parts (three million with their calls, within the limit), stops it, and the batch
+// with it. The build went on until the circuit was made, many seconds later, before the signal
+// was seen.
+TEST_F(BatchOutputsKept, ASignalStopsALongCircuitBuild)
+{
+    WriteFile("fan.cir", FanOutDeck(20));
     WriteFile("jobs.txt", "fan.cir /T\n");
     const pid_t child = Start();
     // The expansion is well under way once the started program has grown by a hundred megabytes
@@ -199,6 +206,33 @@ TEST_F(BatchOutputsKept, ASignalStopsALongCircuitBuild)
     const std::string statistics = ReadText("jobs.DOC");
     EXPECT_NE(statistics.find("13406"), std::string::npos) << statistics;
     EXPECT_EQ(statistics.find("10943"), std::string::npos) << statistics;
+}
+
+// Subcircuits that call each other into 2^22 parts, beyond the limit of parts, are refused before
+// any is built: the batch reports the call at once and never grows. The program built the circuit
+// up to the limit first, for seconds and 1.6 GB, before it told.
+TEST_F(BatchOutputsKept, AFanOutBeyondTheLimitIsRefusedBeforeItIsBuilt)
+{
+    WriteFile("fan.cir", FanOutDeck(22));
+    WriteFile("jobs.txt", "fan.cir /T\n");
+    const pid_t child = Start();
+    int status = 0;
+    rusage usage{};
+    pid_t ended = 0;
+    for (int i = 0; i < 12000 && ended == 0; ++i) {
+        ended = ::wait4(child, &status, WNOHANG, &usage);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended != child) ::kill(child, SIGKILL);
+    ASSERT_EQ(ended, child) << "the batch did not end";
+    // A sanitizer build takes some 100 MB before it reads anything; the circuit up to the
+    // limit took more than a gigabyte.
+    EXPECT_LT(usage.ru_maxrss / 1024, 400) << "megabytes at the peak";
+    const std::string statistics = ReadText("jobs.DOC");
+    EXPECT_NE(statistics.find("Error 10943"), std::string::npos) << statistics;
+    EXPECT_NE(statistics.find("Expanding subckt S22 takes the circuit beyond 4000000 components."), std::string::npos)
+        << statistics;
+    EXPECT_FALSE(std::filesystem::exists(PathOf("fan.DNO")));
 }
 
 // The unnamed temporary files the running program holds open in the folder: the statistics file

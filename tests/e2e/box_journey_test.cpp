@@ -118,6 +118,12 @@ TEST(BoxJourney, TheSessionEndsUnderAnAnalysisError)
     TermUnderTheBox({"analysis", "range.cir", DrawnExampleWith("* drawn", {{"TRange=5m", "TRange=-5m"}}), true, "alt+1 F2"});
 }
 
+// A plotted row's number format that cannot be read fails as the run sets up its plots.
+TEST(BoxJourney, TheSessionEndsUnderAnErrorInANumberFormat)
+{
+    TermUnderTheBox({"format", "format.cir", DrawnExampleWith("* drawn", {{"VFmtY=5.3", "VFmtY=3E2"}}), true, "alt+1 F2"});
+}
+
 TEST(BoxJourney, TheSessionEndsUnderTheQuestionOfManyPeriods)
 {
     TermUnderTheBox({"periods", "pulse.ckt", kFastPulse, true, "alt+1 F2"});

@@ -22,6 +22,7 @@ protected:
     void Fresh()
     {
         FreeNetlistReaderBuild();
+        ClearModelTable();
         ListClear(record_->document->itemList);
         win::ClearMessageBoxLog();
     }
@@ -158,6 +159,56 @@ TEST_F(CircuitGrowthTest, SubcircuitsThatMultiplyBeyondTheLimitAreStopped)
     Fresh();
     ASSERT_EQ(ReadAndExpand(FanOut(9)), 0) << LastMessage();
     EXPECT_EQ(Components().size(), 512u + 1023u + 1u);
+}
+
+// A circuit's calls are counted before the first is expanded: at a limit of exactly the components
+// they make the circuit builds, one below it is refused with nothing expanded. Parameters, nested
+// definitions, digital parts and calls from nested definitions count as they expand.
+TEST_F(CircuitGrowthTest, CallsAreCountedBeforeTheyAreExpanded)
+{
+    const std::string mixed =
+        "mixed\nV1 1 0 1\n"
+        ".SUBCKT LEAF A B PARAMS: R=1K\nR1 A B {R}\nC1 B 0 1P\n* a comment\n.MODEL DM D\n.ENDS\n"
+        ".SUBCKT MID A B PARAMS: R=2K\n"
+        ".SUBCKT INNER A B\nX1 A B LEAF PARAMS: R=5K\nD1 A B DM\n.ENDS\n"
+        "X1 A M INNER\nX2 M B LEAF PARAMS: R={R}\nX3 M B LEAF\n"
+        "U1 INV $G_DPWR $G_DGND DA DB D0_GATE IO_STD\nE1 N 0 M 0 2\n.PARAM G=2\n.ENDS\n"
+        "X1 1 2 MID\nX2 2 0 MID PARAMS: R=3K\n.MODEL DM D\n.MODEL D0_GATE UGATE\n.MODEL IO_STD UIO\n"
+        ".TRAN 1N 1U\n";
+    // The components a deck makes; it builds again at exactly that limit.
+    const auto built = [this](const std::string& deck) {
+        Fresh();
+        SetCircuitComponentLimitForTests(0);
+        EXPECT_EQ(ReadAndExpand(deck), 0) << LastMessage();
+        const int count = record_->document->itemList.count;
+        Fresh();
+        SetCircuitComponentLimitForTests(count);
+        EXPECT_EQ(ReadAndExpand(deck), 0) << LastMessage();
+        EXPECT_EQ(record_->document->itemList.count, count);
+        return count;
+    };
+    for (const std::string& deck : {FanOut(6), mixed}) {
+        const int count = built(deck);
+        Fresh();
+        SetCircuitComponentLimitForTests(count - 1);
+        ASSERT_EQ(Read(deck), 0) << LastMessage();
+        const int read = record_->document->itemList.count;
+        EXPECT_NE(ExpandCircuit(false, nullptr, true), 0);
+        EXPECT_EQ(ShownMessageIds(), std::vector<int>{10943}) << LastMessage();
+        EXPECT_EQ(record_->document->itemList.count, read);
+    }
+    // A call whose name a parameter stands for, and a body that includes a file, are left to the
+    // watch over the expansion as far as the text cannot tell: those circuits still build at
+    // their own size.
+    const std::string named = "named\nV1 1 0 1\n.SUBCKT LEAF A\nR1 A 0 1K\n.ENDS\n"
+                              ".SUBCKT PICK A PARAMS: WHICH=LEAF\nX1 A WHICH\nX2 A WHICH\n.ENDS\n"
+                              "X1 1 PICK\nX2 1 PICK\n.TRAN 1N 1U\n";
+    EXPECT_EQ(built(named), 11);
+    WriteFile("part.inc", "R2 A 0 1K\nX1 A LEAF\n");
+    const std::string included = "included\nV1 1 0 1\n.SUBCKT LEAF A\nR1 A 0 1K\n.ENDS\n"
+                                 ".SUBCKT PART A\nR1 A 0 1K\n.INC part.inc\nC1 A 0 1P\n.ENDS\n"
+                                 "X1 1 PART\nX2 1 PART\n.TRAN 1N 1U\n";
+    EXPECT_EQ(built(included), 13);
 }
 
 TEST_F(CircuitGrowthTest, AFlatNetlistBeyondTheLimitIsRefused)
