@@ -72,13 +72,15 @@ LimitsPlace WaitForLimitsDialog(Journey& journey)
     return dialog;
 }
 
-// Analysis > the submenu of many-run windows at that row > its Add item.
-void ChooseAdd(Journey& journey, int itemY)
+// Analysis > the submenu of many-run windows at that row > its Add item. The menus stand
+// `left` pixels further left when the window in front is not maximised (no icon of its own at
+// the menu bar's start).
+void ChooseAdd(Journey& journey, int itemY, int left = 0)
 {
-    journey.Click(kAnalysisMenuX, kMenuBarY);
-    journey.Click(kSubmenuItemX, itemY);
+    journey.Click(kAnalysisMenuX - left, kMenuBarY);
+    journey.Click(kSubmenuItemX - left, itemY);
     journey.Settle();
-    journey.Click(kAddItemX, itemY);
+    journey.Click(kAddItemX - left, itemY);
     journey.Settle();
 }
 
@@ -257,7 +259,7 @@ void ExpectBesideTheDialog(Journey& journey, const std::string& png, const Limit
 // A performance window added then opens beside the dialog too.
 TEST(LimitsCoverJourney, ARestoredPlotAndANewPerformanceWindowStandBesideTheLimitsDialog)
 {
-    constexpr int kRestoreButtonX = 1233;
+    constexpr int kRestoreButtonX = 1233, kMenusLeftWhenRestored = 27;
     Journey journey("limits_cover_restored");
     const LimitsPlace dialog = RunSteppedExample(journey);
     ASSERT_TRUE(dialog.found) << "no Limits dialog after the run" << journey.Output();
@@ -266,7 +268,7 @@ TEST(LimitsCoverJourney, ARestoredPlotAndANewPerformanceWindowStandBesideTheLimi
     journey.Click(kRestoreButtonX, kMenuBarY);
     ExpectBesideTheDialog(journey, "limits_cover_restored", dialog);
 
-    ChooseAdd(journey, kPerformanceItemY);
+    ChooseAdd(journey, kPerformanceItemY, kMenusLeftWhenRestored);
     journey.Click(kPerformanceOkX, kPerformanceOkY);
     ExpectBesideTheDialog(journey, "limits_cover_restored_performance", dialog);
     EXPECT_TRUE(journey.Running());
