@@ -29,7 +29,7 @@ constexpr int kMenuBarY = 28, kMonteCarloMenuX = 491, kAddHistogramX = 518, kAdd
 constexpr int kFunctionX = 555, kFunctionY = 459, kExpressionX = 611, kExpressionY = 485, kSecondCurveBelow = 31, kFunctionOkX = 809, kFunctionOkY = 410;
 constexpr int kAnalysisMenuX = 287, kSubmenuItemX = 334, kPerformanceItemY = 229, kAddItemX = 535;
 constexpr int kPerformanceOkX = 430, kPerformanceOkY = 660;  // OK of the Add Performance Plot dialog
-constexpr std::uint32_t kWhite = 0xFFFFFF, kBarColour = 0x5A91AB;
+constexpr std::uint32_t kWhite = 0xFFFFFF, kBarColour = 0x5A91AB, kGridGrey = 0x808080;
 
 // The window in front beside the Limits dialog: the rows from the client area's top to the
 // dialog's lower edge, left of the dialog, hold the window's background colour only (taken at
@@ -234,7 +234,7 @@ ColourRun FrontCaption(const Shot& shot, const LimitsPlace& dialog)
 std::string WhyNotBeside(const Shot& shot, const LimitsPlace& dialog)
 {
     constexpr int kBorder = 4;  // the window's border and the dialog's, beside the caption's end
-    constexpr std::uint32_t kButtonFace = 0xC0C0C0, kGridGrey = 0x808080;
+    constexpr std::uint32_t kButtonFace = 0xC0C0C0;
     const ColourRun caption = FrontCaption(shot, dialog);
     if (caption.length == 0) return "no window in front";
     const int end = caption.x + caption.length;
@@ -271,6 +271,26 @@ TEST(LimitsCoverJourney, ARestoredPlotAndANewPerformanceWindowStandBesideTheLimi
     ChooseAdd(journey, kPerformanceItemY, kMenusLeftWhenRestored);
     journey.Click(kPerformanceOkX, kPerformanceOkY);
     ExpectBesideTheDialog(journey, "limits_cover_restored_performance", dialog);
+
+    // The dialog dragged left over the performance window: its graph goes below the dialog,
+    // leaving the strip of the window left of the dialog empty; the dialog closed, the graph
+    // takes the whole window back.
+    const ColourRun window = FrontCaption(journey.Capture(), dialog);
+    ASSERT_GT(window.length, 0);
+    journey.Drag(dialog.x + 300, dialog.y + 8, dialog.x, dialog.y + 8);
+    const LimitsPlace moved = WaitForLimitsDialog(journey);
+    ASSERT_TRUE(moved.found && moved.x < dialog.x) << "the dialog did not move";
+    const int stripLeft = window.x + 10, stripTop = window.y + 25, stripRight = moved.x - 10, stripBottom = moved.y + kDialogHeight;
+    const auto gridInStrip = [&](const Shot& shot) { return shot.Count(stripLeft, stripTop, stripRight, stripBottom, kGridGrey); };
+    journey.WaitUntil([&] { return gridInStrip(journey.Capture()) == 0; }, 60);
+    journey.Settle();
+    const Shot beside = journey.Capture("limits_cover_restored_moved");
+    EXPECT_EQ(gridInStrip(beside), 0) << "the performance graph stands under the moved dialog";
+    EXPECT_GT(beside.Count(stripLeft, stripBottom, stripRight, stripBottom + 200, kGridGrey), 100) << "no graph below the moved dialog";
+    ASSERT_TRUE(CloseLimitsDialog(journey));
+    journey.WaitUntil([&] { return gridInStrip(journey.Capture()) > 100; }, 60);
+    journey.Settle();
+    EXPECT_GT(gridInStrip(journey.Capture("limits_cover_restored_closed")), 100) << "the graph did not take its window back";
     EXPECT_TRUE(journey.Running());
 }
 
