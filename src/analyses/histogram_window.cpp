@@ -228,27 +228,29 @@ bool CreateChildren(win::HWND window)
 void LayOut(win::HWND window)
 {
     const win::RECT client = ClientClearOfLimits(window);
+    const int left = client.left + kMargin;
     const int statsTop = std::max<int>(client.bottom - (8 * kRowHeight + kMargin), client.top + 60);
     const int width = kPanelWidth - 2 * kMargin;
-    win::MoveWindow(Child(window, kListValues), kMargin, client.top + kMargin, width, statsTop - client.top - 2 * kMargin, 1);
-    win::MoveWindow(Child(window, kFrameStatic), kMargin - 4, statsTop - 4, width + 8, 8 * kRowHeight + 4, 1);
+    win::MoveWindow(Child(window, kListValues), left, client.top + kMargin, width, statsTop - client.top - 2 * kMargin, 1);
+    win::MoveWindow(Child(window, kFrameStatic), left - 4, statsTop - 4, width + 8, 8 * kRowHeight + 4, 1);
     for (int i = 0; i < 4; ++i) {
         const int y = statsTop + i * kRowHeight;
-        win::MoveWindow(Child(window, kFirstLabel + i), kMargin, y, 44, kRowHeight - 2, 1);
-        win::MoveWindow(Child(window, kFirstValue + i), kMargin + 46, y, width - 46, kRowHeight - 2, 1);
+        win::MoveWindow(Child(window, kFirstLabel + i), left, y, 44, kRowHeight - 2, 1);
+        win::MoveWindow(Child(window, kFirstValue + i), left + 46, y, width - 46, kRowHeight - 2, 1);
     }
-    win::MoveWindow(Child(window, kPercentStatic), kMargin, statsTop + 4 * kRowHeight, width, kRowHeight - 2, 1);
+    win::MoveWindow(Child(window, kPercentStatic), left, statsTop + 4 * kRowHeight, width, kRowHeight - 2, 1);
     for (int i = 0; i < 3; ++i) {
         const int y = statsTop + (5 + i) * kRowHeight;
-        win::MoveWindow(Child(window, kFirstEditLabel + i), kMargin, y + 2, 50, kRowHeight - 2, 1);
-        win::MoveWindow(Child(window, kEditIntervals + i), kMargin + 52, y, width - 52, kRowHeight - 2, 1);
+        win::MoveWindow(Child(window, kFirstEditLabel + i), left, y + 2, 50, kRowHeight - 2, 1);
+        win::MoveWindow(Child(window, kEditIntervals + i), left + 52, y, width - 52, kRowHeight - 2, 1);
     }
 }
 
 win::RECT ChartRect(win::HWND window)
 {
     const win::RECT client = ClientClearOfLimits(window);
-    return win::RECT{kPanelWidth, client.top, std::max<int>(client.right, kPanelWidth + 1), client.bottom};
+    const int left = client.left + kPanelWidth;
+    return win::RECT{left, client.top, std::max<int>(client.right, left + 1), client.bottom};
 }
 
 void FillValueList(MonteCarloWindowRecord& record, win::HWND window)

@@ -46,7 +46,10 @@ int PixelFromWindowFraction(double value, int origin, int extent)
 {
     if (!std::isfinite(value)) return origin;
     if (extent <= 0) return ClampPixel(value);
-    return ClampPixel(origin + std::trunc(value * extent / kWindowFractionUnits));
+    // Truncated, but nudged away from zero first: a pixel that went through
+    // WindowFractionFromPixel comes back as itself, not one short, whatever the area's origin.
+    const double pixels = value * extent / kWindowFractionUnits;
+    return ClampPixel(origin + std::trunc(pixels + std::copysign(1e-6, pixels)));
 }
 
 int CurveUnitToPixel(const CurveRecord& curve, int axis, double value)

@@ -1,6 +1,7 @@
 #include "ui/window_class.h"
 
 #include "ui/frame_state.h"
+#include "ui/limits_cover.h"
 #include "platform/cursor.h"
 #include "platform/mdi.h"
 #include "platform/message.h"
@@ -59,8 +60,10 @@ void DestroyPlotChildWindow(win::HWND hwnd)
 
 win::LRESULT DefaultPlotWindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam)
 {
-    return IsFrameMdiChild(hwnd) ? win::DefMDIChildProc(hwnd, message, wParam, lParam)
-                                 : win::DefWindowProc(hwnd, message, wParam, lParam);
+    const win::LRESULT result = IsFrameMdiChild(hwnd) ? win::DefMDIChildProc(hwnd, message, wParam, lParam)
+                                                      : win::DefWindowProc(hwnd, message, wParam, lParam);
+    FollowLimitsDialog(hwnd, message, lParam);
+    return result;
 }
 
 }  // namespace kq5

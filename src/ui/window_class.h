@@ -16,7 +16,8 @@ bool RegisterPlotWindowClass(const char* name, win::WNDPROC proc, win::HBRUSH ba
 // A plot window as an MDI child of the frame, or, without a frame (batch runs, tests), standing
 // on its own on the surface; null when it cannot be made.
 win::HWND CreatePlotChildWindow(const char* className, const std::string& title);
-// The default handling of such a window: the MDI child's, or a plain window's.
+// The default handling of such a window: the MDI child's, or a plain window's; in the document
+// area it keeps clear of the Limits dialog as well.
 win::LRESULT DefaultPlotWindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 bool IsFrameMdiChild(win::HWND hwnd);
 // Destroys a plot window the way it was made.

@@ -177,6 +177,14 @@ std::string MonteCarloExample(const std::string& runs)
                               "Analysis=Transient\r\nStatus=On\r\nDistribution=Normal\r\nNumber of Runs=" + runs + "\r\n"}});
 }
 
+std::string SteppedExample()
+{
+    return DrawnExampleWith(
+        "* R1 stepped from 1k to 3k",
+        {{"Index=1\r\nStatus=Off\r\nMethod=Linear\r\nParameter Type=Component\r\n",
+          "Index=1\r\nStatus=On\r\nMethod=Linear\r\nParameter Type=Component\r\nName=R1\r\nFrom=1K\r\nTo=3K\r\nValue=1K\r\n"}});
+}
+
 Shot PrintedPage(const std::filesystem::path& pdf, int width, int height)
 {
     const std::string prefix = pdf.string() + ".page";

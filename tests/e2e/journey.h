@@ -48,6 +48,8 @@ int WidestRun(const Shot& shot, int y0, int y1, std::uint32_t rgb);
 // The drawn example with R1 of a model within 10 % over that many Monte Carlo runs of its
 // transient analysis.
 std::string MonteCarloExample(const std::string& runs);
+// The drawn example with R1 stepped from 1k to 3k: three runs.
+std::string SteppedExample();
 
 // The first page of a PDF as poppler's pdftoppm draws it, without smoothing, scaled to exactly
 // width x height pixels; an empty shot when it could not be drawn.

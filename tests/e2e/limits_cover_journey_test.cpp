@@ -1,6 +1,7 @@
-// The Analysis Limits dialog over maximised windows of graphs: the drawn RC example opens
-// maximised, and its transient, AC and DC plots, a performance plot and a histogram made while
-// the dialog is open lay their graphs out beside the dialog, not under it.
+// The Analysis Limits dialog over windows of graphs: the drawn RC example opens maximised, and its
+// transient, AC and DC plots, a performance plot, a histogram and a 3-D window made while the
+// dialog is open lay their graphs out beside the dialog, not under it; a plot restored while it
+// is open, and a window opened restored, stand beside it with their buttons.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,7 +29,7 @@ constexpr int kMenuBarY = 28, kMonteCarloMenuX = 491, kAddHistogramX = 518, kAdd
 constexpr int kFunctionX = 555, kFunctionY = 459, kExpressionX = 611, kExpressionY = 485, kSecondCurveBelow = 31, kFunctionOkX = 809, kFunctionOkY = 410;
 constexpr int kAnalysisMenuX = 287, kSubmenuItemX = 334, kPerformanceItemY = 229, kAddItemX = 535;
 constexpr int kPerformanceOkX = 430, kPerformanceOkY = 660;  // OK of the Add Performance Plot dialog
-constexpr std::uint32_t kWhite = 0xFFFFFF, kBarColour = 0x5A91AB;
+constexpr std::uint32_t kWhite = 0xFFFFFF, kBarColour = 0x5A91AB, kGridGrey = 0x808080;
 
 // The window in front beside the Limits dialog: the rows from the client area's top to the
 // dialog's lower edge, left of the dialog, hold the window's background colour only (taken at
@@ -71,6 +72,27 @@ LimitsPlace WaitForLimitsDialog(Journey& journey)
     return dialog;
 }
 
+// Analysis > the submenu of many-run windows at that row > its Add item. The menus stand
+// `left` pixels further left when the window in front is not maximised (no icon of its own at
+// the menu bar's start).
+void ChooseAdd(Journey& journey, int itemY, int left = 0)
+{
+    journey.Click(kAnalysisMenuX - left, kMenuBarY);
+    journey.Click(kSubmenuItemX - left, itemY);
+    journey.Settle();
+    journey.Click(kAddItemX - left, itemY);
+    journey.Settle();
+}
+
+// The stepped example opened and run, its plot maximised: the Limits dialog, not found when the
+// program did not start or run it.
+LimitsPlace RunSteppedExample(Journey& journey)
+{
+    std::ofstream(journey.Root() / "stepped.cir", std::ios::binary) << SteppedExample();
+    if (!journey.Start() || !journey.OpenAndRunTransient("stepped.cir")) return {};
+    return WaitForLimitsDialog(journey);
+}
+
 TEST(LimitsCoverJourney, TheGraphsOfAMaximisedPlotStandClearOfTheLimitsDialog)
 {
     Journey journey("limits_cover");
@@ -109,11 +131,7 @@ TEST(LimitsCoverJourney, APerformancePlotAndAHistogramStandClearOfTheLimitsDialo
     const LimitsPlace dialog = FindLimitsDialog(journey);
     ASSERT_TRUE(dialog.found) << "no Limits dialog after the run";
 
-    journey.Click(kAnalysisMenuX, kMenuBarY);
-    journey.Click(kSubmenuItemX, kPerformanceItemY);
-    journey.Settle();
-    journey.Click(kAddItemX, kPerformanceItemY);
-    journey.Settle();
+    ChooseAdd(journey, kPerformanceItemY);
     journey.Click(kPerformanceOkX, kPerformanceOkY);
     journey.Settle(10);
     ExpectClearOfTheDialog(journey, "limits_cover_performance", true, dialog);
@@ -140,15 +158,16 @@ TEST(LimitsCoverJourney, APerformancePlotAndAHistogramStandClearOfTheLimitsDialo
     EXPECT_TRUE(journey.Running());
 }
 
-// A run's end on a machine of any load: the graphs left of the Limits dialog have not changed
-// for two seconds (the dialog's caret blinks on).
+// A run's end on a machine of any load: its graphs, below the dialog, have not changed for two
+// seconds (the caret blinks on in the dialog).
 bool WaitForTheRunsEnd(Journey& journey, const LimitsPlace& dialog)
 {
+    const int top = dialog.y + kDialogHeight;
     Shot last = journey.Capture();
     int quiet = 0;
     return journey.WaitUntil([&] {
         Shot now = journey.Capture();
-        quiet = now.SameAs(last, 0, 0, dialog.x - 10, now.height) ? quiet + 1 : 0;
+        quiet = now.SameAs(last, 0, top, now.width, now.height) ? quiet + 1 : 0;
         last = std::move(now);
         return quiet >= 20;
     }, 90);
@@ -185,6 +204,118 @@ TEST(LimitsCoverJourney, ARunTellsTheTemperaturesItRanAt)
     const Shot again = journey.Capture("temperature_title_again");
     EXPECT_TRUE(again.SameAs(first, kFrameLeft, titleTop, dialog.x - 10, titleBottom))
         << "the title after the list run tells another temperature";
+    EXPECT_TRUE(journey.Running());
+}
+
+// A window of graphs restored while the dialog is open, or opened restored: its caption, the
+// first row from the client area's top down with a run of the active caption colour that
+// begins left of the dialog. Not found: length 0.
+ColourRun FrontCaption(const Shot& shot, const LimitsPlace& dialog)
+{
+    constexpr std::uint32_t kActiveCaption = 0x000080;
+    for (int y = kClientTop; y < shot.height; ++y) {
+        int first = -1;
+        for (int x = 0; x <= dialog.x - 10 && x < shot.width; ++x) {
+            if (shot.At(x, y) != kActiveCaption) continue;
+            first = x;
+            break;
+        }
+        if (first < 0) continue;
+        int end = first;
+        while (end < shot.width && shot.At(end, y) == kActiveCaption) ++end;
+        if (end - first > 100) return ColourRun{first, y, end - first};
+    }
+    return {};
+}
+
+// The window in front stands wholly beside the dialog: its caption, which holds its three
+// buttons at its right end, ends left of the dialog, or it stands below the dialog; and it shows
+// a graph's grid. Empty when so, else what the shot shows instead.
+std::string WhyNotBeside(const Shot& shot, const LimitsPlace& dialog)
+{
+    constexpr int kBorder = 4;  // the window's border and the dialog's, beside the caption's end
+    constexpr std::uint32_t kButtonFace = 0xC0C0C0;
+    const ColourRun caption = FrontCaption(shot, dialog);
+    if (caption.length == 0) return "no window in front";
+    const int end = caption.x + caption.length;
+    if (end > dialog.x - kBorder && caption.y < dialog.y + kDialogHeight)
+        return "the window's right part, its buttons with it, is under the Limits dialog (caption at " +
+               std::to_string(caption.y) + ", cut at " + std::to_string(end) + ")";
+    if (shot.Count(end - 50, caption.y + 3, end, caption.y + 15, kButtonFace) < 50) return "no buttons at the caption's end";
+    if (shot.Count(caption.x, caption.y + 20, end, caption.y + 400, kGridGrey) < 100) return "no graph in the window";
+    return {};
+}
+
+void ExpectBesideTheDialog(Journey& journey, const std::string& png, const LimitsPlace& dialog)
+{
+    journey.WaitUntil([&] { return WhyNotBeside(journey.Capture(), dialog).empty(); }, 60);
+    journey.Settle();
+    EXPECT_EQ(WhyNotBeside(journey.Capture(png), dialog), "") << png;
+}
+
+// The maximised plot restored by its restore button (at the right of the menu bar) while the
+// dialog is open: the window comes out beside the dialog, its graphs and its buttons in sight,
+// where it came out under the dialog, which hid the right half of its graphs and its buttons.
+// A performance window added then opens beside the dialog too.
+TEST(LimitsCoverJourney, ARestoredPlotAndANewPerformanceWindowStandBesideTheLimitsDialog)
+{
+    constexpr int kRestoreButtonX = 1233, kMenusLeftWhenRestored = 27;
+    Journey journey("limits_cover_restored");
+    const LimitsPlace dialog = RunSteppedExample(journey);
+    ASSERT_TRUE(dialog.found) << "no Limits dialog after the run" << journey.Output();
+    ExpectClearOfTheDialog(journey, "limits_cover_restored_maximised", true, dialog);
+
+    journey.Click(kRestoreButtonX, kMenuBarY);
+    ExpectBesideTheDialog(journey, "limits_cover_restored", dialog);
+
+    ChooseAdd(journey, kPerformanceItemY, kMenusLeftWhenRestored);
+    journey.Click(kPerformanceOkX, kPerformanceOkY);
+    ExpectBesideTheDialog(journey, "limits_cover_restored_performance", dialog);
+
+    // The dialog dragged left over the performance window: its graph goes below the dialog,
+    // leaving the strip of the window left of the dialog empty; the dialog closed, the graph
+    // takes the whole window back.
+    const ColourRun window = FrontCaption(journey.Capture(), dialog);
+    ASSERT_GT(window.length, 0);
+    journey.Drag(dialog.x + 300, dialog.y + 8, dialog.x, dialog.y + 8);
+    const LimitsPlace moved = WaitForLimitsDialog(journey);
+    ASSERT_TRUE(moved.found && moved.x < dialog.x) << "the dialog did not move";
+    const int stripLeft = window.x + 10, stripTop = window.y + 25, stripRight = moved.x - 10, stripBottom = moved.y + kDialogHeight;
+    const auto gridInStrip = [&](const Shot& shot) { return shot.Count(stripLeft, stripTop, stripRight, stripBottom, kGridGrey); };
+    journey.WaitUntil([&] { return gridInStrip(journey.Capture()) == 0; }, 60);
+    journey.Settle();
+    const Shot beside = journey.Capture("limits_cover_restored_moved");
+    EXPECT_EQ(gridInStrip(beside), 0) << "the performance graph stands under the moved dialog";
+    EXPECT_GT(beside.Count(stripLeft, stripBottom, stripRight, stripBottom + 200, kGridGrey), 100) << "no graph below the moved dialog";
+    ASSERT_TRUE(CloseLimitsDialog(journey));
+    journey.WaitUntil([&] { return gridInStrip(journey.Capture()) > 100; }, 60);
+    journey.Settle();
+    EXPECT_GT(gridInStrip(journey.Capture("limits_cover_restored_closed")), 100) << "the graph did not take its window back";
+    EXPECT_TRUE(journey.Running());
+}
+
+// A 3-D window opened while the dialog is open draws its surface below the dialog, where it
+// drew it under; restored (Windows > Cascade) it comes out beside the dialog.
+TEST(LimitsCoverJourney, A3DWindowStandsClearOfTheLimitsDialog)
+{
+    constexpr int k3DItemY = 248, k3DOkX = 434, k3DOkY = 665;
+    constexpr std::uint32_t kSurfaceRed = 0xFF0000;
+    Journey journey("limits_cover_3d");
+    const LimitsPlace dialog = RunSteppedExample(journey);
+    ASSERT_TRUE(dialog.found) << "no Limits dialog after the run" << journey.Output();
+
+    ChooseAdd(journey, k3DItemY);
+    journey.Click(k3DOkX, k3DOkY);
+    // The surface stands below the dialog: none of it left of the dialog down to its lower edge.
+    const int bottom = dialog.y + kDialogHeight;
+    journey.WaitUntil([&] { return journey.Capture().Count(0, bottom, dialog.x, 940, kSurfaceRed) > 2000; }, 60);
+    journey.Settle();
+    const Shot surface = journey.Capture("limits_cover_3d");
+    EXPECT_GT(surface.Count(0, bottom, surface.width, 940, kSurfaceRed), 2000) << "no surface below the dialog";
+    EXPECT_EQ(surface.Count(0, kClientTop, dialog.x - 4, bottom, kSurfaceRed), 0) << "the surface reaches under the Limits dialog";
+
+    journey.Press("shift+F5");
+    ExpectBesideTheDialog(journey, "limits_cover_3d_restored", dialog);
     EXPECT_TRUE(journey.Running());
 }
 

@@ -89,15 +89,6 @@ bool Once(const std::string& text, const std::string& word)
     return at != std::string::npos && text.rfind(word) == at;
 }
 
-// The drawn example with R1 stepped from 1k to 3k: three runs.
-std::string SteppedExample()
-{
-    return DrawnExampleWith(
-        "* R1 stepped from 1k to 3k",
-        {{"Index=1\r\nStatus=Off\r\nMethod=Linear\r\nParameter Type=Component\r\n",
-          "Index=1\r\nStatus=On\r\nMethod=Linear\r\nParameter Type=Component\r\nName=R1\r\nFrom=1K\r\nTo=3K\r\nValue=1K\r\n"}});
-}
-
 // Opens a circuit by File > Open, runs its transient analysis and closes the Limits dialog.
 void OpenAndRun(Journey& journey, const std::string& name)
 {

@@ -84,6 +84,14 @@ TEST_F(PlotObjectTest, WindowFractionsAndTheirGuards)
     EXPECT_EQ(PixelFromWindowFraction(2500.0, 40, 0), 2500);
     EXPECT_EQ(WindowFractionFromPixel(PixelFromWindowFraction(2500.0, 40, 0), 40, 0), 2500.0);
     EXPECT_EQ(PixelFromWindowFraction(std::nan(""), 40, 100), 40);
+    // Every pixel of a drawing area, wherever it begins (below the Limits dialog too), and on
+    // either side of it comes back as itself: an object stays on the pixel it was placed at.
+    int moved = 0;
+    for (const int origin : {0, 23, 377, 462})
+        for (const int extent : {447, 468, 573, 846})
+            for (int pixel = origin - 60; pixel <= origin + extent + 60; ++pixel)
+                if (PixelFromWindowFraction(WindowFractionFromPixel(pixel, origin, extent), origin, extent) != pixel) ++moved;
+    EXPECT_EQ(moved, 0);
 }
 
 TEST_F(PlotObjectTest, ObjectsOnACurveStandWhereTheCurveIsDrawn)
