@@ -44,7 +44,7 @@ void PrepareDiodeModelsAtTemp(double celsius)
         // The device temperature again: cheap, and it keeps the model free of derived slots.
         d.celsius = ModelDeviceTemperature(m, kTMeasured, celsius);
         d.vt = ThermalVoltage(d.celsius);
-        d.vcrit = CriticalJunctionVoltage(Slot(m, kN) * d.vt, Slot(m, kIs));
+        d.vcrit = CriticalJunctionVoltage(Slot(m, kN) * d.vt, static_cast<float>(Slot(m, kIs) * d.area));
     }
 }
 
