@@ -128,6 +128,7 @@ void PrepareBjtInstancesAtTemp()
         q.vbcReverseKnee = -5.0 * q.vtNr;
         q.vtNs = Slot(m, kNs) * vt;
         q.vsubReverseKnee = -5.0 * q.vtNs;
+        // The critical voltages of the junctions as they are, their area included.
         q.vcritSubstrate = CriticalJunctionVoltage(q.vtNs, static_cast<float>(Slot(m, kIss) * a));
         q.vcritEmitter = CriticalJunctionVoltage(q.vtNf, static_cast<float>(Slot(m, kIs) * a));
         q.vcritCollector = CriticalJunctionVoltage(q.vtNr, static_cast<float>(Slot(m, kIs) * a));

@@ -371,7 +371,7 @@ TEST_F(ConvergenceReferenceTest, ABipolarCardOfAnotherModelIsRefused)
 }
 
 // A bandgap core whose amplifier has a gain of 1e4: the junction of area 8 started Newton's
-// iteration at the critical voltage of a junction of area 1, 53 mV too high, and no fallback
+// iteration at the critical voltage of a junction of area 1, 54 mV too high, and no fallback
 // found the operating point ("Failed to converge at 4.9" after 5,550 iterations) where
 // ngspice's plain Newton iteration needs 9; the same with transistors, and at -40 C with a
 // nodeset.
