@@ -40,6 +40,14 @@ constexpr int kMaxRetries = 10;
 // the step), or after any failed solve once the step is below this fraction of h0.
 constexpr int kFailedSolvesBeforeContinuation = 3;
 constexpr double kContinuationStep = 1e-9;
+// A run stalls where its solves keep failing and every cut step that succeeds grows back into
+// the failure: the step never falls below the minimum, yet each failure wins the run a few
+// femtoseconds and its end lies billions of failures away. Once this many solves have failed
+// without a point accepted at a step as long as the failed one, a run that has gained less than
+// this many minimum steps per failure since they began cannot advance, and ends as one whose
+// step fell below the minimum.
+constexpr int kStalledFailures = 20;
+constexpr double kStalledGainPerFailure = 1000.0;
 
 // The breakpoint queue, looked up once: the registry's lists never move, and every time point
 // reads the queue's head a few times.
@@ -303,6 +311,7 @@ int TimeStepPass(WindowRecord* window)
     // such a point: the shorter the step, the larger the charge's slope that Newton does not see).
     int failedSolves = 0;
     double failedStep = 0.0;
+    double stallStart = 0.0;
     for (bool firstLoop = true;; firstLoop = false) {
         // Output and commit of the point reached (the operating point on the first loop).
         const bool atEnd = !NextQueueEntry().any || t.digitalTime + 1 >= bp.endTick;
@@ -359,7 +368,10 @@ int TimeStepPass(WindowRecord* window)
             const bool firstPoint = s.acceptedPointCount == 0;
             int rc = SolvePointAttempt(window, firstPoint);
             const bool failed = rc == 0 && s.notConverged && s.hasAnalogNodes && s.eventState == kEventAnalogPoint;
-            if (failed) failedStep = step;
+            if (failed) {
+                failedStep = step;
+                if (failedSolves == 0) stallStart = s.lastAcceptedTime;
+            }
             if (failed &&
                 (++failedSolves >= kFailedSolvesBeforeContinuation || step < kContinuationStep * t.initialStep)) {
                 // A shorter step steadies only the nodes that hold charge. Where a node holds
@@ -436,7 +448,9 @@ int TimeStepPass(WindowRecord* window)
             step = next;
             ClampToMaximumStep(step);
             AlignStepToNextEvent(step);
-            if (step < t.minimumStep) {
+            const bool stalled = failedSolves >= kStalledFailures &&
+                                 s.lastAcceptedTime - stallStart < failedSolves * kStalledGainPerFailure * t.minimumStep;
+            if (step < t.minimumStep || stalled) {
                 s.time += step;
                 s.lastAcceptedTime = s.time;
                 ReportMessage("WE", window, kMsgStepTooSmall);

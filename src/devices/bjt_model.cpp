@@ -128,9 +128,10 @@ void PrepareBjtInstancesAtTemp()
         q.vbcReverseKnee = -5.0 * q.vtNr;
         q.vtNs = Slot(m, kNs) * vt;
         q.vsubReverseKnee = -5.0 * q.vtNs;
-        q.vcritSubstrate = CriticalJunctionVoltage(q.vtNs, Slot(m, kIss));
-        q.vcritEmitter = CriticalJunctionVoltage(q.vtNf, Slot(m, kIs));
-        q.vcritCollector = CriticalJunctionVoltage(q.vtNr, Slot(m, kIs));
+        // The critical voltages of the junctions as they are, their area included.
+        q.vcritSubstrate = CriticalJunctionVoltage(q.vtNs, static_cast<float>(Slot(m, kIss) * a));
+        q.vcritEmitter = CriticalJunctionVoltage(q.vtNf, static_cast<float>(Slot(m, kIs) * a));
+        q.vcritCollector = CriticalJunctionVoltage(q.vtNr, static_cast<float>(Slot(m, kIs) * a));
         q.issArea = Slot(m, kIss) * a;
         q.irbArea = Slot(m, kIrb) * a;
         q.vtNe = Slot(m, kNe) * vt;

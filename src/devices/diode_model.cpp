@@ -44,7 +44,10 @@ void PrepareDiodeModelsAtTemp(double celsius)
         // The device temperature again: cheap, and it keeps the model free of derived slots.
         d.celsius = ModelDeviceTemperature(m, kTMeasured, celsius);
         d.vt = ThermalVoltage(d.celsius);
-        d.vcrit = CriticalJunctionVoltage(Slot(m, kN) * d.vt, Slot(m, kIs));
+        // The critical voltage of the whole junction, its area included: started at the voltage
+        // of a junction of area 1, one of area 8 starts 54 mV high and carries eight times the
+        // current, which a loop of high gain (a bandgap core) swings through without end.
+        d.vcrit = CriticalJunctionVoltage(Slot(m, kN) * d.vt, static_cast<float>(Slot(m, kIs) * d.area));
     }
 }
 

@@ -117,7 +117,17 @@ void TableSourceStepRatio()
         // The input moved out of its accepted segment: the boundary it crossed first.
         const int boundary = t.segment > a ? a : a - 1;
         if (boundary < 0 || boundary >= RowCount(t)) return 0;
-        ratio = du == 0.0 ? kNoStepRequest : (X(t, boundary) - t.acceptedInput) * kCrossingMargin / du;
+        const double x = X(t, boundary);
+        // An input accepted on the breakpoint (to within the solution's accuracy) starts the
+        // step at the corner: there is nothing to land on. An input resting at a breakpoint
+        // crosses it both ways with the rounding of every solve, at the same share of any
+        // step, and halving the step for each crossing would end the run.
+        const int kind = KindOf(t);
+        const double tolerance = s.reltol * std::fabs(x) + (kind == 0 || kind == 2 ? s.vntol : s.abstol);
+        if (du == 0.0 || std::fabs(x - t.acceptedInput) <= tolerance)
+            ratio = kNoStepRequest;
+        else
+            ratio = (x - t.acceptedInput) * kCrossingMargin / du;
         t.segment = t.segment > a ? a + 1 : a - 1;
         if (ratio < kSmallestStepRatio) ratio = kNoStepRequest;
         return 0;

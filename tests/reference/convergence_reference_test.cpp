@@ -5,7 +5,9 @@
 // away from room temperature. A bipolar card of a model this program does not have is refused.
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -366,6 +368,57 @@ TEST_F(ConvergenceReferenceTest, ABipolarCardOfAnotherModelIsRefused)
     EXPECT_NE(status, 0) << statistics;
     ASSERT_NE(statistics.find("LEVEL must be 1."), std::string::npos) << statistics;
     EXPECT_EQ(statistics.find("Error", statistics.find("LEVEL must be 1.")), std::string::npos) << statistics;
+}
+
+// A bandgap core whose amplifier has a gain of 1e4: the junction of area 8 started Newton's
+// iteration at the critical voltage of a junction of area 1, 54 mV too high, and no fallback
+// found the operating point ("Failed to converge at 4.9" after 5,550 iterations) where
+// ngspice's plain Newton iteration needs 9; the same with transistors, and at -40 C with a
+// nodeset.
+TEST_F(ConvergenceReferenceTest, ABandgapCoreFindsItsOperatingPoint)
+{
+    for (const char* name : {"dc_bandgap_core_diodes", "dc_bandgap_core_bjts", "dc_bandgap_core_cold"}) {
+        const std::string output = ComparePrinted(LoadReferenceCircuit(name), "/D");
+        EXPECT_EQ(test::ValueTables(output).size(), 1u) << name << "\n" << output;
+    }
+}
+
+// The table's input rests on its first breakpoint once the pulse has passed, and its rounding
+// crossed it both ways at every point: each crossing halved the step until the run ended with
+// "Internal time step too small" at 37.05 ns of 60.
+TEST_F(ConvergenceReferenceTest, ATableSourceBehindALineRunsToTheEnd)
+{
+    const std::string output = ComparePrinted(LoadReferenceCircuit("tran_line_into_table"), "/T");
+    const std::vector<test::ValueTable> tables = test::ValueTables(output);
+    ASSERT_EQ(tables.size(), 1u) << output;
+    ASSERT_FALSE(tables[0].rows.empty());
+    EXPECT_NEAR(tables[0].rows.back()[0] * test::UnitFactor(tables[0].units[0]), 60e-9, 1e-12);
+}
+
+// A formula reading the current of the capacitor its output feeds: each failed solve cut the
+// step, the cut steps grew back into the failure, and the run crept on by femtoseconds without
+// end. A run that cannot advance ends at once with its message.
+TEST_F(ConvergenceReferenceTest, ARunThatCannotAdvanceEndsWithItsMessage)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kq5_stall_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "loop.cir") << "LOOP\nV1 A 0 DC 0.8 SIN(0.8 0.2 10K)\nR1 A B 100\nC1 B 0 1U\nB1 O 0 V=I(C1)*1K\n"
+                                       "R5 O 0 1K\nR6 O B 2K\n.TRAN 2U 10U 0 0.5U\n.PRINT TRAN V(O)\n.END\n";
+    std::ofstream(dir / "jobs.txt") << "loop.cir /T\n";
+    const auto start = std::chrono::steady_clock::now();
+    const std::string command = "cd '" + dir.string() + "' && timeout 20 '" + test::ProgramPath().string() +
+                                "' /ROOT:'" + dir.string() + "' @jobs.txt > run.log 2>&1";
+    const int status = std::system(command.c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::ifstream in(dir / "jobs.DOC");
+    const std::string statistics((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(dir);
+    EXPECT_LT(seconds, 10.0) << statistics;
+    // Solved, the run reaches its end; where it cannot, it says so.
+    if (status != 0)
+        EXPECT_NE(statistics.find("Internal time step too small in transient analysis."), std::string::npos)
+            << statistics;
 }
 
 }  // namespace
