@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "core/analysis_state.h"
@@ -40,6 +41,7 @@
 #include "analog/analysis_run_services.h"
 #include "document/default_limits_rows.h"
 #include "results/limits_row.h"
+#include "plots/plot_setup.h"
 #include "document/limits_rows.h"
 #include "results/plot_record_flags.h"
 #include "results/plot_view_settings.h"
@@ -647,6 +649,25 @@ int FocusedRow()
     return s.scroll + std::max(s.focusedLine, 0);
 }
 
+// Rows were added or deleted (moved reads a row's old index and gives its new one, -1 when it
+// went): the curves of the plot, and the plot's record of the row behind each curve of the last
+// run, keep their rows, so that the next run puts the plot's objects back on their curves. A
+// circuit not run since it was opened takes the curves its rows made before the change.
+void FollowRowsWithCurves(const std::vector<int>& oldCurveRows, const std::function<int(int)>& moved)
+{
+    LimitsDialogState& s = State();
+    PlotRecord* plot = s.circuit ? s.circuit->plot.get() : nullptr;
+    if (!plot) return;
+    for (auto& curve : plot->curves)
+        if (curve && curve->rowIndex >= 0) curve->rowIndex = moved(curve->rowIndex);
+    if (plot->curveRowsKind != s.kind) {
+        plot->curveRows.assign(oldCurveRows.begin(), oldCurveRows.end());
+        plot->curveRowsKind = s.kind;
+    }
+    for (auto& row : plot->curveRows)
+        if (row >= 0) row = moved(row);
+}
+
 void AddRow()
 {
     LimitsDialogState& s = State();
@@ -675,11 +696,13 @@ void AddRow()
     if (row.xRange.empty()) row.xRange = "Auto";
     if (row.yRange.empty()) row.yRange = "Auto";
     FillDefaultRowFormats(row);
+    const std::vector<int> oldCurveRows = CurveRowsOfLimits(*rows, s.kind);
     try {
         rows->insert(rows->begin() + index, std::move(row));
     } catch (const std::bad_alloc&) {
         return;
     }
+    FollowRowsWithCurves(oldCurveRows, [index](int r) { return r >= index ? r + 1 : r; });
     if (index >= s.scroll + s.lines) s.scroll = index - s.lines + 1;
     FillRowControls();
     win::SetFocus(win::GetDlgItem(s.dialog, RowEditId(index - s.scroll, 0)));
@@ -692,13 +715,9 @@ void DeleteRow()
     std::vector<LimitsRow>* rows = Rows();
     if (!rows || rows->size() <= 1) return;
     const int index = std::min(FocusedRow(), static_cast<int>(rows->size()) - 1);
+    const std::vector<int> oldCurveRows = CurveRowsOfLimits(*rows, s.kind);
     rows->erase(rows->begin() + index);
-    if (s.circuit->plot)
-        for (auto& curve : s.circuit->plot->curves) {
-            if (!curve) continue;
-            if (curve->rowIndex == index) curve->rowIndex = -1;
-            else if (curve->rowIndex > index) --curve->rowIndex;
-        }
+    FollowRowsWithCurves(oldCurveRows, [index](int r) { return r == index ? -1 : r > index ? r - 1 : r; });
     s.scroll = std::clamp(s.scroll, 0, std::max(0, static_cast<int>(rows->size()) - s.lines));
     FillRowControls();
     MarkModified();

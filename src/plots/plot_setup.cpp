@@ -28,6 +28,8 @@
 #include "document/default_limits_rows.h"
 #include "plots/import_reader.h"
 #include "results/limits_row.h"
+#include "results/plot_object.h"
+#include "document/schematic_item.h"
 #include "results/plot_view_settings.h"
 #include "plots/user_waveform.h"
 #include "plots/probe_mode.h"
@@ -683,6 +685,56 @@ bool OnlyPrintedPointsRead(WindowRecord* window)
 
 }  // namespace
 
+std::vector<int> CurveRowsOfLimits(const std::vector<LimitsRow>& rows, int kind)
+{
+    std::vector<int> curveRows;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+            const LimitsRow& row = rows[static_cast<std::size_t>(r)];
+            if (row.yExpression.find_first_not_of(" \t") == std::string::npos) continue;
+            const bool grouped = IsGroupDigit(row.plotGroup);
+            const bool printed = (row.options & kLimitsOutput) != 0;
+            const bool user = kind == kAnalysisTransient && (row.options & kLimitsUser) != 0;
+            if (pass == 0 ? grouped : !grouped && (printed || user)) curveRows.push_back(r);
+        }
+    return curveRows;
+}
+
+bool FollowCurvesWithObjects(PlotRecord& plot, int kind, const std::vector<int>& oldRows, const std::vector<int>& newRows)
+{
+    // The curve that row `row` makes now, -1 none.
+    const auto curveOfRow = [&](int row) {
+        if (row < 0) return -1;
+        const auto at = std::find(newRows.begin(), newRows.end(), row);
+        return at == newRows.end() ? -1 : static_cast<int>(at - newRows.begin());
+    };
+    const auto followed = [&](int curve) {
+        return curve >= 0 && curve < static_cast<int>(oldRows.size()) ? curveOfRow(oldRows[static_cast<std::size_t>(curve)]) : curve;
+    };
+    bool changed = false;
+    for (ListNode* node = plot.objects.head; node;) {
+        auto* object = static_cast<PlotObject*>(node);
+        // Objects in window fractions, of another analysis, or whose curve was already gone stay.
+        if (object->analysisKind != kind + 1 || object->w < 0 || object->w >= static_cast<int>(oldRows.size())) {
+            node = node->next;
+            continue;
+        }
+        const int first = followed(object->w);
+        const bool measure = (object->style & kStyleKindMask) == kObjectMeasureH || (object->style & kStyleKindMask) == kObjectMeasureV;
+        const int second = object->w2 == object->w || !measure ? (object->w2 == object->w ? first : object->w2) : followed(object->w2);
+        if (first < 0 || (measure && second < 0)) {
+            node = ListRemove(plot.objects, node);
+            changed = true;
+            continue;
+        }
+        changed = changed || first != object->w || second != object->w2;
+        object->w = first;
+        object->w2 = second;
+        node = node->next;
+    }
+    return changed;
+}
+
 int SetupPlotsForRun(WindowRecord* window, bool makeStore)
 {
     const int kind = Analysis().analysisKind;
@@ -723,6 +775,9 @@ int SetupPlotsForRun(WindowRecord* window, bool makeStore)
         if (makeStore && !RunControl().failureReported && CreateWaveformStore(window) != 0) return kMsgAlreadyReported;
         return RunControl().failureReported ? kMsgAlreadyReported : 0;
     }
+    // The rows that made the curves of the last run of this kind: the objects on them follow them.
+    std::vector<int> oldRows;
+    if (plot->curveRowsKind == kind) oldRows.assign(plot->curveRows.begin(), plot->curveRows.end());
     plot->curveCount = 0;
     plot->builtCurveCount = 0;
     plot->currentCurve = 0;
@@ -765,6 +820,12 @@ int SetupPlotsForRun(WindowRecord* window, bool makeStore)
             if (user && AddUserWaveformCurve(window, r, index)) return kMsgAlreadyReported;
         }
     }
+
+    std::vector<int> newRows;
+    for (int i = 0; i < plot->curveCount; ++i) newRows.push_back(plot->curves[static_cast<std::size_t>(i)]->rowIndex);
+    if (!oldRows.empty() && FollowCurvesWithObjects(*plot, kind, oldRows, newRows)) SetRedrawFlags(circuit);
+    plot->curveRows.assign(newRows.begin(), newRows.end());
+    plot->curveRowsKind = kind;
 
     ShareGroupAxisRanges(window);
     // The scales are drawn from the run's first picture on, not from the first rescaling.

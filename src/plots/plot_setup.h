@@ -10,6 +10,7 @@
 
 #include "platform/win_types.h"
 #include "results/curve_record.h"
+#include "results/limits_row.h"
 
 namespace kq5 {
 
@@ -78,6 +79,16 @@ void ResetPlotRunForTests();
 // also makes the waveform store. 0, or 15055 when the set-up failed (the failure is reported
 // once through the run-failure reporter).
 int SetupPlotsForRun(WindowRecord* window, bool makeStore);
+
+// The limits row behind each curve that a run of analysis kind `kind` makes of the rows, in
+// curve order (the rows plotted in a group first, then the rows only printed or kept in a user
+// file; a row without a Y expression makes none).
+std::vector<int> CurveRowsOfLimits(const std::vector<LimitsRow>& rows, int kind);
+// The objects a user put on curves of the kind stay on their curves when the curves are made
+// again in another order: oldRows and newRows give the limits row of each curve index before and
+// after. An object whose row makes no curve any more goes with its curve. True when any object
+// was moved to another index or removed.
+bool FollowCurvesWithObjects(PlotRecord& plot, int kind, const std::vector<int>& oldRows, const std::vector<int>& newRows);
 
 // Appends a curve for limits row `row` of the current kind with the role flags, or, when
 // `added` says that the row has its curve already (at `curveIndex`), ORs the flags into it.

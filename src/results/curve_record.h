@@ -354,6 +354,11 @@ struct PlotRecord {
     win::RECT pageRect{};                 // printer page being drawn; empty on the screen
     std::int32_t yScaleWidth = 0;         // total width of the Y scale columns
     std::int32_t analysisKind = 0;        // the analysis kind the plot shows
+    // The limits row behind each curve index of the last run of kind curveRowsKind (-1 none),
+    // kept through the limits dialog's Add and Delete until the next run makes the curves again:
+    // the plot's objects, which name their curves by index, follow their curves' rows.
+    std::vector<std::int32_t> curveRows;
+    std::int32_t curveRowsKind = -1;
     // Curves whose expressions keep state cells, counted when a run starts them; -1 not counted.
     std::int32_t stateCurveCount = -1;
 

@@ -595,7 +595,11 @@ void PointerUnits(win::POINT p, double& x, double& y)
     y = s.dragOriginY + p.y * s.scale;
 }
 
-// The pin or pin name nearest the pointer.
+// A Macro or subckt has the pins its user draws: a click away from every pin adds one.
+bool TakesDrawnPins(int type) { return type == kComponentMacro || type == kComponentSubckt; }
+
+// The pin or pin name nearest the pointer; for a part that takes drawn pins, only one within a
+// grid step, so that a click beside them adds another.
 void PickPin(win::POINT p)
 {
     ComponentEditorState& s = State();
@@ -603,7 +607,7 @@ void PickPin(win::POINT p)
     if (s.groupSelected || !s.current || s.current->pins.empty()) return;
     double x = 0, y = 0;
     PointerUnits(p, x, y);
-    double best = 1e300;
+    double best = TakesDrawnPins(s.current->type) ? kDrawUnitsPerGrid : 1e300;
     for (std::size_t i = 0; i < s.current->pins.size(); ++i) {
         const DefinitionPin& pin = s.current->pins[i];
         const win::POINT at = Turned(pin.dx * kDrawUnitsPerGrid, pin.dy * kDrawUnitsPerGrid);
@@ -635,18 +639,10 @@ void DragPin(win::HWND frame, win::POINT p)
     win::InvalidateRect(frame, nullptr, win::TRUE);
 }
 
-// A click on a pin without moving it: a Macro pin is named in the "Pin Name" dialog; the pins
-// of types that name them themselves are not to be renamed here.
-void ClickPin(int index)
+// The "Pin Name" dialog on pin `index` of a Macro or subckt: OK names it, Delete removes it. A
+// pin just added (isNew) goes again unless it is named with OK. True when the part changed.
+bool RunPinNameDialog(ComponentDefinition& d, int index, bool isNew)
 {
-    ComponentEditorState& s = State();
-    if (!s.current || index < 0 || static_cast<std::size_t>(index) >= s.current->pins.size()) return;
-    ComponentDefinition& d = *s.current;
-    if (!IsNamedPinType(d.type)) {
-        ReportMessage("DE", s.dialog, kMsgPinNamesFixed);
-        return;
-    }
-    if (d.type != kComponentMacro) return;
     const DefinitionPin& pin = d.pins[static_cast<std::size_t>(index)];
     PromptDialogDesc desc;
     desc.templateId = kPinNameFirstTemplate;
@@ -657,14 +653,53 @@ void ClickPin(int index)
     desc.choice = static_cast<char>(ToLowerChar(pin.typeLetter ? pin.typeLetter : 'a'));
     desc.check = IsMacroPinUpperType(d, index) ? 1 : 0;
     const int result = RunPromptDialog(desc);
-    if (result == kPromptDelete) {
-        d.pins.erase(d.pins.begin() + index);
-    } else if (result == 1) {
+    if (result == 1) {
         SetDefinitionPin(d, index, desc.choice, desc.text, desc.check ? desc.secondText : std::string());
-    } else {
+        return true;
+    }
+    if (result == kPromptDelete || isNew) {
+        d.pins.erase(d.pins.begin() + index);
+        return !isNew;
+    }
+    return false;
+}
+
+// A click on a pin without moving it: a Macro or subckt pin is named in the "Pin Name" dialog;
+// the pins of types that name them themselves are not to be renamed here.
+void ClickPin(int index)
+{
+    ComponentEditorState& s = State();
+    if (!s.current || index < 0 || static_cast<std::size_t>(index) >= s.current->pins.size()) return;
+    ComponentDefinition& d = *s.current;
+    if (!IsNamedPinType(d.type)) {
+        ReportMessage("DE", s.dialog, kMsgPinNamesFixed);
         return;
     }
-    MarkChanged();
+    if (TakesDrawnPins(d.type) && RunPinNameDialog(d, index, false)) MarkChanged();
+}
+
+// A click in the third preview away from every pin of a Macro or subckt: a new pin there, on the
+// grid, named in the "Pin Name" dialog (offered as "Pin" and its letter).
+void AddPinAt(win::POINT p)
+{
+    ComponentEditorState& s = State();
+    if (!s.current || !TakesDrawnPins(s.current->type)) return;
+    ComponentDefinition& d = *s.current;
+    double x = 0, y = 0;
+    PointerUnits(p, x, y);
+    const auto clamp16 = [](double v) { return static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0)); };
+    DefinitionPin pin;
+    // Unturned: the drawn (x, y) came from (y, -x).
+    pin.dx = clamp16(std::lround(y * 0.125));
+    pin.dy = clamp16(std::lround(-x * 0.125));
+    try {
+        d.pins.push_back(pin);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const int index = static_cast<int>(d.pins.size()) - 1;
+    d.pins.back().name = index < 26 ? StrPrintf("Pin%c", static_cast<char>('A' + index)) : StrPrintf("Pin%d", index + 1);
+    if (RunPinNameDialog(d, index, true)) MarkChanged();
 }
 
 // Dragging a definition's row onto another row moves it into that row's group (a definition's
@@ -727,9 +762,10 @@ win::LRESULT PinFrameProc(win::HWND frame, win::UINT msg, win::WPARAM wParam, wi
         s.dragOriginX = context.scrollX;
         s.dragOriginY = context.scrollY;
         PickPin(p);
-        if (s.dragPin < 0) return 0;
         s.pressAt = p;
         s.dragMoved = false;
+        s.addingPin = s.dragPin < 0 && TakesDrawnPins(s.current->type);
+        if (s.dragPin < 0 && !s.addingPin) return 0;
         win::SetCapture(frame);
         return 0;
     }
@@ -740,6 +776,13 @@ win::LRESULT PinFrameProc(win::HWND frame, win::UINT msg, win::WPARAM wParam, wi
         }
         return 0;
     case win::WM_LBUTTONUP: {
+        if (s.addingPin && win::GetCapture() == frame) {
+            win::ReleaseCapture();
+            s.addingPin = false;
+            AddPinAt(p);
+            RedrawPreviews(s.dialog);
+            return 0;
+        }
         if (s.dragPin < 0 || win::GetCapture() != frame) return 0;
         win::ReleaseCapture();
         const int pin = s.dragPin;

@@ -50,6 +50,7 @@ struct ComponentEditorState {
     int dragOriginY = 0;
     win::POINT pressAt{};  // where the button went down in the third preview
     bool dragMoved = false;
+    bool addingPin = false;  // the button went down in the third preview away from every pin
     win::HWND dialog = nullptr;
 };
 

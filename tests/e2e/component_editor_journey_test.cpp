@@ -19,6 +19,12 @@ constexpr int kMergeX = 714, kMergeY = 590;  // the Component Editor's "Merge"
 constexpr int kCloseX = 543, kCloseY = 619;  // its "&Close"
 constexpr int kAddX = 543, kAddY = 559;      // its "&Add Component"
 constexpr int kNameX = 620, kNameY = 331;    // its Name field
+// The Definition field, and places in the large preview of a resistor's shape: its two ends and
+// a place beside it.
+constexpr int kDefinitionX = 646, kDefinitionY = 383;
+constexpr int kPinOneX = 834, kPinOneY = 493, kPinTwoX = 834, kPinTwoY = 589, kPinThreeX = 900, kPinThreeY = 620;
+constexpr int kPreviewLeft = 756, kPreviewTop = 427, kPreviewRight = 952, kPreviewBottom = 656;
+constexpr int kNameLeft = 805, kNameRight = 829, kInTop = 488, kInBottom = 525, kOutTop = 590, kOutBottom = 655;
 // The merged component's line in the tree, and the Shape field.
 constexpr int kMergedRowX = 355, kMergedRowY = 455;
 constexpr int kShapeLeft = 550, kShapeTop = 350, kShapeRight = 700, kShapeBottom = 365;
@@ -142,6 +148,62 @@ TEST(ComponentEditorJourney, ThePreviewsShowThePartWithItsTexts)
             << "the drawing reaches the edge of the preview at " << f.left << "," << f.top;
     }
     journey.Click(kCloseX, kCloseY);
+    journey.Settle();
+    EXPECT_TRUE(journey.Running());
+}
+
+// A new component defined as a Macro (as a subckt) gets its pins from clicks in the large preview: each click
+// away from the pins opens "Pin Name" for a pin there, OK keeps it with its name, Cancel leaves
+// none; a click on a pin opens the dialog again, whose Delete takes the pin away. A new subckt or
+// Macro used to have no pins and no way to add one.
+TEST(ComponentEditorJourney, ANewMacroGetsThePinsClickedInItsPreview)
+{
+    Journey journey("component_pins");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Key("alt+c Return");
+    journey.Settle();
+    journey.Click(kAddX, kAddY);
+    journey.Settle();
+    journey.Click(kDefinitionX, kDefinitionY);
+    journey.Settle();
+    journey.Type("m");  // the one type whose name begins with M: Macro
+    journey.Key("Return");
+    journey.Settle();
+    const Shot none = journey.Capture("component_pins_macro");
+    journey.Click(kPinOneX, kPinOneY);
+    journey.Settle();
+    journey.Capture("component_pins_dialog");
+    journey.Type("IN");
+    journey.Key("Return");
+    journey.Settle();
+    journey.Click(kPinTwoX, kPinTwoY);
+    journey.Settle();
+    journey.Type("OUT");
+    journey.Key("Return");
+    journey.Settle();
+    const Shot two = journey.Capture("component_pins_two");
+    journey.Click(kPinThreeX, kPinThreeY);
+    journey.Settle();
+    journey.Key("Escape");
+    journey.Settle();
+    const Shot cancelled = journey.Capture("component_pins_cancelled");
+    journey.Click(kPinOneX, kPinOneY);
+    journey.Settle();
+    journey.Key("alt+d");
+    journey.Settle();
+    const Shot deleted = journey.Capture("component_pins_deleted");
+    // The names stand beside their pins, left of the shape's line, in the large preview.
+    const auto inName = [](const Shot& shot) { return shot.Count(kNameLeft, kInTop, kNameRight, kInBottom, 0x000000); };
+    const auto outName = [](const Shot& shot) { return shot.Count(kNameLeft, kOutTop, kNameRight, kOutBottom, 0x000000); };
+    EXPECT_EQ(inName(none) + outName(none), 0) << "the new Macro shows pins before any was clicked";
+    EXPECT_GT(inName(two), 10) << "no pin IN where the first click was";
+    EXPECT_GT(outName(two), 10) << "no pin OUT where the second click was";
+    EXPECT_TRUE(cancelled.SameAs(two, kPreviewLeft, kPreviewTop, kPreviewRight, kPreviewBottom)) << "a cancelled pin was kept";
+    EXPECT_EQ(inName(deleted), 0) << "Delete left the pin IN";
+    EXPECT_EQ(outName(deleted), outName(two)) << "Delete took the wrong pin";
+    journey.Click(kCloseX, kCloseY);
+    journey.Settle();
+    journey.Key("n");
     journey.Settle();
     EXPECT_TRUE(journey.Running());
 }

@@ -2,10 +2,13 @@
 // taken back with Undo, and a digital netlist whose analysis is closed and run again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "journey.h"
 #include "limits_place.h"
@@ -27,6 +30,10 @@ constexpr std::uint32_t kLineBlue = 0x0000FF;
 constexpr int kTagTextLeft = 520, kTagTextTop = 220, kTagTextRight = 640, kTagTextBottom = 320;
 constexpr std::uint32_t kTagBlue = 0x0000FF;
 constexpr std::uint32_t kActiveCaption = 0x000080;
+// The limits dialog's Add and Delete buttons and its first row's Y expression as the dialog
+// stood at the top left (where it stands now is read from the screen), and the rows' pitch.
+constexpr int kAddX = 125, kAddY = 231, kDeleteX = 184, kDeleteY = 231;
+constexpr int kRowYExpressionX = 347, kRowYExpressionY = 274, kRowPitch = 20;
 const std::filesystem::path kExamples = std::filesystem::path(KQ5_SOURCE_DIR) / "examples";
 
 // Runs the transient analysis of rc_step.cir and closes the limits dialog: the plot fills the screen.
@@ -157,6 +164,85 @@ TEST(PlotEditJourney, AMeasuringTagKeepsItsFontAfterTheNextRun)
     const int after = rerun.Count(kTagTextLeft, kTagTextTop, kTagTextRight, kTagTextBottom, kTagBlue);
     ASSERT_GT(before, 20) << "no tag value beside the dimension line";
     EXPECT_EQ(after, before) << "the tag's value is drawn differently after the run";
+}
+
+// The curve index of each object the saved circuit keeps on the plot, in the file's order.
+std::vector<int> SavedObjectCurves(const std::filesystem::path& file)
+{
+    std::vector<int> curves;
+    const std::string text = ReadAll(file);
+    for (std::size_t at = text.find("[AObject]"); at != std::string::npos; at = text.find("[AObject]", at + 1)) {
+        const std::size_t end = text.find("\n[", at + 1);
+        const std::size_t w = text.find("\nw=", at);
+        curves.push_back(w != std::string::npos && w < end ? std::atoi(text.c_str() + w + 3) : -1);
+    }
+    return curves;
+}
+
+// Ends the analysis and saves the circuit; the curve indexes of its plot objects once the file
+// has them all.
+std::vector<int> SaveAndReadObjects(Journey& journey, std::size_t count)
+{
+    journey.Press("F3");
+    const auto file = journey.Root() / "rc_step.cir";
+    std::filesystem::remove(file);
+    journey.Key("ctrl+s");
+    std::vector<int> curves;
+    journey.WaitUntil([&] { return (curves = SavedObjectCurves(file)).size() >= count; }, 10);
+    return curves;
+}
+
+// A tag made on the curve of the limits' second row (V(2)), and a line on the graph, stay on their
+// curves when two rows are added above V(2)'s and the analysis runs again, and again when the two
+// rows are deleted.
+// They once kept their curve numbers and so moved to the curves of the new rows, drawn in their
+// scales, and went with a deleted row above them.
+TEST(PlotEditJourney, PlotObjectsStayOnTheirCurveWhenRowsAreAddedAndDeleted)
+{
+    constexpr int kVerticalTagX = 215, kVerticalTagY = 449;  // Mode > Vertical Tag
+    Journey journey("plot_objects_rows");
+    ASSERT_NO_FATAL_FAILURE(ShowRcStepPlot(journey));
+    ChooseMode(journey, kVerticalTagX, kVerticalTagY);
+    journey.Drag(283, 394, 770, 143);  // V(2) at 1 ms to V(2) at 3 ms
+    journey.Settle();
+    ChooseMode(journey, kLineModeX, kLineModeY);
+    journey.Drag(300, 600, 600, 720);
+    journey.Settle();
+    journey.Capture("plot_objects_rows_made");
+    const std::vector<int> made = SaveAndReadObjects(journey, 2);
+    ASSERT_EQ(made.size(), 2u) << "the saved circuit lacks the tag or the line";
+    ASSERT_NE(std::find(made.begin(), made.end(), 1), made.end()) << "the tag is not on V(2)'s curve";
+
+    // Two rows after the first one, above V(2)'s, each with an expression of its own.
+    journey.Press("alt+1");
+    const LimitsPlace limits = FindLimitsDialog(journey);
+    ASSERT_TRUE(limits.found) << "no Limits dialog";
+    for (int row = 0; row < 2; ++row) {
+        journey.Tap(limits.X(kRowYExpressionX), limits.Y(kRowYExpressionY + row * kRowPitch));
+        journey.Tap(limits.X(kAddX), limits.Y(kAddY));
+        journey.Tap(limits.X(kRowYExpressionX), limits.Y(kRowYExpressionY + (row + 1) * kRowPitch));
+        journey.Type(row == 0 ? "v(1)*3" : "v(2)*3");
+    }
+    journey.Capture("plot_objects_rows_added");
+    journey.Key("F2");
+    journey.Settle(10);
+    journey.Capture("plot_objects_rows_added_run");
+    const std::vector<int> added = SaveAndReadObjects(journey, 2);
+    ASSERT_EQ(added.size(), 2u) << "an object went when rows were added";
+    // The curve of the first row keeps its place; V(2)'s, where the tag is, comes after the new two.
+    for (std::size_t i = 0; i < added.size(); ++i) EXPECT_EQ(added[i], made[i] == 0 ? 0 : made[i] + 2) << "object " << i << " left its curve";
+
+    journey.Press("alt+1");
+    for (int row = 0; row < 2; ++row) {
+        journey.Tap(limits.X(kRowYExpressionX), limits.Y(kRowYExpressionY + kRowPitch));
+        journey.Tap(limits.X(kDeleteX), limits.Y(kDeleteY));
+    }
+    journey.Key("F2");
+    journey.Settle(10);
+    journey.Capture("plot_objects_rows_deleted_run");
+    const std::vector<int> deleted = SaveAndReadObjects(journey, 2);
+    EXPECT_EQ(deleted, made) << "the objects did not come back to their curve when the rows above it went";
+    EXPECT_TRUE(journey.Running());
 }
 
 }  // namespace plot_edit_journey
