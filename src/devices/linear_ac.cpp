@@ -217,6 +217,7 @@ int AcLoadResistors(int pass)
             r.value = r.nominal = resistance;
             resistance *= (t ? t->tempFactor : 1.0) * ModelMultiplier(r.Model(), res_param::kR);
             if (t) t->resistance = resistance;
+            if (r.extras) r.extras->resistance = resistance;
         } else if (rc != 1) {
             return rc;
         } else {
