@@ -117,6 +117,7 @@ int AcLoadCapacitors(int pass)
             c.value = c.nominal = cap;
             cap *= (t ? t->tempFactor : 1.0) * ModelMultiplier(c.Model(), cap_param::kC);
             if (t) t->capacitance = cap;
+            if (c.extras) c.extras->capacitance = cap;
         } else if (rc != 1) {
             return rc;
         } else {
