@@ -80,10 +80,10 @@ void CopySolutionToComplex()
     for (std::size_t i = 1; i < n; ++i) x.complex[i] = {x.real[i], 0.0};
 }
 
-void JunctionChargeAndCapacitance(const JunctionChargeInputs& in, int stateSlot, double& capacitance, bool add)
+void JunctionChargeAt(const JunctionChargeInputs& in, double& q, double& c)
 {
-    double q = 0.0;
-    double c = 0.0;
+    q = 0.0;
+    c = 0.0;
     if (in.tt > 0.0) {
         q = in.tt * in.current;
         c = in.tt * in.conductance;
@@ -117,6 +117,24 @@ void JunctionChargeAndCapacitance(const JunctionChargeInputs& in, int stateSlot,
             c += in.cj * s;
         }
     }
+}
+
+double JunctionCapacitanceSlope(JunctionChargeInputs in)
+{
+    const double h = std::max(std::fabs(in.voltage), 1.0) * 1e-6;
+    double q = 0.0, below = 0.0, above = 0.0;
+    in.voltage -= h;
+    JunctionChargeAt(in, q, below);
+    in.voltage += 2.0 * h;
+    JunctionChargeAt(in, q, above);
+    return (above - below) / (2.0 * h);
+}
+
+void JunctionChargeAndCapacitance(const JunctionChargeInputs& in, int stateSlot, double& capacitance, bool add)
+{
+    double q = 0.0;
+    double c = 0.0;
+    JunctionChargeAt(in, q, c);
     AnalogSolverState& solver = AnalogSolver();
     double& slot = solver.chargeStates[static_cast<std::size_t>(stateSlot)];
     if (add) {

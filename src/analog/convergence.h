@@ -70,6 +70,11 @@ struct JunctionChargeInputs {
 };
 void JunctionChargeAndCapacitance(const JunctionChargeInputs& in, int stateSlot, double& capacitance,
                                   bool add);
+// The same charge and capacitance, into q and c only.
+void JunctionChargeAt(const JunctionChargeInputs& in, double& q, double& c);
+// The slope of the capacitance by the voltage at the inputs' voltage (the transit-time part
+// taken at the inputs' current and conductance).
+double JunctionCapacitanceSlope(JunctionChargeInputs in);
 
 // Ends the life of the run data: empties the evaluated models and the device lists, frees the
 // stamp sets, keeps each node's last value in the document, and frees the solver vectors.

@@ -306,6 +306,7 @@ void ResetAcStampStateForTests()
     AcStamps() = AcStampState();
     Split().Reset();
     Devices().acCurrents.clear();
+    Devices().acQuantities.clear();
     Stampers() = AcStamperTable();
 }
 

@@ -111,6 +111,25 @@ const std::complex<double>* FindDeviceAcField(const DeviceRecordFields& device, 
     return nullptr;
 }
 
+const std::complex<double>* DeviceAcQuantity(const double* value) { return &Devices().acQuantities[value]; }
+
+bool AnyDeviceAcQuantityRead(std::span<const double* const> values)
+{
+    const auto& quantities = Devices().acQuantities;
+    if (quantities.empty()) return false;
+    for (const double* value : values)
+        if (quantities.count(value)) return true;
+    return false;
+}
+
+void SetDeviceAcQuantity(const double* value, std::complex<double> phasor)
+{
+    auto& quantities = Devices().acQuantities;
+    if (quantities.empty()) return;
+    const auto found = quantities.find(value);
+    if (found != quantities.end()) found->second = phasor;
+}
+
 std::int32_t DeviceBranchUnknown(const DeviceRecordFields& device)
 {
     const auto branchOf = Devices().branchUnknownOf;

@@ -109,6 +109,10 @@ struct DevicesState {
     // The AC currents that an AC run's current pass stores, by device record. An entry, once
     // made, keeps its address: a compiled expression holds it.
     std::unordered_map<const ListNode*, std::complex<double>> acCurrents;
+    // The small-signal charges and capacitances of junctions that an AC run's formulas read,
+    // by the address of their operating-point value; the AC current pass fills the entries
+    // that exist. An entry, once made, keeps its address.
+    std::unordered_map<const double*, std::complex<double>> acQuantities;
     // The families of the devices a field address was handed out for since the table was
     // filled. A load may leave values that no expression reads in the solver's own state
     // rather than write them into every record at every pass (the charges and currents of
@@ -148,6 +152,14 @@ const DeviceModelParam* FindDeviceModelParam(const DeviceRecordFields& device,
 const std::complex<double>* FindDeviceAcCurrent(const DeviceRecordFields& device);
 // The AC phasor of a terminal current named like its operating-point field, or null.
 const std::complex<double>* FindDeviceAcField(const DeviceRecordFields& device, std::string_view name);
+
+// The small-signal phasor of the junction charge or capacitance whose operating-point value
+// lives at `value`, made when missing; the address stays valid until the table is filled again.
+const std::complex<double>* DeviceAcQuantity(const double* value);
+// Whether a formula reads the phasor of any of the quantities.
+bool AnyDeviceAcQuantityRead(std::span<const double* const> values);
+// Stores the phasor of that quantity when a formula reads it.
+void SetDeviceAcQuantity(const double* value, std::complex<double> phasor);
 
 // The unknown of the solution that holds the device's current, or 0 when none does.
 std::int32_t DeviceBranchUnknown(const DeviceRecordFields& device);

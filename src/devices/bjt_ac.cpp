@@ -57,6 +57,9 @@ void StoreAcCurrents(BjtDevice& q, double xcpi, double xcmu, double xccs, double
     const Complex emitter = -igm - ipi - jpi - io - jmcb;
     q.acCurrents = {base, emitter, collector, substrate};
     Devices().acCurrents[&q] = collector;
+    const double p = q.polarity;
+    StoreBjtAcQuantities(q, p * (vb - ve), p * (vb - vc), p * (AcSolution(q.base) - vc),
+                         q.modelType == kModelLpnp ? vs - vb : p * (vs - vc));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analog/analog_state.h"
+#include "core/device_record_fields.h"
 #include "analog/charge_integration.h"
 #include "analog/convergence.h"
 #include "analog/device_dispatch.h"
@@ -215,6 +216,51 @@ void StampBjt(const BjtDevice& q, const Stamped& v, const std::vector<MatrixElem
     k.Finish();
 }
 
+// The charges and capacitances of the junctions at the voltages, and the derivative of the
+// base-emitter charge by the base-collector voltage.
+struct BjtCharges {
+    double qbe = 0.0, qbc = 0.0, qbx = 0.0, qcs = 0.0;
+    double capbe = 0.0, capbc = 0.0, capbx = 0.0, capsub = 0.0, geqcb = 0.0;
+};
+
+BjtCharges EvaluateCharges(const BjtDevice& q, const DcCore& core, double vbe, double vbc, double vbx, double vsub)
+{
+    BjtCharges ch;
+    double cbe = core.be.c, gbe = core.be.g;
+    const double tf = Param(q, kTf), vtfSlot = Param(q, kVtf);
+    if (tf != 0.0 && vbe > 0.0) {
+        double argtf = 0.0, arg2 = 0.0, arg3 = 0.0;
+        if (Param(q, kXtf) != 0.0) {
+            argtf = Param(q, kXtf);
+            if (vtfSlot != 0.0) argtf *= BjtClampedExp(vbc * vtfSlot);
+            arg2 = argtf;
+            const double itf = Param(q, kItf) * q.area;
+            if (itf != 0.0) {
+                const double t = cbe / (cbe + itf);
+                argtf *= t * t;
+                arg2 = argtf * (3.0 - 2.0 * t);
+            }
+            arg3 = cbe * argtf * vtfSlot;
+        }
+        cbe = cbe * (1.0 + argtf) / core.qb;
+        gbe = (gbe * (1.0 + arg2) - cbe * core.dqbdve) / core.qb;
+        ch.geqcb = tf * (arg3 - cbe * core.dqbdvc) / core.qb;
+    }
+    if (Param(q, kCjs) * q.area > 0.0) SubstrateCharge(q, vsub, ch.qcs, ch.capsub);
+    const std::span<const float> params = q.model->params;
+    JunctionChargeInputs in{params, kFc, kEmitterDepCapB, vbe, Param(q, kVje), Param(q, kMje),
+                            Param(q, kTf), cbe, gbe, Param(q, kCje) * q.area};
+    JunctionChargeAt(in, ch.qbe, ch.capbe);
+    const double cjc = Param(q, kCjc) * q.area, xcjc = Param(q, kXcjc);
+    in = {params, kCollectorKnee, kCollectorDepCapB, vbc, Param(q, kVjc), Param(q, kMjc), Param(q, kTr),
+          core.bc.c, core.bc.g, xcjc * cjc};
+    JunctionChargeAt(in, ch.qbc, ch.capbc);
+    in = {params, kCollectorKnee, kCollectorDepCapB, vbx, Param(q, kVjc), Param(q, kMjc), 0.0, 0.0, 0.0,
+          (1.0 - xcjc) * cjc};
+    JunctionChargeAt(in, ch.qbx, ch.capbx);
+    return ch;
+}
+
 int LoadOneBjt(BjtDevice& q, SemiconductorStamps& st, const std::vector<MatrixElementRef>& pool)
 {
     if (!BjtUsable(q)) return 0;
@@ -320,7 +366,6 @@ int LoadOneBjt(BjtDevice& q, SemiconductorStamps& st, const std::vector<MatrixEl
         phase[0] = cc0 + cex / core.qb;
     }
     BjtDcPoint dc = Complete(q, core, cex, gex, cc0);
-    double cbe = core.be.c, gbe = core.be.g;
     double geqcb = 0.0, geqbx = 0.0, geqs = 0.0;
     double csub = dc.csub;
     bool done = false;
@@ -328,39 +373,13 @@ int LoadOneBjt(BjtDevice& q, SemiconductorStamps& st, const std::vector<MatrixEl
     const bool charges = s.runPhase == kPhaseTimeSteps || s.runPhase == kPhaseAcBias || mode == kModeSmallSignal ||
                          (s.runKind == kRunKindTransient && s.useInitialConditions);
     if (charges && hasStates) {
-        const double tf = Param(q, kTf), vtfSlot = Param(q, kVtf);
-        if (tf != 0.0 && vbe > 0.0) {
-            double argtf = 0.0, arg2 = 0.0, arg3 = 0.0;
-            if (Param(q, kXtf) != 0.0) {
-                argtf = Param(q, kXtf);
-                if (vtfSlot != 0.0) argtf *= BjtClampedExp(vbc * vtfSlot);
-                arg2 = argtf;
-                const double itf = Param(q, kItf) * q.area;
-                if (itf != 0.0) {
-                    const double t = cbe / (cbe + itf);
-                    argtf *= t * t;
-                    arg2 = argtf * (3.0 - 2.0 * t);
-                }
-                arg3 = cbe * argtf * vtfSlot;
-            }
-            cbe = cbe * (1.0 + argtf) / core.qb;
-            gbe = (gbe * (1.0 + arg2) - cbe * core.dqbdve) / core.qb;
-            geqcb = tf * (arg3 - cbe * core.dqbdvc) / core.qb;
-        }
-        double capsub = 0.0;
-        if (Param(q, kCjs) * q.area > 0.0) SubstrateCharge(q, vsub, qs[2 * kStateSlots], capsub);
-        const std::span<const float> params = q.model->params;
-        double capbe = 0.0, capbc = 0.0, capbx = 0.0;
-        JunctionChargeInputs in{params, kFc, kEmitterDepCapB, vbe, Param(q, kVje), Param(q, kMje),
-                                Param(q, kTf), cbe, gbe, Param(q, kCje) * q.area};
-        JunctionChargeAndCapacitance(in, slotOf(0), capbe, false);
-        const double cjc = Param(q, kCjc) * q.area, xcjc = Param(q, kXcjc);
-        in = {params, kCollectorKnee, kCollectorDepCapB, vbc, Param(q, kVjc), Param(q, kMjc), Param(q, kTr),
-              core.bc.c, core.bc.g, xcjc * cjc};
-        JunctionChargeAndCapacitance(in, slotOf(1), capbc, false);
-        in = {params, kCollectorKnee, kCollectorDepCapB, vbx, Param(q, kVjc), Param(q, kMjc), 0.0, 0.0, 0.0,
-              (1.0 - xcjc) * cjc};
-        JunctionChargeAndCapacitance(in, slotOf(3), capbx, false);
+        const BjtCharges ch = EvaluateCharges(q, core, vbe, vbc, vbx, vsub);
+        const double capbe = ch.capbe, capbc = ch.capbc, capbx = ch.capbx, capsub = ch.capsub;
+        geqcb = ch.geqcb;
+        qs[0] = ch.qbe;
+        qs[kStateSlots] = ch.qbc;
+        qs[2 * kStateSlots] = ch.qcs;
+        qs[3 * kStateSlots] = ch.qbx;
         q.qbe = qs[0];
         q.qbc = qs[kStateSlots];
         q.qcs = qs[2 * kStateSlots];
@@ -395,6 +414,15 @@ int LoadOneBjt(BjtDevice& q, SemiconductorStamps& st, const std::vector<MatrixEl
                 csub += cs[2 * kStateSlots];
             }
         }
+    } else if ((Devices().familiesRead & kFamilyBipolar) != 0) {
+        // The operating point integrates no charge, but a formula that reads one is solved with it.
+        const BjtCharges ch = EvaluateCharges(q, core, vbe, vbc, vbx, vsub);
+        q.qbe = ch.qbe;
+        q.qbc = ch.qbc;
+        q.qcs = ch.qcs;
+        q.cbe = ch.capbe;
+        q.cbc = ch.capbc;
+        q.ccs = ch.capsub;
     }
     // The small-signal preparation of an AC run keeps the stored operating point and counts no
     // substrate conductance.
@@ -443,6 +471,35 @@ int LoadOneBjt(BjtDevice& q, SemiconductorStamps& st, const std::vector<MatrixEl
 }
 
 }  // namespace
+
+void StoreBjtAcQuantities(const BjtDevice& q, std::complex<double> vbe, std::complex<double> vbc,
+                          std::complex<double> vbx, std::complex<double> vsub)
+{
+    const double* read[] = {&q.qbe, &q.qbc, &q.qcs, &q.cbe, &q.cbc, &q.ccs};
+    if (!AnyDeviceAcQuantityRead(read) || !BjtUsable(q)) return;
+    const double gmin = GlobalOptions().values.gmin;
+    const std::vector<double>& x = SolutionVector();
+    const double bias[4] = {q.vbe, q.vbc, q.polarity * (At(x, q.base) - At(x, q.internalCollector)), q.vsub};
+    const std::complex<double> phasors[4] = {vbe, vbc, vbx, vsub};
+    std::complex<double> sums[6];
+    // Each quantity moves with every junction voltage it depends on: the slopes by central
+    // differences, times the voltages' phasors.
+    for (int k = 0; k < 4; ++k) {
+        const double h = std::max(std::fabs(bias[k]), 1.0) * 1e-6;
+        double v[2][4];
+        BjtCharges at[2];
+        for (int side = 0; side < 2; ++side) {
+            std::copy(bias, bias + 4, v[side]);
+            v[side][k] += side ? h : -h;
+            at[side] = EvaluateCharges(q, EvaluateCore(q, v[side][0], v[side][1], v[side][3], gmin), v[side][0],
+                                       v[side][1], v[side][2], v[side][3]);
+        }
+        const double slopes[6] = {at[1].qbe - at[0].qbe,     at[1].qbc - at[0].qbc,     at[1].qcs - at[0].qcs,
+                                  at[1].capbe - at[0].capbe, at[1].capbc - at[0].capbc, at[1].capsub - at[0].capsub};
+        for (int i = 0; i < 6; ++i) sums[i] += slopes[i] / (2.0 * h) * phasors[k];
+    }
+    for (int i = 0; i < 6; ++i) SetDeviceAcQuantity(read[i], sums[i]);
+}
 
 BjtDcPoint EvaluateBjtDc(const BjtDevice& q, double vbe, double vbc, double vsub, double gmin)
 {

@@ -2,6 +2,8 @@
 // The bipolar transistor (Gummel-Poon) in the analog engine: matrix reservation, Newton load,
 // AC stamp and noise generators.
 
+#include <complex>
+
 namespace kq5 {
 
 struct BjtDevice;
@@ -21,5 +23,10 @@ struct BjtDcPoint {
     double qb = 1.0;                                 // normalised base charge
 };
 BjtDcPoint EvaluateBjtDc(const BjtDevice& q, double vbe, double vbc, double vsub, double gmin);
+
+// The small-signal charges and capacitances of the junctions that formulas read, from the
+// phasors of the junction voltages (device polarity frame) at the operating point.
+void StoreBjtAcQuantities(const BjtDevice& q, std::complex<double> vbe, std::complex<double> vbc,
+                          std::complex<double> vbx, std::complex<double> vsub);
 
 }  // namespace kq5

@@ -111,18 +111,22 @@ void DescribeDevice(const PartInstanceRecord& part, FieldBuilder& f)
     switch (part.typeCode) {
     case kComponentResistor: {
         auto* r = static_cast<ResistorDevice*>(device);
-        f.TwoTerminal(r->nodeA, r->nodeB).Field("R", &r->value).Model(r->Model());
+        // What the solve uses, where the temperature or a model makes it differ from the value.
+        f.TwoTerminal(r->nodeA, r->nodeB).Field("R", r->extras ? &r->extras->resistance : &r->value).Model(r->Model());
         break;
     }
     case kComponentCapacitor: {
         auto* cap = static_cast<CapacitorDevice*>(device);
-        f.TwoTerminal(cap->nodeA, cap->nodeB).Field("C", &cap->value).Field("Q", &cap->charge);
+        f.TwoTerminal(cap->nodeA, cap->nodeB).Field("C", cap->extras ? &cap->extras->capacitance : &cap->value);
+        f.Field("Q", &cap->charge);
         f.Field("I", &cap->current).AcCurrent(cap).Model(cap->Model());
         break;
     }
     case kComponentInductor: {
         auto* l = static_cast<InductorDevice*>(device);
-        f.TwoTerminal(l->nodeA, l->nodeB).Field("L", &l->value).Field("X", &l->flux).Field("I", &l->current);
+        const bool scaled = l->model && !l->core;
+        f.TwoTerminal(l->nodeA, l->nodeB).Field("L", scaled ? &l->inductance : &l->value).Field("X", &l->flux);
+        f.Field("I", &l->current);
         f.AcCurrent(l).AcField("X", &l->acFlux).Field("B", &l->fluxDensity).Field("H", &l->field).Model(l->model);
         break;
     }
@@ -254,6 +258,7 @@ void FillDeviceRecordFields()
     // The AC currents of the devices of an earlier build: every expression that read them was
     // bound to that build's records and is compiled again.
     devices.acCurrents.clear();
+    devices.acQuantities.clear();
     devices.familiesRead = 0;
     // The rows are made when an expression first looks a device up; only a line reads its
     // nodes from its component, which a later build step may remove, so a circuit with lines

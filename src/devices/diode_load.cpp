@@ -149,6 +149,23 @@ double LimitDiodeVoltage(const DiodeDevice& d, double vd, double vold, int& chec
     return vd;
 }
 
+// The junction of the diode at vd, carrying the current id with the conductance gd.
+JunctionChargeInputs DiodeChargeInputs(const DiodeDevice& d, double vd, double id, double gd)
+{
+    JunctionChargeInputs in;
+    in.params = d.model->params;
+    in.kneeSlot = kFc;
+    in.coefficientSlot = kDepCapB;
+    in.voltage = vd;
+    in.pb = Param(d, kVj);
+    in.m = Param(d, kM);
+    in.tt = Param(d, kTt);
+    in.current = id;
+    in.conductance = gd;
+    in.cj = Param(d, kCjo) * d.area;
+    return in;
+}
+
 // What every diode of one load pass shares, taken once per pass.
 struct DiodePass {
     AnalogSolverState& s;
@@ -158,6 +175,7 @@ struct DiodePass {
     int mode;
     bool icStart;
     bool retrieve;  // run data come from a file: the currents are not recomputed
+    bool chargesRead;  // an expression reads the quantities of some diode
 };
 
 int LoadOneDiode(DiodeDevice& d, SemiconductorStamps& st, const DiodePass& pass)
@@ -207,20 +225,10 @@ int LoadOneDiode(DiodeDevice& d, SemiconductorStamps& st, const DiodePass& pass)
         const DiodeJunctionPoint p = DiodeJunctionCurrent(d, vd, gmin);
         id = p.id;
         gd = p.gd;
+        const JunctionChargeInputs in = DiodeChargeInputs(d, vd, id, gd);
         if (s.runPhase != kPhaseOperatingPoint || icStart || mode == kModeSmallSignal) {
             double cap = 0.0;
             const int slot = st.stateSlot;
-            JunctionChargeInputs in;
-            in.params = d.model->params;
-            in.kneeSlot = kFc;
-            in.coefficientSlot = kDepCapB;
-            in.voltage = vd;
-            in.pb = Param(d, kVj);
-            in.m = Param(d, kM);
-            in.tt = Param(d, kTt);
-            in.current = id;
-            in.conductance = gd;
-            in.cj = Param(d, kCjo) * d.area;
             JunctionChargeAndCapacitance(in, slot, cap, false);
             const auto k = static_cast<std::size_t>(slot);
             if (k + kStateSlots <= s.chargeStates.size()) d.charge = s.chargeStates[k];
@@ -236,6 +244,10 @@ int LoadOneDiode(DiodeDevice& d, SemiconductorStamps& st, const DiodePass& pass)
                 id += s.currentStates[k];
                 if (mode == kModeFirstTimePoint) s.currentStates[k + 1] = s.currentStates[k];
             }
+        } else if (pass.chargesRead) {
+            // The operating point integrates no charge, but a formula that reads it is solved
+            // with it.
+            JunctionChargeAt(in, d.charge, d.capacitance);
         }
         const double rl = Param(d, kRl);
         if (Param(d, kLevel) != 2.0 && rl > 0.0) {
@@ -289,12 +301,32 @@ int LoadDiodes()
                          GlobalOptions().values.gmin,
                          s.iterationMode,
                          s.runPhase == kPhaseOperatingPoint && s.runKind == kRunKindTransient && s.useInitialConditions != 0,
-                         RunControl().runDataMode == kRunDataRetrieve};
+                         RunControl().runDataMode == kRunDataRetrieve,
+                         (Devices().familiesRead & kFamilyDiode) != 0};
     return ForEachDeviceWithStamps<DiodeDevice>(kDiodeDeviceList, DiodeEntries(),
                                                 [&pass](DiodeDevice& d, SemiconductorStamps& st) {
         return LoadOneDiode(d, st, pass);
     });
 }
+
+namespace {
+
+// The small-signal charge and capacitance of a diode whose junction voltage phasor is v, for
+// the formulas that read them: C v, and the slope of C at the bias times v.
+void SetDiodeAcQuantities(const DiodeDevice& d, Complex v)
+{
+    if (Devices().acQuantities.empty() || !Usable(d)) return;
+    SetDeviceAcQuantity(&d.charge, d.capacitance * v);
+    const double gmin = GlobalOptions().values.gmin;
+    const double h = std::max(std::fabs(d.vd), 1.0) * 1e-6;
+    double q = 0.0, below = 0.0, above = 0.0;
+    const DiodeJunctionPoint lo = DiodeJunctionCurrent(d, d.vd - h, gmin), hi = DiodeJunctionCurrent(d, d.vd + h, gmin);
+    JunctionChargeAt(DiodeChargeInputs(d, d.vd - h, lo.id, lo.gd), q, below);
+    JunctionChargeAt(DiodeChargeInputs(d, d.vd + h, hi.id, hi.gd), q, above);
+    SetDeviceAcQuantity(&d.capacitance, (above - below) / (2.0 * h) * v);
+}
+
+}  // namespace
 
 int AcLoadDiodes(int pass)
 {
@@ -303,7 +335,9 @@ int AcLoadDiodes(int pass)
         const double b = s.omega * d.capacitance;
         const int a = d.internalAnode, k = d.cathode;
         if (pass != kAcStampPass) {
-            Devices().acCurrents[&d] = Complex(d.gd, b) * (AcSolution(a) - AcSolution(k));
+            const Complex v = AcSolution(a) - AcSolution(k);
+            Devices().acCurrents[&d] = Complex(d.gd, b) * v;
+            SetDiodeAcQuantities(d, v);
             continue;
         }
         const std::pair<int, int> positions[] = {{k, k}, {a, a}, {k, a}, {a, k}};

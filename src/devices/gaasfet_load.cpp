@@ -73,6 +73,31 @@ void DrainCurrent(const GaasfetDevice& g, GaasfetWorkArea& w)
     else GaasfetLevel3Current(w);
 }
 
+// The gate charges and capacitances at the gate voltages, as the first point of a transient
+// takes them: the junction charges of LEVEL 1, the one gate charge of the smoothed models
+// standing for both.
+struct GateCharges {
+    double qgs = 0.0, qgd = 0.0, capgs = 0.0, capgd = 0.0;
+};
+
+GateCharges OperatingGateCharges(const GaasfetDevice& g, double vgs, double vgd)
+{
+    GateCharges at;
+    const double cgs0 = Param(g, kCgs) * g.area, cgd0 = Param(g, kCgd) * g.area;
+    if (static_cast<int>(Param(g, kLevel)) == 1) {
+        JunctionChargeInputs in{g.model->params, kFc, kDepCapB, vgs, Param(g, kVbi), Param(g, kM), 0.0, 0.0, 0.0, cgs0};
+        JunctionChargeAt(in, at.qgs, at.capgs);
+        in.voltage = vgd;
+        in.cj = cgd0;
+        JunctionChargeAt(in, at.qgd, at.capgd);
+        return at;
+    }
+    const GaasfetWorkArea w = WorkArea(g, vgs, vgd);
+    at.qgs = at.qgd = GaasfetGateCharge(w, vgs, vgd, Param(g, kVbi), 1.0 / Param(g, kAlpha), Param(g, kVto), cgs0,
+                                        cgd0, at.capgs, at.capgd);
+    return at;
+}
+
 void LoadOneGaasfet(GaasfetDevice& g, SemiconductorStamps& st, const std::vector<MatrixElementRef>& pool)
 {
     AnalogSolverState& s = AnalogSolver();
@@ -183,6 +208,18 @@ void LoadOneGaasfet(GaasfetDevice& g, SemiconductorStamps& st, const std::vector
                     for (int n = 0; n < 3; ++n) c[n * kStateSlots + 1] = c[n * kStateSlots];
             }
         }
+        else if ((Devices().familiesRead & kFamilyGaasfet) != 0) {
+            // The operating point integrates no charge, but a formula that reads one is solved
+            // with it.
+            const GateCharges at = OperatingGateCharges(g, vgs, vgd);
+            FetQuantities& f = g.quantities;
+            f.qgs = at.qgs;
+            f.qgd = at.qgd;
+            f.cgs = at.capgs;
+            f.cgd = at.capgd;
+            f.cds = Param(g, kCds) * g.area;
+            f.qds = f.cds * w.vds;
+        }
         if (!(mode == kModeFixedInitial && g.off)) {
             if (icheck == 1) ++s.nonConvergedCount;
             else if (CountCurrentNonConverged(cg, cghat) == 0) CountCurrentNonConverged(cd, cdhat);
@@ -233,6 +270,34 @@ int LoadGaasfetDevices()
     });
 }
 
+namespace {
+
+// The small-signal charges and capacitances that formulas read: C v for the charges, and for
+// the capacitances their slopes by the gate voltages at the bias times those voltages.
+void StoreGaasfetAcQuantities(const GaasfetDevice& g)
+{
+    const FetQuantities& f = g.quantities;
+    const double* read[] = {&f.qgs, &f.qgd, &f.qds, &f.cgs, &f.cgd, &f.cds};
+    if (!AnyDeviceAcQuantityRead(read)) return;
+    const double p = g.polarity;
+    const Complex vg = AcSolution(g.internalGate), vd = AcSolution(g.internalDrain), vs = AcSolution(g.internalSource);
+    const Complex vgs = p * (vg - vs), vgd = p * (vg - vd);
+    const GaasfetValues& v = g.values;
+    SetDeviceAcQuantity(&f.qgs, v.capgs * vgs);
+    SetDeviceAcQuantity(&f.qgd, v.capgd * vgd);
+    SetDeviceAcQuantity(&f.qds, v.capds * (vgs - vgd));
+    const double hs = std::max(std::fabs(v.vgs), 1.0) * 1e-6, hd = std::max(std::fabs(v.vgd), 1.0) * 1e-6;
+    const GateCharges gsUp = OperatingGateCharges(g, v.vgs + hs, v.vgd), gsDown = OperatingGateCharges(g, v.vgs - hs, v.vgd);
+    const GateCharges gdUp = OperatingGateCharges(g, v.vgs, v.vgd + hd), gdDown = OperatingGateCharges(g, v.vgs, v.vgd - hd);
+    SetDeviceAcQuantity(&f.cgs, (gsUp.capgs - gsDown.capgs) / (2.0 * hs) * vgs +
+                                    (gdUp.capgs - gdDown.capgs) / (2.0 * hd) * vgd);
+    SetDeviceAcQuantity(&f.cgd, (gsUp.capgd - gsDown.capgd) / (2.0 * hs) * vgs +
+                                    (gdUp.capgd - gdDown.capgd) / (2.0 * hd) * vgd);
+    SetDeviceAcQuantity(&f.cds, 0.0);
+}
+
+}  // namespace
+
 int AcLoadGaasfets(int pass)
 {
     AcStampState& state = AcStamps();
@@ -244,6 +309,7 @@ int AcLoadGaasfets(int pass)
         if (pass != kAcStampPass) {
             g.values.acCurrents = FetAcCurrents(g.internalGate, g.internalDrain, g.internalSource, v);
             Devices().acCurrents[&g] = g.values.acCurrents[0];
+            StoreGaasfetAcQuantities(g);
             continue;
         }
         if (int rc = AcStampFetCore(g.gate, g.internalGate, g.drain, g.internalDrain, g.source, g.internalSource, v))

@@ -119,6 +119,7 @@ int UpdateFluxes()
         }
         s.chargeStates[static_cast<std::size_t>(st.stateSlot)] = flux;
         st.flux = l.flux = flux;
+        l.inductance = st.leff;
         if (l.valueExpression.compiled) UpdateConvergedValue(st.leff, st.previousLeff);
         return 0;
     });

@@ -139,6 +139,12 @@ void ReserveFetElements(int gx, int g, int dx, int d, int sx, int s, bool gate, 
 
 namespace {
 
+// The gate junction whose zero-bias capacitance is the parameter `cj` at the voltage v.
+JunctionChargeInputs GateJunction(const JfetDevice& j, double v, int cj)
+{
+    return {j.model->params, kFc, kDepCapB, v, Param(j, kPb), Param(j, kM), 0.0, 0.0, 0.0, Param(j, cj) * j.area};
+}
+
 void LoadOneJfet(JfetDevice& j, SemiconductorStamps& st, const std::vector<MatrixElementRef>& pool)
 {
     AnalogSolverState& s = AnalogSolver();
@@ -188,12 +194,8 @@ void LoadOneJfet(JfetDevice& j, SemiconductorStamps& st, const std::vector<Matri
         if (charges && hasStates) {
             const int slot = st.stateSlot;
             double capgs = 0.0, capgd = 0.0;
-            JunctionChargeInputs in{j.model->params, kFc, kDepCapB, vgs, Param(j, kPb), Param(j, kM), 0.0, 0.0, 0.0,
-                                    Param(j, kCgs) * j.area};
-            JunctionChargeAndCapacitance(in, slot, capgs, false);
-            in.voltage = vgd;
-            in.cj = Param(j, kCgd) * j.area;
-            JunctionChargeAndCapacitance(in, slot + kStateSlots, capgd, false);
+            JunctionChargeAndCapacitance(GateJunction(j, vgs, kCgs), slot, capgs, false);
+            JunctionChargeAndCapacitance(GateJunction(j, vgd, kCgd), slot + kStateSlots, capgd, false);
             j.quantities.qgs = s.chargeStates[k];
             j.quantities.qgd = s.chargeStates[k + kStateSlots];
             if (!(icStart && mode != kModeSmallSignal)) {
@@ -213,6 +215,11 @@ void LoadOneJfet(JfetDevice& j, SemiconductorStamps& st, const std::vector<Matri
                 if (mode == kModeFirstTimePoint)
                     for (std::size_t n : {k, k + kStateSlots}) s.currentStates[n + 1] = s.currentStates[n];
             }
+        } else if ((Devices().familiesRead & kFamilyJfet) != 0) {
+            // The operating point integrates no charge, but a formula that reads one is solved
+            // with it.
+            JunctionChargeAt(GateJunction(j, vgs, kCgs), j.quantities.qgs, j.quantities.cgs);
+            JunctionChargeAt(GateJunction(j, vgd, kCgd), j.quantities.qgd, j.quantities.cgd);
         }
         if (!(mode == kModeFixedInitial && j.off)) {
             if (icheck == 1) ++s.nonConvergedCount;
@@ -339,6 +346,26 @@ std::array<Complex, 3> FetAcCurrents(int gi, int di, int si, const FetSmallSigna
     return {igm + ids - jgd - igd + jds, jgs + jgd + igs + igd, -igm - ids - jgs - igs - jds};
 }
 
+namespace {
+
+// The small-signal gate charges and capacitances that formulas read: C v, and the slope of C
+// at the bias times v.
+void StoreJfetAcQuantities(const JfetDevice& j)
+{
+    const FetQuantities& f = j.quantities;
+    const double* read[] = {&f.qgs, &f.qgd, &f.cgs, &f.cgd};
+    if (!AnyDeviceAcQuantityRead(read)) return;
+    const Complex vg = AcSolution(j.gate);
+    const double p = j.polarity;
+    const Complex vgs = p * (vg - AcSolution(j.internalSource)), vgd = p * (vg - AcSolution(j.internalDrain));
+    SetDeviceAcQuantity(&f.qgs, j.values.capgs * vgs);
+    SetDeviceAcQuantity(&f.qgd, j.values.capgd * vgd);
+    SetDeviceAcQuantity(&f.cgs, JunctionCapacitanceSlope(GateJunction(j, j.values.vgs, kCgs)) * vgs);
+    SetDeviceAcQuantity(&f.cgd, JunctionCapacitanceSlope(GateJunction(j, j.values.vgd, kCgd)) * vgd);
+}
+
+}  // namespace
+
 int AcLoadJfets(int pass)
 {
     AcStampState& state = AcStamps();
@@ -350,6 +377,7 @@ int AcLoadJfets(int pass)
         if (pass != kAcStampPass) {
             j.values.acCurrents = FetAcCurrents(j.gate, j.internalDrain, j.internalSource, v);
             Devices().acCurrents[&j] = j.values.acCurrents[0];
+            StoreJfetAcQuantities(j);
             continue;
         }
         if (int rc = AcStampFetCore(j.gate, j.gate, j.drain, j.internalDrain, j.source, j.internalSource, v)) return rc;

@@ -117,6 +117,7 @@ int AcLoadCapacitors(int pass)
             c.value = c.nominal = cap;
             cap *= (t ? t->tempFactor : 1.0) * ModelMultiplier(c.Model(), cap_param::kC);
             if (t) t->capacitance = cap;
+            if (c.extras) c.extras->capacitance = cap;
         } else if (rc != 1) {
             return rc;
         } else {
@@ -217,6 +218,7 @@ int AcLoadResistors(int pass)
             r.value = r.nominal = resistance;
             resistance *= (t ? t->tempFactor : 1.0) * ModelMultiplier(r.Model(), res_param::kR);
             if (t) t->resistance = resistance;
+            if (r.extras) r.extras->resistance = resistance;
         } else if (rc != 1) {
             return rc;
         } else {

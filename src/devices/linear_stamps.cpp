@@ -200,6 +200,7 @@ int LoadResistorPart(ResistorPart part)
         ClampAwayFromZero(r.value, rmin);
         double resistance = st.tempFactor * r.value;
         if (r.Model()) resistance *= ModelValue(r.Model(), res_param::kR, 1.0);
+        if (r.extras) r.extras->resistance = resistance;
         // Written only when it changed: an entry left clean need not go back to memory,
         // which counts in circuits too large for the caches.
         if (st.resistance != resistance) st.resistance = resistance;
@@ -672,6 +673,7 @@ int LoadCapacitors()
         rhs[cap.nodeB] += ceq;
         if (cap.valueExpression.compiled) UpdateConvergedValue(capacitance, st.previousValue);
         if (st.capacitance != capacitance) st.capacitance = capacitance;
+        if (cap.extras) cap.extras->capacitance = capacitance;
         cap.charge = q[k];
         cap.current = s.currentStates[k];
         // The kept constant part holds the conductance already.

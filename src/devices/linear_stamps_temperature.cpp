@@ -84,6 +84,20 @@ int IsLinearModel(const EvaluatedModel& m, const ValueCoefficients& coefficients
 EvaluatedModel* ModelOf(const CapacitorDevice& c) { return c.Model(); }
 EvaluatedModel* ModelOf(const InductorDevice& l) { return l.model; }
 
+// The model's multiplier of the element's value (R of RES, C of CAP, L of IND): 1 when not given.
+double Multiplier(const EvaluatedModel* m, int index) { return m && Given(*m, index) ? m->Param(index) : 1.0; }
+
+// The value the solve starts the run with, where expressions read it rather than the value
+// written on the part (its loads keep it as the value moves).
+void SetUsedValue(CapacitorDevice& c, const CapacitorStamps& st)
+{
+    if (c.extras) c.extras->capacitance = c.value * st.tempFactor * Multiplier(c.Model(), cap_param::kC);
+}
+void SetUsedValue(InductorDevice& l, const InductorStamps& st)
+{
+    l.inductance = l.value * st.tempFactor * Multiplier(l.model, ind_param::kL);
+}
+
 template <class Device, class Stamps>
 void PrepareReactive(int list, std::vector<Stamps>& table, const TemperatureSlots& slots,
                      const ValueCoefficients& coefficients, double t)
@@ -93,15 +107,15 @@ void PrepareReactive(int list, std::vector<Stamps>& table, const TemperatureSlot
         if (i >= table.size()) break;
         Stamps& st = table[i++];
         EvaluatedModel* model = ModelOf(d);
-        if (!model) {
-            st.tempFactor = 1.0;
-            st.isLinear = 1;
-            continue;
+        st.tempFactor = 1.0;
+        st.isLinear = 1;
+        if (model) {
+            const double dt = ModelTemperatureDelta(*model, slots, t);
+            const double tc1 = Value(*model, slots.tc1), tc2 = Value(*model, slots.tc2);
+            st.tempFactor = 1.0 + tc1 * dt + tc2 * dt * dt;
+            st.isLinear = IsLinearModel(*model, coefficients);
         }
-        const double dt = ModelTemperatureDelta(*model, slots, t);
-        const double tc1 = Value(*model, slots.tc1), tc2 = Value(*model, slots.tc2);
-        st.tempFactor = 1.0 + tc1 * dt + tc2 * dt * dt;
-        st.isLinear = IsLinearModel(*model, coefficients);
+        SetUsedValue(d, st);
     }
 }
 
@@ -124,20 +138,21 @@ void PrepareLinearElementsAtTemperature(double temperature)
             st.tempFactor = 1.0;
             continue;
         }
-        const ResistorExtras& x = *r.extras;
+        ResistorExtras& x = *r.extras;
         if (!x.model) {
             const double dt = temperature - GlobalOptions().values.tnom;
             st.tempFactor = 1.0;
             if (x.tc1Given) st.tempFactor += x.tc1 * dt;
             if (x.tc2Given) st.tempFactor += x.tc2 * dt * dt;
-            continue;
+        } else {
+            const double dt = ModelTemperatureDelta(*x.model, kResSlots, temperature);
+            const double tc1 = x.tc1Given ? x.tc1 : Value(*x.model, kResSlots.tc1);
+            const double tc2 = x.tc2Given ? x.tc2 : Value(*x.model, kResSlots.tc2);
+            st.tempFactor = 1.0 + tc1 * dt + tc2 * dt * dt;
+            if (!x.tc1Given && !x.tc2Given && Value(*x.model, res_param::kTce) != 0.0)
+                st.tempFactor = std::pow(1.01, Value(*x.model, res_param::kTce) * dt);
         }
-        const double dt = ModelTemperatureDelta(*x.model, kResSlots, temperature);
-        const double tc1 = x.tc1Given ? x.tc1 : Value(*x.model, kResSlots.tc1);
-        const double tc2 = x.tc2Given ? x.tc2 : Value(*x.model, kResSlots.tc2);
-        st.tempFactor = 1.0 + tc1 * dt + tc2 * dt * dt;
-        if (!x.tc1Given && !x.tc2Given && Value(*x.model, res_param::kTce) != 0.0)
-            st.tempFactor = std::pow(1.01, Value(*x.model, res_param::kTce) * dt);
+        x.resistance = r.value * st.tempFactor * Multiplier(x.model, res_param::kR);
     }
 }
 

@@ -1,5 +1,6 @@
 // The small-signal side of the MOSFETs of LEVEL 1 to 3: their AC stamps and currents, their
 // noise generators, and the family's registration with the engine.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -100,6 +101,34 @@ Complex MosfetNodeVoltage(std::span<const double> x, int n)
     return {x[i], x[i + 1]};
 }
 
+// The slope of a bulk junction's depletion capacitance by its voltage at v.
+double JunctionSlope(const MosfetDevice& d, bool drainSide, double v)
+{
+    const double h = std::max(std::fabs(v), 1.0) * 1e-6;
+    return (MosJunctionChargeAt(d, drainSide, v + h).capacitance - MosJunctionChargeAt(d, drainSide, v - h).capacitance) /
+           (2.0 * h);
+}
+
+// The small-signal charges that formulas read (the capacitances of the stamp times the
+// voltages across them) and the bulk junctions' capacitances (their slopes at the bias times
+// those voltages), in the device's polarity.
+void StoreAcQuantities(const MosfetDevice& d, Complex vg, Complex vd, Complex vs, Complex vb)
+{
+    const FetQuantities& f = d.quantities;
+    const double* read[] = {&f.qgs, &f.qgd, &f.qgb, &f.qbd, &f.qbs, &f.cbd, &f.cbs};
+    if (!AnyDeviceAcQuantityRead(read)) return;
+    const Susceptances c = SusceptancesOf(d, 1.0);
+    const MosfetLoadValues& v = d.values;
+    const double type = Level123Block(d).temperature.type;
+    SetDeviceAcQuantity(&f.qgs, type * c.xgs * (vg - vs));
+    SetDeviceAcQuantity(&f.qgd, type * c.xgd * (vg - vd));
+    SetDeviceAcQuantity(&f.qgb, type * c.xgb * (vg - vb));
+    SetDeviceAcQuantity(&f.qbd, type * c.xbd * (vb - vd));
+    SetDeviceAcQuantity(&f.qbs, type * c.xbs * (vb - vs));
+    SetDeviceAcQuantity(&f.cbd, type * JunctionSlope(d, true, v.vbd0) * (vb - vd));
+    SetDeviceAcQuantity(&f.cbs, type * JunctionSlope(d, false, v.vbs0) * (vb - vs));
+}
+
 void StoreCurrents(MosfetDevice& d, double w, std::span<const double> solution)
 {
     const MosfetLoadValues& v = d.values;
@@ -125,6 +154,7 @@ void StoreCurrents(MosfetDevice& d, double w, std::span<const double> solution)
     out.ib = bulk.real(), out.ibIm = bulk.imag();
     d.acCurrents = {gate, drain, source, bulk};
     Devices().acCurrents[&d] = drain;
+    StoreAcQuantities(d, vg, vd, vs, vb);
 }
 
 }  // namespace

@@ -73,11 +73,11 @@ double AwayFromZero(double v)
     current = AwayFromZero(current);
 }
 
-// The operating point a transient run starts from (and the small-signal bias) takes the
-// Meyer capacitance at its own voltages twice; time steps average it with the last point's.
+// An operating point (and the small-signal bias) takes the Meyer capacitance at its own
+// voltages twice; time steps average it with the last point's.
 bool DoubledGateCapacitances(const AnalogSolverState& s)
 {
-    return (s.runKind == kRunKindTransient && s.runPhase != kPhaseTimeSteps) || s.iterationMode == kModeSmallSignal;
+    return s.runPhase != kPhaseTimeSteps || s.iterationMode == kModeSmallSignal;
 }
 
 // The load passes whose bypassed devices may add what they added before: a new one begins
@@ -185,7 +185,10 @@ struct MosLoadPass {
           charges(solver.chargeStates.data()), currents(solver.currentStates.data()),
           stateCount(std::min(solver.chargeStates.size(), solver.currentStates.size())), gmin(gminValue),
           gmax(Devices().gmax), kelvin(Devices().runKelvin), mode(solver.iterationMode),
-          predict(solver.flags.prediction != 0), charge(solver.flags.charge != 0),
+          predict(solver.flags.prediction != 0),
+          // A formula that reads a charge or capacitance is solved with them at the operating
+          // point too, as a transient's operating point has them.
+          charge(solver.flags.charge != 0 || (Devices().familiesRead & kFamilyMosfet) != 0),
           timeSteps(solver.runPhase == kPhaseTimeSteps), doubledCaps(DoubledGateCapacitances(solver)),
           firstPoint(solver.iterationMode == kModeFirstTimePoint),
           report(RunControl().runDataMode != kRunDataRetrieve),

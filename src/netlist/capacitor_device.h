@@ -18,6 +18,9 @@ struct CapacitorExtras {
     DeviceExpression acExpression;
     EvaluatedModel* model = nullptr;
     std::int32_t initialConditionGiven = 0;
+    // The capacitance the solve uses: the value at the run's temperature, times the model's
+    // multiplier and, with voltage coefficients, at the present voltage.
+    double capacitance = 0.0;
 };
 
 // A circuit may hold hundreds of thousands of these: what only some capacitors use is held out

@@ -214,7 +214,7 @@ void AddSolutionEntries(const CompiledExpression* expression, std::vector<std::i
 
 // The small-signal phasor of a device quantity that a formula reads, or null when the AC run
 // keeps none: a current's own, a capacitor's charge through its current (over j omega), an
-// inductor's flux.
+// inductor's flux, a junction's charge or capacitance.
 const std::complex<double>* QuantityPhasor(const DeviceRecordFields& d, const DeviceField& f, bool& overJOmega)
 {
     overJOmega = false;
@@ -225,17 +225,19 @@ const std::complex<double>* QuantityPhasor(const DeviceRecordFields& d, const De
         return FindDeviceAcCurrent(d);
     }
     if (f.name == "X" && (d.families & kFamilyInductor)) return FindDeviceAcField(d, "X");
+    constexpr std::uint32_t kJunctionFamilies = kFamilyDiode | kFamilyBipolar | kFamilyMosfet | kFamilyJfet | kFamilyGaasfet;
+    if ((f.name[0] == 'Q' || f.name[0] == 'C') && (d.families & kJunctionFamilies)) return DeviceAcQuantity(f.address);
     return nullptr;
 }
 
-// The device currents, charges and fluxes with a small-signal phasor that an AC run's formula
-// reads from the device records.
+// The device currents, charges, capacitances and fluxes with a small-signal phasor that an AC
+// run's formula reads from the device records.
 void AddCurrentReads(FormulaSourceDevice& b)
 {
     b.currentReads.clear();
     const CompiledExpression* e = b.valueExpression.compiled.get();
     if (!e || Analysis().analysisKind != kAnalysisAc ||
-        !(e->dependencies & (kDependsCurrent | kDependsCharge | kDependsFlux)))
+        !(e->dependencies & (kDependsCurrent | kDependsCharge | kDependsCapacitance | kDependsFlux)))
         return;
     for (const ExpressionInstruction& i : ListRecords<ExpressionInstruction>(e->instructions)) {
         if (i.opcode != kOpReadDouble || !i.realAddress) continue;

@@ -38,6 +38,9 @@ struct InductorDevice : PooledListNode {
     double fluxDensity = 0.0;  // B / mu0 of a core, A/m
     double field = 0.0;        // H of a core, A/m
     std::complex<double> acFlux;  // the small-signal flux of an AC point
+    // The inductance the solve uses with a model: the value at the run's temperature, times the
+    // model's multiplier and, with current coefficients, at the present current.
+    double inductance = 0.0;
 
     void FreeOwnedData() override
     {

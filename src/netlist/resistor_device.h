@@ -25,6 +25,9 @@ struct ResistorExtras {
     double tc2 = kParamNotGivenDouble;
     std::int32_t tc1Given = 0;
     std::int32_t tc2Given = 0;
+    // The resistance the solve uses: the value at the run's temperature, times the model's
+    // multiplier (which Monte Carlo runs and stepping move).
+    double resistance = 0.0;
 };
 
 // A circuit may hold hundreds of thousands of these: what only some resistors use is held out

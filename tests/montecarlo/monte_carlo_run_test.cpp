@@ -131,6 +131,25 @@ TEST_F(MonteCarloRunTest, WorstCaseRunsSitAtPlusOrMinusTheTolerance)
     EXPECT_LT(high, 35);
 }
 
+// A formula reading R() and the resistor's current read the resistance of the run, not the
+// value written on the part.
+TEST_F(MonteCarloRunTest, FormulasAndCurrentsReadEachRunsResistance)
+{
+    const std::string netlist = "MC READS\nI1 0 1 DC 1M\nR1 1 0 RM 1K\n.MODEL RM RES (R=1 DEV=10%)\n"
+                                "B1 2 0 V=R(R1)*1M\nR3 2 0 1K\nB3 3 0 V=I(R1)*1K\nR4 3 0 1K\n"
+                                ".TRAN 1U 2U\n.PRINT TRAN V(1) V(2) V(3)\n.END\n";
+    ASSERT_EQ(RunMonteCarlo(netlist, kDistributionWorstCase, "8"), 0);
+    const std::vector<double> node = FinalVoltages(0), read = FinalVoltages(1), current = FinalVoltages(2);
+    ASSERT_EQ(node.size(), 8u);
+    ASSERT_EQ(read.size(), 8u);
+    ASSERT_EQ(current.size(), 8u);
+    for (std::size_t r = 0; r < node.size(); ++r) {
+        EXPECT_NEAR(read[r], node[r], 1e-9) << "run " << r + 1;
+        EXPECT_NEAR(current[r], 1.0, 1e-9) << "run " << r + 1;
+    }
+    EXPECT_NE(*std::min_element(node.begin(), node.end()), *std::max_element(node.begin(), node.end()));
+}
+
 // Two parts of one model with a LOT tolerance: the lot moves both alike, so the divider's ratio
 // holds in every run while their sum varies; a DEV on top moves each part on its own.
 TEST_F(MonteCarloRunTest, PartsOfOneModelShareItsLotAndDifferByTheirDev)
