@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "../platform/external_tool_support.h"
@@ -133,7 +134,9 @@ std::string LongPathCircuit()
 
 // Grid (26, 10), the middle of the wire from U1 to U2, on the screen; a part's pixels are
 // more than 10 pixels from it.
-constexpr int kWireX = 0, kWireY = 0;
+constexpr int kWireX = 226, kWireY = 186;
+// Where the dialog's title bar is dragged to.
+constexpr int kMovedTitleY = 420;
 
 // The path through gates of 3 us and 4 us: its sums read 3 us and 4 us, where each delay was
 // cut at 2^31 femtoseconds (2.147 us), and choosing it lights the wire between its gates as
@@ -151,8 +154,12 @@ TEST(PathWindowJourney, ALongPathSumsItsDelaysAndLightsItsWires)
     journey.Settle();
     journey.Key("s");
     journey.Settle();
+    // The dialog by its title bar off the circuit drawn at the top of its window.
+    const int down = kMovedTitleY - (kTitleTop + kTitleBottom) / 2;
+    journey.Drag(kTitleRight - 100, (kTitleTop + kTitleBottom) / 2, kTitleRight - 100, kMovedTitleY);
+    journey.Settle();
     const Shot before = journey.Capture("path_window_long");
-    journey.Click(kFirstPathX, kFirstPathY);
+    journey.Click(kFirstPathX, kFirstPathY + down);
     journey.Settle();
     const Shot chosen = journey.Capture("path_window_long_chosen");
     int changed = 0;
@@ -160,7 +167,7 @@ TEST(PathWindowJourney, ALongPathSumsItsDelaysAndLightsItsWires)
         for (int x = kWireX - 10; x <= kWireX + 10; ++x) changed += before.At(x, y) != chosen.At(x, y) ? 1 : 0;
     EXPECT_GT(changed, 10) << "the wire between U1 and U2 is not lit";
 
-    journey.Tap(kPrintX, kPrintY);
+    journey.Tap(kPrintX, kPrintY + down);
     journey.Press("Return");
     const std::filesystem::path pdf = journey.Root() / "paths.pdf";
     ASSERT_TRUE(journey.WaitUntil([&] { return std::filesystem::exists(pdf); }, 10)) << "no PDF beside the circuit";
@@ -170,7 +177,10 @@ TEST(PathWindowJourney, ALongPathSumsItsDelaysAndLightsItsWires)
                text.find("S1 U1 U2") != std::string::npos;
     }, 10)) << text;
     // Rising at the start: U1's 3 us and U2's none; falling: 4 us.
-    EXPECT_NE(text.find("3U        4U  S1 U1 U2"), std::string::npos) << text;
+    std::istringstream listing(text.substr(text.rfind('\n', text.find("S1 U1 U2")) + 1));
+    std::string number, lh, hl;
+    listing >> number >> lh >> hl;
+    EXPECT_EQ(lh + " " + hl, "3U 4U") << text;
     EXPECT_TRUE(journey.Running());
 }
 

@@ -896,9 +896,10 @@ TEST_F(BatchIverilogTest, EveryDriverOfANetCountsWhateverTheOrderOfTheLines)
 // The 10 us buffer switched at 4.395 us of the 4.7 us run and the 4.5 us one with it.
 TEST_F(BatchIverilogTest, DelaysLongerThanTwoToTheThirtyFirstTicksKeepTheirLength)
 {
-    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg a;\n  wire y, z;\n"
-                                "  buf #(10000000) ul(y, a);\n  buf #(4500000) um(z, a);\n"
-                                "  initial begin a = 0; #100000 a = 1; #4900000 $finish; end\n"
+    // The buffers as delays of a level that starts at 0, as the operating point starts them.
+    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg a, y, z;\n"
+                                "  always @(a) y <= #(10000000) a;\n  always @(a) z <= #(4500000) a;\n"
+                                "  initial begin y = 0; z = 0; a = 0; #100000 a = 1; #4900000 $finish; end\n"
                                 "  always @(y) $display(\"%0t y %b\", $time, y);\n"
                                 "  always @(z) $display(\"%0t z %b\", $time, z);\nendmodule\n";
     for (const char* stop : {"4.7US", "5US"}) {
@@ -908,10 +909,8 @@ TEST_F(BatchIverilogTest, DelaysLongerThanTwoToTheThirtyFirstTicksKeepTheirLengt
                                                     ".MODEL DL UGATE(TPLHTY=10US TPHLTY=10US)\n"
                                                     ".MODEL DM UGATE(TPLHTY=4.5US TPHLTY=4.5US)\n.TRAN 0.1US ") +
                                             stop + "\n.PRINT TRAN D(A) D(Y) D(Z)\n.END\n");
-        // Icarus knows the outputs as x until their first change (y's comes after the run);
-        // here they start at the input's 0.
+        ExpectAsVerilog(p, verilog, {"Y", "Z"}, 0, "long");
         EXPECT_EQ(p.traces.at("Y"), "0:0") << p.output;
-        ExpectAsVerilog(p, verilog, {"Z"}, 4550000, "long");
         EXPECT_EQ(p.traces.at("Z"), "0:0 4600000:1") << p.output;
     }
 }
