@@ -144,13 +144,13 @@ void FillList()
 // Whether a wire may be on a node of the built circuit. The build numbers the parts' pins by
 // node while a wire keeps its connectivity label, when it has one: the label's row gives the
 // node, or for a digital node on an analog label the label's interface row, as it does for a
-// pin. A wire whose label the build did not work out (the labels of wires serve the display)
-// is taken by where it lies alone.
+// pin; where the pins still hold labels, the label itself. A wire whose label the build did not
+// work out (the labels of wires serve the display) is taken by where it lies alone.
 bool WireOnNode(const CircuitDocument& document, const SchematicItem& wire, std::int32_t node)
 {
     const std::vector<SchematicNodeRow>& table = document.schematicNodeTable;
     const std::int32_t label = wire.wireLabel;
-    if (label < 0) return true;
+    if (label < 0 || label == node) return true;
     if (label == 0 || static_cast<std::size_t>(label) >= table.size()) return false;
     if (table[static_cast<std::size_t>(label)].nodeNumber == node) return true;
     for (std::size_t i = static_cast<std::size_t>(label) + 1; i < table.size(); ++i)
