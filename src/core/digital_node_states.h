@@ -178,17 +178,23 @@ struct DigitalFlipFlopStart {
     std::uint8_t q = 0;  // the level of Q
 };
 
+// A delay in ticks. A run has up to 2.5e9 ticks and a delay may be longer than the run, so a
+// delay is wider than the 32-bit time (an event past the run's end never happens). The longest
+// is some seconds at the path window's femtosecond tick, and sums of many stay in range.
+using DigitalDelay = std::int64_t;
+inline constexpr DigitalDelay kDigitalDelayLongest = DigitalDelay{1} << 53;
+
 // The delays of plain gates: gates of one timing model and load share an entry.
 struct DigitalGateTiming {
     // The delay of a transition: [0] the first entry of the delay record (a pair of levels
     // without an entry of its own), [1 + base / 3] the selected entry of the triple at base.
-    std::array<std::int32_t, 7> delay{};
-    std::int32_t riseLoad = 0, fallLoad = 0;  // the output's loading delays
+    std::array<DigitalDelay, 7> delay{};
+    DigitalDelay riseLoad = 0, fallLoad = 0;  // the output's loading delays
     // The two above by the levels of a change (old level * 8 + new level), so that scheduling
     // a gate's change is one look-up: the transition's delay, and the loading delay by the new
     // level.
-    std::array<std::int32_t, 64> change{};
-    std::array<std::int32_t, 8> load{};
+    std::array<DigitalDelay, 64> change{};
+    std::array<DigitalDelay, 8> load{};
     auto operator<=>(const DigitalGateTiming&) const = default;
 };
 
@@ -228,7 +234,7 @@ struct DigitalDeviceTables {
     std::vector<EvaluatedModel*> timingModel;
     std::vector<EvaluatedModel*> ioModel;
     std::vector<std::int16_t> delaySelect;
-    std::vector<std::vector<std::int32_t>> delays;  // ticks, in the timing model's parameter order
+    std::vector<std::vector<DigitalDelay>> delays;  // ticks, in the timing model's parameter order
     std::vector<std::unique_ptr<DigitalDeviceRecord>> record;
     std::vector<std::int32_t> outputBase;
     std::vector<std::uint8_t> highStrength, lowStrength;
@@ -246,7 +252,7 @@ struct DigitalDeviceTables {
     std::vector<double> drvh, drvl, inld, outld;
 
     // Per output.
-    std::vector<std::int32_t> riseLoadDelay, fallLoadDelay;
+    std::vector<DigitalDelay> riseLoadDelay, fallLoadDelay;
     std::vector<std::uint16_t> outputCurrent, outputScheduled;
     std::vector<std::uint32_t> outputTime;
 

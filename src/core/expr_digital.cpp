@@ -283,6 +283,40 @@ int EvalDigitalExpression(const DigitalProgramContext& context, std::uint16_t ol
     return 0;
 }
 
+int FirstUnrunnableDigitalCode(std::span<const DigitalCode> codes, bool& unknown)
+{
+    unknown = false;
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const int code = codes[i].code;
+        std::size_t needs = 0;
+        int change = 0;
+        if (code == kOpDigitalLiteral || code == kOpIntConstant || code == kOpDelayNumber || code == kOpOutsideName ||
+            code == kOpOutsideLogicPin || IsTransitionCode(code)) {
+            change = 1;
+        } else if (code == kOpBitNot || code == kOpStateInvert) {
+            needs = 1;
+        } else if (code == kOpEqual || code == kOpNotEqual || code == kOpBitAnd || code == kOpBitXor || code == kOpBitOr ||
+                   code == kOpChanged || code == kOpChangedLH || code == kOpChangedHL) {
+            needs = 2;
+            change = -1;
+        } else if (code == kOpDelay || code == kOpResult) {
+            needs = 3;
+        } else if (code == kOpConditionalResult) {
+            // Taken, it ends the program; passed over, its four entries go.
+            needs = 4;
+            change = -4;
+        } else {
+            unknown = true;
+            return static_cast<int>(i);
+        }
+        if (depth < needs) return static_cast<int>(i);
+        if (code == kOpResult) return -1;
+        depth = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(depth) + change);
+    }
+    return -1;
+}
+
 int EvalDigitalCondition(const DigitalProgramContext& context, std::uint8_t& resultState)
 {
     DigitalResult r;

@@ -72,6 +72,12 @@ struct DigitalResult {
 int EvalDigitalExpression(const DigitalProgramContext& context, std::uint16_t oldState, std::uint16_t newState,
                           DigitalResult& result);
 
+// Where EvalDigitalExpression would stop a program with 15055: the index of the first code
+// outside its table (`unknown` set) or of the first that finds too few values before it (a
+// CASE whose last pair has a condition and no value); -1 when every code can run. The depth of
+// the stack is the same whatever the values, so the program need not run to tell.
+int FirstUnrunnableDigitalCode(std::span<const DigitalCode> codes, bool& unknown);
+
 // A condition: the program with both transition states X; the low byte of the result.
 int EvalDigitalCondition(const DigitalProgramContext& context, std::uint8_t& resultState);
 

@@ -46,13 +46,13 @@ void CheckFlipFlopTiming(int device, FlipFlopCheck check, std::uint32_t now, std
     DigitalDeviceTables& d = DigitalSimulator();
     if (!DigitalChecksAllowed() || now < earlier) return;
     const std::size_t dev = static_cast<std::size_t>(device);
-    const std::vector<std::int32_t>& delays = d.delays[dev];
+    const std::vector<DigitalDelay>& delays = d.delays[dev];
     // Worst case (4) checks against the maximum of the triple.
     const int entry = group + std::clamp<int>(d.delaySelect[dev], 1, 3) - 1;
     if (entry < 0 || static_cast<std::size_t>(entry) >= delays.size()) return;
-    const std::int32_t required = delays[static_cast<std::size_t>(entry)];
+    const DigitalDelay required = delays[static_cast<std::size_t>(entry)];
     const std::uint32_t measured = now - earlier;
-    if (required <= 0 || measured >= static_cast<std::uint32_t>(required)) return;
+    if (required <= 0 || measured >= required) return;
 
     const double tick = d.timeUnit;
     const double t = now * tick, req = required * tick, meas = measured * tick;

@@ -24,9 +24,9 @@ inline std::uint16_t MakeDigitalState(int level, int strength)
 inline int StrengthOf(std::uint16_t state) { return (state >> 3) & 63; }
 inline int LevelOf(std::uint16_t state) { return state & 7; }
 
-// The tick a delay after `time`: a run has up to 2.5e9 ticks and a delay up to 2^31, so the sum
-// may pass 32 bits; it stops at the last tick, which no run reaches, rather than wrap to an
-// early one.
+// The tick a delay after `time`: a run has up to 2.5e9 ticks and a delay may be longer than the
+// run, so the sum may pass 32 bits; it stops at the last tick, which no run reaches, rather than
+// wrap to an early one.
 inline std::uint32_t TickAfter(std::uint32_t time, std::int64_t delay)
 {
     const std::int64_t at = static_cast<std::int64_t>(time) + delay;
@@ -148,10 +148,10 @@ std::uint32_t PendingEventTime(int node, int device);
 void RollBackDigitalStep();
 
 // Scheduling and resolution.
-int TransitionDelay(std::uint16_t oldState, std::uint16_t newState, int lowStrength, int highStrength, int selection,
-                    const std::vector<std::int32_t>& delayRecord, bool tristate);
+DigitalDelay TransitionDelay(std::uint16_t oldState, std::uint16_t newState, int lowStrength, int highStrength,
+                             int selection, const std::vector<DigitalDelay>& delayRecord, bool tristate);
 // TransitionDelay of a plain gate from its timing entry.
-int GateCoreDelay(const DigitalGateTiming& timing, std::uint16_t oldState, std::uint16_t newState);
+DigitalDelay GateCoreDelay(const DigitalGateTiming& timing, std::uint16_t oldState, std::uint16_t newState);
 int ScheduleDigitalChange(std::uint32_t time, int lowStrength, int highStrength, int node, int device,
                           std::uint16_t newState);
 // ScheduleDigitalChange of a plain gate from its record (not in path mode).

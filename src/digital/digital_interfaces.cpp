@@ -139,6 +139,24 @@ void SetDigitalState(int node, char letter, bool always = false)
     AddChangedNode(node);
 }
 
+// How far a stage still has to go at `now`: 1 as its switching starts, 0 once it is done.
+double SwitchingLeft(const DtoAInterface& t, double now)
+{
+    return t.switching > 0.0 ? std::clamp(1.0 - (now - t.start) / t.switching, 0.0, 1.0) : 0.0;
+}
+
+// A resistance of the stage with `left` of its switching to go. Its conductance moves in a
+// straight line from the old value to the new one: the output then moves steadily from the one
+// level to the other (a ratio of two straight lines), where resistances moving in ohms would
+// pass through a divider of both at once, half-way up the supply, on the way from 0 to off.
+double SwitchingResistance(double previous, double next, double left)
+{
+    if (left <= 0.0) return next;
+    if (left >= 1.0) return previous;
+    if (!(previous > 0.0) || !(next > 0.0)) return next + (previous - next) * left;
+    return 1.0 / (1.0 / next + (1.0 / previous - 1.0 / next) * left);
+}
+
 void SetRow(DtoAInterface& t, int row, double now, bool immediate)
 {
     const DtoAInterface::Row& r = t.rows[static_cast<std::size_t>(row)];
@@ -148,9 +166,9 @@ void SetRow(DtoAInterface& t, int row, double now, bool immediate)
     } else {
         // A stage still on its way to the last row starts the new switching from where it
         // stands: a pulse shorter than the switching time moves the output only part way.
-        const double w = t.switching > 0.0 ? std::clamp(1.0 - (now - t.start) / t.switching, 0.0, 1.0) : 0.0;
-        t.previousLow = t.newLow + (t.previousLow - t.newLow) * w;
-        t.previousHigh = t.newHigh + (t.previousHigh - t.newHigh) * w;
+        const double left = SwitchingLeft(t, now);
+        t.previousLow = SwitchingResistance(t.previousLow, t.newLow, left);
+        t.previousHigh = SwitchingResistance(t.previousHigh, t.newHigh, left);
     }
     t.newLow = r.low;
     t.newHigh = r.high;
@@ -331,11 +349,11 @@ int UpdateAdcDevices(std::uint32_t tick)
         bool overflow = false;
         adc->code = AdcCode(Voltage(adc->input), Voltage(adc->reference), Voltage(adc->low), adc->bits, overflow);
         // Status at TPCS, data at TPCS + TPSD, status back after TPDS.
-        const std::vector<std::int32_t>& delays = d.delays[i];
+        const std::vector<DigitalDelay>& delays = d.delays[i];
         const int selection = std::clamp<int>(d.delaySelect[i], 1, 3) - 1;
-        auto delay = [&](int group) {
+        auto delay = [&](int group) -> DigitalDelay {
             const std::size_t k = static_cast<std::size_t>(group + selection);
-            return k < delays.size() ? static_cast<std::uint32_t>(std::max(delays[k], 0)) : 0u;
+            return k < delays.size() ? std::max<DigitalDelay>(delays[k], 0) : 0;
         };
         const std::uint32_t statusAt = TickAfter(tick, delay(0)), dataAt = TickAfter(statusAt, delay(3)),
                             backAt = TickAfter(dataAt, delay(6));
@@ -418,10 +436,10 @@ int UpdateDacDevices(double now, bool operatingPoint)
         if (code == dac->code && !operatingPoint) continue;
         // An output still on its way to the last code moves on from where it stands.
         const double from = DacPosition(*dac, now);
-        const std::vector<std::int32_t>& delays = d.delays[i];
+        const std::vector<DigitalDelay>& delays = d.delays[i];
         const std::size_t k = static_cast<std::size_t>(std::clamp<int>(d.delaySelect[i], 1, 3) - 1);
         // At least 10 ticks, so that the move takes time points of its own.
-        dac->delay = k < delays.size() ? std::max(delays[k], 10) * d.timeUnit : 1e-8;
+        dac->delay = k < delays.size() ? static_cast<double>(std::max<DigitalDelay>(delays[k], 10)) * d.timeUnit : 1e-8;
         dac->previous = operatingPoint ? static_cast<double>(code) : from;
         dac->code = code;
         dac->changeTime = now;
@@ -480,10 +498,9 @@ int LoadDtoAInterfaces()
     AnalogSolverState& s = AnalogSolver();
     const bool operatingPoint = s.runPhase == kPhaseOperatingPoint;
     for (DtoAInterface* t : Interfaces<DtoAInterface>()) {
-        double w = operatingPoint ? 0.0 : 1.0 - (s.time - t->start) / t->switching;
-        w = std::clamp(w, 0.0, 1.0);
-        const double low = t->newLow + (t->previousLow - t->newLow) * w;
-        const double high = t->newHigh + (t->previousHigh - t->newHigh) * w;
+        const double left = operatingPoint ? 0.0 : SwitchingLeft(*t, s.time);
+        const double low = SwitchingResistance(t->previousLow, t->newLow, left);
+        const double high = SwitchingResistance(t->previousHigh, t->newHigh, left);
         // The solution of the last iteration was made with the stage as it stood before the
         // digital side switched it: the load that first stamps the switched stage asks for
         // one more solve, or the operating point would end with a solution of the old state

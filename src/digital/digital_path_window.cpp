@@ -45,6 +45,7 @@
 #include "platform/win_messages.h"
 #include "platform/window.h"
 #include "document/component_definition.h"
+#include "document/connectivity.h"
 
 namespace kq5 {
 
@@ -140,18 +141,21 @@ void FillList()
     }
 }
 
-// The point of a pin on the grid, after the part's orientation.
-win::POINT PinPoint(const SchematicItem& item, int pin)
+// Whether a wire may be on a node of the built circuit. The build numbers the parts' pins by
+// node while a wire keeps its connectivity label, when it has one: the label's row gives the
+// node, or for a digital node on an analog label the label's interface row, as it does for a
+// pin; where the pins still hold labels, the label itself. A wire whose label the build did not
+// work out (the labels of wires serve the display) is taken by where it lies alone.
+bool WireOnNode(const CircuitDocument& document, const SchematicItem& wire, std::int32_t node)
 {
-    const DefinitionPin& p = item.definition->pins[static_cast<std::size_t>(pin)];
-    int dx = p.dx, dy = p.dy;
-    for (int i = 0; i < (item.orientation & 3); ++i) {
-        const int t = dx;
-        dx = -dy;
-        dy = t;
-    }
-    if (item.orientation & 4) dy = -dy;
-    return {item.x1 + dx, item.y1 + dy};
+    const std::vector<SchematicNodeRow>& table = document.schematicNodeTable;
+    const std::int32_t label = wire.wireLabel;
+    if (label < 0 || label == node) return true;
+    if (label == 0 || static_cast<std::size_t>(label) >= table.size()) return false;
+    if (table[static_cast<std::size_t>(label)].nodeNumber == node) return true;
+    for (std::size_t i = static_cast<std::size_t>(label) + 1; i < table.size(); ++i)
+        if (table[i].direction != kInterfaceNone && table[i].label == label && table[i].nodeNumber == node) return true;
+    return false;
 }
 
 bool OnWire(const SchematicItem& wire, win::POINT p)
@@ -169,13 +173,13 @@ bool Touch(const SchematicItem& a, const SchematicItem& b)
     return OnWire(a, {b.x1, b.y1}) || OnWire(a, {b.x2, b.y2}) || OnWire(b, {a.x1, a.y1}) || OnWire(b, {a.x2, a.y2});
 }
 
-// The wires of the node on the way from one point to another (breadth first over wires that
-// touch), each given the colour and the highlight.
-void MarkWiresBetween(CircuitDocument& document, std::int32_t node, win::POINT from, win::POINT to, int color)
+// The wires of the node on the way from one point to another of a page (breadth first over
+// wires that touch), each given the colour and the highlight.
+void MarkWiresBetween(CircuitDocument& document, std::int32_t node, int page, win::POINT from, win::POINT to, int color)
 {
     std::vector<SchematicItem*> wires;
     for (SchematicItem& item : ListRecords<SchematicItem>(document.itemList))
-        if (item.itemKind == kItemWire && item.wireLabel == node && item.page >= 0) wires.push_back(&item);
+        if (item.itemKind == kItemWire && item.page == page && WireOnNode(document, item, node)) wires.push_back(&item);
     std::vector<int> parent(wires.size(), -2);  // -2 unseen, -1 a start
     std::deque<int> queue;
     for (std::size_t i = 0; i < wires.size(); ++i)
@@ -241,7 +245,7 @@ void HighlightPath(int index)
             for (int i = 0; i < pinsB; ++i) {
                 const std::int32_t node = a->pinNodes[static_cast<std::size_t>(o)];
                 if (node <= 0 || node != b->pinNodes[static_cast<std::size_t>(i)]) continue;
-                MarkWiresBetween(document, node, PinPoint(*a, o), PinPoint(*b, i), color);
+                if (a->page == b->page) MarkWiresBetween(document, node, a->page, GetPinPosition(a, o), GetPinPosition(b, i), color);
             }
     }
     if (w.circuit->window)

@@ -85,12 +85,12 @@ struct Tracer {
 };
 
 // The propagation delay (ticks) of a device for the edge of its output.
-int DeviceDelay(const DigitalDeviceTables& d, int device, bool rising)
+DigitalDelay DeviceDelay(const DigitalDeviceTables& d, int device, bool rising)
 {
     const std::size_t i = static_cast<std::size_t>(device);
-    const std::vector<std::int32_t>& record = d.delays[i];
+    const std::vector<DigitalDelay>& record = d.delays[i];
     const int selection = std::min<int>(d.delaySelect[i], 3);
-    auto entry = [&](int index) {
+    auto entry = [&](int index) -> DigitalDelay {
         return index >= 0 && static_cast<std::size_t>(index) < record.size() ? record[static_cast<std::size_t>(index)] : 0;
     };
     switch (d.deviceClass[i]) {
@@ -146,12 +146,12 @@ DigitalPathDelay PathDelay(const std::vector<int>& path)
     if (path.empty() || path[0] <= 0) return result;
     for (bool startRising : {false, true}) {
         bool rising = startRising;
-        long long ticks = 0;
+        double ticks = 0.0;
         for (int device : path) {
             if (d.invertingOutput[static_cast<std::size_t>(d.primitive[static_cast<std::size_t>(device)])]) rising = !rising;
-            ticks += DeviceDelay(d, device, rising);
+            ticks += static_cast<double>(DeviceDelay(d, device, rising));
         }
-        const double seconds = static_cast<double>(ticks) * d.timeUnit;
+        const double seconds = ticks * d.timeUnit;
         (rising ? result.lh : result.hl) = seconds;
     }
     return result;

@@ -329,8 +329,10 @@ void EvalFlipFlopOutputs(DigitalDeviceTables& d, int device, int& q, int& qb)
     }
     const bool justEdged = falling ? ((clk == kState0 || clk == kStateF) && clkPrev == kState1)
                                    : ((clk == kState1 || clk == kStateR) && clkPrev == kState0);
-    if (edgeFlop && !justEdged && !preActive && !clrActive && PreviousLevel(d, preset) == kState0 &&
-        PreviousLevel(d, clear) == kState0) {
+    // Preset and clear released together leave the state unknown, unless the clock's edge (or
+    // a latch's open gate) sets it at that instant.
+    const bool sets = edgeFlop ? justEdged : SettledLevel(clk) == kState1;
+    if (!sets && !preActive && !clrActive && PreviousLevel(d, preset) == kState0 && PreviousLevel(d, clear) == kState0) {
         q = qb = kStateX;
         d.flipFlopCause = 4;
     }

@@ -40,6 +40,8 @@ constexpr int kMsgIllegalOutput = 13245;
 constexpr int kMsgIllegalNode = 13246;
 constexpr int kMsgIllegalDataNode = 13247;
 constexpr int kMsgIllegalBoolean = 13248;
+constexpr int kMsgCantUseInExpression = 10422;
+constexpr int kMsgCantUseExpressionIn = 10432;
 
 // Compile and conversion masks of the three sorts of expression.
 constexpr std::uint32_t kConvertLogic = 64;
@@ -222,7 +224,7 @@ public:
             rc = ConvertToDigitalCode(code, count, compiled, convert);
             FreeCompiledExpression(compiled);
             if (rc) error = rc;
-            return rc == 0;
+            return rc == 0 && (convert == kConvertLogic || Runnable(expression, code));
         }
         FreeCompiledExpression(compiled);
         if (rc == 15055) {
@@ -231,6 +233,29 @@ public:
         }
         if (request.quietTexts[1].empty() && request.quietTexts[0].empty()) return Fail(rc);
         ReportComponentMessage(part_.item, rc, request.quietTexts[0], request.quietTexts[1]);
+        error = 15055;
+        return false;
+    }
+
+    // A delay or condition the simulator could not run is refused here, where the part and its
+    // clause can be named, rather than stopping a run part way without a word: an operation
+    // it has no code for (a division, LOG, a difference) or a CASE left without a value.
+    bool Runnable(const std::string& expression, const std::vector<DigitalCode>& code)
+    {
+        bool unknown = false;
+        const int at = FirstUnrunnableDigitalCode(code, unknown);
+        if (at < 0) return true;
+        if (unknown) {
+            std::string name = "?";
+            for (const ExpressionSymbol& s : ExpressionFunctionTable())
+                if (s.opcode == code[static_cast<std::size_t>(at)].code) {
+                    name = s.name;
+                    break;
+                }
+            ReportComponentMessage(part_.item, kMsgCantUseInExpression, name, expression);
+        } else {
+            ReportComponentMessage(part_.item, kMsgCantUseExpressionIn, expression, clause_);
+        }
         error = 15055;
         return false;
     }
@@ -496,6 +521,8 @@ public:
         while (!AtEnd()) {
             if (const int kind = SectionAt(lastKind)) {
                 open = &OpenSection(kind);
+                for (const SectionKeyword& k : kSectionKeywords)
+                    if (k.kind == kind) clause_ = std::string(k.word) + ":";
                 statementSeen = false;
                 if (kind == kSectionTristate && !TristateEnable(*open, outputCount, enableCount)) return error;
                 continue;
@@ -545,6 +572,7 @@ private:
     ProgramRecord& record_;
     std::string text_;
     std::size_t pos_ = 0;
+    std::string clause_;  // the keyword of the section being read ("PINDLY:")
 };
 
 void InitRecord(const ProgramPart& part, ProgramRecord& record)

@@ -27,7 +27,7 @@ constexpr int kTransitionBase[6][6] = {
 
 int TableLevel(int level) { return level > kStateZ ? static_cast<int>(kStateX) : level; }
 
-int Entry(const std::vector<std::int32_t>& record, int index)
+DigitalDelay Entry(const std::vector<DigitalDelay>& record, int index)
 {
     return index >= 0 && static_cast<std::size_t>(index) < record.size() ? record[static_cast<std::size_t>(index)] : 0;
 }
@@ -70,8 +70,8 @@ std::uint16_t PresentOutput(const DigitalDeviceTables& d, int node, int output)
 
 }  // namespace
 
-int TransitionDelay(std::uint16_t oldState, std::uint16_t newState, int lowStrength, int highStrength, int selection,
-                    const std::vector<std::int32_t>& delayRecord, bool tristate)
+DigitalDelay TransitionDelay(std::uint16_t oldState, std::uint16_t newState, int lowStrength, int highStrength,
+                             int selection, const std::vector<DigitalDelay>& delayRecord, bool tristate)
 {
     if (delayRecord.empty()) return 0;
     // Only a tristate gate turns its output on and off (Z). A gate of another kind that drives
@@ -86,7 +86,7 @@ int TransitionDelay(std::uint16_t oldState, std::uint16_t newState, int lowStren
     return Entry(delayRecord, base + std::clamp(selection, 1, 3) - 1);
 }
 
-int GateCoreDelay(const DigitalGateTiming& timing, std::uint16_t oldState, std::uint16_t newState)
+DigitalDelay GateCoreDelay(const DigitalGateTiming& timing, std::uint16_t oldState, std::uint16_t newState)
 {
     const int base = kTransitionBase[TableLevel(LevelOf(oldState))][TableLevel(LevelOf(newState))];
     return timing.delay[base == kNone ? 0 : static_cast<std::size_t>(1 + base / 3)];
@@ -124,7 +124,7 @@ void MakeGateCores(DigitalDeviceTables& d)
             timing.riseLoad = d.riseLoadDelay[static_cast<std::size_t>(core.output)];
             timing.fallLoad = d.fallLoadDelay[static_cast<std::size_t>(core.output)];
         }
-        const std::vector<std::int32_t>& record = d.delays[i];
+        const std::vector<DigitalDelay>& record = d.delays[i];
         const int selection = std::clamp<int>(d.delaySelect[i], 1, 3);
         timing.delay[0] = Entry(record, 0);
         for (std::size_t b = 0; b < 6; ++b) timing.delay[1 + b] = Entry(record, static_cast<int>(3 * b) + selection - 1);
@@ -158,11 +158,8 @@ std::uint16_t ResolvedDrive(int node, int device, std::uint16_t state, int lowSt
 {
     const DigitalDeviceTables& d = DigitalSimulator();
     const std::size_t n = static_cast<std::size_t>(node);
-    int best = -1, second = -1, bestLevel = kStateX, secondLevel = kStateX;
-    for (int s = d.driverStart[n]; s < d.driverStart[n + 1]; ++s) {
-        const int driver = d.driverDevice[static_cast<std::size_t>(s)];
-        if (driver <= 0) continue;
-        int level, strength;
+    // Each driver's level and strength, the calling device's as it is about to drive.
+    auto drive = [&](int driver, int& level, int& strength) {
         if (driver == device) {
             level = LevelOf(state);
             strength = SettledLevel(level) == kState0 ? lowStrength : highStrength;
@@ -171,19 +168,26 @@ std::uint16_t ResolvedDrive(int node, int device, std::uint16_t state, int lowSt
             level = LevelOf(output >= 0 ? d.outputCurrent[static_cast<std::size_t>(output)] : kStateX63);
             strength = DriverStrength(node, driver);
         }
-        if (strength > best) {
-            second = best;
-            secondLevel = bestLevel;
-            best = strength;
-            bestLevel = level;
-        } else if (strength > second) {
-            second = strength;
-            secondLevel = level;
+    };
+    int best = -1;
+    for (int s = d.driverStart[n]; s < d.driverStart[n + 1]; ++s)
+        if (const int driver = d.driverDevice[static_cast<std::size_t>(s)]; driver > 0) {
+            int level, strength;
+            drive(driver, level, strength);
+            best = std::max(best, strength);
         }
-    }
-    int level = bestLevel;
-    if (second >= 0 && second >= best - d.overdrive) level = bestLevel == secondLevel ? bestLevel : kStateX;
-    return MakeDigitalState(level, std::max(best, 0));
+    // Every driver that the strongest does not overdrive has its say, in whatever order the
+    // lines came: any two of them that disagree make the node unknown. A driver of no strength
+    // (a tristate output turned off) drives nothing while another drives.
+    int resolved = -1;
+    for (int s = d.driverStart[n]; s < d.driverStart[n + 1]; ++s)
+        if (const int driver = d.driverDevice[static_cast<std::size_t>(s)]; driver > 0) {
+            int level, strength;
+            drive(driver, level, strength);
+            if (strength < best - d.overdrive || (strength == 0 && best > 0)) continue;
+            resolved = resolved < 0 || resolved == level ? level : static_cast<int>(kStateX);
+        }
+    return MakeDigitalState(resolved < 0 ? static_cast<int>(kStateX) : resolved, std::max(best, 0));
 }
 
 int ResolveNodeDrive(int lowStrength, int highStrength, int node, int device, std::uint16_t state, std::uint32_t time)
@@ -304,12 +308,12 @@ std::uint32_t ScheduleGateOutput(std::uint32_t time, int device, std::uint16_t n
     const int low = d.evalLow, high = d.evalHigh;
     const bool tristate = d.deviceClass[dev] == kClassTristate;
     const bool line = d.deviceClass[dev] == kClassDelayLine;
-    const std::vector<std::int32_t>& record = d.delays[dev];
+    const std::vector<DigitalDelay>& record = d.delays[dev];
     const std::uint16_t old = d.outputScheduled[static_cast<std::size_t>(output)];
     // A PINDLY output has the triple its delay expression gave for this transition.
     std::array<std::int32_t, 3> triple{};
     const bool own = PinDelayTriple(d, device, d.evaluatedOutput, triple);
-    auto delayOf = [&](int selection) {
+    auto delayOf = [&](int selection) -> DigitalDelay {
         if (own) return triple[static_cast<std::size_t>(std::clamp(selection, 1, 3) - 1)];
         return line ? Entry(record, std::clamp(selection, 1, 3) - 1)
                     : TransitionDelay(old, newState, low, high, selection, record, tristate);
@@ -392,7 +396,7 @@ std::uint32_t ScheduleFlipFlopOutput(std::uint32_t time, int device, std::uint16
     if (n == kStateX) rise = c == kState0 || c == kStateR || c == kStateF;
     else if (!(n == kState1 || n == kStateR || n == kState0 || n == kStateF)) rise = false;
     if (!rise) base += 3;
-    const std::vector<std::int32_t>& record = d.delays[dev];
+    const std::vector<DigitalDelay>& record = d.delays[dev];
     const int selection = d.pathMode && d.delaySelect[dev] == 4 ? 3 : d.delaySelect[dev];
     if (selection != 4) {
         const std::uint32_t at = TickAfter(time, Entry(record, base + selection - 1));

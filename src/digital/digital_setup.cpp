@@ -446,6 +446,15 @@ int SetupDigitalDevices()
 
 namespace {
 
+// A count of ticks as a delay, rounded (or truncated): none for a count that is not above 0, and
+// held at the longest delay past that.
+DigitalDelay DelayTicks(double count, bool rounded)
+{
+    const double t = rounded ? std::round(count) : std::trunc(count);
+    if (!(t > 0.0)) return 0;
+    return t >= static_cast<double>(kDigitalDelayLongest) ? kDigitalDelayLongest : static_cast<DigitalDelay>(t);
+}
+
 // The decimal number a single-precision model parameter was written as: its shortest text.
 double WrittenValue(float p)
 {
@@ -468,7 +477,7 @@ void ComputeDigitalDelays()
         if (!model) continue;
         const ModelTypeRow* row = FindModelTypeRow(model->row);
         const int count = row ? row->statementCount : 0;
-        std::vector<std::int32_t>& delays = d.delays[i];
+        std::vector<DigitalDelay>& delays = d.delays[i];
         delays.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
         for (int g = 0; g + 2 < count && static_cast<std::size_t>(g + 2) < model->params.size(); g += 3) {
             // Every value is read as the number written (the model keeps it in single
@@ -485,20 +494,16 @@ void ComputeDigitalDelays()
                 any = any || value[k] >= 0.0;
             }
             if (!any) continue;
-            DelayTriple t;
-            if (check) {
-                const DelaySeconds s = CompleteMinTypMax(value[0], value[1], value[2]);
-                auto ticks = [&](double seconds) {
-                    return static_cast<std::int32_t>(
-                        std::min<std::uint32_t>(LimitTicks(seconds, d.timeUnit, false), std::numeric_limits<std::int32_t>::max()));
-                };
-                t = {ticks(s.min), ticks(s.typ), ticks(s.max)};
-            } else {
-                t = ResolveMinTypMaxDelay(value[0], value[1], value[2]);
-            }
-            delays[static_cast<std::size_t>(g)] = t.min;
-            delays[static_cast<std::size_t>(g + 1)] = t.typ;
-            delays[static_cast<std::size_t>(g + 2)] = t.max;
+            // A delay keeps its whole length, however long beside the run: one longer than
+            // the run lands past its end and never happens.
+            const DelaySeconds s = CompleteMinTypMax(value[0], value[1], value[2]);
+            auto ticks = [&](double seconds) -> DigitalDelay {
+                if (check) return LimitTicks(seconds, d.timeUnit, false);
+                return seconds > 0.0 && d.timeUnit > 0.0 ? DelayTicks(seconds / d.timeUnit, true) : 0;
+            };
+            delays[static_cast<std::size_t>(g)] = ticks(s.min);
+            delays[static_cast<std::size_t>(g + 1)] = ticks(s.typ);
+            delays[static_cast<std::size_t>(g + 2)] = ticks(s.max);
         }
     }
     ComputeLoadingDelays();
@@ -510,13 +515,8 @@ void ComputeLoadingDelays()
 {
     DigitalDeviceTables& d = DigitalSimulator();
     const double tick = d.timeUnit;
-    // A slow load past the tick range is held at the largest delay rather than wrapping.
-    auto ticks = [&](double seconds) {
-        const double t = std::trunc(seconds / tick);
-        if (!(t > 0.0)) return 0;
-        return t >= static_cast<double>(std::numeric_limits<std::int32_t>::max()) ? std::numeric_limits<std::int32_t>::max()
-                                                                                  : static_cast<std::int32_t>(t);
-    };
+    // A slow load keeps its length too.
+    auto ticks = [&](double seconds) { return DelayTicks(seconds / tick, false); };
     for (int dev = 1; dev <= d.deviceCount; ++dev) {
         const std::size_t i = static_cast<std::size_t>(dev);
         const int outputs = DeviceOutputCount(d, dev);

@@ -93,13 +93,13 @@ void UpdateZeroDelayFlag(DigitalDeviceTables& d)
     for (int dev = 1; dev <= d.deviceCount && !d.zeroDelayPossible; ++dev) {
         const std::size_t i = static_cast<std::size_t>(dev);
         if (d.inputCount[i] == 0) continue;  // never evaluated
-        const std::vector<std::int32_t>& delays = d.delays[i];
+        const std::vector<DigitalDelay>& delays = d.delays[i];
         switch (d.deviceClass[i]) {
         case kClassGate:
         case kClassTristate:
         case kClassDelayLine:
         case kClassProgrammable:
-            d.zeroDelayPossible = delays.empty() || std::any_of(delays.begin(), delays.end(), [](std::int32_t t) {
+            d.zeroDelayPossible = delays.empty() || std::any_of(delays.begin(), delays.end(), [](DigitalDelay t) {
                 return t <= 0;
             });
             break;
@@ -139,7 +139,7 @@ void MarkTimingCheckedFlipFlops(DigitalDeviceTables& d)
         const std::size_t i = static_cast<std::size_t>(dev);
         const int cls = d.deviceClass[i];
         if (cls != kClassEdgeFlipFlop && cls != kClassGatedFlipFlop) continue;
-        const std::vector<std::int32_t>& delays = d.delays[i];
+        const std::vector<DigitalDelay>& delays = d.delays[i];
         bool any = false;
         for (std::size_t k = 0; k < delays.size() && !any; ++k)
             any = delays[k] > 0 && IsFlipFlopCheckGroup(cls, static_cast<int>(k - k % 3));
@@ -201,7 +201,7 @@ int BuildDigitalTables(DigitalDeviceTables& d, int nodeCount, std::vector<Digita
             d.timingModel[dev] = spec.timingModel;
             d.ioModel[dev] = spec.ioModel;
             d.delaySelect[dev] = static_cast<std::int16_t>(std::clamp(spec.delaySelect, 1, 4));
-            d.delays[dev] = spec.delays;
+            d.delays[dev].assign(spec.delays.begin(), spec.delays.end());
             d.drvh[dev] = spec.drvh;
             d.drvl[dev] = spec.drvl;
             d.inld[dev] = spec.inld;

@@ -204,7 +204,7 @@ TEST_F(DigitalMixedTest, GatesOnTheCircuitsOwnSupplyNodes)
 }
 
 // A 1 ns pulse into a stage that takes 5.5 ns to switch to 1: the stage turns back from where it
-// stands when the pulse ends (1.02 V into the open node), instead of leaping to its full 1 level
+// stands when the pulse ends (0.13 V into the open node), instead of leaping to its full 1 level
 // (3.35 V) after the input has gone back to 0.
 TEST_F(DigitalMixedTest, APulseShorterThanTheSwitchingTimeMovesTheOutputPartWay)
 {
@@ -214,10 +214,11 @@ TEST_F(DigitalMixedTest, APulseShorterThanTheSwitchingTimeMovesTheOutputPartWay)
                                 kModels + ".TRAN 0.25N 110N\n.END\n",
                             "A", "D");
     ASSERT_FALSE(points.empty());
-    // At 101 ns the switch is 1/5.5 done: 467 + (7.13 - 467)(1 - 1/5.5) ohm down, 200 + (389 -
-    // 200)(1 - 1/5.5) up, with the 100 kOhm load.
+    // At 101 ns the switch is 1/5.5 done, in conductance: 1/467 + (1/7.13 - 1/467)(1 - 1/5.5)
+    // down, 1/200 + (1/389 - 1/200)(1 - 1/5.5) up, with the 100 kOhm load.
     const double w = 1.0 - 1.0 / 5.5;
-    const double down = 467.0 + (7.13 - 467.0) * w, up = 200.0 + (389.0 - 200.0) * w;
+    const double down = 1.0 / (1.0 / 467.0 + (1.0 / 7.13 - 1.0 / 467.0) * w);
+    const double up = 1.0 / (1.0 / 200.0 + (1.0 / 389.0 - 1.0 / 200.0) * w);
     const double loaded = down * 100e3 / (down + 100e3);
     const double peak = 5.0 * loaded / (loaded + up);
     double highest = 0.0;
@@ -702,6 +703,48 @@ TEST_F(MixedPrintedStatesTest, ABufferFollowsASteepComparatorWithItsDelay)
         EXPECT_EQ(output[2].second, "1") << c.name;
         EXPECT_NEAR(output[2].first, rose + 0.005, 1e-6) << c.name;
     }
+}
+
+// A tristate buffer driving 0 onto a line held low by 10 kOhm lets go at 11 ns and takes it
+// again at 31 ns; a gate reads the line behind 100 Ohm. By hand: the stage moves between its
+// 0 row (7.13 Ohm down, 389 Ohm up) and its Z row (200 kOhm each) in 3.5 ns, its conductances in
+// straight lines, so the line (with the interfaces' 0.1 pF) goes from 0.090 V to 0.225 V and
+// back without overshoot and the reader stays at 0. Blended in ohms, the two resistances passed
+// through a divider of both: the line rose to 1.1 V on letting go and 1.27 V on taking it
+// again, and the reader read X.
+TEST_F(MixedPrintedStatesTest, ATristateOutputMovesSteadilyBetweenItsStates)
+{
+    const auto rows = Rows("release", "RELEASE\nUS STIM(2,11) $G_DPWR $G_DGND EN D IO_STD\n+ 0NS 10\n+ 10NS 00\n+ 30NS 10\n"
+                                      "U1 BUF3 $G_DPWR $G_DGND D EN N T1 IO_STD\nR1 N 0 10K\nR2 N M 100\n"
+                                      "U2 BUF $G_DPWR $G_DGND M Y G1 IO_STD\n"
+                                      ".MODEL T1 UTGATE(TPLHTY=1NS TPHLTY=1NS TPLZTY=1NS TPHZTY=1NS TPZLTY=1NS TPZHTY=1NS)\n"
+                                      ".MODEL G1 UGATE(TPLHTY=1NS TPHLTY=1NS)\n.TRAN 0.1NS 50NS\n.PRINT TRAN V(N) D(Y)\n.END\n");
+    ASSERT_GT(rows.size(), 400u);
+    // The whole run stays below 1 V: the column is in millivolts.
+    ASSERT_NE(ReadFile("release.TNO").find("(mV)"), std::string::npos) << ReadFile("release.TNO");
+    // The settled line with the stage's conductances `toZero` of the way from the Z row to the 0
+    // row; the reader's own load is its 1 MOhm behind the 100 Ohm.
+    auto line = [](double toZero) {
+        const double down = 1.0 / 200e3 + (1.0 / 7.13 - 1.0 / 200e3) * toZero;
+        const double up = 1.0 / 200e3 + (1.0 / 389.0 - 1.0 / 200e3) * toZero;
+        return 5.0 * up / (down + up + 1.0 / 10e3 + 1.0 / (100.0 + 1e6));
+    };
+    double last = 0.0, highest = 0.0;
+    for (const auto& [t, cells] : rows) {
+        ASSERT_EQ(cells.size(), 2u);
+        EXPECT_EQ(cells[1], "0") << "the reader at " << t << " ns";
+        const double v = std::stod(cells[0]) * 1e-3;
+        highest = std::max(highest, v);
+        if (t > 10.0 && t < 30.0) EXPECT_GE(v, last - 1e-6) << t;
+        if (t > 31.0) EXPECT_LE(v, last + 1e-6) << t;
+        last = v;
+        // Settled before each switching ends (the line's own time constant is some ns).
+        if (t <= 11.0 || t >= 45.0) EXPECT_NEAR(v, line(1.0), 1e-4) << t;
+        if (t >= 28.0 && t <= 31.0) EXPECT_NEAR(v, line(0.0), 2e-4) << t;
+    }
+    EXPECT_NEAR(line(1.0), 0.0899, 1e-4);
+    EXPECT_NEAR(line(0.0), 0.2252, 1e-4);
+    EXPECT_LT(highest, line(0.0) + 1e-4);
 }
 
 }  // namespace digital_mixed

@@ -10,6 +10,8 @@
 #include <map>
 #include <sstream>
 
+#include "../analog/program_output_support.h"
+#include "../core/file_test_support.h"
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
 #include "analog/breakpoints.h"
@@ -469,6 +471,38 @@ TEST_F(DigitalProgramTest, CompiledRecordsKeepLimitsAndDefaults)
     const DigitalDeviceTables& d = DigitalSimulator();
     EXPECT_EQ(DeviceOutputCount(d, 2), 1);
     EXPECT_EQ(DeviceOutputNode(d, 2, 1), d.nodeCount);
+}
+
+// Delays and conditions the simulator has no code for, written as a user might: a division by
+// zero, a CASE left with a condition and no delay, the logarithm of 0 (a negative delay), a
+// difference, a division in a WHEN. Each run stopped where A first changed (19.6 ns) with an
+// empty reason ("incomplete: stopped at T=1.96e-08"); now the batch refuses the part before
+// the run, naming it, its line and what it cannot use.
+class ProgramBatchTest : public test::ScratchDirTest {};
+
+TEST_F(ProgramBatchTest, ClausesTheSimulatorCannotRunAreRefusedByName)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    const std::pair<const char*, const char*> cases[] = {
+        {"PINDLY: Y = { DELAY(1N/0,1N,1N) }", "Can't use '/' in expression  DELAY(1N/0,1N,1N) ."},
+        {"PINDLY: Y = { CASE(TRN_LH) }", "Can't use expression ' CASE(TRN_LH) ' in 'PINDLY:'."},
+        {"PINDLY: Y = { DELAY(LOG(0),1N,1N) }", "Can't use 'LOG' in expression  DELAY(LOG(0),1N,1N) ."},
+        {"PINDLY: Y = { DELAY(1N-3N,1N,1N) }", "Can't use '-' in expression  DELAY(1N-3N,1N,1N) ."},
+        {"PINDLY: Y = { DELAY(1N,2N,3N) } GENERAL: WHEN = { A / 2 }", "Can't use '/' in expression  A / 2 ."},
+    };
+    for (const auto& [clause, message] : cases) {
+        SCOPED_TRACE(clause);
+        WriteFile("pin.cir", std::string("PIN DELAY\nUS STIM(1,1) $G_DPWR $G_DGND A IO_STD\n+ 0NS 0\n+ 20NS 1\n"
+                                         "U2 PINDLY(1,0,0) $G_DPWR $G_DGND A Y IO_STD\n+ ") +
+                                 clause + "\n.TRAN 1NS 100NS\n.PRINT TRAN D(A) D(Y)\n.END\n");
+        WriteFile("jobs.txt", "pin.cir /T\n");
+        EXPECT_NE(test::RunProgramOnCommandFile(PathOf(""), "jobs.txt"), 0);
+        const std::string log = ReadFile("jobs.DOC");
+        EXPECT_NE(log.find(message), std::string::npos) << log;
+        EXPECT_NE(log.find("Part:\tU2"), std::string::npos) << log;
+        EXPECT_NE(log.find("Line:\t5"), std::string::npos) << log;
+        EXPECT_EQ(log.find("incomplete"), std::string::npos) << log;
+    }
 }
 
 }  // namespace digital_programs

@@ -49,14 +49,15 @@ TEST_F(DigitalSetupTest, GatesGetStrengthsDelaysAndTheirOperatingPoint)
     SetBreakpointTimeScale(0.0, 1e-3);  // one tick: 1 ps
     ASSERT_EQ(StartDigitalRun(0.0), 0);
     // Typical given; minimum and maximum from DIGMNTYSCALE 0.4 and DIGTYMXSCALE 1.6.
-    EXPECT_EQ(d.delays[2], (std::vector<std::int32_t>{2000, 5000, 8000, 2800, 7000, 11200}));
+    EXPECT_EQ(d.delays[2], (std::vector<DigitalDelay>{2000, 5000, 8000, 2800, 7000, 11200}));
     // U2 drives the input load of U3: ln 2 * 100 ohm * 1 pF = 69.3 ps; falling at 50 ohm.
     const int output = DeviceOutputIndex(d, 2, 1);
     EXPECT_EQ(d.riseLoadDelay[static_cast<std::size_t>(output)], 69);
     EXPECT_EQ(d.fallLoadDelay[static_cast<std::size_t>(output)], 34);
-    // A slow load is held at the largest delay, never wrapped.
+    // A slow load keeps its whole length, past 2^31 ticks: ln 2 * 1 MOhm * 10 nF = 6.93 ms (of
+    // values kept in single precision).
     const int slow = DeviceOutputIndex(d, 4, 1);
-    EXPECT_EQ(d.fallLoadDelay[static_cast<std::size_t>(slow)], 2147483647);
+    EXPECT_NEAR(static_cast<double>(d.fallLoadDelay[static_cast<std::size_t>(slow)]), 6.931472e9, 1e3);
 
     ASSERT_EQ(SolveDigitalOperatingPoint(), 0);
     EXPECT_EQ(DigitalStateChar(NodeState("HI")), '1');

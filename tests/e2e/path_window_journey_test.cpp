@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "../platform/external_tool_support.h"
@@ -102,6 +103,84 @@ TEST(PathWindowJourney, PrintPutsTheListingBesideTheCircuit)
     ASSERT_EQ(win::testing::RunCommand("pdftotext -layout '" + pdf.string() + "' -", text), 0);
     EXPECT_NE(text.find("Page 1"), std::string::npos) << text;
     EXPECT_NE(text.find("S1 U1 U2 U3"), std::string::npos) << text;
+    EXPECT_TRUE(journey.Running());
+}
+
+// A stimulus into a 3 us / 4 us buffer and a buffer without delay, over two wires, with two
+// resistors to ground after them in the file: the analog node takes the first node number, so
+// the digital nodes' numbers are not their wires' labels.
+std::string LongPathCircuit()
+{
+    auto attr = [](const std::string& name, const std::string& value) {
+        return "[Attr]\r\nONV=0,0," + name + "," + value + "\r\n\r\n";
+    };
+    auto part = [&](const std::string& name, int x, int y, const std::string& ref, const std::string& extra) {
+        return "[Comp]\r\nName=" + name + "\r\nGrid=" + std::to_string(x) + "," + std::to_string(y) + "\r\n\r\n" +
+               attr("PART", ref) + extra;
+    };
+    auto wire = [](int x1, int y1, int x2, int y2) {
+        return "[Wire]\r\nGrids=" + std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) + "," +
+               std::to_string(y2) + "\r\n\r\n";
+    };
+    auto gate = [&](const std::string& model) { return attr("TIMING MODEL", model) + attr("I/O MODEL", "IO_STD"); };
+    auto ground = [](int x, int y) { return "[Comp]\r\nName=Ground\r\nGrid=" + std::to_string(x) + "," + std::to_string(y) + "\r\n\r\n"; };
+    return "[Main]\r\nFileType=CIR\r\nVersion=5.20\r\nProgram=Kestrion V\r\n\r\n" +
+           part("Stim1", 10, 10, "S1", attr("COMMAND", "0NS 0 10NS 1") + attr("FORMAT", "1") + attr("I/O MODEL", "IO_STD")) +
+           wire(15, 10, 19, 10) + part("Buffer", 19, 10, "U1", gate("D3")) + wire(24, 10, 30, 10) +
+           part("Buffer", 30, 10, "U2", gate("DZ")) + part("Resistor", 12, 20, "R1", attr("VALUE", "1K")) +
+           part("Resistor", 18, 20, "R2", attr("VALUE", "1K")) + ground(12, 20) + ground(24, 20) +
+           "[Limits]\r\nAnalysis=Transient\r\nTRange=100n\r\nNPts=51\r\nTemp=27\r\n\r\n";
+}
+
+// Grid (26, 10), the middle of the wire from U1 to U2, on the screen; a part's pixels are
+// more than 10 pixels from it.
+constexpr int kWireX = 226, kWireY = 186;
+// Where the dialog's title bar is dragged to.
+constexpr int kMovedTitleY = 420;
+
+// The path through gates of 3 us and 4 us: its sums read 3 us and 4 us, where each delay was
+// cut at 2^31 femtoseconds (2.147 us), and choosing it lights the wire between its gates as
+// well as the gates. The wire kept its colour: its label was compared with the node's number.
+TEST(PathWindowJourney, ALongPathSumsItsDelaysAndLightsItsWires)
+{
+    ASSERT_TRUE(win::testing::ToolInstalled("pdftotext")) << win::testing::kPopplerMissing;
+    Journey journey("path_window_long");
+    std::ofstream(journey.Root() / "paths.cir", std::ios::binary) << LongPathCircuit();
+    std::ofstream(journey.Root() / "NOM.LIB") << ".MODEL D3 UGATE (TPLHTY=3U TPHLTY=4U)\n.MODEL DZ UGATE ()\n"
+                                                 ".MODEL IO_STD UIO (DRVH=50 DRVL=50)\n";
+    ASSERT_TRUE(journey.Start({"paths.cir"}));
+    journey.Settle();
+    journey.Click(kOptionsMenuX, kMenuBarY);
+    journey.Settle();
+    journey.Key("s");
+    journey.Settle();
+    // The dialog by its title bar off the circuit drawn at the top of its window.
+    const int down = kMovedTitleY - (kTitleTop + kTitleBottom) / 2;
+    journey.Drag(kTitleRight - 100, (kTitleTop + kTitleBottom) / 2, kTitleRight - 100, kMovedTitleY);
+    journey.Settle();
+    const Shot before = journey.Capture("path_window_long");
+    journey.Click(kFirstPathX, kFirstPathY + down);
+    journey.Settle();
+    const Shot chosen = journey.Capture("path_window_long_chosen");
+    int changed = 0;
+    for (int y = kWireY - 3; y <= kWireY + 3; ++y)
+        for (int x = kWireX - 10; x <= kWireX + 10; ++x) changed += before.At(x, y) != chosen.At(x, y) ? 1 : 0;
+    EXPECT_GT(changed, 10) << "the wire between U1 and U2 is not lit";
+
+    journey.Tap(kPrintX, kPrintY + down);
+    journey.Press("Return");
+    const std::filesystem::path pdf = journey.Root() / "paths.pdf";
+    ASSERT_TRUE(journey.WaitUntil([&] { return std::filesystem::exists(pdf); }, 10)) << "no PDF beside the circuit";
+    std::string text;
+    ASSERT_TRUE(journey.WaitUntil([&] {
+        return win::testing::RunCommand("pdftotext -layout '" + pdf.string() + "' -", text) == 0 &&
+               text.find("S1 U1 U2") != std::string::npos;
+    }, 10)) << text;
+    // Rising at the start: U1's 3 us and U2's none; falling: 4 us.
+    std::istringstream listing(text.substr(text.rfind('\n', text.find("S1 U1 U2")) + 1));
+    std::string number, lh, hl;
+    listing >> number >> lh >> hl;
+    EXPECT_EQ(lh + " " + hl, "3U 4U") << text;
     EXPECT_TRUE(journey.Running());
 }
 

@@ -841,5 +841,102 @@ TEST_F(BatchIverilogTest, EqualPullsInContentionGiveX)
     }
 }
 
+// Every driver of a net has its say, in any order of the lines: four tristate buffers with
+// outputs 1, 1, 0 and 0 (then 1, 1, 1, 0), three pulls of one strength, and a gate of pull
+// strength against two pulls are all x in Icarus. Only the two strongest drivers counted, so
+// the net read the level of the first two lines (1 where U1 and U2 came first).
+TEST_F(BatchIverilogTest, EveryDriverOfANetCountsWhateverTheOrderOfTheLines)
+{
+    const std::vector<std::string> buffers = {"U1 BUF3 $G_DPWR $G_DGND $D_HI EN BUS T1 IO_STD\n",
+                                              "U2 BUF3 $G_DPWR $G_DGND $D_HI EN BUS T1 IO_STD\n",
+                                              "U3 BUF3 $G_DPWR $G_DGND D EN BUS T1 IO_STD\n",
+                                              "U4 BUF3 $G_DPWR $G_DGND $D_LO EN BUS T1 IO_STD\n"};
+    const std::string busVerilog = "`timescale 1ps/1ps\nmodule top;\n  reg en, d;\n  wire bus;\n"
+                                   "  bufif1 #(1000) u1(bus, 1'b1, en);\n  bufif1 #(1000) u2(bus, 1'b1, en);\n"
+                                   "  bufif1 #(1000) u3(bus, d, en);\n  bufif1 #(1000) u4(bus, 1'b0, en);\n"
+                                   "  initial begin\n    en = 0; d = 0; #10000 en = 1; #10000 d = 1; #10000 $finish;\n  end\n"
+                                   "  always @(bus) $display(\"%0t bus %b\", $time, bus);\nendmodule\n";
+    for (const std::vector<int>& order : std::vector<std::vector<int>>{{0, 1, 2, 3}, {3, 0, 1, 2}, {2, 3, 1, 0}}) {
+        std::string lines;
+        for (int k : order) lines += buffers[static_cast<std::size_t>(k)];
+        SCOPED_TRACE(lines);
+        const Printed p = Batch("bus", "BUS\nUS STIM(2,11) $G_DPWR $G_DGND EN D IO_STD\n+ 0NS 00\n+ 10NS 10\n+ 20NS 11\n" +
+                                           lines +
+                                           ".MODEL T1 UTGATE(TPLHTY=1NS TPHLTY=1NS TPLZTY=1NS TPHZTY=1NS TPZLTY=1NS TPZHTY=1NS)\n"
+                                           ".TRAN 1NS 30NS\n.PRINT TRAN D(BUS)\n.END\n");
+        ExpectAsVerilog(p, busVerilog, {"BUS"}, 2000, "bus");
+        EXPECT_EQ(p.traces.at("BUS"), "0:Z 11000:X") << p.output;
+    }
+    // Pulls and a gate of the pulls' strength (1 kOhm each).
+    const std::string up = "U1 PULLUP(1) $G_DPWR $G_DGND N IO_P\n", down = "U2 PULLDN(1) $G_DPWR $G_DGND N IO_P\n";
+    const std::string up2 = "U3 PULLUP(1) $G_DPWR $G_DGND N IO_P\n", gate = "U4 BUF $G_DPWR $G_DGND $D_HI N G1 IO_P\n";
+    const std::string pullsVerilog = "`timescale 1ps/1ps\nmodule top;\n  wire n, y;\n  pullup(n);\n  pullup(n);\n  pulldown(n);\n"
+                                     "  buf #(1000) ub(y, n);\n  initial #30000 $finish;\n"
+                                     "  always @(n) $display(\"%0t n %b\", $time, n);\n"
+                                     "  always @(y) $display(\"%0t y %b\", $time, y);\nendmodule\n";
+    const std::string gateVerilog = "`timescale 1ps/1ps\nmodule top;\n  wire n, y;\n  pullup(n);\n  pulldown(n);\n"
+                                    "  buf (pull1, pull0) #(1000) u4(n, 1'b1);\n  buf #(1000) ub(y, n);\n  initial #30000 $finish;\n"
+                                    "  always @(n) $display(\"%0t n %b\", $time, n);\n"
+                                    "  always @(y) $display(\"%0t y %b\", $time, y);\nendmodule\n";
+    for (const auto& [lines, verilog] : std::vector<std::pair<std::string, std::string>>{
+             {up + up2 + down, pullsVerilog}, {down + up + up2, pullsVerilog}, {gate + up + down, gateVerilog},
+             {up + gate + down, gateVerilog}}) {
+        SCOPED_TRACE(lines);
+        const Printed p = Batch("pulls", "PULLS\n" + lines +
+                                             "UB BUF $G_DPWR $G_DGND N Y G1 IO_STD\n.MODEL IO_P UIO(DRVH=1K DRVL=1K)\n"
+                                             ".MODEL G1 UGATE(TPLHTY=1NS TPHLTY=1NS)\n"
+                                             ".TRAN 1NS 30NS\n.PRINT TRAN D(N) D(Y)\n.END\n");
+        ExpectAsVerilog(p, verilog, {"N", "Y"}, 2000, "pulls");
+        EXPECT_EQ(p.traces.at("N"), "0:X") << p.output;
+    }
+}
+
+// Delays of several microseconds in runs of 4.7 and 5 us, where a delay of 2^31 ticks is
+// 4.29 us: a 10 us buffer never switches and a 4.5 us one switches at 4.6 us, as in Icarus.
+// The 10 us buffer switched at 4.395 us of the 4.7 us run and the 4.5 us one with it.
+TEST_F(BatchIverilogTest, DelaysLongerThanTwoToTheThirtyFirstTicksKeepTheirLength)
+{
+    // The buffers as delays of a level that starts at 0, as the operating point starts them.
+    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg a, y, z;\n"
+                                "  always @(a) y <= #(10000000) a;\n  always @(a) z <= #(4500000) a;\n"
+                                "  initial begin y = 0; z = 0; a = 0; #100000 a = 1; #4900000 $finish; end\n"
+                                "  always @(y) $display(\"%0t y %b\", $time, y);\n"
+                                "  always @(z) $display(\"%0t z %b\", $time, z);\nendmodule\n";
+    for (const char* stop : {"4.7US", "5US"}) {
+        SCOPED_TRACE(stop);
+        const Printed p = Batch("long", std::string("LONG\nUS STIM(1,1) $G_DPWR $G_DGND A IO_STD\n+ 0NS 0\n+ 100NS 1\n"
+                                                    "UL BUF $G_DPWR $G_DGND A Y DL IO_STD\nUM BUF $G_DPWR $G_DGND A Z DM IO_STD\n"
+                                                    ".MODEL DL UGATE(TPLHTY=10US TPHLTY=10US)\n"
+                                                    ".MODEL DM UGATE(TPLHTY=4.5US TPHLTY=4.5US)\n.TRAN 0.1US ") +
+                                            stop + "\n.PRINT TRAN D(A) D(Y) D(Z)\n.END\n");
+        ExpectAsVerilog(p, verilog, {"Y", "Z"}, 0, "long");
+        EXPECT_EQ(p.traces.at("Y"), "0:0") << p.output;
+        EXPECT_EQ(p.traces.at("Z"), "0:0 4600000:1") << p.output;
+    }
+}
+
+// A latch and an SR flip-flop whose preset and clear are released together while the gate is
+// closed, beside a DFF, by hand: all three go to X (a gate delay of 3 ns, 23 ns), and the
+// latches take their data when the gate opens at 40 ns. The latches kept Q = Qbar = 1, and
+// when the gate opened with the data at 1 Qbar stayed 1 as well.
+TEST_F(BatchIverilogTest, LatchesReleasedFromPresetAndClearTogetherAreUnknown)
+{
+    const Printed p = Batch("latch", "LATCH\n.OPTIONS DIGINITSTATE=0\n"
+                                     "U1 STIM(4,1111) $G_DPWR $G_DGND PRE CLR G D IO_STD\n"
+                                     "+ 0NS 0010\n+ 10NS 0000\n+ 20NS 1100\n+ 40NS 1111\n+ 50NS 1101\n"
+                                     "U2 DLTCH(1) $G_DPWR $G_DGND PRE CLR G D QL QLB GF IO_STD\n"
+                                     "U3 SRFF(1) $G_DPWR $G_DGND PRE CLR G D $D_LO QS QSB GF IO_STD\n"
+                                     "U4 DFF(1) $G_DPWR $G_DGND PRE CLR G D QD QDB EF IO_STD\n"
+                                     ".MODEL GF UGFF(TPPCQLHTY=2NS TPPCQHLTY=2NS TPGQLHTY=3NS TPGQHLTY=3NS "
+                                     "TPDQLHTY=3NS TPDQHLTY=3NS)\n"
+                                     ".MODEL EF UEFF(TPPCQLHTY=2NS TPPCQHLTY=2NS TPCLKQLHTY=3NS TPCLKQHLTY=3NS)\n"
+                                     ".TRAN 1NS 60NS\n.PRINT TRAN D(QL) D(QLB) D(QS) D(QSB) D(QD) D(QDB)\n.END\n");
+    for (const char* q : {"QL", "QS"}) EXPECT_EQ(p.traces.at(q), "0:1 23000:X 43000:1") << q << "\n" << p.output;
+    for (const char* qb : {"QLB", "QSB"}) EXPECT_EQ(p.traces.at(qb), "0:1 23000:X 43000:0") << qb << "\n" << p.output;
+    // The DFF's clock rises with D at 40 ns: it takes D's level from before, 0.
+    EXPECT_EQ(p.traces.at("QD"), "0:1 23000:X 43000:0") << p.output;
+    EXPECT_EQ(p.traces.at("QDB"), "0:1 23000:X 43000:1") << p.output;
+}
+
 }  // namespace
 }  // namespace kq5::testing
