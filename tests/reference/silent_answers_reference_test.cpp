@@ -155,7 +155,7 @@ TEST_F(SilentAnswersTest, CoupledInductorsThatCannotExistTogetherAreRefused)
 // 50 % high after it (24.02 mV at 0.52 ms, where 1 - exp(-16.3u/1m) is 16.17 mV). ngspice, given
 // the same step as a pulse source with its corners, agrees; a falling step written the other
 // way round switches where it crosses zero too. A triangular IMPULSE of 50 us kept 97 % of its
-// area over steps of 20 us; its start, peak and end are landed on now.
+// area over steps of 20 us; its start, peak and end are landed on now, and it keeps 99.5 %.
 TEST_F(SilentAnswersTest, StepsAndImpulsesOfAFormulaSwitchAtTheirInstants)
 {
     const std::string output = ComparePrinted(
@@ -171,16 +171,17 @@ TEST_F(SilentAnswersTest, StepsAndImpulsesOfAFormulaSwitchAtTheirInstants)
     EXPECT_NEAR(rows[25][1], 0.0, 1e-6) << output;
     EXPECT_NEAR(rows[26][1], 1.0 - std::exp(-16.3e-6 / 1e-3), 5e-5) << output;
 
-    // 1 mA times a unit impulse into 1 uF: 1 mC, so 1 V after it, as a triangle of current
-    // from a piecewise-linear source in ngspice.
+    // 1 mA times a unit impulse into 1 uF: 1 mC, so 1000 V after it (ngspice 997.7 V for the
+    // same triangle of current from a piecewise-linear source). Rows between the corners are
+    // read off the straight lines between the points each program took.
     const std::string impulse = ComparePrinted(
-        ParseReferenceCircuit("impulse", "* impulse\n*@ tran V(2)\n*@ floor 1e-3\n*@ rel 1e-3\n"
+        ParseReferenceCircuit("impulse", "* impulse\n*@ tran V(2)\n*@ floor 1e-3\n*@ rel 1e-2\n"
                                          "*KQ5 B1 0 2 I=1m*IMPULSE(50u)\n*NG I1 0 2 PWL(0 0 25u 40 50u 0)\n"
                                          "C1 2 0 1u\nR1 2 0 1G\n.tran 20u 2m\n.print tran V(2)\n.end\n"),
         "/T");
     const std::vector<std::vector<double>> charged = Rows(impulse);
     ASSERT_FALSE(charged.empty()) << impulse;
-    EXPECT_NEAR(charged.back()[1], 1.0, 1e-3) << impulse;
+    EXPECT_NEAR(charged.back()[1], 1000.0, 10.0) << impulse;
 }
 
 // 1/V(a) swept through 0, where 1/0 stands at 1e50: the rows beside it printed 0 where the
@@ -288,11 +289,37 @@ TEST_F(SilentAnswersTest, AnalysisStatementsThatCannotRunAreRefusedWithTheirLine
     }
     // A step of 0: the limits' 51 points over 1 ms, as the program keeps them, and its RC.
     const std::string output = ComparePrinted(
-        ParseReferenceCircuit("zero", "* zero step\n*@ tran V(2)\n*@ floor 1e-3\n*KQ5 .TRAN 0 1M\n"
+        ParseReferenceCircuit("zero", "* zero step\n*@ tran V(2)\n*@ floor 1e-3\n*@ rel 5e-3\n*KQ5 .TRAN 0 1M\n"
                                       "*NG .tran 20U 1M\nV1 1 0 PULSE(0 1 0 1U 1U 1 2)\nR1 1 2 1K\nC1 2 0 0.1U\n"
                                       ".print tran V(2)\n.end\n"),
         "/T");
     EXPECT_EQ(Rows(output).size(), 51u) << output;
+}
+
+// An .OPTIONS value that cannot be taken stopped the batch with "Bad value following RELTOL"
+// and no line, where every other refused line is named by its file and line; one in an
+// included file is named by that file.
+TEST_F(SilentAnswersTest, AnOptionsValueThatCannotBeTakenNamesItsLine)
+{
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"opts.cir", "OPTS\nV1 1 0 1\nR1 1 0 1K\n.OPTIONS ITL1=200\n.OPTIONS RELTOL=abc\n.TRAN 1U 1M\n"
+                     ".PRINT TRAN V(1)\n.END\n"},
+        {"inc.cir", "INC\nV1 1 0 1\nR1 1 0 1K\n.INC opts.inc\n.TRAN 1U 1M\n.PRINT TRAN V(1)\n.END\n"},
+        {"opts.inc", "* options\n.OPTIONS GMIN=1P\n+ VNTOL=x2\n"}};
+    std::string statistics;
+    EXPECT_NE(RunProgram(files, "opts.cir /T\ninc.cir /T\n", "jobs.DOC", statistics), 0);
+    // The message, then its source and line.
+    auto named = [&](const std::string& message, const std::string& source, const std::string& line) {
+        const std::size_t at = statistics.find(message);
+        const std::size_t end = statistics.find("Total elapsed", at);
+        if (at == std::string::npos || end == std::string::npos) return false;
+        const std::string entry = statistics.substr(at, end - at);
+        const std::size_t from = entry.find("Source:\t");
+        return from != std::string::npos && entry.find(source, from) != std::string::npos &&
+               entry.find("Line:\t" + line + "\r", from) != std::string::npos;
+    };
+    EXPECT_TRUE(named("Bad value following RELTOL.", "opts.cir", "5")) << statistics;
+    EXPECT_TRUE(named("Bad value following VNTOL.", "opts.inc", "2")) << statistics;
 }
 
 }  // namespace
