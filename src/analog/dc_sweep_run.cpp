@@ -398,6 +398,23 @@ int FindSweepSourceValue(int field, SweepSource& source)
     }
     if (rc == 0) return 0;
     source = SweepSource();
+    // A part that stands in the circuit but is of a kind that holds no swept value (a Battery)
+    // is told as such, with the kinds that do.
+    const ComponentTypeRow* kind = device && !SweptFamilyOf(part->typeCode) ? FindComponentTypeRow(part->typeCode) : nullptr;
+    if (kind && kind->name[0]) {
+        std::vector<int> codes;
+        for (const DeviceFamily& row : DeviceFamilies())
+            if (row.sweptValue)
+                for (int code : row.sweptKinds)
+                    if (code >= 0) codes.push_back(code);
+        std::sort(codes.begin(), codes.end());
+        std::string kinds;
+        for (int code : codes)
+            if (const ComponentTypeRow* swept = FindComponentTypeRow(code))
+                kinds += (kinds.empty() ? "" : ", ") + std::string(swept->name);
+        ReportAnalysisFailure(kFocusLimitsField, field, name.c_str(), kMsgSweepSourceKind, name, kind->name, kinds);
+        return kMsgReported;
+    }
     ReportAnalysisFailure(kFocusLimitsField, field, name.c_str(), kMsgSweepSourceNotFound);
     return kMsgReported;
 }

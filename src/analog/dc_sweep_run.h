@@ -12,6 +12,7 @@ struct WindowRecord;
 
 inline constexpr int kMsgFailedAtValue = 14192;
 inline constexpr int kMsgSweepSourceNotFound = 13530;
+inline constexpr int kMsgSweepSourceKind = 10992;
 inline constexpr int kDefaultDcOptions = 24;
 
 // Where the swept value of an input lives: the present value that the source's load reads
@@ -67,7 +68,8 @@ int DcSweepCase(WindowRecord* window);
 // |step| capped at range for a positive range; otherwise -|step|, not below range.
 double OrientStep(double range, double step);
 // The source named by limits field 1 (Input 2) or 3 (Input 1): 0, or 15055 after reporting
-// 13530 "Source not found." (nothing when a failure is already pending).
+// 13530 "Source not found.", or 10992 for a part of a kind that cannot be swept, naming the
+// kinds that can (nothing when a failure is already pending).
 int FindSweepSourceValue(int field, SweepSource& source);
 // The present value of a swept source, or null when it has none.
 double* SweepSourceValue(const SweepSource& source);

@@ -2,10 +2,12 @@
 
 #include <vector>
 
+#include "analog/breakpoints.h"
 #include "core/analysis_state.h"
 #include "core/expr_evaluator.h"
 #include "core/expr_math_errors.h"
 #include "document/circuit_document.h"
+#include "netlist/circuit_build_expressions.h"
 #include "results/curve_record.h"
 #include "ui/window_record.h"
 
@@ -38,16 +40,22 @@ void UpdateExpressionStates(PlotRecord& plot, bool runStart)
     v.previousFrequency = v.frequency;
 }
 
-int AddStepBreakpoints(PlotRecord* plot)
+int AddStepBreakpoints(PlotRecord* plot, double tmax)
 {
-    std::vector<CompiledExpression*> expressions;
+    std::vector<CompiledExpression*> expressions = DeviceValueExpressions();
     if (plot) {
         for (auto& curve : plot->curves) {
             expressions.push_back(&curve->xExpression);
             expressions.push_back(&curve->yExpression);
         }
     }
-    return AddExpressionStepBreakpoints(expressions);
+    std::vector<double> instants;
+    AddExpressionStepInstants(expressions, Breakpoints().origin, tmax, instants);
+    // Instants before the start, or past the end, land nowhere.
+    for (double t : instants)
+        if (t >= Breakpoints().origin && t <= tmax)
+            if (int rc = AddTimeBreakpoint(TimeToTick(t))) return rc;
+    return 0;
 }
 
 void UpdateExpressionStates(WindowRecord* window, bool runStart)
@@ -55,9 +63,9 @@ void UpdateExpressionStates(WindowRecord* window, bool runStart)
     if (window && window->plot) UpdateExpressionStates(*window->plot, runStart);
 }
 
-int AddStepBreakpoints(WindowRecord* window)
+int AddStepBreakpoints(WindowRecord* window, double tmax)
 {
-    return AddStepBreakpoints(window ? window->plot.get() : nullptr);
+    return AddStepBreakpoints(window ? window->plot.get() : nullptr, tmax);
 }
 
 int ReportDifferenceErrors(WindowRecord* window)

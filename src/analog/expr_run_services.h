@@ -14,11 +14,12 @@ struct WindowRecord;
 void UpdateExpressionStates(PlotRecord& plot, bool runStart);
 void UpdateExpressionStates(WindowRecord* window, bool runStart);
 
-// Before a transient run: the switching time of every STP and the start, peak and end of
-// every IMPULSE in the plot's curves and the devices' expressions become time breakpoints.
-// 0, or the failure of the breakpoint insertion that ended the scan.
-int AddStepBreakpoints(PlotRecord* plot);
-int AddStepBreakpoints(WindowRecord* window);
+// Before a transient run to `tmax` (from the origin of the time breakpoints): the switching
+// time of every STP and the start, peak and end of every IMPULSE in the plot's curves and the
+// devices' value expressions become time breakpoints. 0, or the failure of the breakpoint
+// insertion that ended the scan.
+int AddStepBreakpoints(PlotRecord* plot, double tmax);
+int AddStepBreakpoints(WindowRecord* window, double tmax);
 
 // After a run: for every curve whose expression uses DIFA or DIFD, marks the points of the
 // last run where the difference persisted (its value is set and either was set at the point

@@ -12,6 +12,7 @@
 #include "analog/breakpoints.h"
 #include "analog/device_family.h"
 #include "analog/device_run_services.h"
+#include "analog/expr_run_services.h"
 #include "analog/run_point_limits.h"
 #include "analog/integration.h"
 #include "analog/numeric_output.h"
@@ -352,6 +353,10 @@ int TransientRunCase(WindowRecord* window)
     if (!retrieving) {
         if (int rc = ScheduleSourceBreakpoints(window, schedule)) return rc;
         if (int rc = CallFamilyHooks<&DeviceFamily::addBreakpoints>()) return rc;
+        // A step or impulse of a formula switches at once: the steps land on its instants.
+        if (!t.operatingPointOnly)
+            if (int rc = AddStepBreakpoints(window && window->plot ? window : RunControl().circuitWindow, t.tmax))
+                return rc;
     }
 
     s.notConverged = 0;

@@ -44,6 +44,13 @@ EvaluatorState& EvaluatorStateNow()
 
 enum class Mode { kNormal, kInitStates, kCollectSteps };
 
+// What an evaluation in the collecting mode gathers: the argument of every STP, and the
+// start, peak and end of every IMPULSE pulse, in the order the functions are met.
+struct StepCollection {
+    std::vector<double> stepArguments;
+    std::vector<double> impulseInstants;
+};
+
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPhaseTurnLimit = 57600.0;
 constexpr double kMaxRandom = 32767.0;
@@ -137,7 +144,7 @@ double ContinuedPhase(const Complex& z, double previous, bool continuation)
 
 class Machine {
 public:
-    Machine(EvaluatorState& state, const EvaluationInputs& inputs, Mode mode, std::vector<double>* steps,
+    Machine(EvaluatorState& state, const EvaluationInputs& inputs, Mode mode, StepCollection* steps,
             SpectralWorkRecord* spectral)
         : cells_(state.stack), scratch_(state.scratch), in_(inputs), mode_(mode), steps_(steps), spectral_(spectral)
     {
@@ -304,13 +311,13 @@ private:
         case kOpFact: r = Real(ExprFactorial(a.real())); return true;
         case kOpNegate: r = ExprNegate(a); return true;
         case kOpStp:
-            if (mode_ == Mode::kCollectSteps) steps_->push_back(Analysis().variables.time - a.real());
+            if (mode_ == Mode::kCollectSteps) steps_->stepArguments.push_back(a.real());
             r = Real(ExprStep(a.real()));
             return true;
         case kOpImpulse:
             if (mode_ == Mode::kCollectSteps) {
                 double w = ExprImpulseWidth(a.real());
-                steps_->insert(steps_->end(), {0.0, 0.5 * w, w});
+                steps_->impulseInstants.insert(steps_->impulseInstants.end(), {0.0, 0.5 * w, w});
             }
             r = Real(ExprImpulse(Analysis().variables.time, a.real()));
             return true;
@@ -611,13 +618,13 @@ private:
     int sp_ = 0;
     const EvaluationInputs& in_;
     Mode mode_;
-    std::vector<double>* steps_;
+    StepCollection* steps_;
     SpectralWorkRecord* spectral_;
     const ExpressionInstruction* current_ = nullptr;  // performance functions read their curve here
 };
 
 int Evaluate(CompiledExpression& expression, Complex& result, const EvaluationInputs& inputs, Mode mode,
-             std::vector<double>* steps)
+             StepCollection* steps)
 {
     MathErrors().pendingError = 0;
     const LinkedList& list = expression.instructions;
@@ -730,36 +737,47 @@ void UpdateExpressionStates(CompiledExpression& expression, bool runStart, std::
     }
 }
 
-int AddExpressionStepBreakpoints(std::span<CompiledExpression* const> given)
-{
-    std::vector<CompiledExpression*> expressions;
-    auto consider = [&](CompiledExpression& e) {
-        if (e.dependencies & (kDependsStep | kDependsImpulse)) expressions.push_back(&e);
-    };
-    for (CompiledExpression* e : given) consider(*e);
-    for (CompiledExpression* e : Devices().expressions)
-        if (e) consider(*e);
+namespace {
 
-    const AnalysisVariables& v = Analysis().variables;
-    const double unit = DigitalTimeUnit();
-    std::vector<double> times;
+StepCollection CollectSteps(CompiledExpression& expression, double time)
+{
+    StepCollection steps;
+    double& now = Analysis().variables.time;
+    const double kept = now;
+    now = time;
+    EvaluationInputs inputs;
+    Complex ignored;
+    {
+        FloatingPointStatusScope keepStatus;
+        const int pending = MathErrors().pendingError;
+        Evaluate(expression, ignored, inputs, Mode::kCollectSteps, &steps);
+        MathErrors().pendingError = pending;
+    }
+    now = kept;
+    return steps;
+}
+
+}  // namespace
+
+void AddExpressionStepInstants(std::span<CompiledExpression* const> expressions, double from, double to,
+                               std::vector<double>& instants)
+{
     for (CompiledExpression* e : expressions) {
-        times.clear();
-        EvaluationInputs inputs;
-        Complex ignored;
-        {
-            FloatingPointStatusScope keepStatus;
-            Evaluate(*e, ignored, inputs, Mode::kCollectSteps, &times);
-        }
-        for (double t : times) {
-            if (!(t >= v.tmin) || !(unit > 0.0)) continue;
-            // Rounded, so that an instant given in seconds is not cut a tick short.
-            const double ticks = std::round((t - v.tmin) / unit);
-            if (ticks > 4294967295.0) continue;
-            if (int failed = AddTimeBreakpoint(static_cast<std::uint32_t>(ticks))) return failed;
+        if (!e || !(e->dependencies & (kDependsStep | kDependsImpulse))) continue;
+        const StepCollection first = CollectSteps(*e, from);
+        const StepCollection last = CollectSteps(*e, to);
+        instants.insert(instants.end(), first.impulseInstants.begin(), first.impulseInstants.end());
+        if (first.stepArguments.size() != last.stepArguments.size()) continue;
+        // An argument that moves with the time crosses zero where the line through its values
+        // at both ends does, whichever way it runs (T-1m, 1m-T, 2*T-1m); one that stands still
+        // switches at no time of its own.
+        for (std::size_t i = 0; i < first.stepArguments.size(); ++i) {
+            const double a = first.stepArguments[i], b = last.stepArguments[i];
+            if (!(a != b) || !std::isfinite(a) || !std::isfinite(b)) continue;
+            const double t = from - a * (to - from) / (b - a);
+            if (std::isfinite(t)) instants.push_back(t);
         }
     }
-    return 0;
 }
 
 void ResetDeviceHistory()

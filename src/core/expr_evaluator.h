@@ -54,10 +54,11 @@ AxisRecord CurrentAxis();
 // analog/expr_run_services.h).
 void UpdateExpressionStates(CompiledExpression& expression, bool runStart, std::uint32_t options = 0);
 
-// Before a transient run: the switching time of every STP and the start, peak and end of
-// every IMPULSE in the expressions given, then in the devices' expressions, become time
-// breakpoints. 0, or the failure of the breakpoint insertion that ended the scan.
-int AddExpressionStepBreakpoints(std::span<CompiledExpression* const> expressions);
+// Before a transient run from `from` to `to`: appends the switching time of every STP (where
+// its argument, read at both times, crosses zero along a straight line) and the start, peak
+// and end of every IMPULSE in the expressions given (null ones are passed by).
+void AddExpressionStepInstants(std::span<CompiledExpression* const> expressions, double from, double to,
+                               std::vector<double>& instants);
 
 // Clears the stored history values of the device records at the start of a run.
 void ResetDeviceHistory();

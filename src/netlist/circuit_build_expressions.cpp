@@ -319,6 +319,20 @@ int BuildFormulaDependencies()
     return 0;
 }
 
+std::vector<CompiledExpression*> DeviceValueExpressions()
+{
+    std::vector<CompiledExpression*> expressions;
+    const auto add = [&](DeviceExpression& e) {
+        if (e.compiled) expressions.push_back(e.compiled.get());
+    };
+    for (auto& b : ListRecords<FormulaSourceDevice>(DeviceList(kFormulaSourceDeviceList))) add(b.valueExpression);
+    for (auto& s : ListRecords<LaplaceSourceDevice>(DeviceList(kLaplaceSourceDeviceList))) add(s.transfer);
+    for (auto& r : ListRecords<ResistorDevice>(DeviceList(kResistorDeviceList))) add(r.valueExpression);
+    for (auto& c : ListRecords<CapacitorDevice>(DeviceList(kCapacitorDeviceList))) add(c.valueExpression);
+    for (auto& l : ListRecords<InductorDevice>(DeviceList(kInductorDeviceList))) add(l.valueExpression);
+    return expressions;
+}
+
 bool AnySourceGivesAcSignal()
 {
     if (DeviceList(kSineSourceDeviceList).count || DeviceList(kPulseSourceDeviceList).count ||

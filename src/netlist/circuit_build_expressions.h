@@ -3,7 +3,11 @@
 // devices' value expressions, the dependency lists of formula sources, and the questions the
 // build asks of an AC circuit. (The table of labelled devices that expressions read is filled by
 // the device layer: FillDeviceRecordFields in devices/device_record_types.h.)
+#include <vector>
+
 namespace kq5 {
+
+struct CompiledExpression;
 
 // Compiles the value expressions of formula sources, Laplace sources, resistors, capacitors,
 // inductors, sample-and-hold elements and the coupling expressions of K parts; a resistor,
@@ -14,6 +18,10 @@ int CompileDeviceExpressions();
 
 // The solution entries each formula source's expressions read. 0 or 15002.
 int BuildFormulaDependencies();
+
+// The compiled value expressions of the formula sources, Laplace sources, resistors,
+// capacitors and inductors (a constant value has none).
+std::vector<CompiledExpression*> DeviceValueExpressions();
 
 // True when some source gives an AC signal.
 bool AnySourceGivesAcSignal();

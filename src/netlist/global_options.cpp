@@ -107,11 +107,17 @@ void SkipBlanks(ParseContext& c)
 }
 
 // Every message of the parser shows the statement first and uses the current window.
+// A line of a netlist is named by its file and line, as every refused line is.
 template <class... Args>
 int Fail(const ParseContext& c, const char* spec, Args&&... args)
 {
     if (c.textObject) ShowErrorLocation(c.textObject);
+    NetlistReaderState& reader = NetlistReader();
+    const SourceLocation before = reader.errorLocation;
+    const auto statement = c.textObject ? reader.optionsStatements.find(c.textObject) : reader.optionsStatements.end();
+    if (statement != reader.optionsStatements.end()) reader.errorLocation = statement->second;
     ReportNetlistMessage(spec, CurrentRecord(), std::forward<Args>(args)...);
+    reader.errorLocation = before;
     FlagCircuitBuildError();
     return kMsgAlreadyReported;
 }

@@ -210,13 +210,14 @@ int ParseDotTran(std::string_view)
     double start = 0.0;
     if (!Token(3).empty() && Token(3) != "UIC" && AnalysisValue(Token(3), start) && (start > stop || start < 0.0))
         return Analysis().analysisKind == kAnalysisTransient ? Fail(kMsgTranStartAfterStop, Token(3), Token(2)) : 0;
-    // A step of 0 or below would leave the run to rows and steps of its own choosing (a range
-    // that cannot run is told as such by the run).
+    // A step below 0 would leave the run to rows and steps of its own choosing (a range that
+    // cannot run is told as such by the run). A step of 0 keeps the number of points the
+    // limits hold.
     double maxStep = 0.0;
     const bool maxStepGiven = !Token(4).empty() && Token(4) != "UIC" && AnalysisValue(Token(4), maxStep);
-    if (stop > 0.0 && (!(step > 0.0) || (maxStepGiven && maxStep < 0.0)))
+    if (stop > 0.0 && (!(step >= 0.0) || (maxStepGiven && maxStep < 0.0)))
         return Analysis().analysisKind == kAnalysisTransient
-                   ? Fail(kMsgTranStepNotPositive, step > 0.0 ? Token(4) : Token(1))
+                   ? Fail(kMsgTranStepNotPositive, step >= 0.0 ? Token(4) : Token(1))
                    : 0;
     auto& limits = Document().limits.transient;
     if (step != 0.0) limits[kLimitTNPts] = StrPrintf("%g", stop / step + 1.0);

@@ -194,7 +194,13 @@ int HandleLibrary(std::string_view line)
 int HandleOptions(std::string_view line)
 {
     NetlistTextObject* record = AddCircuitTextObject(line, LogicalLineStart(), CurrentScope());
-    return record ? 0 : kMsgInsufficientMemory;
+    if (!record) return kMsgInsufficientMemory;
+    try {
+        NetlistReader().optionsStatements[record] = {TopSourceName(), LogicalLineStart()};
+    } catch (const std::bad_alloc&) {
+        return kMsgInsufficientMemory;
+    }
+    return 0;
 }
 
 int HandleParam(std::string_view line)

@@ -234,6 +234,9 @@ struct NetlistReaderState {
     std::array<SourceLocation, 3> analysisStatements;
     // Where the .NOISE line stands: its output node and input source are named by it.
     SourceLocation noiseStatement;
+    // Where each .OPTIONS line of the netlist stands: its values are read at the build, and a
+    // value that cannot be taken names the line.
+    std::unordered_map<const CircuitTextObject*, SourceLocation> optionsStatements;
     int printPlotCounter = 0;
     bool printVariableUsed = false;
     std::array<int, 3> printPlotRows{};

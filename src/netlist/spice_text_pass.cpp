@@ -232,6 +232,7 @@ int ReadSpiceTextCircuit()
     state.transientGiven = false;
     state.analysisStatements = {};
     state.noiseStatement = {};
+    state.optionsStatements.clear();
     state.currentScope = 0;
     ResetExpansionNodes();
     ForgetEarlierEscape();

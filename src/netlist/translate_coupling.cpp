@@ -284,10 +284,18 @@ int CheckCoupledSets()
         return sets.size();
     };
     for (CouplingDevice* c : couplings) {
-        std::size_t a = setOf(c->first), b = setOf(c->second);
-        if (a == sets.size()) sets.push_back({c->first}), a = sets.size() - 1;
-        if (b == sets.size()) sets[a].push_back(c->second);
-        else if (b != a) {
+        // Both looked up before either is placed: a coupling of two new inductors starts a set
+        // holding both, whatever order the couplings come in.
+        const std::size_t none = sets.size();
+        const std::size_t a = setOf(c->first), b = setOf(c->second);
+        if (a == none && b == none) {
+            sets.push_back({c->first});
+            if (c->second != c->first) sets.back().push_back(c->second);
+        } else if (a == none) {
+            sets[b].push_back(c->first);
+        } else if (b == none) {
+            sets[a].push_back(c->second);
+        } else if (b != a) {
             sets[a].insert(sets[a].end(), sets[b].begin(), sets[b].end());
             sets.erase(sets.begin() + static_cast<std::ptrdiff_t>(b));
         }

@@ -1,6 +1,7 @@
 // What the run loops and windows ask of the expression engine around a run: state updates of a
 // plot's curves, step breakpoints, the spectral buffers, performance functions and the
 // clearing of device history.
+#include "analog/breakpoints.h"
 #include "analog/expr_run_services.h"
 #include "ui/window_record.h"
 #include "core/device_lists.h"
@@ -68,7 +69,7 @@ TEST_F(ExprRunServices, AnalysisWindowsHandTheirPlot)
 {
     WindowRecord window;
     UpdateExpressionStates(&window, true);  // no plot: nothing to do
-    EXPECT_EQ(AddStepBreakpoints(&window), 0);
+    EXPECT_EQ(AddStepBreakpoints(&window, 1.0), 0);
     EXPECT_EQ(ReportDifferenceErrors(&window), 0);
     window.plot = std::make_shared<PlotRecord>();
     CurveRecord& c = AddCurve(*window.plot, "DEL(T)", kCurveHasState);
@@ -84,15 +85,13 @@ TEST_F(ExprRunServices, AnalysisWindowsHandTheirPlot)
 
 TEST_F(ExprRunServices, StepAndImpulseInstantsBecomeBreakpoints)
 {
-    DigitalSimulator().timeUnit = 1e-9;
-    Analysis().variables.tmin = 0.0;
+    SetBreakpointTimeScale(0.0, 1.0);  // a tick of 1 ns
     PlotRecord plot;
     AddCurve(plot, "STP(T-1U) + IMPULSE(4U)", 0);
-    // A device's value expression counts too.
-    CompiledExpression device;
-    ASSERT_EQ(Compile("5*STP(T-7U)", device), 0);
-    Devices().expressions.push_back(&device);
-    EXPECT_EQ(AddStepBreakpoints(&plot), 0);
+    // A step falling or rising at another rate switches where its argument crosses zero; one
+    // before the start, or one that does not move with the time, adds nothing.
+    AddCurve(plot, "5*STP(14U-2*T) + STP(T+1) + STP(2)", 0);
+    EXPECT_EQ(AddStepBreakpoints(&plot, 1.0), 0);
     // 1 us; the pulse's start, peak and end at 0, 2 us and 4 us; 7 us. Sorted.
     EXPECT_EQ(Breakpoints(), (std::vector<std::uint32_t>{0, 1000, 2000, 4000, 7000}));
     // A time within 10 ticks of one already there is dropped.
@@ -101,6 +100,7 @@ TEST_F(ExprRunServices, StepAndImpulseInstantsBecomeBreakpoints)
     EXPECT_EQ(AddTimeBreakpoint(1500), 0);
     EXPECT_EQ(Breakpoints(), (std::vector<std::uint32_t>{0, 1000, 1500, 2000, 4000, 7000}));
     EXPECT_EQ(static_cast<TimeBreakpointRecord*>(DeviceList(kTimeBreakpointList).tail)->time, 7000u);
+    ResetBreakpointStateForTests();
 }
 
 TEST_F(ExprRunServices, ImpulseIsAUnitAreaPulse)

@@ -46,6 +46,41 @@ TEST(DcFamilyJourney, OutputCharacteristicsFromAFlatCurveRunAndScale)
     journey.Settle();
 }
 
+// A 5 V Battery V1 across R1 (1k), drawn, with Input 1 of the DC limits set to V1 from 0 to 5.
+const std::string kBatteryCircuit =
+    "[Main]\r\nFileType=CIR\r\nVersion=5.20\r\n\r\n"
+    "[Comp]\r\nName=Battery\r\nGrid=10,10\r\n\r\n[Attr]\r\nONV=16,-40,PART,V1\r\nStyle=8192\r\n\r\n"
+    "[Attr]\r\nONV=16,-26,VALUE,5\r\nStyle=8192\r\n\r\n[Comp]\r\nName=Ground\r\nGrid=10,16\r\n\r\n"
+    "[Comp]\r\nName=Resistor\r\nGrid=10,10\r\n\r\n[Attr]\r\nONV=8,8,PART,R1\r\nStyle=8192\r\n\r\n"
+    "[Attr]\r\nONV=8,22,VALUE,1K\r\nStyle=8192\r\n\r\n[Comp]\r\nName=Ground\r\nGrid=16,10\r\n\r\n"
+    "[Grid Text]\r\nText=TOP\r\nGrid=10,10\r\n\r\n"
+    "[Page]\r\nIndex=0\r\nName=Page 1\r\nGrid=0,0\r\n\r\n"
+    "[Limits]\r\nAnalysis=DC\r\nI2Range=\r\nI2=NONE\r\nI1Range=5,0,0.5\r\nI1=V1\r\nNPts=51\r\nTemp=27\r\n"
+    "MaxChng=5\r\nOPT=1\r\n\r\n"
+    "[WaveForm]\r\nAnalysis=DC\r\nOptions=OUTPUT,LINEARX,LINEARY\r\nPlt=1\r\nXExp=v(TOP)\r\nYExp=i(R1)\r\n"
+    "XRng=Auto\r\nYRng=Auto\r\n";
+
+// A DC sweep of the Battery V1 standing on the drawing said "Source not found. Text: V1". The
+// message now says that a battery cannot be swept and names the sources that can, in a box wide
+// enough to hold it; the program goes on.
+TEST(DcFamilyJourney, ASweptBatteryIsToldWhichSourcesCanBeSwept)
+{
+    Journey journey("dc_battery");
+    std::ofstream(journey.Root() / "battery.cir", std::ios::binary) << kBatteryCircuit;
+    ASSERT_TRUE(journey.Start({"battery.cir"})) << journey.Output();
+    journey.Press("alt+3");
+    journey.Key("F2");
+    journey.Settle(10);
+    const Shot message = journey.Capture("dc_battery_message");
+    journey.Press("Return");
+    // The active caption's blue of the message box, below the frame's own caption.
+    constexpr std::uint32_t kCaptionBlue = 0x000080;
+    constexpr int kBelowFrameCaption = 100;
+    const int box = WidestRun(message, kBelowFrameCaption, message.height, kCaptionBlue);
+    EXPECT_GT(box, 600) << "no message box wide enough to name the sources that can be swept (" << box << " px)";
+    EXPECT_TRUE(journey.Running());
+}
+
 }  // namespace dc_family_journey
 }  // namespace
 }  // namespace kq5::journey

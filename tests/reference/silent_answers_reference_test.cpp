@@ -120,6 +120,68 @@ TEST_F(SilentAnswersTest, CoupledInductorsThatCannotExistTogetherAreRefused)
 
     const std::string output = ComparePrinted(LoadReferenceCircuit("tran_three_windings_negative"), "/T");
     EXPECT_EQ(Rows(output).size(), 201u) << output;
+
+    // The same set written as a chain, in every order of its K lines: a set was checked only
+    // when its first coupling met a winding already coupled, so most orders ran to 1e30.
+    const std::vector<std::string> couplings = {"K1 L1 L2 0.8\n", "K2 L2 L3 0.8\n", "K3 L1 L3 0.2\n"};
+    std::vector<std::size_t> order = {0, 1, 2};
+    do {
+        std::string lines;
+        for (std::size_t i : order) lines += couplings[i];
+        // A second set beside it that can exist, which comes first.
+        const std::string chain = "CHAIN\nV1 1 0 SIN(0 1 1K)\nR1 1 2 10\nL1 2 0 1M\nL2 3 0 1M\nR2 3 0 100\n"
+                                  "L3 4 0 1M\nR3 4 0 100\nL4 5 0 1M\nL5 5 0 1M\nK9 L4 L5 0.5\n" +
+                                  lines + ".TRAN 10U 2M\n.PRINT TRAN V(3)\n.END\n";
+        statistics.clear();
+        EXPECT_NE(RunProgram({{"chain.cir", chain}}, "chain.cir /T\n", "jobs.DOC", statistics), 0) << lines;
+        EXPECT_NE(statistics.find("Error 10987"), std::string::npos) << lines << statistics;
+        for (const char* k : {"K1", "K2", "K3"})
+            EXPECT_NE(statistics.find(k, statistics.find("The couplings")), std::string::npos) << lines << statistics;
+    } while (std::next_permutation(order.begin(), order.end()));
+    // With K3 at 0.5 the chain can exist, and runs in every order.
+    order = {2, 0, 1};
+    std::string lines;
+    for (std::size_t i : order) lines += i == 2 ? "K3 L1 L3 0.5\n" : couplings[i];
+    const std::string output2 = ComparePrinted(
+        ParseReferenceCircuit("chain", "* chain\n*@ tran V(3) V(4)\n*@ floor 0.1\n*@ rel 1e-2\nV1 1 0 SIN(0 1 1K)\n"
+                                       "R1 1 2 10\nL1 2 0 1M\nL2 3 0 1M\nR2 3 0 100\nL3 4 0 1M\nR3 4 0 100\n" +
+                                           lines + ".tran 10U 2M\n.print tran V(3) V(4)\n.end\n"),
+        "/T");
+    EXPECT_EQ(Rows(output2).size(), 201u) << output2;
+}
+
+// A step of a formula switches at once: the time steps land on its instant. They straddled it,
+// so that an RC fed by STP(T-0.5037m) had risen before the step (7.13 mV at 0.5 ms) and stood
+// 50 % high after it (24.02 mV at 0.52 ms, where 1 - exp(-16.3u/1m) is 16.17 mV). ngspice, given
+// the same step as a pulse source with its corners, agrees; a falling step written the other
+// way round switches where it crosses zero too. A triangular IMPULSE of 50 us kept 97 % of its
+// area over steps of 20 us; its start, peak and end are landed on now, and it keeps 99.5 %.
+TEST_F(SilentAnswersTest, StepsAndImpulsesOfAFormulaSwitchAtTheirInstants)
+{
+    const std::string output = ComparePrinted(
+        ParseReferenceCircuit("step", "* step into RC\n*@ tran V(3) V(5)\n*@ floor 1e-3\n*@ rel 2e-3\n"
+                                      "*KQ5 B1 2 0 V=STP(T-0.5037m)\n*NG V1 2 0 PULSE(0 1 0.5037m 1p 1p 10 20)\n"
+                                      "R1 2 3 1k\nC1 3 0 1u\n"
+                                      "*KQ5 B2 4 0 V=STP(1.2m-T)\n*NG V2 4 0 PULSE(1 0 1.2m 1p 1p 10 20)\n"
+                                      "R2 4 5 1k\nC2 5 0 1u\n.tran 20u 2m\n.print tran V(3) V(5)\n.end\n"),
+        "/T");
+    const std::vector<std::vector<double>> rows = Rows(output);
+    ASSERT_EQ(rows.size(), 101u) << output;
+    EXPECT_NEAR(rows[25][0], 0.5e-3, 1e-12);
+    EXPECT_NEAR(rows[25][1], 0.0, 1e-6) << output;
+    EXPECT_NEAR(rows[26][1], 1.0 - std::exp(-16.3e-6 / 1e-3), 5e-5) << output;
+
+    // 1 mA times a unit impulse into 1 uF: 1 mC, so 1000 V after it (ngspice 997.7 V for the
+    // same triangle of current from a piecewise-linear source). Rows between the corners are
+    // read off the straight lines between the points each program took.
+    const std::string impulse = ComparePrinted(
+        ParseReferenceCircuit("impulse", "* impulse\n*@ tran V(2)\n*@ floor 1e-3\n*@ rel 1e-2\n"
+                                         "*KQ5 B1 0 2 I=1m*IMPULSE(50u)\n*NG I1 0 2 PWL(0 0 25u 40 50u 0)\n"
+                                         "C1 2 0 1u\nR1 2 0 1G\n.tran 20u 2m\n.print tran V(2)\n.end\n"),
+        "/T");
+    const std::vector<std::vector<double>> charged = Rows(impulse);
+    ASSERT_FALSE(charged.empty()) << impulse;
+    EXPECT_NEAR(charged.back()[1], 1000.0, 10.0) << impulse;
 }
 
 // 1/V(a) swept through 0, where 1/0 stands at 1e50: the rows beside it printed 0 where the
@@ -185,7 +247,8 @@ TEST_F(SilentAnswersTest, NgspiceMesfetCardsAreReadAsTheyMeanIt)
 // error naming no line; .TRAN with its start after its stop ran 0 to 1 ms without a word, and
 // with a negative step printed rows 0.25 ms apart; .DC with a step of 0 printed 51 rows of its
 // own choosing (ngspice never ends it). Each is refused with its line, and the other analyses
-// run.
+// run. A .TRAN step of 0 keeps the number of points, as decks written for other simulators
+// mean it, and runs.
 TEST_F(SilentAnswersTest, AnalysisStatementsThatCannotRunAreRefusedWithTheirLines)
 {
     const std::string circuit = "V1 1 0 DC 1 AC 1\nR1 1 2 1K\nC1 2 0 1U\n.PRINT TRAN V(2)\n.PRINT AC VM(2)\n"
@@ -224,6 +287,39 @@ TEST_F(SilentAnswersTest, AnalysisStatementsThatCannotRunAreRefusedWithTheirLine
         RunProgram({*file}, stem + ".cir /T /A /D\n", printed, text);
         EXPECT_FALSE(Rows(text).empty()) << printed << "\n" << statistics;
     }
+    // A step of 0: the limits' 51 points over 1 ms, as the program keeps them, and its RC.
+    const std::string output = ComparePrinted(
+        ParseReferenceCircuit("zero", "* zero step\n*@ tran V(2)\n*@ floor 1e-3\n*@ rel 5e-3\n*KQ5 .TRAN 0 1M\n"
+                                      "*NG .tran 20U 1M\nV1 1 0 PULSE(0 1 0 1U 1U 1 2)\nR1 1 2 1K\nC1 2 0 0.1U\n"
+                                      ".print tran V(2)\n.end\n"),
+        "/T");
+    EXPECT_EQ(Rows(output).size(), 51u) << output;
+}
+
+// An .OPTIONS value that cannot be taken stopped the batch with "Bad value following RELTOL"
+// and no line, where every other refused line is named by its file and line; one in an
+// included file is named by that file.
+TEST_F(SilentAnswersTest, AnOptionsValueThatCannotBeTakenNamesItsLine)
+{
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"opts.cir", "OPTS\nV1 1 0 1\nR1 1 0 1K\n.OPTIONS ITL1=200\n.OPTIONS RELTOL=abc\n.TRAN 1U 1M\n"
+                     ".PRINT TRAN V(1)\n.END\n"},
+        {"inc.cir", "INC\nV1 1 0 1\nR1 1 0 1K\n.INC opts.inc\n.TRAN 1U 1M\n.PRINT TRAN V(1)\n.END\n"},
+        {"opts.inc", "* options\n.OPTIONS GMIN=1P\n+ VNTOL=x2\n"}};
+    std::string statistics;
+    EXPECT_NE(RunProgram(files, "opts.cir /T\ninc.cir /T\n", "jobs.DOC", statistics), 0);
+    // The message, then its source and line.
+    auto named = [&](const std::string& message, const std::string& source, const std::string& line) {
+        const std::size_t at = statistics.find(message);
+        const std::size_t end = statistics.find("Total elapsed", at);
+        if (at == std::string::npos || end == std::string::npos) return false;
+        const std::string entry = statistics.substr(at, end - at);
+        const std::size_t from = entry.find("Source:\t");
+        return from != std::string::npos && entry.find(source, from) != std::string::npos &&
+               entry.find("Line:\t" + line + "\r", from) != std::string::npos;
+    };
+    EXPECT_TRUE(named("Bad value following RELTOL.", "opts.cir", "5")) << statistics;
+    EXPECT_TRUE(named("Bad value following VNTOL.", "opts.inc", "2")) << statistics;
 }
 
 }  // namespace
