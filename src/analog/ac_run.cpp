@@ -14,6 +14,7 @@
 #include "core/analysis_state.h"
 #include "analog/breakpoints.h"
 #include "analog/convergence.h"
+#include "analog/dc_sweep_run.h"
 #include "analog/device_family.h"
 #include "analog/integration.h"
 #include "analog/noise.h"
@@ -748,8 +749,13 @@ int AcRunCase(WindowRecord* window)
         } else {
             NextFrequency();
             if ((rc = SolveAcPoint()) != 0) {
-                if (rc != kMsgFailedAtTime) AbortAcRun();
-                return rc;
+                if (rc != kMsgFailedAtTime) {
+                    AbortAcRun();
+                    return rc;
+                }
+                // The operating point stands: what failed is the solve at this frequency.
+                ReportMessage("SE", kErrorStyle, kMsgFailedAtValue, a.f);
+                return kMsgReported;
             }
             if ((rc = BuildNoiseSources()) != 0) return rc;
         }

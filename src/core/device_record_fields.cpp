@@ -22,6 +22,11 @@ bool SameNameNoCase(std::string_view a, std::string_view b)
                       [&](char x, char y) { return upper(x) == upper(y); });
 }
 
+bool InFamilies(const DeviceRecordFields& d, std::uint32_t familyMask)
+{
+    return familyMask == kAnyFamily || (d.families & familyMask) != 0;
+}
+
 }  // namespace
 
 DevicesState& Devices()
@@ -47,7 +52,7 @@ const std::vector<DeviceRecordFields>& DeviceRecordTable()
 const DeviceRecordFields* FindDeviceByLabel(std::string_view label, std::uint32_t familyMask)
 {
     for (const DeviceRecordFields& d : DeviceRecordTable())
-        if ((d.families & familyMask) && SameNameNoCase(d.label, label)) return &d;
+        if (InFamilies(d, familyMask) && SameNameNoCase(d.label, label)) return &d;
     return nullptr;
 }
 
@@ -55,7 +60,7 @@ const DeviceRecordFields* FindDeviceInScope(std::string_view name, std::uint32_t
 {
     if (scope <= 0) return FindDeviceByLabel(name, familyMask);
     for (const DeviceRecordFields& d : DeviceRecordTable())
-        if ((d.families & familyMask) && d.scope == scope && d.ownNameStart <= d.label.size() &&
+        if (InFamilies(d, familyMask) && d.scope == scope && d.ownNameStart <= d.label.size() &&
             SameNameNoCase(std::string_view(d.label).substr(d.ownNameStart), name))
             return &d;
     return nullptr;
@@ -134,6 +139,19 @@ std::int32_t DeviceBranchUnknown(const DeviceRecordFields& device)
 {
     const auto branchOf = Devices().branchUnknownOf;
     return device.record && branchOf ? branchOf(device.record) : 0;
+}
+
+std::int32_t DeviceTerminalCurrentUnknown(const DeviceRecordFields& device, std::string_view quantity)
+{
+    const auto unknownOf = Devices().terminalCurrentUnknownOf;
+    return device.record && unknownOf ? unknownOf(device, quantity) : 0;
+}
+
+const DeviceTerminal* FindDeviceTerminal(const DeviceRecordFields& device, std::string_view quantity)
+{
+    for (const DeviceTerminal& t : device.terminals)
+        if (SameNameNoCase(t.name, quantity)) return &t;
+    return nullptr;
 }
 
 void ClearDeviceHistoryFields()

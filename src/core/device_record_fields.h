@@ -36,6 +36,8 @@ inline constexpr std::uint32_t kFamilyTline = 0x2000;
 inline constexpr std::uint32_t kFamilyFunctionSource = 0x4000;
 inline constexpr std::uint32_t kFamilyTwoTerminal = 0x8000;
 inline constexpr std::uint32_t kFamilyDigital = 0x10000;
+// A mask that takes a device of any family, also of none (a switch).
+inline constexpr std::uint32_t kAnyFamily = 0xFFFFFFFF;
 
 // A double of the device record that a quantity reads: "I" (the current of a two-terminal
 // device), "IB", "Q", "QBE", "C", "CGS", "X", "L", "R", and "B" and "H" of a magnetic core
@@ -58,6 +60,15 @@ struct DevicePinVoltage {
     std::string pins;
     int plusNode = 0;
     int minusNode = 0;
+};
+
+// A terminal whose current a formula may read as an unknown of the solve: its quantity name
+// ("I", "IC", "IA") and the node fields of the device record that join it, the terminal's
+// own first, then the inner nodes that are the same node when no series resistance stands
+// between (null when unused).
+struct DeviceTerminal {
+    std::string name;
+    std::int32_t* nodes[3] = {nullptr, nullptr, nullptr};
 };
 
 // A parameter of the device's evaluated model: its 32-bit value, and whether the model
@@ -84,6 +95,7 @@ struct DeviceRecordFields {
     // store one; an AC curve reads their I there rather than the operating-point value.
     const ListNode* acCurrentRecord = nullptr;
     std::vector<DeviceAcField> acFields;  // the terminal currents of a transistor
+    std::vector<DeviceTerminal> terminals;
     const ListNode* record = nullptr;     // the device record
 };
 
@@ -118,6 +130,12 @@ struct DevicesState {
     // The unknown of the solution that holds a device record's current (a branch current), or
     // 0 when it has none.
     std::int32_t (*branchUnknownOf)(const ListNode* record) = nullptr;
+    // The unknown that holds the current of a device's terminal, through a 0 V ammeter put in
+    // series with it at the first ask: the unknown, 0 when the terminal cannot have one, -1
+    // when the ammeter is made but its unknowns are not numbered yet.
+    std::int32_t (*terminalCurrentUnknownOf)(const DeviceRecordFields& device, std::string_view quantity) = nullptr;
+    // Set when an ammeter was made since the unknowns were last numbered.
+    bool ammetersAdded = false;
 };
 
 DevicesState& Devices();
@@ -160,6 +178,11 @@ void SetDeviceAcQuantity(const double* value, std::complex<double> phasor);
 
 // The unknown of the solution that holds the device's current, or 0 when none does.
 std::int32_t DeviceBranchUnknown(const DeviceRecordFields& device);
+// The unknown that holds the current into the device's terminal named by the quantity (see
+// DevicesState::terminalCurrentUnknownOf).
+std::int32_t DeviceTerminalCurrentUnknown(const DeviceRecordFields& device, std::string_view quantity);
+// The terminal of the device that the quantity names, or null.
+const DeviceTerminal* FindDeviceTerminal(const DeviceRecordFields& device, std::string_view quantity);
 
 // Clears the history values of every device record.
 void ClearDeviceHistoryFields();

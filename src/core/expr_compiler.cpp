@@ -679,8 +679,11 @@ int Scanner::FindDevice(const Frame& frame, const DeviceRecordFields*& device)
     const ExpressionSymbol& s = kExpressionFunctionTable[frame.row];
     if (frame.names.size() == 1) {
         const std::string& label = frame.names[0];
-        device = IsReservedExpressionName(label, false) ? nullptr
-                                                        : FindDeviceInScope(label, s.deviceKinds, req_.subcircuitLevel);
+        const bool reserved = IsReservedExpressionName(label, false);
+        device = reserved ? nullptr : FindDeviceInScope(label, s.deviceKinds, req_.subcircuitLevel);
+        // A part of the circuit whose current the quantity does not name (a switch's, a
+        // MOSFET's plain I) is not missing: what it cannot give is said when it is bound.
+        if (!device && !reserved && s.opcode == kOpI) device = FindDeviceInScope(label, kAnyFamily, req_.subcircuitLevel);
         if (!device) return UnknownName(kMsgLabelNotFound, label, s.name);
         return 0;
     }
@@ -725,6 +728,14 @@ int Scanner::BindDevice(const Frame& frame, const DeviceRecordFields& device)
         EmitNodeValue(branch, s.name);
         return 0;
     }
+    // Any other terminal current becomes an unknown as well, that of a 0 V ammeter in series
+    // with the terminal. Until the build has numbered a new ammeter's unknowns ground stands in,
+    // and the build compiles the formula again.
+    if (req_.partFormula && s.opcode == kOpI)
+        if (const std::int32_t unknown = DeviceTerminalCurrentUnknown(device, s.name)) {
+            EmitNodeValue(unknown > 0 ? unknown : 0, s.name);
+            return 0;
+        }
     // In AC a current is the small-signal one that the current pass leaves, not the
     // operating point's: a two-terminal device's I, a transistor's terminal currents. A part's
     // formula is linearised at the operating point, so it reads the operating point's.

@@ -1,5 +1,6 @@
 #include "devices/device_families.h"
 
+#include "devices/ammeter.h"
 #include "devices/formula_source_load.h"
 #include "devices/ideal_line_load.h"
 #include "devices/laplace_source_load.h"
@@ -22,6 +23,7 @@ void RegisterSemiconductorFamilies()
     RegisterSampleHoldFamily();
     RegisterLaplaceSourceFamilies();
     RegisterLineFamilies();
+    RegisterAmmeterFamily();
 }
 
 }  // namespace kq5

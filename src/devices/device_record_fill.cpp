@@ -12,6 +12,7 @@
 #include "core/device_record_fields.h"
 #include "analog/stamp_ac.h"
 #include "document/component_types.h"
+#include "devices/ammeter.h"
 #include "document/schematic_item.h"
 #include "netlist/bjt_device.h"
 #include "netlist/capacitor_device.h"
@@ -19,6 +20,7 @@
 #include "netlist/diode_device.h"
 #include "netlist/fet_devices.h"
 #include "netlist/inductor_device.h"
+#include "netlist/line_switch_devices.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
 #include "netlist/opamp_device.h"
@@ -78,6 +80,14 @@ struct FieldBuilder {
     FieldBuilder& Voltage(const char* name, std::int32_t plus, std::int32_t minus)
     {
         d.pinVoltages.push_back({name, plus, minus});
+        return *this;
+    }
+    // A terminal current by its quantity name: the terminal's node field, then the inner node
+    // fields that stand for the same node.
+    FieldBuilder& Terminal(const char* name, std::int32_t* node, std::int32_t* inner = nullptr,
+                           std::int32_t* third = nullptr)
+    {
+        d.terminals.push_back({name, {node, inner, third}});
         return *this;
     }
     FieldBuilder& Model(EvaluatedModel* model)
@@ -220,6 +230,71 @@ void DescribeDevice(const PartInstanceRecord& part, FieldBuilder& f)
     }
 }
 
+// The terminals whose currents a formula reads through an ammeter: the current of a
+// two-terminal part enters at its first node, a transistor's by each pin, a line's at the
+// positive node of each port.
+void DescribeTerminals(const PartInstanceRecord& part, FieldBuilder& f)
+{
+    ListNode* device = part.device;
+    switch (part.typeCode) {
+    case kComponentCapacitor: f.Terminal("I", &static_cast<CapacitorDevice*>(device)->nodeA); break;
+    case kComponentDiode: {
+        auto* d = static_cast<DiodeDevice*>(device);
+        f.Terminal("I", &d->anode, &d->internalAnode);
+        break;
+    }
+    case kComponentNpn: case kComponentPnp: case kComponentNpn4: case kComponentPnp4: {
+        auto* q = static_cast<BjtDevice*>(device);
+        f.Terminal("IB", &q->base, &q->internalBase).Terminal("IC", &q->collector, &q->internalCollector);
+        f.Terminal("IE", &q->emitter, &q->internalEmitter).Terminal("IS", &q->substrate);
+        break;
+    }
+    case kComponentNmos: case kComponentPmos: {
+        auto* m = static_cast<MosfetDevice*>(device);
+        f.Terminal("ID", &m->drain, &m->internalDrain).Terminal("IG", &m->gate, &m->internalGate);
+        f.Terminal("IS", &m->source, &m->internalSource, &m->extraInternal).Terminal("IB", &m->bulk, &m->internalBulk);
+        break;
+    }
+    case kComponentNjfet: case kComponentPjfet: {
+        auto* j = static_cast<JfetDevice*>(device);
+        f.Terminal("ID", &j->drain, &j->internalDrain).Terminal("IG", &j->gate);
+        f.Terminal("IS", &j->source, &j->internalSource);
+        break;
+    }
+    case kComponentGaAsFet: {
+        auto* b = static_cast<GaasfetDevice*>(device);
+        f.Terminal("ID", &b->drain, &b->internalDrain).Terminal("IG", &b->gate, &b->internalGate);
+        f.Terminal("IS", &b->source, &b->internalSource);
+        break;
+    }
+    case kComponentNFI: f.Terminal("I", &static_cast<FormulaSourceDevice*>(device)->outputPlus); break;
+    case kComponentIofV: case kComponentIofI:
+        f.Terminal("I", &static_cast<LinearSourceDevice*>(device)->outputPlus);
+        break;
+    case kComponentLFIofV: case kComponentLFIofV + 1: case kComponentZLFIofV: case kComponentZLFIofV + 1:
+        f.Terminal("I", &static_cast<LaplaceSourceDevice*>(device)->outputPlus);
+        break;
+    case kComponentNTIofV: case kComponentNTIofV + 1:
+        f.Terminal("I", &static_cast<TableSourceDevice*>(device)->outputPlus);
+        break;
+    case kComponentLTIofV: case kComponentLTIofV + 1:
+        f.Terminal("I", &static_cast<FreqTableSourceDevice*>(device)->outputPlus);
+        break;
+    case kComponentS: f.Terminal("I", &static_cast<VoltageSwitchDevice*>(device)->outputPlus); break;
+    case kComponentW: f.Terminal("I", &static_cast<CurrentSwitchDevice*>(device)->outputPlus); break;
+    case kComponentTline:
+        if (device->kind == kKindIdealLine) {
+            auto* t = static_cast<IdealLineDevice*>(device);
+            f.Terminal("I", &t->port1Plus).Terminal("IA", &t->port1Plus).Terminal("IB", &t->port2Plus);
+        } else {
+            auto* o = static_cast<LossyLineDevice*>(device);
+            f.Terminal("I", &o->port1Plus).Terminal("IA", &o->port1Plus).Terminal("IB", &o->port2Plus);
+        }
+        break;
+    default: break;
+    }
+}
+
 // The rows of the labelled devices, one per device for the whole run: made to measure rather
 // than grown by doubling.
 void MakeDeviceRecordRows()
@@ -244,6 +319,7 @@ void MakeDeviceRecordRows()
         d.record = part.device;
         FieldBuilder builder{d};
         DescribeDevice(part, builder);
+        DescribeTerminals(part, builder);
         d.twoTerminal = d.twoTerminal && (d.families & kFamilyTwoTerminal) != 0;
     }
 }
@@ -265,6 +341,8 @@ void FillDeviceRecordFields()
     // has its rows made now.
     devices.fillRecordFields = MakeDeviceRecordRows;
     devices.branchUnknownOf = BranchOfDevice;
+    devices.terminalCurrentUnknownOf = AmmeterCurrentUnknown;
+    devices.ammetersAdded = false;
     devices.recordFieldsPending = true;
     for (const PartInstanceRecord& part : ListRecords<PartInstanceRecord>(DeviceList(kPartInstanceList)))
         if (part.device && part.component && part.typeCode == kComponentTline) {

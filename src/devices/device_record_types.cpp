@@ -2,6 +2,7 @@
 
 #include "analog/device_dispatch_tables.h"
 #include "core/device_lists.h"
+#include "devices/ammeter.h"
 #include "devices/device_families.h"
 #include "netlist/bjt_device.h"
 #include "netlist/capacitor_device.h"
@@ -51,6 +52,7 @@ void RegisterCircuitDeviceRecordTypes()
     RegisterDeviceRecordType(kSevenSegmentDeviceList, NewListRecord<SevenSegmentDevice>);
     RegisterDeviceRecordType(kOpampDeviceList, NewListRecord<OpampDevice>);
     RegisterDeviceRecordType(kPolySourceList, NewListRecord<PolySourceDevice>);
+    RegisterDeviceRecordType(kAmmeterDeviceList, NewListRecord<AmmeterDevice>);
     RegisterLinearDeviceKinds();
     RegisterDeviceRunServices();
     RegisterSemiconductorFamilies();
@@ -63,6 +65,7 @@ void RegisterCircuitDevices()
     services.fillRecordFields = FillDeviceRecordFields;
     services.clearRecordFields = ClearDeviceRecordFields;
     services.numberDeviceRows = NumberDeviceRows;
+    services.placeAmmeters = PlaceAmmeters;
 }
 
 }  // namespace kq5

@@ -39,6 +39,7 @@ enum FamilyLoadOrder : int {
     kCapacitorLoadOrder,
     kAdcNodeLoadOrder,          // load only: the analog-to-digital interface nodes
     kInitialValueLoadOrder,
+    kAmmeterLoadOrder,
 };
 
 // The AC stamping passes, lowest first.
@@ -64,6 +65,7 @@ enum FamilyAcOrder : int {
     kFreqTableSourceAcOrder,
     kFormulaSourceAcOrder,
     kTableSourceAcOrder,
+    kAmmeterAcOrder,
 };
 
 // The pass that stores the AC currents after a solve, lowest first (families that report no
@@ -114,6 +116,7 @@ enum FamilyRowOrder : int {
     kIdealLineRowOrder,
     kLossyLineRowOrder,
     kDacOutputRowOrder,
+    kAmmeterRowOrder,
 };
 
 // The device values in every record of the run data file, lowest first: the layout of the

@@ -4,8 +4,10 @@
 #include <complex>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 
 #include "core/device_record_fields.h"
+#include "devices/ammeter.h"
 #include "analog/device_family.h"
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
@@ -78,21 +80,6 @@ int EvaluateHeld(FormulaSourceDevice& b, int draw, double& value)
     return rc;
 }
 
-// The current outputs the formula reads, evaluated at the present solution, each after those
-// it reads.
-int EvaluateSourceReads(FormulaSourceDevice& b, int draw)
-{
-    for (FormulaSourceDevice::SourceRead& read : b.sourceReads)
-        if (int rc = EvaluateHeld(*read.source, draw, read.source->current)) return rc;
-    return 0;
-}
-
-// Their values at the unperturbed point back.
-void RestoreSourceReads(FormulaSourceDevice& b)
-{
-    for (const FormulaSourceDevice::SourceRead& read : b.sourceReads) read.source->current = read.at;
-}
-
 // Away from zero by at least the tiny magnitude, keeping the sign (0 counts as positive).
 double TinyAwayFromZero(double v)
 {
@@ -140,13 +127,10 @@ int LoadFormulaSources()
         // the derivatives.
         const int draw = std::rand() & 0x7FFF;
         double y0 = 0.0;
-        int rc = EvaluateSourceReads(b, draw);
-        if (!rc) rc = EvaluateHeld(b, draw, y0);
-        if (rc) {
+        if (int rc = EvaluateHeld(b, draw, y0)) {
             ReportMessage("WNE", CurrentRecord(), b.component, rc);
             return kMsgAlreadyReported;
         }
-        for (FormulaSourceDevice::SourceRead& read : b.sourceReads) read.at = read.source->current;
         const bool voltage = VoltageOutput(b);
         // Compared with the value of the previous iteration, so that a formula source keeps
         // the solve going for as long as its output moves: a device quantity it reads was
@@ -170,10 +154,8 @@ int LoadFormulaSources()
             xu = at + delta;
             ShareSolutionWithExpressions(b);
             double y1 = 0.0;
-            int rc = EvaluateSourceReads(b, draw);
-            if (!rc) rc = EvaluateHeld(b, draw, y1);
+            const int rc = EvaluateHeld(b, draw, y1);
             xu = at;
-            RestoreSourceReads(b);
             if (rc) return rc;
             const double d = TinyAwayFromZero((y1 - y0) / delta);
             b.derivatives[k] = d;
@@ -344,6 +326,125 @@ void RegisterFormulaSourceFamily()
         .runDataOrder = kFormulaSourceRunDataOrder,
         .runDataValues = FormulaSourceRunData,
         .terminalPairs = {.loopOrder = kFormulaSourceLoopOrder, .loopElements = FormulaSourceLoopElements, .dcPaths = JoinFormulaSourceDcPaths},
+    });
+}
+
+}  // namespace kq5
+
+// ---- ammeters ------------------------------------------------------------------------------
+
+namespace kq5 {
+
+namespace {
+
+template <class F>
+int EachAmmeter(F&& f)
+{
+    std::size_t position = 0;
+    for (AmmeterDevice& a : ListRecords<AmmeterDevice>(DeviceList(kAmmeterDeviceList))) {
+        const std::int32_t inner = DeviceRow(kAmmeterDeviceList, position++);
+        if (int rc = f(a, inner, inner > 0 ? inner + 1 : 0)) return rc;
+    }
+    return 0;
+}
+
+// The device's fields on the terminal's own node, once it has one.
+void MoveTerminal(AmmeterDevice& a, std::int32_t inner)
+{
+    if (!a.placed || inner <= 0) return;
+    for (std::int32_t* field : a.moved)
+        if (field) *field = inner;
+}
+
+}  // namespace
+
+std::int32_t AmmeterCurrentUnknown(const DeviceRecordFields& device, std::string_view quantity)
+{
+    const DeviceTerminal* t = FindDeviceTerminal(device, quantity);
+    if (!t || !t->nodes[0]) return 0;
+    std::int32_t found = 0;
+    const bool known = EachAmmeter([&](AmmeterDevice& a, std::int32_t, std::int32_t branch) {
+        if (a.device != device.record || a.terminal != t->nodes[0]) return 0;
+        found = branch > 0 ? branch : -1;
+        return 1;
+    }) != 0;
+    if (known) return found;
+    auto* a = ListAppendAs<AmmeterDevice>(DeviceList(kAmmeterDeviceList), 0);
+    if (!a) return 0;
+    a->device = device.record;
+    a->terminal = t->nodes[0];
+    a->node = *t->nodes[0];
+    int moved = 0;
+    for (std::int32_t* field : t->nodes)
+        if (field && *field == a->node) a->moved[moved++] = field;
+    Devices().ammetersAdded = true;
+    return -1;
+}
+
+namespace {
+
+int SetupAmmeters()
+{
+    return EachAmmeter([](AmmeterDevice& a, std::int32_t inner, std::int32_t branch) {
+        BeginDeviceReservations(a.stamps);
+        if (int rc = ReserveBranchElements(branch, a.node, inner)) return rc;
+        EndDeviceReservations(a.stamps);
+        return 0;
+    });
+}
+
+int LoadAmmeters()
+{
+    return EachAmmeter([](AmmeterDevice& a, std::int32_t, std::int32_t branch) {
+        StampCursor c(a.stamps);
+        StampBranchIncidence(c, branch, 0.0);
+        c.Finish();
+        return 0;
+    });
+}
+
+int AcLoadAmmeters(int pass)
+{
+    if (pass != kAcStampPass) return 0;
+    return EachAmmeter([](AmmeterDevice& a, std::int32_t inner, std::int32_t branch) {
+        return StampAcBranchIncidence(branch, a.node, inner);
+    });
+}
+
+void LinkAmmeters()
+{
+    EachAmmeter([](AmmeterDevice& a, std::int32_t inner, std::int32_t) {
+        MoveTerminal(a, inner);
+        return 0;
+    });
+}
+
+}  // namespace
+
+void PlaceAmmeters()
+{
+    EachAmmeter([](AmmeterDevice& a, std::int32_t inner, std::int32_t) {
+        a.placed = true;
+        MoveTerminal(a, inner);
+        return 0;
+    });
+}
+
+void RegisterAmmeterFamily()
+{
+    RegisterDeviceFamily({
+        .name = "ammeter",
+        .list = kAmmeterDeviceList,
+        .loadOrder = kAmmeterLoadOrder,
+        .setup = SetupAmmeters,
+        .load = LoadAmmeters,
+        .loadWhen = kLoadWhenPresent,
+        .rowsEach = 2,
+        .rowOrder = kAmmeterRowOrder,
+        .ownCurrentRow = [](const ListNode&) { return 1; },
+        .linkEntries = LinkAmmeters,
+        .acOrder = kAmmeterAcOrder,
+        .acStamper = AcLoadAmmeters,
     });
 }
 

@@ -12,6 +12,7 @@
 #include "ui/window_record.h"
 #include "platform/system.h"
 #include "core/device_lists.h"
+#include "core/device_record_fields.h"
 #include "core/expr_compiler.h"
 #include "core/expr_math_errors.h"
 #include "core/format.h"
@@ -356,6 +357,17 @@ void BuildAfterDefinitions(int mode, WindowRecord* record)
             AllocateSolutionVectors();
     }
     CompileDeviceExpressions();
+    // A formula that reads a terminal current put an ammeter in series with the terminal: the
+    // unknowns are numbered again with the ammeters' own, and the formulas compiled again
+    // against vectors sized for them.
+    if (!CircuitBuildFailed() && Devices().ammetersAdded) {
+        Devices().ammetersAdded = false;
+        if (RequiredCircuitDeviceServices().numberDeviceRows(AnalogNodeCount()) < 0)
+            FlagCircuitBuildOutOfMemory();
+        else
+            AllocateSolutionVectors();
+        CompileDeviceExpressions();
+    }
     if (!CircuitBuildFailed()) {
         SaveRlcValues();
         CheckCoreTurns();
@@ -369,6 +381,7 @@ void BuildAfterDefinitions(int mode, WindowRecord* record)
     }
     FreePolySourceNames();
     if (!CircuitBuildFailed() && BuildFormulaDependencies() == kMsgInsufficientMemory) FlagCircuitBuildOutOfMemory();
+    if (!CircuitBuildFailed()) RequiredCircuitDeviceServices().placeAmmeters();
 }
 
 void FinishBuild(WindowRecord* record)

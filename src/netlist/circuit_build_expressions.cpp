@@ -253,37 +253,6 @@ void AddCurrentReads(FormulaSourceDevice& b)
     }
 }
 
-// Whether the formula reads the current of the formula source: a current output's, which is
-// its formula's value.
-bool ReadsSourceCurrent(const FormulaSourceDevice& b, const FormulaSourceDevice& source)
-{
-    const CompiledExpression* e = b.valueExpression.compiled.get();
-    if (!e || source.outputKind != kComponentNFI || !source.valueExpression.compiled || source.acExpression.compiled)
-        return false;
-    for (const ExpressionInstruction& i : ListRecords<ExpressionInstruction>(e->instructions))
-        if (i.opcode == kOpReadDouble && i.realAddress == &source.current) return true;
-    return false;
-}
-
-// Adds the current outputs that `b` reads, directly or through one another, after those each of
-// them reads; false when they read `b`'s own current back, which
-// leaves `b` reading what their last load gave.
-bool AddSourceReads(FormulaSourceDevice& b, FormulaSourceDevice& reader, std::vector<FormulaSourceDevice*>& path)
-{
-    for (FormulaSourceDevice& source : ListRecords<FormulaSourceDevice>(DeviceList(kFormulaSourceDeviceList))) {
-        if (!ReadsSourceCurrent(reader, source)) continue;
-        if (&source == &b || std::find(path.begin(), path.end(), &source) != path.end()) return false;
-        if (std::any_of(b.sourceReads.begin(), b.sourceReads.end(),
-                        [&](const FormulaSourceDevice::SourceRead& r) { return r.source == &source; }))
-            continue;
-        path.push_back(&source);
-        if (!AddSourceReads(b, source, path)) return false;
-        path.pop_back();
-        b.sourceReads.push_back({&source, 0.0});
-    }
-    return true;
-}
-
 }  // namespace
 
 int CompileDeviceExpressions()
@@ -305,13 +274,6 @@ int BuildFormulaDependencies()
             AddSolutionEntries(b.valueExpression.compiled.get(), b.dependencies);
             AddSolutionEntries(b.acExpression.compiled.get(), b.dependencies);
             AddCurrentReads(b);
-        }
-        for (auto& b : ListRecords<FormulaSourceDevice>(DeviceList(kFormulaSourceDeviceList))) {
-            b.sourceReads.clear();
-            std::vector<FormulaSourceDevice*> path;
-            if (!AddSourceReads(b, b, path)) b.sourceReads.clear();
-            for (const FormulaSourceDevice::SourceRead& read : b.sourceReads)
-                AddSolutionEntries(read.source->valueExpression.compiled.get(), b.dependencies);
         }
     } catch (const std::bad_alloc&) {
         return kMsgInsufficientMemory;

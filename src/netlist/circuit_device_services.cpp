@@ -15,7 +15,7 @@ const CircuitDeviceServicesTable& RequiredCircuitDeviceServices()
 {
     const CircuitDeviceServicesTable& table = CircuitDeviceServices();
     if (!table.registerRecordTypes || !table.fillRecordFields || !table.clearRecordFields ||
-        !table.numberDeviceRows) {
+        !table.numberDeviceRows || !table.placeAmmeters) {
         std::fputs("kq5: the circuit build has no device layer: RegisterCircuitDevices was never called "
                    "at start-up\n",
                    stderr);

@@ -16,6 +16,9 @@ struct CircuitDeviceServicesTable {
     // Numbers the extra unknowns (branch currents) of the finished device lists after the
     // nodes; the number of unknowns, or negative when memory runs out.
     std::function<int(int nodeCount)> numberDeviceRows;
+    // Puts the devices whose terminal currents formulas read on their ammeters' nodes, once the
+    // checks of the circuit as written are done.
+    std::function<void()> placeAmmeters;
 };
 CircuitDeviceServicesTable& CircuitDeviceServices();
 

@@ -38,9 +38,8 @@ struct FormulaSourceDevice : PooledListNode {
     std::uint32_t flags = 0;
     // The solution entries (node voltages, branch currents) the expressions read.
     std::vector<std::int32_t> dependencies;
-    // In an AC run, the device currents the formula reads that are no unknown of the solution
-    // (a diode's, a capacitor's, a transistor's terminal current), and the charges and fluxes
-    // it reads: the value the device writes, the small-signal phasor the AC current pass leaves
+    // In an AC run, the device values the formula reads that are no unknown of the solution
+    // (a terminal current is one, through its ammeter; a charge or a flux is not): the value the device writes, the small-signal phasor the AC current pass leaves
     // (a capacitor's charge is its current's, over j omega), and the formula's derivative by
     // the value at the operating point.
     struct CurrentRead {
@@ -50,15 +49,6 @@ struct FormulaSourceDevice : PooledListNode {
         bool overJOmega = false;
     };
     std::vector<CurrentRead> currentReads;
-    // The current outputs of formulas whose current (their formula's value) this formula reads,
-    // each after those it reads in turn: evaluated at the point before it, so that it reads
-    // their value there and its derivatives include theirs (its dependencies hold theirs). The
-    // value each had at the unperturbed point is kept while the load perturbs the unknowns.
-    struct SourceRead {
-        FormulaSourceDevice* source = nullptr;
-        double at = 0.0;
-    };
-    std::vector<SourceRead> sourceReads;
     double current = 0.0;
     // Solver values: the reserved elements, the output branch (voltage output), the value of
     // the last load and its derivative by each dependency, which the AC stamps use.
@@ -74,7 +64,6 @@ struct FormulaSourceDevice : PooledListNode {
         dependencies.clear();
         derivatives.clear();
         currentReads.clear();
-        sourceReads.clear();
     }
 };
 

@@ -84,16 +84,16 @@ TEST(DeviceRegistrationTest, FamiliesKeepTheirPlacesInEveryOrder)
     RegisterCircuitDeviceRecordTypes();
     RegisterDigitalInterfaceKinds();
     EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.loadOrder; }),
-              "diode, lossy line, linear controlled source, polynomial source, Laplace source, frequency-table source, formula source, sample and hold, table source, BJT, op-amp, MOSFET levels 1-3, MOSFET levels 4-5, MOSFET level 8, JFET, GaAsFET, ideal line, independent source, digital-to-analog output, digital-to-analog interface, resistor, voltage-controlled switch, current-controlled switch, switch, inductor, capacitor, analog-to-digital node, initial value");
+              "diode, lossy line, linear controlled source, polynomial source, Laplace source, frequency-table source, formula source, sample and hold, table source, BJT, op-amp, MOSFET levels 1-3, MOSFET levels 4-5, MOSFET level 8, JFET, GaAsFET, ideal line, independent source, digital-to-analog output, digital-to-analog interface, resistor, voltage-controlled switch, current-controlled switch, switch, inductor, capacitor, analog-to-digital node, initial value, ammeter");
     EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.acOrder; }),
-              "capacitor, inductor, coupling, resistor, switch, diode, BJT, JFET, GaAsFET, MOSFET levels 1-3, MOSFET level 8, linear controlled source, independent source, polynomial source, op-amp, ideal line, lossy line, Laplace source, frequency-table source, formula source, table source");
+              "capacitor, inductor, coupling, resistor, switch, diode, BJT, JFET, GaAsFET, MOSFET levels 1-3, MOSFET level 8, linear controlled source, independent source, polynomial source, op-amp, ideal line, lossy line, Laplace source, frequency-table source, formula source, table source, ammeter");
     // The pass that stores the AC currents walked a list of its own before the rows held it.
     EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.acCurrentOrder; }),
               "capacitor, inductor, diode, BJT, JFET, GaAsFET, MOSFET levels 1-3, MOSFET level 8, linear controlled source, polynomial source, Laplace source, independent source, formula source, frequency-table source, table source");
     EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.noiseOrder; }),
               "resistor, switch, diode, BJT, MOSFET levels 1-3, JFET, GaAsFET");
     EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.rowsEach || f.rowsOf ? f.rowOrder : -1; }),
-              "inductor, sine source, pulse source, user source, independent source, linear controlled source, polynomial source, formula source, sample and hold, table source, Laplace source, frequency-table source, ideal line, lossy line, digital-to-analog output");
+              "inductor, sine source, pulse source, user source, independent source, linear controlled source, polynomial source, formula source, sample and hold, table source, Laplace source, frequency-table source, ideal line, lossy line, digital-to-analog output, ammeter");
     EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.runDataOrder; }),
               "MOSFET levels 1-3, GaAsFET, JFET, BJT, diode, capacitor, inductor, linear controlled source, formula source, table source, Laplace source, frequency-table source, independent source");
     EXPECT_EQ(FamiliesInPlace([](const DeviceFamily& f) { return f.statesPerRecord ? f.stateOrder : -1; }),

@@ -29,7 +29,7 @@ protected:
         WriteFile("deck.cir", deck + ".END\n");
         WriteFile("jobs.txt", "deck.cir " + analysis + "\n");
         EXPECT_EQ(test::RunProgramOnCommandFile(PathOf(""), "jobs.txt"), 0) << ReadFile("jobs.DOC");
-        return test::PlainUnitRows(ReadFile(analysis == "/A" ? "deck.ANO" : "deck.TNO"));
+        return test::PlainUnitRows(ReadFile(analysis == "/A" ? "deck.ANO" : analysis == "/D" ? "deck.DNO" : "deck.TNO"));
     }
     std::vector<std::vector<double>> Ngspice(const std::string& deck, const std::string& analysis,
                                              const std::vector<std::string>& vectors)
@@ -223,6 +223,118 @@ TEST_F(ExpressionCurrentsTest, FormulasReadTheCurrentsOfControlledSources)
                     Ngspice(theirs(tran), "tran 20u 2m\nlinearize",
                             {"v(y1)", "v(y2)", "v(y3)", "v(z)", "i(e1)", "i(h1)", "i(b2)"}),
                     2e-3, 2e-6);
+}
+
+
+// A current a formula reads is an unknown of the solve, as a sense source in series would give
+// (ngspice's decks hold one): two G VALUEs that read each other's current stopped short in DC
+// (V(X) = 47.935 at V1 = 1 where ngspice has 50.251) and gave VR(X) = 1, VR(Y) = 0 in AC
+// (50.251, 49.749); a B source reading its own current gave 1 in AC where 10 is due; a formula
+// feeding a transistor's collector current back into its base stopped short.
+TEST_F(ExpressionCurrentsTest, FormulasReadingCurrentsAreSolvedWithThem)
+{
+    const std::string pair = "PAIR\nV1 a 0 DC 1 AC 1\nR0 a 0 1k\nR2 x 0 1k\nR3 y 0 1k\nR4 z 0 1k\n";
+    const std::string ours = pair + "G1 0 x VALUE={I(G2)*0.99 + V(a)*1m}\nG2 0 y VALUE={I(G1)*0.99}\n"
+                                    "B2 0 z I=0.9*I(B2)+V(a)*1m\n";
+    const std::string theirs = pair + "VA1 0 p1 0\nB1 p1 x I=I(VA2)*0.99+V(a)*1m\nVA2 0 p2 0\nB3 p2 y I=I(VA1)*0.99\n"
+                                      "VA3 0 p3 0\nB2 p3 z I=0.9*I(VA3)+V(a)*1m\n";
+    ExpectRowsMatch(Run(ours + ".DC V1 0 2 0.5\n.PRINT DC V(x) V(y) V(z)\n", "/D"),
+                    Ngspice(theirs, "dc V1 0 2 0.5", {"v(x)", "v(y)", "v(z)"}), 1e-4, 1e-6);
+    const std::vector<std::vector<double>> ac = Run(ours + ".AC LIN 1 1K 1K\n.PRINT AC VR(x) VR(y) VR(z)\n", "/A");
+    ExpectRowsMatch(ac, Ngspice(theirs, "ac lin 1 1k 1k", {"vr(x)", "vr(y)", "vr(z)"}), 1e-4, 1e-6);
+    ASSERT_EQ(ac.size(), 1u);
+    EXPECT_NEAR(ac[0][1], 50.2513, 1e-3);
+    EXPECT_NEAR(ac[0][3], 10.0, 1e-4);
+
+    // The collector current fed back into the base 990-fold: 19.888 V where ngspice has 21.489 V.
+    const std::string bjt = "LOOP\nVCC c 0 5\nRB o b 100k\n.model QM NPN(BF=100 IS=1e-15)\n";
+    ExpectRowsMatch(Run(bjt + "Q1 c b 0 QM\nB1 o 0 V=990*IC(Q1)+1\n.DC VCC 5 5 1\n.PRINT DC V(o) V(b)\n", "/D"),
+                    Ngspice(bjt + "Q1 cq b 0 QM\nVAC c cq 0\nB1 o 0 V=990*I(VAC)+1\n", "dc VCC 5 5 1", {"v(o)", "v(b)"}),
+                    1e-3, 1e-6);
+}
+
+// In AC a formula reading a current output that itself reads a device current got 0 (VR(Y) = 0
+// where ngspice has 41.64, 3 VR(X)): the diode's, a capacitor's and a transistor's base current
+// read by G1, and an E VALUE reading G1.
+TEST_F(ExpressionCurrentsTest, AcFollowsChainsOfCurrentReads)
+{
+    const std::string common = "CHAIN\nV1 a 0 DC 0.7 AC 1\nR1 a d 100\n.model DM D(IS=1e-14 CJO=10p)\nR2 x 0 1k\n"
+                               "R3 y 0 1k\nRE e 0 1k\nR5 a k 1k\nR6 a bb 100k\nRCC a cc 1k\nR7 w 0 1k\nR8 v 0 1k\n"
+                               ".model QM NPN(BF=100 IS=1e-15)\n";
+    const std::string ours = common + "D1 d 0 DM\nC1 k 0 100n\nQ1 cc bb 0 QM\n"
+                                      "G1 0 x VALUE={I(D1)*2+I(C1)*3+IB(Q1)*100}\nB2 0 y I=I(G1)*3\n"
+                                      "E1 e 0 VALUE={I(G1)*500}\nG3 0 w VALUE={I(E1)*2}\nB4 0 v I=I(G3)+I(B2)\n";
+    const std::string theirs = common + "D1 d d0 DM\nVD d0 0 0\nC1 k k0 100n\nVC k0 0 0\nQ1 cc b0 0 QM\nVB bb b0 0\n"
+                                        "VG 0 g0 0\nB1 g0 x I=I(VD)*2+I(VC)*3+I(VB)*100\nVB2 0 y0 0\nB2 y0 y I=I(VG)*3\n"
+                                        "E1 e e0 VALUE={I(VG)*500}\nVE e0 0 0\nVG3 0 w0 0\nG3 w0 w VALUE={I(VE)*2}\n"
+                                        "B4 0 v I=I(VG3)+I(VB2)\n";
+    ExpectRowsMatch(Run(ours + ".AC DEC 1 10 100K\n.PRINT AC VR(x) VI(x) VR(y) VI(y) VR(e) VR(w) VR(v)\n", "/A"),
+                    Ngspice(theirs, "ac dec 1 10 100k", {"vr(x)", "vi(x)", "vr(y)", "vi(y)", "vr(e)", "vr(w)", "vr(v)"}),
+                    1e-4, 1e-6);
+}
+
+// A formula reading the current of the capacitor its output feeds: the transient crept at
+// 1.7e-10 s and never ended. A diode's current fed back 3000-fold failed the DC sweep at
+// 1.22507 V where ngspice solves every point (V(O) = -6.334 mV at 1 V).
+TEST_F(ExpressionCurrentsTest, StrongFeedbackThroughReadCurrentsSolves)
+{
+    const std::string cap = "CAP FEEDBACK\nV1 a 0 DC 0.8 SIN(0.8 0.2 10k)\nR1 a b 100\nR5 o 0 1k\nR6 o b 2k\n";
+    ExpectRowsMatch(Run(cap + "C1 b 0 1u\nB1 o 0 V=I(C1)*1k\n.TRAN 2u 10u 0 0.5u\n.PRINT TRAN V(o) V(b)\n", "/T"),
+                    Ngspice(cap + "C1 b b0 1u\nVC b0 0 0\nB1 o 0 V=I(VC)*1k\n", "tran 2u 10u 0 0.5u\nlinearize",
+                            {"v(o)", "v(b)"}),
+                    2e-3, 2e-5);
+
+    const std::string diode = "DIODE FEEDBACK\nV1 a 0 DC 1\nR1 a b 1k\n.model DM D(IS=1e-14)\nR6 o b 1k\n";
+    const std::vector<std::vector<double>> ours =
+        Run(diode + "D1 b 0 DM\nB1 o 0 V=-3000*I(D1)\n.DC V1 0.5 2 0.25\n.PRINT DC V(o) V(b)\n", "/D");
+    ASSERT_EQ(ours.size(), 7u);
+    // The diodes of the two programs differ in the fourth digit, which the feedback multiplies.
+    ExpectRowsMatch(ours, Ngspice(diode + "D1 b b0 DM\nVD b0 0 0\nB1 o 0 V=-3000*I(VD)\n", "dc V1 0.5 2 0.25",
+                                  {"v(o)", "v(b)"}),
+                    2e-3, 1e-6);
+    EXPECT_NEAR(ours[2][1], -6.3337e-3, 1e-5);
+}
+
+// An AC point whose solve fails after the operating point converged said "Failed to converge
+// during dc operating point"; it names the frequency. The formula follows a capacitor's charge
+// through C2, which only the small-signal solve sees, ten times over.
+TEST_F(ExpressionCurrentsTest, AFailedAcPointIsNamed)
+{
+    WriteFile("deck.cir", "AC FAILS\nV1 a 0 DC 1 AC 1\nR1 a c 1k\nC1 c 0 1n\nB1 o 0 V={-1e10*Q(C1)}\nC2 o c 1u\n"
+                          ".AC DEC 5 1 1MEG\n.PRINT AC VR(o)\n.END\n");
+    WriteFile("jobs.txt", "deck.cir /A\n");
+    EXPECT_NE(test::RunProgramOnCommandFile(PathOf(""), "jobs.txt"), 0);
+    const std::string doc = ReadFile("jobs.DOC");
+    EXPECT_EQ(doc.find("during dc operating point"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("Failed to converge at"), std::string::npos) << doc;
+}
+
+// I() of a switch or a line was refused with "Can't find label 'S1'": a formula reads the current
+// into the switch's first output node and into a line's positive node of port A (IA) or B (IB).
+// Every part here is a resistor at DC: S1 and W1 closed at 1k, the lossy line 1k of series
+// resistance, the ideal line a short. A part whose quantity cannot be read is said to be so.
+TEST_F(ExpressionCurrentsTest, FormulasReadSwitchAndLineCurrents)
+{
+    const std::vector<std::vector<double>> rows =
+        Run("SWITCHES LINES\nV1 a 0 DC 2\nR1 a s 1k\nS1 s 0 a 0 SM\n.MODEL SM VSWITCH(RON=1k ROFF=1MEG VON=1 VOFF=0.5)\n"
+            "V2 c 0 DC 1\nVC c cc 0\nRC cc 0 1k\nR2 a w 1k\nW1 w 0 VC WM\n.MODEL WM ISWITCH(RON=1k ROFF=1MEG ION=0.5m IOFF=0.1m)\n"
+            "R3 a t 1k\nT1 t 0 u 0 Z0=50 TD=1n\nR4 u 0 1k\nR5 a p 1k\nT2 p 0 q 0 LEN=1 R=1k L=1u C=1p\nR7 q 0 1k\n"
+            "BS ys 0 V={I(S1)*1k}\nBW yw 0 V={I(W1)*1k}\nBT yt 0 V={I(T1)*1k+IB(T1)*2k}\nBO yo 0 V={IA(T2)*3k}\n"
+            "RYS ys 0 1k\nRYW yw 0 1k\nRYT yt 0 1k\nRYO yo 0 1k\n.TRAN 1n 4n\n.PRINT TRAN V(ys) V(yw) V(yt) V(yo)\n",
+            "/T");
+    ASSERT_FALSE(rows.empty());
+    for (const std::vector<double>& row : rows) {
+        ASSERT_EQ(row.size(), 5u);
+        EXPECT_NEAR(row[1], 1.0, 1e-4) << "at " << row[0];
+        EXPECT_NEAR(row[2], 1.0, 1e-4) << "at " << row[0];
+        EXPECT_NEAR(row[3], -1.0, 1e-4) << "at " << row[0];
+        EXPECT_NEAR(row[4], 2.0, 1e-4) << "at " << row[0];
+    }
+
+    WriteFile("deck.cir", "MOSFET\nV1 a 0 1\nM1 a a 0 0 NM\n.MODEL NM NMOS\nB1 y 0 V={I(M1)}\nRY y 0 1k\n.TRAN 1n 2n\n.END\n");
+    WriteFile("jobs.txt", "deck.cir /T\n");
+    EXPECT_NE(test::RunProgramOnCommandFile(PathOf(""), "jobs.txt"), 0);
+    EXPECT_NE(ReadFile("jobs.DOC").find("Illegal expression using I(M1)"), std::string::npos) << ReadFile("jobs.DOC");
 }
 
 }  // namespace

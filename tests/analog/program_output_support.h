@@ -21,9 +21,10 @@ inline std::filesystem::path ProgramPath()
 
 // Runs "kq5 @commandFile" in the directory, its output into run.log there; the exit status. The
 // directory is the data root too, so that a settings file beside the program cannot change a run.
+// A run that does not end within ten minutes is stopped and fails.
 inline int RunProgramOnCommandFile(const std::filesystem::path& directory, const std::string& commandFile)
 {
-    const std::string command = "cd '" + directory.string() + "' && '" + ProgramPath().string() + "' /ROOT:'" +
+    const std::string command = "cd '" + directory.string() + "' && timeout -k 10 600 '" + ProgramPath().string() + "' /ROOT:'" +
                                 directory.string() + "' @" + commandFile + " > run.log 2>&1";
     return std::system(command.c_str());
 }
