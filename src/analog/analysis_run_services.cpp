@@ -123,15 +123,6 @@ int HoldWhilePaused()
     return key;
 }
 
-int StopRun(WindowRecord* window)
-{
-    RunControlState& rc = RunControl();
-    if (window) EndWaveformRun(window, true);
-    AnalogSolver().stopFlag = 1;
-    rc.pendingKey = kEscapeKey;
-    rc.lastKey = kEscapeKey;
-    return kEscapeKey;
-}
 
 std::string* LimitsText(int field)
 {
@@ -169,6 +160,16 @@ std::string NodeName(int node, int domain)
 }
 
 }  // namespace
+
+int StopRun(WindowRecord* window)
+{
+    RunControlState& rc = RunControl();
+    if (window) EndWaveformRun(window, true);
+    AnalogSolver().stopFlag = 1;
+    rc.pendingKey = kEscapeKey;
+    rc.lastKey = kEscapeKey;
+    return kEscapeKey;
+}
 
 int PollRunKeys(WindowRecord* window, int period)
 {

@@ -13,6 +13,9 @@ struct WindowRecord;
 // (Esc then stops it); a run longer than the CPTIME option reports 15048 and stops like Esc.
 // Returns the pending key, 27, or 0.
 int PollRunKeys(WindowRecord* window, int period);
+// Stops the run as Esc does: the run so far closed as a partial run, the stop flag set, 27 kept
+// as the pending key. Returns 27.
+int StopRun(WindowRecord* window);
 
 // The analysis window and its Analysis Limits dialog, through AnalysisWindowServices: opening
 // them for a run (0, or a message id) and closing the window. Without them the run goes on

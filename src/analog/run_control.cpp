@@ -116,6 +116,9 @@ void ReadTemperatureRange(int field)
     t.high = high;
     t.low = low;
     t.step = step;
+    // The title drawn as the run's window is laid out, before its first case, tells the
+    // temperature it runs at, not the last temperature of the run before (a list's highest).
+    Analysis().variables.temp = low;
 }
 
 int CheckRunTemperatures(int field)
@@ -172,9 +175,6 @@ void ResetRunState(int& out1, int& out2)
     if (!Settings().batchRun) rc.runStartTime = rc.runEndTime = GetTimeSeconds();
     TemperatureSweep& t = rc.temperature;
     t.current = t.low - t.step;
-    // The title drawn as the run starts tells the temperature it runs at, not the last
-    // temperature of the run before (a list's highest).
-    Analysis().variables.temp = t.low;
     rc.lastKey = 0;
     rc.pendingKey = 0;
     rc.keyPollCounter = 0;
@@ -283,13 +283,28 @@ void RunCurrentAnalysis()
     if (!rc.running) RunAnalysisTimed(Analysis().analysisKind);
 }
 
+namespace {
+
+// The key poll reads the posted Esc; without a frame window it goes to the thread's queue.
+void PostStopKey()
+{
+    WindowRecord* frame = FrameRecord();
+    win::PostMessage(frame ? frame->window : nullptr, win::WM_KEYDOWN, kEscapeKey, 0);
+}
+
+}  // namespace
+
 void StopAnalysisRun()
 {
     RunControlState& rc = RunControl();
-    if (!rc.running || rc.paused) return;
-    // The key poll reads the posted Esc; without a frame window it goes to the thread's queue.
-    WindowRecord* frame = FrameRecord();
-    win::PostMessage(frame ? frame->window : nullptr, win::WM_KEYDOWN, kEscapeKey, 0);
+    // A paused run is let go on, and stops at once.
+    if (rc.paused) {
+        rc.stopRequest = 1;
+        rc.resumeRequest = 1;
+        return;
+    }
+    if (!rc.running) return;
+    PostStopKey();
 }
 
 void PauseAnalysisRun()
@@ -317,7 +332,8 @@ void PauseAnalysisRun()
                        [&](win::MSG& m) {
                            if (m.message != win::WM_KEYDOWN) return false;
                            const int key = std::toupper(static_cast<int>(m.wParam));
-                           if (key != 'P' && key != win::VK_PAUSE) return false;
+                           if (key == win::VK_ESCAPE) rc.stopRequest = 1;
+                           else if (key != 'P' && key != win::VK_PAUSE) return false;
                            rc.resumeRequest = 1;
                            return true;
                        });
@@ -329,6 +345,13 @@ void PauseAnalysisRun()
     // The run closed for the pause goes on.
     if (PlotRecord* plot = AnalysisPlot(); plot && plot->store.runCount > 0) --plot->store.runCount;
     rc.resumeRequest = 0;
+    if (rc.stopRequest) {
+        rc.stopRequest = 0;
+        // Whichever loop held the run, it stops at its next look, and one waiting for a key
+        // gets it.
+        StopRun(rc.analysisWindow);
+        PostStopKey();
+    }
     if (rc.closeRequest) CloseRunWindow();
 }
 
@@ -417,7 +440,7 @@ void ReportAnalysisOutOfMemory() { ReportAnalysisFailure0(kFocusNothing, 0, kMsg
 void ClearRunFlags()
 {
     RunControlState& rc = RunControl();
-    rc.running = rc.paused = rc.resumeRequest = rc.closeRequest = rc.closeAfterRun = 0;
+    rc.running = rc.paused = rc.resumeRequest = rc.stopRequest = rc.closeRequest = rc.closeAfterRun = 0;
     rc.failureReported = 0;
     rc.lastKey = 0;
     rc.pendingKey = 0;

@@ -58,6 +58,7 @@ struct RunControlState {
     int running = 0;
     int paused = 0;
     int resumeRequest = 0;
+    int stopRequest = 0;     // Stop (or Esc) while paused: the run ends as it goes on
     int closeRequest = 0;    // the analysis window asked to close during a pause
     int closeAfterRun = 0;   // the analysis window was closed during a run
     int failureReported = 0;

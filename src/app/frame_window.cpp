@@ -438,6 +438,7 @@ win::LRESULT FrameWndProc(win::HWND window, win::UINT message, win::WPARAM wPara
             (focus == nullptr || (focus != window && !win::IsChild(window, focus))))
             win::SetFocus(Frame().mdiClient);
         if ((wParam & 0xFFFF) != win::WA_INACTIVE) win::PostMessage(window, kRefreshPointerHelp, 0, 0);
+        else ForgetPointerHelp();
         return 0;
     }
     case kRefreshPointerHelp: RefreshPointerHelp(); return 0;

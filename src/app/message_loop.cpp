@@ -14,6 +14,7 @@
 #include "analog/transient_run.h"
 #include "analyses/graph3d_window.h"
 #include "app/command_routing.h"
+#include "app/tool_windows.h"
 #include "ui/dialog_services.h"
 #include "ui/frame_state.h"
 #include "app/printing.h"
@@ -213,6 +214,13 @@ int TranslateAppAccelerators(const win::MSG& message)
 void ProcessMessage(const win::MSG& message)
 {
     FrameState& frame = Frame();
+    // The pointer over a dialog of the program outside the frame (the Calculator, a modeless
+    // dialog): the frame answers no WM_SETCURSOR for it, and its bar would keep what it last
+    // told of.
+    if (message.message == win::WM_MOUSEMOVE && message.hwnd) {
+        const win::HWND top = win::GetAncestorTopLevel(message.hwnd);
+        if (top && top != frame.frame && win::GetClassName(top) == win::kDialogClass) ForgetPointerHelp();
+    }
     // The rotation keys of a 3-D window come before every accelerator.
     if (message.message == win::WM_KEYDOWN && WindowKindOf(message.hwnd) == kWindow3D &&
         Graph3DKeyRotate(message.hwnd, static_cast<unsigned>(message.wParam)))

@@ -29,6 +29,13 @@
 namespace kq5 {
 
 // "%d:%s": the slot number and the bar's name.
+void ForgetPointerHelp()
+{
+    HelpBar& bar = FrameHelpBar();
+    // A progress or run text (shown as a literal) stays; only a hint of the pointer or a menu goes.
+    if (HelpBarMessageId() > 0) ShowHelpBarMessage(&bar, 0);
+}
+
 std::string ToolWindowTitle(int slot);
 
 namespace {

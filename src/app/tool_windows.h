@@ -46,6 +46,9 @@ int RenamePaletteWindow(int slot);
 // The help bar's text for what the pointer is over (the frame's WM_SETCURSOR): a tool button
 // its command's text, the parts of a window frame theirs; anything else clears the bar.
 void ShowPointerHelp(win::HWND window, int hitTest);
+// The pointer has left the frame for a window of its own (a dialog, a message box, the
+// Calculator): the frame's bar no longer tells of a part of the frame or a menu item.
+void ForgetPointerHelp();
 
 // Draws the row's button picture in the rectangle (greyed when the row is disabled).
 void DrawToolButton(win::HDC dc, int row, const win::RECT& cell, bool pressed);

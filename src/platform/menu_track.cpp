@@ -644,11 +644,25 @@ struct MenuTracker {
         }
     }
 
+    // Esc closed the menu that a click opened: the bar keeps its highlight for the keys, and the
+    // menus are closed to the eye. A press elsewhere ends them and stays in the queue, to reach
+    // the window under the pointer once the capture is given back: the user's click acts.
+    bool PressBesideClosedMenus() {
+        if (!BarMode() || levels.size() > 1) return false;
+        MSG m{};
+        for (UINT press : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN}) {
+            if (!PeekMessage(&m, nullptr, press, press, PM_NOREMOVE) || HitTest(m.pt).level >= 0) continue;
+            done = true;
+            return true;
+        }
+        return false;
+    }
+
     void Run() {
         if (done) return;
         HWND oldCapture = GetCapture();
         SetCapture(owner);
-        RunNestedLoop([this] { return done || !OwnerAlive(); }, [this](MSG& m) { return Filter(m); });
+        RunNestedLoop([this] { return done || !OwnerAlive() || PressBesideClosedMenus(); }, [this](MSG& m) { return Filter(m); });
         if (GetCapture() == owner && oldCapture != owner) ReleaseCapture();
     }
 

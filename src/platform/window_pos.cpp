@@ -275,6 +275,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         UINT flags = SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
         if (u.active != hwnd) flags |= SWP_NOACTIVATE;
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags);
+        // A hidden child takes no keys: the keyboard goes back to its parent, as the pointer
+        // and the eye do.
+        auto* hidden = LiveWindow(hwnd);
+        if (auto* f = LiveWindow(u.focus); hidden && f && (hidden->style & WS_CHILD) && hidden->parent &&
+                                           hidden->parent != DesktopObject() && IsDescendant(hidden, f))
+            SetFocus(hidden->parent);
         return TRUE;
     }
     bool activate = cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE && cmd != SW_MINIMIZE;

@@ -217,8 +217,19 @@ win::RECT DrawMeasureTag(WindowRecord* window, win::HDC dc, const PlotObject& ob
     win::RECT bounds = Normalized(r);
     Grow(bounds, vertical ? win::RECT{at - kTagArrowSize, r.top, at + kTagArrowSize, r.bottom}
                           : win::RECT{r.left, at - kTagArrowSize, r.right, at + kTagArrowSize});
-    Grow(bounds, vertical ? PlaceLabel(dc, text, at + kTagArrowSize, (r.top + r.bottom) / 2, draw, taken)
-                          : PlaceLabel(dc, text, (r.left + r.right) / 2, at + 2, draw, taken));
+    // The difference is told at the middle of the dimension line. Where a zoom or a pan took
+    // that point out of the graph the label goes with it; one that would run past the graph's
+    // side is moved in, so that no value is read cut ("229m" for -499.229m).
+    const int middle = vertical ? (r.top + r.bottom) / 2 : (r.left + r.right) / 2;
+    if (curve && !PointInGraph(*curve, vertical ? at : middle, vertical ? middle : at)) return bounds;
+    int x = vertical ? at + kTagArrowSize : middle, y = vertical ? middle : at + 2;
+    const win::RECT& graph = curve ? curve->plotRect : win::RECT{};
+    if (graph.right > graph.left && graph.bottom > graph.top) {
+        const win::RECT measure = PlaceText(dc, text, 0, 0, false);
+        x = std::max(std::min(x, graph.right - 1 - measure.right), graph.left + 2);
+        y = std::max(std::min(y, graph.bottom - 1 - measure.bottom), graph.top + 1);
+    }
+    Grow(bounds, PlaceLabel(dc, text, x, y, draw, taken));
     return bounds;
 }
 

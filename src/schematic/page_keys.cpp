@@ -41,8 +41,6 @@ void StepPageTab(WindowRecord* record, int pane, int step)
     auto& first = document.paneFirstTab[static_cast<std::size_t>(pane)];
     if (tab < first) first = tab;
     ScrollTabsToPage(record, tab);
-    // A page that replaced the text area takes the keys from the editor, which is hidden now.
-    if (tab > 0 && win::GetFocus() == document.textAreaWindow) win::SetFocus(record->window);
     RefreshToolButtonStates();
 }
 

@@ -40,7 +40,8 @@ bool OwnRuleDisables(std::uint32_t command, const ToolButtonSituation& s)
     case cmd::kPrint: return s.kind == kWindowModelLibrary || (runActive && !IsSchematicKind(s.kind));
     case cmd::kPrintPreview: return !s.canPrint || runActive;
     case cmd::kRun: return runActive;
-    case cmd::kStop: return !(s.running && !s.paused);
+    // A paused run is stopped as a running one is (Esc does it too).
+    case cmd::kStop: return !runActive;
     case cmd::kPause: return !runActive;
     default: break;
     }

@@ -103,11 +103,13 @@ TEST_F(RunControlTest, StopPostsEscAndTheKeyPollStopsTheRun)
     EXPECT_EQ(PollRunKeys(nullptr, 6), kEscapeKey);  // and it stays pending
 }
 
-TEST_F(RunControlTest, StopWhilePausedDoesNothing)
+// Stop while paused lets the run go on, to stop as it does: nothing is stopped while it holds.
+TEST_F(RunControlTest, StopWhilePausedResumesTheRunToStopIt)
 {
-    RunControl().running = 1;
     RunControl().paused = 1;
     StopAnalysisRun();
+    EXPECT_EQ(RunControl().resumeRequest, 1);
+    EXPECT_EQ(RunControl().stopRequest, 1);
     EXPECT_EQ(PollRunKeys(nullptr, 1), 0);
     EXPECT_EQ(RunStopRequested(), 0);
 }

@@ -108,8 +108,11 @@ TEST_F(ToolButtonsTest, RunControlAndCountsDecideTheirButtons)
     EXPECT_EQ(ToolButtonStateFor(cmd::kStop, s), 0);
     EXPECT_EQ(ToolButtonStateFor(cmd::kPause, s), 0);
     EXPECT_EQ(ToolButtonStateFor(cmd::kStepping, s), 1);  // Stepping not while running
+    // A paused run is stopped as a running one is.
     s.paused = true;
-    EXPECT_EQ(ToolButtonStateFor(cmd::kStop, s), 1);
+    EXPECT_EQ(ToolButtonStateFor(cmd::kStop, s), 0);
+    s.running = false;
+    EXPECT_EQ(ToolButtonStateFor(cmd::kStop, s), 0);
 
     ToolButtonSituation page = Schematic();
     EXPECT_EQ(ToolButtonStateFor(cmd::kDeletePage, page), 1);

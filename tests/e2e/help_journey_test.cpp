@@ -158,6 +158,35 @@ TEST(HelpJourney, TheHelpBarOverASchematicTellsTheEditMode)
     EXPECT_TRUE(journey.Running());
 }
 
+// The help bar tells of the frame only while the pointer is over it: over the Calculator, which
+// opens over the frame's top left, it is empty, after the pointer has crossed the frame's
+// caption ("Caption") or the tool bar on its way; and it keeps no menu item's text under the Shape
+// Editor opened from the menu. Before, both texts stayed, as if they told of the dialog.
+TEST(HelpJourney, TheHelpBarTellsNothingOfTheFrameOverADialog)
+{
+    constexpr int kCalculatorButtonX = 831, kButtonY = 49, kCaptionX = 600, kCaptionY = 8;
+    constexpr int kOverCalculatorX = 157, kOverCalculatorY = 123, kComponentMenuX = 87, kMenuBarY = 28;
+    Journey journey("help_bar_dialogs");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Tap(kCalculatorButtonX, kButtonY);
+    journey.Move(kCaptionX, kCaptionY);
+    journey.Settle();
+    EXPECT_GT(HelpBarText(journey.Capture("help_bar_caption")), 20) << "the help bar names nothing of the frame";
+    journey.Move(kOverCalculatorX, kOverCalculatorY);
+    journey.Settle();
+    journey.CaptureScreen("help_bar_calculator");
+    EXPECT_EQ(HelpBarText(journey.Capture()), 0) << "the help bar tells of the frame over the Calculator";
+    journey.Press("Escape");
+    journey.Tap(kComponentMenuX, kMenuBarY);
+    journey.Press("s");  // Shape Editor
+    journey.Move(600, 500);
+    journey.Settle();
+    journey.CaptureScreen("help_bar_shape_editor");
+    EXPECT_EQ(HelpBarText(journey.Capture()), 0) << "the help bar keeps a menu item's text under the Shape Editor";
+    journey.Press("Escape");
+    EXPECT_TRUE(journey.Running());
+}
+
 // The help bar describes the component under the pointer in a palette and in the Component
 // menu: its name, model keyword and definition. Both used to leave the bar empty.
 TEST(HelpJourney, TheHelpBarDescribesTheComponentUnderThePointer)

@@ -173,6 +173,18 @@ bool WaitForTheRunsEnd(Journey& journey, const LimitsPlace& dialog)
     }, 90);
 }
 
+// The drawn RC example opened and run (Alt+1, F2); the Limits dialog as it then stands.
+void RunExample(Journey& journey, LimitsPlace& dialog)
+{
+    std::filesystem::copy_file(kExamples / "rc_step.cir", journey.Root() / "rc_step.cir");
+    ASSERT_TRUE(journey.Start({"rc_step.cir"})) << journey.Output();
+    journey.Press("alt+1");
+    journey.Key("F2");
+    journey.Settle(10);
+    dialog = WaitForLimitsDialog(journey);
+    ASSERT_TRUE(dialog.found);
+}
+
 // A run of the temperature list 27 and 127 (the Temperature field "127,27") and then a run at 27
 // alone: the list's title reads "Temperature = 27...127" once it ends, where it read "27" until
 // the next redraw, and the single run's title reads 27 again, as the first run's did, where it
@@ -181,13 +193,8 @@ TEST(LimitsCoverJourney, ARunTellsTheTemperaturesItRanAt)
 {
     constexpr int kTemperatureX = 168, kTemperatureY = 190;  // the Temperature field
     Journey journey("temperature_title");
-    std::filesystem::copy_file(kExamples / "rc_step.cir", journey.Root() / "rc_step.cir");
-    ASSERT_TRUE(journey.Start({"rc_step.cir"})) << journey.Output();
-    journey.Press("alt+1");
-    journey.Key("F2");
-    journey.Settle(10);
-    const LimitsPlace dialog = WaitForLimitsDialog(journey);
-    ASSERT_TRUE(dialog.found);
+    LimitsPlace dialog;
+    ASSERT_NO_FATAL_FAILURE(RunExample(journey, dialog));
     const int titleTop = dialog.y + kDialogHeight, titleBottom = titleTop + 30;
     const Shot first = journey.Capture("temperature_title_first");
     const auto runAt = [&](const std::string& temperatures) {
@@ -204,6 +211,53 @@ TEST(LimitsCoverJourney, ARunTellsTheTemperaturesItRanAt)
     const Shot again = journey.Capture("temperature_title_again");
     EXPECT_TRUE(again.SameAs(first, kFrameLeft, titleTop, dialog.x - 10, titleBottom))
         << "the title after the list run tells another temperature";
+    EXPECT_TRUE(journey.Running());
+}
+
+// After a run of the list "127,27,50" (27, 77 and 127), the Temperature set to 27 and Scope >
+// Animate Options > Wait for Key Press: the run that waits at its first point is titled with 27,
+// as the first run of the example was. Before, the title was drawn as the run started with the
+// last temperature of the list before ("Temperature = 127"), and stayed while the run waited.
+TEST(LimitsCoverJourney, AnAnimatedRunIsTitledWithTheTemperatureItRunsAt)
+{
+    constexpr int kTemperatureX = 168, kTemperatureY = 190;  // the Temperature field
+    constexpr int kScopeMenuX = 338, kAnimateItemX = 380, kAnimateItemY = 87;
+    constexpr int kTitleWidth = 260, kTitleTopRows = 10, kTitleRows = 14;
+    constexpr int kWaitForKeyX = 497, kWaitForKeyY = 474, kAnimateOkX = 734, kAnimateOkY = 454;
+    Journey journey("temperature_title_animated");
+    LimitsPlace dialog;
+    ASSERT_NO_FATAL_FAILURE(RunExample(journey, dialog));
+    const int titleTop = dialog.y + kDialogHeight;
+    const Shot first = journey.Capture("temperature_title_animated_first");
+    journey.Retype(dialog.X(kTemperatureX), dialog.Y(kTemperatureY), "127,27,50");
+    journey.Key("F2");
+    journey.Settle(10);
+    ASSERT_TRUE(WaitForTheRunsEnd(journey, dialog));
+    journey.Retype(dialog.X(kTemperatureX), dialog.Y(kTemperatureY), "27");
+    journey.Tap(kScopeMenuX, kMenuBarY);
+    journey.Tap(kAnimateItemX, kAnimateItemY);
+    journey.Capture("temperature_title_animate_options");
+    journey.Tap(kWaitForKeyX, kWaitForKeyY);
+    journey.Tap(kAnimateOkX, kAnimateOkY);
+    journey.Key("F2");
+    journey.Settle(10);
+    const Shot waiting = journey.Capture("temperature_title_animated");
+    // The run's first point has not set the Y scale yet: its graph, and the title above it,
+    // start further right. The titles are compared from their first letters, found in their
+    // upper rows, above the top label of the Y scale.
+    const auto titleStart = [&](const Shot& shot) {
+        for (int x = 0; x < dialog.x - 10; ++x)
+            if (shot.Count(x, titleTop, x + 1, titleTop + kTitleTopRows, kWhite) < kTitleTopRows) return x;
+        return -1;
+    };
+    const int from = titleStart(first), at = titleStart(waiting);
+    ASSERT_GE(from, 0);
+    ASSERT_GE(at, 0);
+    int differ = 0;
+    for (int y = titleTop; y < titleTop + kTitleRows; ++y)
+        for (int x = 0; x < kTitleWidth; ++x) differ += first.At(from + x, y) != waiting.At(at + x, y);
+    EXPECT_EQ(differ, 0) << "the run waiting at its first point is titled with another temperature";
+    journey.Press("Escape");
     EXPECT_TRUE(journey.Running());
 }
 

@@ -254,14 +254,45 @@ std::pair<int, int> FirstAndLastLetterHeights(const Shot& shot, const Box& box)
     return {letters.front().second - letters.front().first + 1, letters.back().second - letters.back().first + 1};
 }
 
-// The RC example animated beside its analysis: while the run waits after each point, the values
-// on the schematic are each read whole in their boxes, with nothing of an older, longer value
-// beside a box (the active pane was painted over its old boxes: "1|.0M" at the 1 V node), and the
-// capacitor's voltage below 1 V ends in the plots' "m", lower than its digits, not in "M" (mega
-// to anyone who reads the plots).
-TEST(NodeValuesJourney, AnimatedValuesAreWrittenWholeInThePlotsLetters)
+// What the value boxes of the schematic's half of the screen show while an animated run goes on
+// (at most 25 captures holding boxes, in 20 s).
+struct AnimatedBoxes {
+    int captures = 0;
+    int residue = 0;      // upright edges beyond a box's own two: an older box left beside it
+    int milliBoxes = 0;   // boxes whose last letter is lower than their first ("m")
+    Shot worst;
+};
+
+AnimatedBoxes WatchAnimatedBoxes(Journey& journey)
 {
-    Journey journey("animate_values");
+    constexpr int kLeft = 640, kTop = 100, kRight = 1264, kBottom = 900;
+    AnimatedBoxes seen;
+    journey.WaitUntil(
+        [&] {
+            const Shot shot = journey.Capture();
+            const std::vector<Box> boxes = ValueBoxes(shot, kLeft, kTop, kRight, kBottom);
+            if (boxes.empty()) return false;
+            ++seen.captures;
+            for (const Box& box : boxes) {
+                const int over = UprightEdges(shot, box) - 2;
+                if (over > seen.residue) {
+                    seen.residue = over;
+                    seen.worst = shot;
+                }
+                const auto [first, last] = FirstAndLastLetterHeights(shot, box);
+                if (first > 0 && last > 0 && last + 1 < first) ++seen.milliBoxes;
+            }
+            return seen.captures >= 25;
+        },
+        20);
+    return seen;
+}
+
+// The drawn RC example waiting 100 ms after each point, beside its analysis (Shift+F4), with
+// View > Node Voltages / States and Pin Connections on in the schematic (the fifth and sixth
+// items of the View menu: the example's nodes are points of two ends).
+void StartAnimatedBesideValues(Journey& journey)
+{
     const std::string circuit =
         DrawnExampleWith("* animated", {{"AnimateWait=0", "AnimateWait=2"}, {"AnimateWaitTime=500", "AnimateWaitTime=100"}});
     ASSERT_FALSE(circuit.empty());
@@ -272,8 +303,6 @@ TEST(NodeValuesJourney, AnimatedValuesAreWrittenWholeInThePlotsLetters)
     journey.Press("shift+F4");
     EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
     journey.Tap(1000, 700);
-    // View > Node Voltages / States and Pin Connections, the fifth and sixth items of the View
-    // menu (the example's nodes are points of two ends, labelled with Pin Connections).
     journey.Press("alt+v");
     journey.Press("Down Down Down Down");
     journey.Capture("animate_values_view_menu");
@@ -281,33 +310,47 @@ TEST(NodeValuesJourney, AnimatedValuesAreWrittenWholeInThePlotsLetters)
     journey.Press("alt+v");
     journey.Press("Down Down Down Down Down");
     journey.Press("Return");
+}
+
+// The RC example animated beside its analysis: while the run waits after each point, the values
+// on the schematic are each read whole in their boxes, with nothing of an older, longer value
+// beside a box (the active pane was painted over its old boxes: "1|.0M" at the 1 V node), and the
+// capacitor's voltage below 1 V ends in the plots' "m", lower than its digits, not in "M" (mega
+// to anyone who reads the plots).
+TEST(NodeValuesJourney, AnimatedValuesAreWrittenWholeInThePlotsLetters)
+{
+    Journey journey("animate_values");
+    ASSERT_NO_FATAL_FAILURE(StartAnimatedBesideValues(journey));
     journey.Key("F2");
-    constexpr int kLeft = 640, kTop = 100, kRight = 1264, kBottom = 900;
-    int residue = 0, milliBoxes = 0, captures = 0;
-    Shot worst;
-    journey.WaitUntil(
-        [&] {
-            const Shot shot = journey.Capture();
-            const std::vector<Box> boxes = ValueBoxes(shot, kLeft, kTop, kRight, kBottom);
-            if (boxes.empty()) return false;
-            ++captures;
-            for (const Box& box : boxes) {
-                const int over = UprightEdges(shot, box) - 2;
-                if (over > residue) {
-                    residue = over;
-                    worst = shot;
-                }
-                const auto [first, last] = FirstAndLastLetterHeights(shot, box);
-                if (first > 0 && last > 0 && last + 1 < first) ++milliBoxes;
-            }
-            return captures >= 25;
-        },
-        20);
+    const AnimatedBoxes seen = WatchAnimatedBoxes(journey);
     journey.Capture("animate_values");
-    if (residue > 0) worst.Save("animate_values_residue");
-    EXPECT_GE(captures, 10) << "no node values on the schematic while the animated run waits";
-    EXPECT_EQ(residue, 0) << "a value is drawn over the box of an older one (journey_animate_values_residue.png)";
-    EXPECT_GT(milliBoxes, 0) << "no value below 1 V ends in a lower-case m";
+    if (seen.residue > 0) seen.worst.Save("animate_values_residue");
+    EXPECT_GE(seen.captures, 10) << "no node values on the schematic while the animated run waits";
+    EXPECT_EQ(seen.residue, 0) << "a value is drawn over the box of an older one (journey_animate_values_residue.png)";
+    EXPECT_GT(seen.milliBoxes, 0) << "no value below 1 V ends in a lower-case m";
+    EXPECT_TRUE(journey.Running());
+}
+
+// The animated run paused with the tool bar's Pause button: its Stop button stays as it is while
+// the run goes on (it was drawn greyed while Esc still stopped the run), and a click on it stops
+// the run, which the numeric output says.
+TEST(NodeValuesJourney, APausedRunIsStoppedWithTheStopButton)
+{
+    constexpr int kPauseX = 1100, kStopX = 1077, kButtonY = 49, kButtonHalf = 9;
+    Journey journey("pause_stop");
+    ASSERT_NO_FATAL_FAILURE(StartAnimatedBesideValues(journey));
+    journey.Key("F2");
+    ASSERT_TRUE(journey.WaitUntil([&] { return ValueBoxes(journey.Capture(), 640, 100, 1264, 900).size() > 1; }, 10))
+        << "the run did not start";
+    const Shot running = journey.Capture("pause_stop_running");
+    journey.Tap(kPauseX, kButtonY);
+    const Shot paused = journey.Capture("pause_stop_paused");
+    EXPECT_TRUE(paused.SameAs(running, kStopX - kButtonHalf, kButtonY - kButtonHalf, kStopX + kButtonHalf, kButtonY + kButtonHalf))
+        << "the Stop button changed when the run was paused";
+    journey.Tap(kStopX, kButtonY);
+    EXPECT_TRUE(journey.WaitUntil(
+        [&] { return ReadAll(journey.Root() / "anim.TNO").find("stopped by the user") != std::string::npos; }, 10))
+        << "Stop did not stop the paused run";
     EXPECT_TRUE(journey.Running());
 }
 

@@ -287,6 +287,36 @@ TEST(PlotReadingJourney, TagLabelsStandApartAndGoWithTheirPoint)
     EXPECT_TRUE(journey.Running());
 }
 
+// The horizontal and the vertical tag of the drawn example between its first and last point (0
+// and 5 ms) tell their values at the middle, 2.5 ms; with the X range set to end at 2.6 ms that
+// middle stands near the graph's right edge, and each value is read whole left of the edge, and
+// with it set to end at 2.4 ms the middle is out of the graph and neither value is shown. Before,
+// both values ran past the edge, cut by it.
+TEST(PlotReadingJourney, SpanTagValuesAtTheGraphsEdgeAreReadWhole)
+{
+    // Under the horizontal tag's line (row 479) and over the graph's right edge (column 1257):
+    // the columns where a value cut by the edge ends, and those of the values read whole.
+    constexpr int kEdgeLeft = 1255, kEdgeRight = 1257, kLabelsTop = 481, kLabelsBottom = 520, kLabelsLeft = 1195;
+    Journey journey("span_tags_edge");
+    ASSERT_TRUE(StartExample(journey)) << journey.Output();
+    journey.Press("F8");
+    journey.Press("ctrl+shift+h");
+    journey.Press("ctrl+shift+v");
+    journey.Capture("span_tags_edge_made");
+    OpenCharacteristics(journey, true);
+    Retype(journey, kXHighX, kXHighY, "2.6m");
+    const Shot near = PressOk(journey, "span_tags_edge_near");
+    EXPECT_EQ(near.Count(kEdgeLeft, kLabelsTop, kEdgeRight, kLabelsBottom, kTagBlue), 0)
+        << "a tag's value runs past the graph's edge";
+    EXPECT_GT(near.Count(kLabelsLeft, kLabelsTop, kEdgeLeft, kLabelsBottom, kTagBlue), 100) << "the tags' values are not shown";
+    OpenCharacteristics(journey, true);
+    Retype(journey, kXHighX, kXHighY, "2.4m");
+    const Shot past = PressOk(journey, "span_tags_edge_past");
+    EXPECT_EQ(past.Count(kLabelsLeft, kLabelsTop, kEdgeRight, kLabelsBottom, kTagBlue), 0)
+        << "a tag's value is shown without the middle it tells of";
+    EXPECT_TRUE(journey.Running());
+}
+
 // Scope > Same Y Scales is a switch, on as the settings start it: the menu shows it checked,
 // chosen it is off and unchecked, chosen again checked; its check mark never showed.
 TEST(PlotReadingJourney, SameYScalesShowsWhetherItIsOn)

@@ -365,6 +365,68 @@ TEST_F(LfTextAreaJourney, CtrlBKeepsTheLinesOfATextAreaEndedInLf)
     EXPECT_TRUE(journey_.Running());
 }
 
+class HiddenTextKeysJourney : public PageEditJourney {
+protected:
+    HiddenTextKeysJourney() : PageEditJourney("hidden_text_keys") {}
+};
+
+// RL selected, the text area shown (Ctrl+G, then the Text tab) and clicked into, then hidden
+// again (Ctrl+G, then the Page 1 tab): Delete and the letters typed act on the drawing, which
+// the user sees, and leave the text area's line as it was. Before, they went on editing the
+// hidden text ("A=200zzK") and the part stayed.
+TEST_F(HiddenTextKeysJourney, KeysAfterTheTextAreaIsHiddenGoToTheDrawing)
+{
+    constexpr int kLoadX = 325, kLoadY = 266, kTextTabX = 88, kTextLineX = 180, kTextLineY = 116;
+    const std::string model = ".MODEL OPL OPA (LEVEL=1 A=200K)";
+    ASSERT_NO_FATAL_FAILURE(StartWithAmplifier());
+    for (const bool byTab : {false, true}) {
+        const std::string how = byTab ? "page tab" : "Ctrl+G";
+        journey_.Tap(kLoadX, kLoadY);
+        if (byTab) journey_.Tap(kTextTabX, kTabY);
+        else journey_.Press("ctrl+g");
+        journey_.Tap(kTextLineX, kTextLineY);
+        journey_.Capture(byTab ? "hidden_text_keys_tab_text" : "hidden_text_keys_text");
+        if (byTab) journey_.Tap(kPage1TabX, kTabY);
+        else journey_.Press("ctrl+g");
+        journey_.Press("Delete");
+        journey_.Key("z z");
+        journey_.Settle();
+        journey_.Capture(byTab ? "hidden_text_keys_tab_deleted" : "hidden_text_keys_deleted");
+        ASSERT_TRUE(journey_.Save(journey_.Root() / "amp.cir"));
+        const std::string text = ReadAll(journey_.Root() / "amp.cir");
+        EXPECT_TRUE(SavedPart(text, "RL").empty()) << "Delete after hiding the text by " << how << " left RL";
+        EXPECT_NE(text.find(model), std::string::npos) << "the hidden text was edited after " << how << ": " << text;
+        // Undo on the drawing takes the Delete back.
+        journey_.Press("ctrl+z");
+        ASSERT_TRUE(journey_.Save(journey_.Root() / "amp.cir"));
+        EXPECT_FALSE(SavedPart(ReadAll(journey_.Root() / "amp.cir"), "RL").empty()) << "Ctrl+Z did not give RL back";
+    }
+    EXPECT_TRUE(journey_.Running());
+}
+
+class MenuEscClickJourney : public PageEditJourney {
+protected:
+    MenuEscClickJourney() : PageEditJourney("menu_esc_click") {}
+};
+
+// The Edit menu opened with a click and closed with Esc: the next click, on RL, selects it, so
+// that Delete takes it away. Before, that click only ended the menu, which no longer showed,
+// and Delete took nothing.
+TEST_F(MenuEscClickJourney, TheFirstClickAfterAMenuClosedWithEscActs)
+{
+    constexpr int kLoadX = 325, kLoadY = 266, kEditMenuX = 42;
+    ASSERT_NO_FATAL_FAILURE(StartWithAmplifier());
+    journey_.Tap(kEditMenuX, kMenuBarY);
+    journey_.Press("Escape");
+    journey_.Capture("menu_esc_closed");
+    journey_.Tap(kLoadX, kLoadY);
+    journey_.Capture("menu_esc_clicked");
+    journey_.Press("Delete");
+    ASSERT_TRUE(journey_.Save(journey_.Root() / "amp.cir"));
+    EXPECT_TRUE(SavedPart(ReadAll(journey_.Root() / "amp.cir"), "RL").empty()) << "the click after Esc did not select RL";
+    EXPECT_TRUE(journey_.Running());
+}
+
 class MirrorBoxJourney : public PageEditJourney {
 protected:
     MirrorBoxJourney() : PageEditJourney("mirror_box_texts") {}
