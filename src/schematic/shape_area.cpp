@@ -135,6 +135,8 @@ void Paint(win::HWND window)
     if (!e.polyPoints.empty()) {
         std::vector<win::POINT> pending;
         for (const win::POINT& q : e.polyPoints) pending.push_back(ShapePixelPoint(q.x, q.y));
+        // A point being dragged out from the last one shows its side.
+        if (e.drag == ShapeDrag::PolyPoint) pending.push_back(ShapePixelPoint(e.band.right, e.band.bottom));
         win::Polyline(dc, pending.data(), static_cast<int>(pending.size()));
     }
     win::SelectObject(dc, oldPen);
@@ -380,7 +382,10 @@ void OnButtonDown(win::HWND window, win::WPARAM keys, int x, int y, bool right)
     case 0: AddReference(p); AfterPlacement(); return;
     case kPrimPolyClosed:
     case kPrimPolyOpen:
+        // Each press adds a point; dragged, the button adds another where it is let go.
         e.polyPoints.push_back(p);
+        e.band = Band(p, p);
+        e.drag = ShapeDrag::PolyPoint;
         RedrawShapeArea();
         return;
     default: break;
@@ -396,6 +401,11 @@ void OnMouseMove(int x, int y)
     const win::POINT p = ShapeCanvasPoint(x, y);
     SetStatus(p);
     switch (e.drag) {
+    case ShapeDrag::PolyPoint:
+        if (e.polyPoints.empty()) break;
+        e.band = Band(e.polyPoints.back(), p);
+        RedrawShapeArea();
+        break;
     case ShapeDrag::Create:
     case ShapeDrag::Box:
         e.band = Band(e.anchor, p);
@@ -458,6 +468,9 @@ void OnButtonUp(int x, int y)
     win::ReleaseCapture();
     switch (drag) {
     case ShapeDrag::Create: EndCreate(p); break;
+    case ShapeDrag::PolyPoint:
+        if (!e.polyPoints.empty() && (e.polyPoints.back().x != p.x || e.polyPoints.back().y != p.y)) e.polyPoints.push_back(p);
+        break;
     case ShapeDrag::Box: {
         const win::RECT box = NormalBand(Band(e.anchor, p));
         for (ShapePrimitive& q : e.edit) {

@@ -188,6 +188,22 @@ void Rename(win::HWND dialog)
     SelectInList(dialog, e.current);
 }
 
+// The question of a new shape's name stands below the editor (above it when the screen has no
+// room below), where it leaves the drawing of the open shape in view.
+void PlaceBesideEditor(win::HWND editor, win::HWND prompt)
+{
+    win::RECT outer{}, own{};
+    win::GetWindowRect(editor, &outer);
+    win::GetWindowRect(prompt, &own);
+    const int width = own.right - own.left, height = own.bottom - own.top;
+    const int screen = win::GetSystemMetrics(win::SM_CYSCREEN);
+    int top = outer.bottom;
+    if (top + height > screen) top = outer.top - height;
+    if (top < 0) return;
+    win::SetWindowPos(prompt, nullptr, outer.left + (outer.right - outer.left - width) / 2, top, 0, 0,
+                      win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+}
+
 void AddShape(win::HWND dialog)
 {
     ShapeEditorState& e = ShapeEditor();
@@ -200,6 +216,7 @@ void AddShape(win::HWND dialog)
         desc.caption = "New Shape Name:";
         desc.maxLength = static_cast<int>(kShapeNameMax);
         desc.helpId = 17311;
+        desc.onInit = [dialog](win::HWND prompt) { PlaceBesideEditor(dialog, prompt); };
         if (RunPromptDialog(desc) != 1) return;
         std::string name = desc.text.substr(0, kShapeNameMax);
         if (name.empty()) name = "NEW";

@@ -57,7 +57,7 @@ constexpr int kShapeToolCount = 15;
 extern const ShapeTool kShapeTools[kShapeToolCount];
 
 // Drag states of the drawing surface.
-enum class ShapeDrag { None, Create, Box, Move, Resize, Pan };
+enum class ShapeDrag { None, Create, Box, Move, Resize, Pan, PolyPoint };
 
 struct ShapeEditorState {
     win::HWND dialog = nullptr;

@@ -2,6 +2,7 @@
 // the Object Editor over one of the shape's lines, coordinates typed into its fields.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -84,7 +85,7 @@ TEST(ShapeJourney, TheNewShapeNameStaysInFrontOfTheEditor)
 {
     // A point of the drawing surface beside the question, and the question's caption.
     constexpr int kCanvasX = 380, kCanvasY = 600;
-    constexpr int kPromptLeft = 470, kPromptTop = 434, kPromptRight = 790, kPromptBottom = 446;
+    constexpr int kPromptLeft = 470, kPromptTop = 719, kPromptRight = 790, kPromptBottom = 731;  // below the editor
     constexpr int kNameLeft = 765, kNameTop = 312, kNameRight = 900, kNameBottom = 327;  // the name field
     Journey journey("shape_name_in_front");
     ASSERT_TRUE(journey.Start()) << journey.Output();
@@ -205,6 +206,51 @@ TEST(ShapeJourney, ANameTypedBeforeEscIsOfferedForSaving)
     journey.Key("y");
     journey.Settle();
     EXPECT_NE(ReadAll(journey.Root() / "shape.kq5").find("RESX"), std::string::npos) << "the new name was not saved";
+    EXPECT_TRUE(journey.Running());
+}
+
+// The question of a new shape's name leaves the open shape's drawing in view; and the Closed
+// Polygon tool draws a side while it is dragged, keeps it where the button is let go and closes
+// the polygon with a double-click. The question used to stand over the drawing, hiding the shape
+// behind it, and a drag with the polygon tool showed nothing.
+TEST(ShapeJourney, TheDrawingStaysInViewAndAPolygonIsDrawnByDragging)
+{
+    constexpr int kCanvasLeft = 349, kCanvasTop = 324, kCanvasRight = 730, kCanvasBottom = 663;
+    constexpr int kPolygonToolX = 561, kPolygonToolY = 303;  // the triangle of the tools
+    constexpr std::uint32_t kInkColour = 0x000000, kSelectedColour = 0x0000C0, kPendingColour = 0xA0A0A0;
+    Journey journey("shape_polygon");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Key("alt+c s");
+    journey.Settle();
+    const Shot editor = journey.Capture("shape_polygon_editor");
+    journey.Press("alt+a");
+    const Shot asked = journey.Capture("shape_polygon_asked");
+    EXPECT_FALSE(asked.SameAs(editor)) << "no name asked for";
+    EXPECT_TRUE(asked.SameAs(editor, kCanvasLeft, kCanvasTop, kCanvasRight, kCanvasBottom))
+        << "the question covers the drawing (journey_shape_polygon_asked.png)";
+    journey.Press("Escape");
+
+    const auto ink = [&](const Shot& shot, int x0, int y0, int x1, int y1) {
+        return shot.Count(x0, y0, x1, y1, kInkColour) + shot.Count(x0, y0, x1, y1, kSelectedColour) +
+               shot.Count(x0, y0, x1, y1, kPendingColour);
+    };
+    journey.Tap(kPolygonToolX, kPolygonToolY);
+    const Shot before = journey.Capture();
+    journey.Drag(420, 600, 600, 600);
+    journey.Settle();
+    const Shot side = journey.Capture("shape_polygon_side");
+    // The side still open is drawn dotted, every other pixel, on the grid line nearest the drag.
+    EXPECT_GT(ink(side, 430, 590, 590, 625) - ink(before, 430, 590, 590, 625), 50) << "the dragged side is not drawn";
+    journey.DoubleClick(510, 520);
+    journey.Settle();
+    const Shot closed = journey.Capture("shape_polygon_closed");
+    EXPECT_GT(ink(closed, 455, 545, 475, 575), 5) << "no side from the first point to the last";
+    EXPECT_GT(ink(closed, 545, 545, 565, 575), 5) << "no side from the second point to the last";
+
+    journey.Key("Escape");
+    journey.Settle();
+    journey.Key("n");
+    journey.Settle();
     EXPECT_TRUE(journey.Running());
 }
 
