@@ -2,6 +2,8 @@
 // the quit question (a modified document still asks to be saved), and a display that goes away
 // takes the program with it. The settings are written either way.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,7 +42,10 @@ TEST(SignalJourney, TermHangUpAndQuitEndTheProgramWithoutTheQuitQuestion)
         ASSERT_TRUE(journey.WaitForExit(15, &status)) << "still running 15 s after the signal\n" << journey.Output();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_NE(Slurp(journey.Root() / "kq5.dat").find("[Main]"), std::string::npos) << "settings not written";
-        EXPECT_FALSE(fs::exists(journey.Root() / "kq5.lock")) << "the lock was left behind";
+        // The lock file stays, free for the next start.
+        const int lock = ::open((journey.Root() / "kq5.lock").c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_TRUE(lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) == 0) << "the lock is still held";
+        if (lock >= 0) ::close(lock);
     }
 }
 
