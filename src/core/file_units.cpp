@@ -521,21 +521,21 @@ int ReadStreamText(std::FILE* stream, std::string& text, long long limit)
         if (::fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) return kMsgFileErrorBase + EISDIR;
         if (status.st_size > limit) return kMsgFileErrorBase + EFBIG;
         if (status.st_size > 0) text.reserve(static_cast<std::size_t>(status.st_size));
-        std::vector<char> buffer(std::size_t{1} << 20);
+        char buffer[65536];
         for (;;) {
             if (StopRequested()) {
                 text.clear();
                 return kMsgStoppedByUser;
             }
-            const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), stream);
+            const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
             // A file that grows while it is read, or one that claims no size and has no end,
             // stops at the limit.
             if (static_cast<long long>(text.size() + got) > limit) {
                 text.clear();
                 return kMsgFileErrorBase + EFBIG;
             }
-            text.append(buffer.data(), got);
-            if (got < buffer.size()) break;
+            text.append(buffer, got);
+            if (got < sizeof buffer) break;
         }
     } catch (const std::bad_alloc&) {
         text.clear();

@@ -168,7 +168,7 @@ FileStream OpenFileReadWrite(const std::string& name);
 // error context): 0, or the message id of the failure: the open's (a pipe, a device or a socket
 // is refused without waiting), 16000 + EISDIR for a folder, 16000 + EFBIG when the file holds
 // more than `limit` bytes, whatever size it claims, or kMsgStoppedByUser when a stop request
-// (StopRequested) came during the read, which looks at it after every megabyte.
+// (StopRequested) came during the read, which looks at it after every 64 KiB.
 int ReadFileText(const std::string& name, std::string& text, long long limit = kLargestTextFile);
 // The same from an open stream, from where it stands.
 int ReadStreamText(std::FILE* stream, std::string& text, long long limit = kLargestTextFile);

@@ -407,7 +407,9 @@ void ReadSettings()
     if (state.dataFileName.empty()) return;
     // Settings planted by another user are not taken, and the link can be neither written through
     // nor moved aside: the session runs on the defaults and keeps nothing.
-    if (std::string target; WriteTargetOf(state.dataFileName, target) == kMsgLinkNotFollowed) {
+    struct stat link {};
+    if (std::string target; ::lstat(state.dataFileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+                            WriteTargetOf(state.dataFileName, target) == kMsgLinkNotFollowed) {
         state.linkRefused = true;
         WarnSettings(kMsgSettingsLinkRefused, state.dataFileName, 0);
         return;
