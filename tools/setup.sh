@@ -58,11 +58,30 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# Another package install (on a fresh machine, its own updates at boot) may hold the package
+# manager's locks: they are waited for, up to this many seconds, rather than failed on at once.
+LOCK_WAIT=600
+LOCK_POLL=3
+
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
+  echo "(if another package install holds the package manager's lock, this waits up to $LOCK_WAIT s for it)"
   SUDO=""
   if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  APT=($SUDO apt-get -o "DPkg::Lock::Timeout=$LOCK_WAIT")
+  # The lock of the package lists, which an update takes, is not covered by that option in every
+  # apt: the update is tried again while another one holds it.
+  waited=0
+  until out=$("${APT[@]}" update -qq 2>&1); do
+    if ! grep -q "Could not get lock" <<<"$out" || ((waited >= LOCK_WAIT)); then
+      echo "$out" >&2
+      exit 100
+    fi
+    if ((waited == 0)); then echo "Waiting for another package install to release its lock ..."; fi
+    sleep "$LOCK_POLL"
+    waited=$((waited + LOCK_POLL))
+  done
+  if [ -n "$out" ]; then echo "$out"; fi
+  "${APT[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -82,7 +82,12 @@ constexpr win::UINT kExternalRequestPeriodMs = 200;
 
 volatile std::sig_atomic_t g_terminationRequested = 0;
 
-void OnTerminationSignal(int) { g_terminationRequested = 1; }
+// A file being read gives up at once; the rest waits for the frame's timer.
+void OnTerminationSignal(int)
+{
+    g_terminationRequested = 1;
+    RequestProgramEnd();
+}
 
 // Ctrl-C stops a batch as Esc does, so that its statistics file tells what ran; a second one ends
 // the program at once.
@@ -520,8 +525,10 @@ int RunMessageLoop()
         frame.sessionEnding = false;
         frame.quitBySignal = true;
         win::SendMessage(frame.frame, win::WM_CLOSE, 0, 0);
-        // Still there when a changed document's save question was answered Cancel.
+        // Still there when a changed document's save question was answered Cancel: files are
+        // read again.
         if (frame.frame == nullptr) break;
+        ClearProgramEndRequest();
     }
     return static_cast<int>(message.wParam);
 }
@@ -531,9 +538,8 @@ void InstallTerminationSignals()
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    // SIGQUIT too, as the batch takes it: its default would dump a core and keep no settings.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
 }
 
 void CheckExternalRequests()

@@ -10,6 +10,8 @@ namespace {
 
 // Set by a termination signal (Ctrl-C in the terminal that started the batch).
 volatile std::sig_atomic_t g_stopRequested = 0;
+// Set by a termination signal of the window program.
+volatile std::sig_atomic_t g_endRequested = 0;
 
 }  // namespace
 
@@ -18,6 +20,12 @@ void RequestBatchStop() { g_stopRequested = 1; }
 bool BatchStopRequested() { return g_stopRequested != 0; }
 
 void ClearBatchStopRequest() { g_stopRequested = 0; }
+
+void RequestProgramEnd() { g_endRequested = 1; }
+
+void ClearProgramEndRequest() { g_endRequested = 0; }
+
+bool StopRequested() { return g_stopRequested != 0 || g_endRequested != 0; }
 
 AnalogState& Analog()
 {

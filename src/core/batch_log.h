@@ -41,4 +41,12 @@ void RequestBatchStop();
 bool BatchStopRequested();
 void ClearBatchStopRequest();
 
+// Asks the window program to end (a termination signal): a file being read is given up at once,
+// as in a stopped batch, so that the frame can close. Cleared when the frame stays after all (a
+// save question answered Cancel). Safe to call from a signal handler.
+void RequestProgramEnd();
+void ClearProgramEndRequest();
+// A batch stop or the program's end was asked for: a read of a file gives up.
+bool StopRequested();
+
 }  // namespace kq5

@@ -171,7 +171,12 @@ std::FILE* OpenResolvedFile(std::string_view name, const char* mode)
     // Opened without waiting, and looked at through the open file itself, so that what is read
     // is what was looked at.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        // A socket cannot be opened at all: it is refused as what it is, not as a missing device.
+        struct stat st;
+        if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) errno = kNotRegularFileError;
+        return nullptr;
+    }
     struct stat st;
     int error = ::fstat(fd, &st) != 0 ? errno : ReadableFileError(st);
     if (error == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = errno;

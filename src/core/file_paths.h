@@ -37,6 +37,11 @@ public:
 // The largest file read as a whole (a circuit, a netlist, an include): no circuit file comes near
 // it, and reading on past it would only fill the memory.
 inline constexpr long long kLargestReadFile = 1LL << 30;
+// The largest text read whole as a circuit, a netlist or a file a circuit names (a stimulus or
+// fuse file, a library). The netlist reader takes no file larger, so reading on past it is only
+// waiting: a file that claims no size and has no end (/proc/self/pagemap) is given up here, in
+// well under a second, rather than read to kLargestReadFile.
+inline constexpr long long kLargestTextFile = 256LL << 20;
 // The error number of a read refused because the name is not that of a regular file or a folder:
 // a named pipe would hold open() until some writer came, a device such as /dev/zero never ends.
 inline constexpr int kNotRegularFileError = EMEDIUMTYPE;

@@ -510,6 +510,53 @@ FileStream OpenFileWrite(const std::string& name) { return OpenRawStream(name, "
 FileStream OpenFileCreateRW(const std::string& name) { return OpenRawStream(name, "wb+"); }
 FileStream OpenFileReadWrite(const std::string& name) { return OpenRawStream(name, "rb+"); }
 
+int ReadStreamText(std::FILE* stream, std::string& text, long long limit)
+{
+    text.clear();
+    if (stream == nullptr) return BadUnitError();
+    try {
+        // Taken at its size at once where it tells one: a netlist of megabytes would otherwise
+        // be copied through every doubling of the text on its way in.
+        struct stat status {};
+        if (::fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) return kMsgFileErrorBase + EISDIR;
+        if (status.st_size > limit) return kMsgFileErrorBase + EFBIG;
+        if (status.st_size > 0) text.reserve(static_cast<std::size_t>(status.st_size));
+        char buffer[65536];
+        for (;;) {
+            if (StopRequested()) {
+                text.clear();
+                return kMsgStoppedByUser;
+            }
+            const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
+            // A file that grows while it is read, or one that claims no size and has no end,
+            // stops at the limit.
+            if (static_cast<long long>(text.size() + got) > limit) {
+                text.clear();
+                return kMsgFileErrorBase + EFBIG;
+            }
+            text.append(buffer, got);
+            if (got < sizeof buffer) break;
+        }
+    } catch (const std::bad_alloc&) {
+        text.clear();
+        return kMsgInsufficientMemory;
+    }
+    if (std::ferror(stream)) {
+        text.clear();
+        return FailureId(errno, kMsgFileErrorBase + EIO);
+    }
+    return 0;
+}
+
+int ReadFileText(const std::string& name, std::string& text, long long limit)
+{
+    text.clear();
+    errno = 0;
+    FileStream stream = OpenRawStream(name, "rb");
+    if (!stream) return FailureId(errno, kMsgFileErrorBase + ENOENT);
+    return ReadStreamText(stream.get(), text, limit);
+}
+
 std::time_t FileTimeOf(const std::string& name)
 {
     struct stat st;

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_paths.h"
+
 namespace kq5 {
 
 struct WindowRecord;
@@ -161,6 +163,15 @@ FileStream OpenFileRead(const std::string& name);
 FileStream OpenFileWrite(const std::string& name);
 FileStream OpenFileCreateRW(const std::string& name);
 FileStream OpenFileReadWrite(const std::string& name);
+
+// The whole text of the named file, opened by OpenResolvedFile (the name becomes the pending
+// error context): 0, or the message id of the failure: the open's (a pipe, a device or a socket
+// is refused without waiting), 16000 + EISDIR for a folder, 16000 + EFBIG when the file holds
+// more than `limit` bytes, whatever size it claims, or kMsgStoppedByUser when a stop request
+// (StopRequested) came during the read, which looks at it after every 64 KiB.
+int ReadFileText(const std::string& name, std::string& text, long long limit = kLargestTextFile);
+// The same from an open stream, from where it stands.
+int ReadStreamText(std::FILE* stream, std::string& text, long long limit = kLargestTextFile);
 
 // Modification time of a named file; 0 when it cannot be read.
 std::time_t FileTimeOf(const std::string& name);

@@ -6,9 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <fstream>
 #include <new>
-#include <sstream>
 
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
@@ -17,6 +15,8 @@
 #include "analog/transient_run.h"
 #include "core/engineering_numbers.h"
 #include "core/expr_digital.h"
+#include "core/file_units.h"
+#include "core/message_reporter.h"
 #include "digital/digital_engine.h"
 #include "digital/digital_checks.h"
 #include "digital/digital_fuses.h"
@@ -147,11 +147,10 @@ int AddProgrammableLogic(SchematicItem& item, int type, std::vector<DigitalDevic
     FuseError error;
     const int count = FuseCount(inputs, outputs, complement);
     if (!file.empty()) {
-        std::ifstream in(win::FindFileCaseBlind(file), std::ios::binary);
-        if (!in) return ReportAtDataFile(&item, 16000 + (errno ? errno : ENOENT), file, 0);
-        std::stringstream text;
-        text << in.rdbuf();
-        error = ReadFuseFile(text.str(), count, record->fuses);
+        std::string text;
+        if (const int rc = ReadFileText(file, text))
+            return rc == kMsgStoppedByUser ? rc : ReportAtDataFile(&item, rc, file, 0);
+        error = ReadFuseFile(text, count, record->fuses);
     } else {
         error = ReadFuseData(ExpandAttributeDefines(&item, kAttrData), count, record->fuses);
         error.line = 0;
@@ -349,6 +348,7 @@ int SetupDigitalDevices()
                     int line = 0;
                     const int id = ReadStimFile(*program, file, ExpandAttributeDefines(&item, kAttrSigNames), pinNames,
                                                 details, line);
+                    if (id == kMsgStoppedByUser) return id;
                     if (id) {
                         // A file that cannot be opened is named; a fault in its text is shown at its line.
                         if (id > 16000) line = 0;

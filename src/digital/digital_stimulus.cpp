@@ -7,13 +7,15 @@
 #include <limits>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <new>
 #include <random>
 
 #include "core/analysis_state.h"
+#include "core/batch_log.h"
 #include "core/engineering_numbers.h"
+#include "core/file_units.h"
+#include "core/message_reporter.h"
 #include "digital/digital_engine.h"
 #include "core/digital_logic_tables.h"
 #include "document/component_attributes.h"
@@ -297,13 +299,16 @@ int ReadStimFile(StimulusProgram& program, const std::string& fileName, std::str
     constexpr int kMsgExpectingFollow = 11901, kMsgMissingSignal = 13252, kMsgTimescaleLine = 13253;
     constexpr int kMsgValueCount = 13254, kMsgNodeNotFound = 13255, kMsgTooManySignals = 13256;
     constexpr int kMsgTimescaleEquals = 13257, kMsgIllegalNumber = 10922, kMaxSignals = 256;
+    constexpr int kLinesPerStopLook = 65536;
     details.clear();
     line = 0;
     program.steps.clear();
-    std::ifstream in(win::FindFileCaseBlind(fileName), std::ios::binary);
-    if (!in) {
+    // Read through the checked open: a pipe, a device or a folder is refused at once, and a
+    // file without end stops at the limit of a text.
+    std::string content;
+    if (const int rc = ReadFileText(fileName, content)) {
         details = {fileName};
-        return 16000 + (errno ? errno : ENOENT);
+        return rc;
     }
     double timescale = 1.0;
     std::vector<std::string> names;
@@ -347,7 +352,12 @@ int ReadStimFile(StimulusProgram& program, const std::string& fileName, std::str
         return value;
     };
     std::string text;
-    while (std::getline(in, text)) {
+    for (std::size_t next = 0; next < content.size();) {
+        // A long file answers a stop request as it is read.
+        if (line % kLinesPerStopLook == 0 && StopRequested()) return kMsgStoppedByUser;
+        const std::size_t end = content.find('\n', next);
+        text.assign(content, next, end == std::string::npos ? std::string::npos : end - next);
+        next = end == std::string::npos ? content.size() : end + 1;
         ++line;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         const std::size_t cut = text.find_first_of(";*");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/file_units.h"
 #include "platform/disk_file_names.h"
 
 namespace kq5 {
@@ -56,23 +57,8 @@ std::int32_t GetI32At(std::string_view bytes, std::size_t at)
 
 int ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    bytes.clear();
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(win::DiskFileName(path).c_str(), "rb"), &std::fclose);
-    if (!file) return 16000 + (errno ? errno : ENOENT);
-    char buffer[65536];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        if (got > 0) {
-            if (bytes.size() + got > kLibraryFileMax) return 15009;
-            bytes.append(buffer, got);
-        }
-        if (got < sizeof buffer) {
-            if (std::ferror(file.get())) return 16000 + (errno ? errno : EIO);
-            break;
-        }
-    }
-    return 0;
+    const int status = ReadFileText(path, bytes, kLibraryFileMax);
+    return status == kMsgFileErrorBase + EFBIG ? 15009 : status;
 }
 
 }  // namespace kq5

@@ -271,29 +271,9 @@ int ReloadTextWindowFromFile(WindowRecord* record)
     if (record == nullptr) return kMsgAlreadyReported;
     const std::string path = GetRecordTitle(record);
     FileStream stream = OpenFileRead(path);
-    int error = stream ? 0 : ErrnoMessage(errno);
     std::string text;
-    if (stream) {
-        try {
-            // Taken at its size at once: a netlist of megabytes would be copied through every
-            // doubling of the text on its way in.
-            struct stat status {};
-            if (fstat(fileno(stream.get()), &status) == 0 && status.st_size > 0)
-                text.reserve(static_cast<std::size_t>(status.st_size));
-            char buffer[16384];
-            std::size_t got;
-            while ((got = std::fread(buffer, 1, sizeof buffer, stream.get())) > 0 &&
-                   text.size() <= static_cast<std::size_t>(kLargestReadFile))
-                text.append(buffer, got);
-            // A file that grows while it is read stops where no circuit file reaches.
-            if (text.size() > static_cast<std::size_t>(kLargestReadFile))
-                error = ErrnoMessage(EFBIG);
-            else if (std::ferror(stream.get()))
-                error = ErrnoMessage(errno);
-        } catch (const std::bad_alloc&) {
-            error = kMsgInsufficientMemory;
-        }
-    }
+    // No circuit is larger than the netlist reader takes (kLargestTextFile).
+    int error = stream ? ReadStreamText(stream.get(), text) : ErrnoMessage(errno);
     if (error != 0) {
         if (FrameRecord() && FrameRecord()->window) win::InvalidateRect(FrameRecord()->window, nullptr, 1);
         ReportMessage("WE", record, error);

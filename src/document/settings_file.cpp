@@ -41,6 +41,7 @@ namespace {
 constexpr int kMsgSettingsDamaged = 13516;      // the file is damaged or not a settings file
 constexpr int kMsgSettingsNotWritten = 13517;   // the file could not be written
 constexpr int kMsgSettingsDamagedKept = 13519;  // damaged, and kept under another name
+constexpr int kMsgSettingsLinkRefused = 13414;  // another user's link in a shared folder
 constexpr int kMsgOutOfMemory = 15002;
 constexpr std::size_t kOlderFontTableSize = 28;
 
@@ -401,8 +402,18 @@ void ReadSettings()
     SettingsFileState& state = SettingsFile();
     SetDefaultSettings();
     state.damagedKeptName.clear();
+    state.linkRefused = false;
     ReadProfileNames(state.dataPath);
     if (state.dataFileName.empty()) return;
+    // Settings planted by another user are not taken, and the link can be neither written through
+    // nor moved aside: the session runs on the defaults and keeps nothing.
+    struct stat link {};
+    if (std::string target; ::lstat(state.dataFileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+                            WriteTargetOf(state.dataFileName, target) == kMsgLinkNotFollowed) {
+        state.linkRefused = true;
+        WarnSettings(kMsgSettingsLinkRefused, state.dataFileName, 0);
+        return;
+    }
     const int unit = FindFreeUnit();
     if (unit < 0) return;
     if (OpenUnitDiskFile(state.dataFileName, unit) != 0) {
@@ -447,6 +458,8 @@ int WriteSettings()
 {
     const SettingsFileState& state = SettingsFile();
     if (state.startupFailed || state.dataFileName.empty()) return 0;
+    // Said at start-up, when the link was found.
+    if (state.linkRefused) return 0;
     // A failed write leaves the old settings in place rather than half a file.
     int status = KeepDamagedFile();
     const int unit = status == 0 ? FindFreeUnit() : -1;

@@ -94,6 +94,8 @@ struct SettingsFileState {
     // A damaged file that was there at start-up is moved to this name before the first write, so
     // that a hand-edited file with one slip is not silently replaced by the defaults.
     std::string damagedKeptName;
+    // kq5.dat was another user's link in a folder open to all: neither read nor written through.
+    bool linkRefused = false;
     // The font descriptions of an older-layout file, at most 28, for the program's font table.
     std::vector<FontSpec> olderFonts;
 };

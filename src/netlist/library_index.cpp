@@ -10,6 +10,7 @@
 #include <new>
 
 #include "ui/window_record.h"
+#include "core/batch_log.h"
 #include "core/char_classes.h"
 #include "core/file_paths.h"
 #include "core/file_units.h"
@@ -37,6 +38,7 @@ namespace {
 
 // An index file larger than this is taken for damaged rather than read into memory.
 constexpr std::size_t kMaxIndexFileSize = std::size_t{1} << 30;
+constexpr int kLinesPerStopLook = 4096;
 
 void AppendCounted(std::string& out, std::string_view text)
 {
@@ -259,7 +261,12 @@ int IndexTextLibrary(const std::string& path, LibraryIndex& index)
     int status = 0;
     int depth = 0;
     std::string line;
-    while (status == 0 && SourceHasMoreLines(unit)) {
+    for (int lines = 1; status == 0 && SourceHasMoreLines(unit); ++lines) {
+        // A long library answers a stop request while it is indexed.
+        if (lines % kLinesPerStopLook == 0 && StopRequested()) {
+            status = kMsgStoppedByUser;
+            break;
+        }
         const long position = TellUnitPosition(unit);
         const int lineNumber = GetFileUnit(unit)->lineNumber;
         if (ReadLogicalLine(unit, line, 0) != 0) {

@@ -182,12 +182,7 @@ bool SubcktSourceText(const std::string& file, std::string& text)
         text = record->textArea;
         return true;
     }
-    std::ifstream in(win::DiskFileName(file), std::ios::binary);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
+    return ReadFileText(file, text) == 0;
 }
 
 namespace {

@@ -522,6 +522,17 @@ int ReadLogicalLine(int unit, std::string& line, unsigned flags)
             FlagCircuitBuildError();
             return kMsgAlreadyReported;
         }
+        // A file that claimed a size the reader takes (none, for /proc/self/pagemap) but reads
+        // on past it is refused where it passes the limit, as a larger one is before its read.
+        if (slot->stream) {
+            const long position = std::ftell(slot->stream.get());
+            if (position > kMaxNetlistFileBytes) {
+                line.clear();
+                CheckNetlistSize(slot->name, position);
+                FlagCircuitBuildError();
+                return kMsgAlreadyReported;
+            }
+        }
         FinishLogicalLine(line, raw);
     } catch (const std::bad_alloc&) {
         CloseUnit(unit);

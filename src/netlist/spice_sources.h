@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_paths.h"
+
 namespace kq5 {
 
 // Flags of ReadLogicalLine.
@@ -17,7 +19,7 @@ inline constexpr unsigned kReadDotLines = 0x2;  // memory texts: skip lines that
 // not a netlist (a device, a binary file, a runaway generator) and is refused with a message
 // rather than read until memory runs out.
 inline constexpr std::size_t kMaxStatementChars = std::size_t{8} << 20;
-inline constexpr long long kMaxNetlistFileBytes = 256LL << 20;
+inline constexpr long long kMaxNetlistFileBytes = kLargestTextFile;
 
 // Opens a file above the top source: 0, the open error, or 15055 after reporting 10907 when 14
 // files are already nested, or a message when the name is no regular file or one larger than

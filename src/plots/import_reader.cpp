@@ -5,7 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <ext/stdio_filebuf.h>
+#include <istream>
 #include <new>
 
 #include "core/analysis_state.h"
@@ -14,7 +15,10 @@
 #include "analog/transient_run.h"
 #include "ui/status_text.h"
 #include "ui/window_record.h"
+#include "core/batch_log.h"
 #include "core/char_classes.h"
+#include "core/file_paths.h"
+#include "core/file_units.h"
 #include "core/engineering_numbers.h"
 #include "core/format.h"
 #include "core/text_edit.h"
@@ -41,6 +45,7 @@ constexpr int kMsgImportOpen = 12008;
 constexpr int kMsgImportNotFound = 12009;
 constexpr int kMsgImportNoCase = 12010;
 constexpr int kMsgRunning = 17898;
+constexpr int kLinesPerStopLook = 65536;
 
 constexpr std::size_t kPointsFirst = 1001;
 constexpr std::size_t kPointsStep = 1000;
@@ -246,7 +251,9 @@ int ReadImportTable(std::istream& in, ImportRecord& record, const ImportScanRequ
     std::string xHeaderName;
     bool dataBegun = false;
     std::string raw;
-    while (ReadLine(in, raw)) {
+    for (int lines = 1; ReadLine(in, raw); ++lines) {
+        // A long table answers a stop request as it is read.
+        if (lines % kLinesPerStopLook == 0 && StopRequested()) return kMsgStoppedByUser;
         const std::string line = Upper(raw);
         const double temperature = TemperatureOfLine(line);
         if (!std::isnan(temperature)) {
@@ -486,8 +493,9 @@ int ScanImportFile(WindowRecord* window, int curveIndex, int index, double tempe
         return kMsgAlreadyReported;
     }
     SetStatusText(StrPrintf("Scanning import file %s for %s", record.file.c_str(), record.name.c_str()));
-    std::ifstream in(win::DiskFileName(record.file), std::ios::binary);
-    if (!in) {
+    // Through the checked open: a pipe or a device is refused at once rather than waited on.
+    FileStream file(OpenResolvedFile(record.file, "rb"));
+    if (!file) {
         ReportAnalysisFailure(kFocusExpressionRow, curve.rowIndex, reference.c_str(), kMsgImportOpen, record.file);
         SetStatusText(LoadResString(kMsgRunning));
         return kMsgAlreadyReported;
@@ -496,8 +504,11 @@ int ScanImportFile(WindowRecord* window, int curveIndex, int index, double tempe
     request.xNames = ImportXColumnNames();
     request.temperature = temperature;
     request.digital = curve.groupKind != kGroupAnalog && curve.digital;
+    __gnu_cxx::stdio_filebuf<char> buffer(file.get(), std::ios::in);
+    std::istream in(&buffer);
     const int rc = ReadImportTable(in, record, request);
     SetStatusText(LoadResString(kMsgRunning));
+    if (rc == kMsgStoppedByUser) return rc;
     if (rc == kMsgInsufficientMemory) {
         ReportAnalysisOutOfMemory();
         return kMsgInsufficientMemory;

@@ -17,6 +17,7 @@
 #include "ui/window_record.h"
 #include "core/device_lists.h"
 #include "core/error_context.h"
+#include "core/file_paths.h"
 #include "core/file_units.h"
 #include "core/message_reporter.h"
 #include "netlist/line_switch_devices.h"
@@ -313,7 +314,7 @@ int WriteStateVariablesFile(const std::string& path)
 int ReadStateVariablesFile(const std::string& path, WindowRecord* reportTo)
 {
     errno = 0;
-    std::FILE* f = std::fopen(win::DiskFileName(path).c_str(), "rb");
+    std::FILE* f = OpenResolvedFile(path, "rb");
     if (!f) return FileError();
     std::uint8_t head[12] = {};
     const std::size_t got = std::fread(head, 1, sizeof head, f);

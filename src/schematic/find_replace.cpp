@@ -11,6 +11,7 @@
 #include "document/text_editor.h"
 #include "ui/window_record.h"
 #include "core/char_classes.h"
+#include "core/file_units.h"
 #include "core/message_reporter.h"
 #include "core/text_edit.h"
 #include "document/circuit_document.h"
@@ -480,8 +481,7 @@ std::int32_t LineOfLibraryPosition(const std::string& path, long position)
     if (const WindowRecord* window = FindRecordByTitle(path)) {
         text = &window->textArea;
     } else {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ReadFileText(path, bytes);
     }
     const long clamped = std::clamp<long>(position, 0, static_cast<long>(text->size()));
     return static_cast<std::int32_t>(std::count(text->begin(), text->begin() + clamped, '\n'));

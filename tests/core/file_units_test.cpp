@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "ui/window_record.h"
+#include "core/batch_log.h"
 #include "core/file_paths.h"
 #include "core/file_units.h"
+#include "core/message_reporter.h"
 #include "document/circuit_document.h"
 #include "file_test_support.h"
 
@@ -248,6 +256,43 @@ TEST_F(FileUnitsTest, AFileNameHeldByAnotherWindowIsRefused)
     EXPECT_EQ(CheckFileNameFree(saving, "/work/c.cir"), 0);
     EXPECT_EQ(CheckFileNameFree(holder, "/WORK/A.CIR"), 0);
     EXPECT_EQ(CheckFileNameFree(saving, "/work/A.cir"), 15055);
+}
+
+// A source without end (a socket here, /proc/self/pagemap as a circuit) is read to the limit of a
+// text and no further, and a stop request ends the read within a second.
+TEST_F(FileUnitsTest, AReadWithoutEndStopsAtItsLimitOrAtAStopRequest)
+{
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        int fds[2];
+        // A socket pair: a writer that outlives the reader gets an error, not SIGPIPE.
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            const std::string block(1 << 16, 'x');
+            while (!done && ::send(fds[1], block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+            }
+        });
+        FileStream stream(::fdopen(fds[0], "rb"));
+        const auto start = std::chrono::steady_clock::now();
+        std::thread stopper;
+        if (stop) stopper = std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            RequestProgramEnd();
+        });
+        std::string text;
+        const int status = ReadStreamText(stream.get(), text, stop ? kLargestReadFile : 8 << 20);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        done = true;
+        stream.reset();
+        ::close(fds[1]);
+        writer.join();
+        if (stopper.joinable()) stopper.join();
+        ClearProgramEndRequest();
+        EXPECT_EQ(status, stop ? kMsgStoppedByUser : kMsgFileErrorBase + EFBIG);
+        EXPECT_TRUE(text.empty());
+        EXPECT_LT(seconds, stop ? 1.5 : 5.0);
+    }
 }
 
 }  // namespace

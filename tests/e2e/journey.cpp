@@ -1,6 +1,7 @@
 #include "journey.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <signal.h>
@@ -68,13 +69,36 @@ bool RunTool(const std::string& display, const std::vector<std::string>& args, s
         close(fds[0]);
         return false;
     }
+    // A tool answers within moments; one held by a server that no longer answers is ended, and
+    // the journey's error output says so.
+    constexpr double kToolSeconds = 60;
+    const Clock::time_point start = Clock::now();
     std::string text;
     char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    pollfd ready{fds[0], POLLIN, 0};
+    bool late = false;
+    for (;;) {
+        const int left = static_cast<int>((kToolSeconds - SecondsSince(start)) * 1000);
+        if (left <= 0 || poll(&ready, 1, left) != 1) {
+            late = true;
+            break;
+        }
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
     close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (!late && waitpid(pid, &status, WNOHANG) == 0) {
+        if (SecondsSince(start) > kToolSeconds) late = true;
+        else Pause(1);
+    }
+    if (late) {
+        std::fprintf(stderr, "%s did not finish within %g s: killed\n", args.front().c_str(), kToolSeconds);
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return false;
+    }
     if (out) *out = text;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -2,7 +2,10 @@
 // the quit question (a modified document still asks to be saved), and a display that goes away
 // takes the program with it. The settings are written either way.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -24,11 +27,13 @@ std::string Slurp(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(SignalJourney, TermAndHangUpEndTheProgramWithoutTheQuitQuestion)
+// SIGQUIT too: with its default action the program dumped a core, kept no settings and left its
+// lock behind (and, started from a script, it ignored it).
+TEST(SignalJourney, TermHangUpAndQuitEndTheProgramWithoutTheQuitQuestion)
 {
-    for (int sig : {SIGTERM, SIGHUP}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(sig);
-        Journey journey(sig == SIGTERM ? "signal_term" : "signal_hup");
+        Journey journey(sig == SIGTERM ? "signal_term" : sig == SIGHUP ? "signal_hup" : "signal_quit");
         ASSERT_TRUE(journey.Start()) << journey.Output();
         journey.Signal(sig);
         int status = 0;
@@ -37,7 +42,33 @@ TEST(SignalJourney, TermAndHangUpEndTheProgramWithoutTheQuitQuestion)
         ASSERT_TRUE(journey.WaitForExit(15, &status)) << "still running 15 s after the signal\n" << journey.Output();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_NE(Slurp(journey.Root() / "kq5.dat").find("[Main]"), std::string::npos) << "settings not written";
+        // The lock file stays, free for the next start.
+        const int lock = ::open((journey.Root() / "kq5.lock").c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_TRUE(lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) == 0) << "the lock is still held";
+        if (lock >= 0) ::close(lock);
     }
+}
+
+// Another user's link put in the place of kq5.dat in a folder open to all: the program was said
+// to keep it as kq5.dat.damaged, which it never made (or moved the link aside). It says that the
+// link is neither read nor written through, and leaves it and the file it names as they are.
+TEST(SignalJourney, ASettingsFileThatIsAnotherUsersLinkIsLeftAloneAndSaidSo)
+{
+    Journey journey("signal_settings_link");
+    const fs::path root = journey.Root();
+    fs::permissions(root, fs::perms::all | fs::perms::sticky_bit);
+    std::ofstream(root / "private.txt") << "not settings\n";
+    fs::create_symlink(root / "private.txt", root / "kq5.dat");
+    ASSERT_EQ(::lchown((root / "kq5.dat").c_str(), 4321, 4321), 0) << "the test runs as root, as CI does";
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Signal(SIGTERM);
+    ASSERT_TRUE(journey.WaitForExit(15)) << journey.Output();
+    const std::string said = journey.Output();
+    EXPECT_NE(said.find("is a link that another user made"), std::string::npos) << said;
+    EXPECT_EQ(said.find("kept as"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_symlink(root / "kq5.dat"));
+    EXPECT_FALSE(fs::exists(root / "kq5.dat.damaged"));
+    EXPECT_EQ(Slurp(root / "private.txt"), "not settings\n");
 }
 
 // A file of the command line that cannot be opened leaves an error box up at start-up; the

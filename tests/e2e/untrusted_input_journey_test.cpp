@@ -68,6 +68,27 @@ TEST(UntrustedInputJourney, APipeOrADeviceNamedAsACircuitIsRefusedAtOnce)
     EXPECT_TRUE(journey.WaitForExit(10)) << "the program did not end on SIGTERM";
 }
 
+// A stimulus file that is a named pipe held the frame in open() at the start of the run, deaf to
+// a termination signal. It is refused at once with a message, and the program ends when told to.
+TEST(UntrustedInputJourney, AStimulusFileThatIsAPipeIsRefusedAtOnce)
+{
+    Journey journey("stimulus_pipe");
+    const std::filesystem::path pipe = journey.Root() / "pipe.stm";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    std::ofstream(journey.Root() / "stim.ckt") << "* stimulus from a pipe\n"
+                                                  "U1 FSTIM(1) $G_DPWR $G_DGND A IO_STM FILE=pipe.stm\nR1 A 0 1K\n"
+                                                  ".MODEL IO_STM UIO (DRVH=50 DRVL=50)\n.TRAN 1N 1U\n.END\n";
+    ASSERT_TRUE(journey.Start({"stim.ckt"})) << journey.Output();
+    journey.Key("alt+1");
+    journey.Settle(10);
+    const bool shown = BoxShown(journey.Capture("stimulus_pipe"));
+    journey.Signal(SIGTERM);
+    const bool ended = journey.WaitForExit(15);
+    std::filesystem::remove(pipe);
+    EXPECT_TRUE(shown) << "no message for the named pipe";
+    EXPECT_TRUE(ended) << "the program did not end on SIGTERM";
+}
+
 // A drawn circuit whose saved window place holds the extremes of its numbers opened its window
 // out of sight (the place overflowed when it was fitted into the frame). It opens in sight.
 TEST(UntrustedInputJourney, AGarbledWindowPlaceOpensTheCircuitInSight)

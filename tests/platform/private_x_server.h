@@ -4,11 +4,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace kq5::test {
@@ -28,12 +31,20 @@ public:
         if (lock >= 0) close(lock);
         return started;
     }
-    // Ends the server; SIGKILL takes the display away as a crash of the server would.
+    // Ends the server; SIGKILL takes the display away as a crash of the server would. A server
+    // still there a few seconds after the signal (an X server can miss a termination request
+    // that lands just before it sleeps) is killed, and the test's error output says so.
     void Stop(int signal = SIGTERM)
     {
         if (pid_ > 0) {
             kill(pid_, signal);
-            waitpid(pid_, nullptr, 0);
+            if (!Reaped(kEndSeconds)) {
+                std::fprintf(stderr, "Xvfb %d on %s was still running %d s after signal %d: killed\n",
+                             static_cast<int>(pid_), display_.c_str(), kEndSeconds, signal);
+                kill(pid_, SIGKILL);
+                if (!Reaped(kEndSeconds))
+                    std::fprintf(stderr, "Xvfb %d did not end even when killed; left behind\n", static_cast<int>(pid_));
+            }
         }
         pid_ = -1;
     }
@@ -41,6 +52,19 @@ public:
     pid_t Pid() const { return pid_; }
 
 private:
+    static constexpr int kEndSeconds = 5;
+
+    // True once the server has ended and been reaped, waiting at most that long.
+    bool Reaped(int seconds)
+    {
+        for (int waited = 0; waited <= seconds * 50; ++waited) {
+            const pid_t gone = waitpid(pid_, nullptr, WNOHANG);
+            if (gone == pid_ || (gone < 0 && errno == ECHILD)) return true;
+            usleep(20000);
+        }
+        return false;
+    }
+
     bool StartUnlocked()
     {
         int fds[2];
@@ -66,11 +90,16 @@ private:
             close(fds[0]);
             return false;
         }
+        // The number comes at once from a server that starts; one that hangs is not waited on.
         std::string number;
         char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        pollfd ready{fds[0], POLLIN, 0};
+        while (poll(&ready, 1, kEndSeconds * 1000 * 4) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
-        if (number.empty()) return false;
+        if (number.empty()) {
+            Stop(SIGKILL);
+            return false;
+        }
         display_ = ":" + number;
         return true;
     }
