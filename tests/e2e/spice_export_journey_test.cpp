@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -143,7 +144,7 @@ protected:
     // ngspice to the operating point the drawing's run prints, read at the first nodes of the
     // load resistors (named in the print order). Returns the exports.
     std::vector<std::string> CheckExportsRunAlike(const std::string& circuit, const std::vector<std::string>& loads,
-                                                  double relative = 2e-4)
+                                                  bool with2G = true, double relative = 2e-4)
     {
         std::vector<std::string> exports;
         for (const Dialect& dialect : kDialects) {
@@ -152,7 +153,7 @@ protected:
         }
         const std::vector<double> ours = RunTransient(circuit);
         EXPECT_EQ(ours.size(), loads.size()) << ReadAll(journey_.Root() / (circuit + ".TNO"));
-        for (std::size_t d = 0; d < exports.size(); ++d) {
+        for (std::size_t d = with2G ? 0 : 1; d < exports.size(); ++d) {
             const Dialect& dialect = kDialects[d];
             std::vector<std::string> nodes;
             for (const std::string& load : loads) nodes.push_back(FirstNodeOf(exports[d], load));
@@ -183,7 +184,7 @@ std::string TwoSubcircuitParts(const Attributes& x1, const Attributes& x2, const
     second.insert(second.end(), x2.begin(), x2.end());
     return Header() + Component("Battery", 10, 10, {{"PART", "V1"}, {"VALUE", "10"}}) + Component("Ground", 10, 16) +
            Part("Subckt", 20, 10, first) + Part("Subckt", 20, 20, second) + Component("Ground", 20, 12) +
-           Component("Ground", 20, 22) + Wire(10, 10, 20, 10) + Wire(20, 10, 20, 20) +
+           Component("Ground", 20, 22) + Wire(10, 10, 20, 10) + Wire(14, 10, 14, 20) + Wire(14, 20, 20, 20) +
            Part("Resistor", 26, 11, {{"PART", "RL1"}, {"VALUE", "10k"}}) + Component("Ground", 32, 11) +
            Part("Resistor", 26, 21, {{"PART", "RL2"}, {"VALUE", "10k"}}) + Component("Ground", 32, 21) +
            Text("OUT1", 26, 11) + Text("OUT2", 26, 21) + TextArea(textArea) + Limits({"v(OUT1)", "v(OUT2)"});
@@ -201,10 +202,11 @@ TEST_F(SpiceExportJourney, ASubcircuitOfAnIncludedFileIsWrittenFromThatFile)
              TwoSubcircuitParts({{"NAME", "DIVX"}}, {{"NAME", "DIVX"}, {"PARAMS:", "RA=3k"}}, ".INC divx.inc\n"));
     ASSERT_TRUE(journey_.Start({"INCDIV.CIR"})) << journey_.Output();
     journey_.Settle();
-    static const std::regex kFromFile(R"(\*\*\* From file \S*divx\.inc\n\.SUBCKT DIVX 1 2 3 PARAMS: RA=1k\n)",
-                                      std::regex::icase);
-    for (const std::string& text : CheckExportsRunAlike("INCDIV", {"RL1", "RL2"}))
-        EXPECT_TRUE(std::regex_search(text, kFromFile)) << text;
+    for (std::string text : CheckExportsRunAlike("INCDIV", {"RL1", "RL2"})) {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::size_t from = text.find("*** FROM FILE ");
+        EXPECT_EQ(text.find("DIVX.INC\n.SUBCKT DIVX 1 2 3 PARAMS: RA=1K\n", from), text.find('\n', from) - 8) << text;
+    }
 }
 
 // A part's FILE holds a definition whose body names a net GND: local to the body, as this
@@ -213,7 +215,7 @@ TEST_F(SpiceExportJourney, ANetCalledGndInAFilesSubcircuitStaysANet)
 {
     WriteAll(journey_.Root() / "gbody.lib",
              ".SUBCKT GB 1 2 3\nR1 1 3 1k\nR2 3 GND 1k\nR3 GND 2 1k\n.ENDS GB\n"
-             ".SUBCKT GBX A B C\nXIN A B C GB\nRX GND C 1MEG\n.ENDS\n");
+             ".SUBCKT GBX 1 2 3\nXIN 1 2 3 GB\nRX GND 3 1MEG\n.ENDS\n");
     WriteAll(journey_.Root() / "GNDBODY.CIR",
              TwoSubcircuitParts({{"NAME", "GB"}, {"FILE", "gbody.lib"}}, {{"NAME", "GBX"}, {"FILE", "gbody.lib"}}, ""));
     ASSERT_TRUE(journey_.Start({"GNDBODY.CIR"})) << journey_.Output();
@@ -234,10 +236,12 @@ TEST_F(SpiceExportJourney, ATableSourceIsWrittenForSpice3)
                  Component("Ground", 20, 10) + Text("OUT", 14, 10) + TextArea("") + Limits({"v(OUT)"}));
     ASSERT_TRUE(journey_.Start({"TABLE.CIR"})) << journey_.Output();
     journey_.Settle();
-    const std::vector<std::string> exports = CheckExportsRunAlike("TABLE", {"RL1"});
+    // SPICE 2G has no table source: its export says so in the part's place.
+    const std::vector<std::string> exports = CheckExportsRunAlike("TABLE", {"RL1"}, false);
     ASSERT_EQ(exports.size(), 3u);
     EXPECT_NE(exports[2].find("E1 OUT 0 TABLE {V("), std::string::npos) << exports[2];
     EXPECT_EQ(exports[2].find("not supported"), std::string::npos) << exports[2];
+    EXPECT_NE(exports[0].find("* ERROR: NTVOFV E1 NOT SUPPORTED BY SPICE"), std::string::npos) << exports[0];
 }
 
 // MAC4: R1 1k from IN to OUT, R2 3k from OUT to ground. A 6 V battery whose minus pin carries
@@ -279,10 +283,9 @@ TEST_F(SpiceExportJourney, AnAnalysisNeverSetUpIsLeftOutOfTheExport)
         const std::string text =
             Export(dialect, std::string("NOLIMIT") + dialect.tag + ".CKT", &dialect == &kDialects[0] ? "alt+a" : "");
         ASSERT_FALSE(text.empty()) << dialect.tag << ": nothing written\n" << journey_.Output();
-        EXPECT_EQ(text.find(".TRAN"), std::string::npos) << text;
-        EXPECT_EQ(text.find(".AC "), std::string::npos) << text;
-        EXPECT_NE(text.find("* .TRAN left out"), std::string::npos) << text;
-        EXPECT_NE(text.find("* .AC left out"), std::string::npos) << text;
+        EXPECT_FALSE(std::regex_search(text, std::regex(R"(\n\.(TRAN|AC) )"))) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n\* \.TRAN left out)", std::regex::icase))) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n\* \.AC left out)", std::regex::icase))) << text;
         std::string said;
         const std::vector<double> theirs = NgspiceValues(journey_.Root() / (std::string("ng") + dialect.tag), text,
                                                          {FirstNodeOf(text, "RL1")}, dialect.pspice, said);
