@@ -122,7 +122,9 @@ protected:
         // The netlist's window, or a message about the export.
         journey_.Key(written ? "ctrl+F4" : "Return");
         journey_.Settle();
-        return written ? ReadAll(path) : std::string();
+        std::string text = written ? ReadAll(path) : std::string();
+        std::erase(text, '\r');
+        return text;
     }
 
     // Transient Analysis and Run: the values of the printed row at 1 ms (none when the run printed
