@@ -40,7 +40,8 @@ int MakeDefaultPrintPlotRows(WindowRecord* record, int analysisKind);
 void EnsureAnalysisTemperatureText(WindowRecord* record, double defaultTemperature);
 void SetSteppedRowsFormat(WindowRecord* record, int steppingCount);
 
-// Writers of the analysis lines from the limits texts of the record's document.
+// Writers of the analysis lines from the limits texts of the record's document; "" when the
+// limits give no range to run (no final time or frequency, no source to sweep).
 std::string WriteTranLine(WindowRecord* record);
 std::string WriteAcLine(WindowRecord* record);
 std::string WriteNoiseLine(WindowRecord* record);

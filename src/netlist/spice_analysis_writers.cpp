@@ -185,6 +185,8 @@ std::string WriteTranLine(WindowRecord* record)
     if (!limits) return {};
     const std::vector<double> range = RangeValues(limits->transient[kLimitTRange]);
     const double stop = ValueAt(range, 0);
+    // No final time: the limits were never set, and no simulator runs a transient of none.
+    if (!(stop > 0.0)) return {};
     const double start = ValueAt(range, 1);
     const int points = PointCount(limits->transient[kLimitTNPts]);
     const double span = stop - start;
@@ -207,6 +209,7 @@ std::string WriteAcLine(WindowRecord* record)
     if (!limits) return {};
     const std::vector<double> range = RangeValues(limits->ac[kLimitFRange]);
     const double stop = ValueAt(range, 0);
+    if (!(stop > 0.0)) return {};
     const double start = ValueAt(range, 1);
     const int points = PointCount(limits->ac[kLimitANPts]);
     const int intervals = points - 1;

@@ -1282,18 +1282,24 @@ void ExportControlLines()
             if (!lines.text.empty()) addOutputLine(lines.text);
         }
     };
-    auto analysisLine = [&](const std::string& text) {
-        if (!text.empty()) AddSpiceLine(0, text.back() == '\n' ? text : text + "\n", false);
+    // An analysis whose limits were never set is left out, said so: its line would stop the
+    // simulator reading the netlist (.TRAN 0 0 0), and its output lines with it.
+    auto analysisLine = [&](const std::string& text, const char* keyword, const char* analysis) {
+        if (text.empty()) {
+            AddSpiceLine(0, StrPrintf("* %s left out: the %s Analysis Limits were never set\n", keyword, analysis), false);
+            return false;
+        }
+        AddSpiceLine(0, text.back() == '\n' ? text : text + "\n", false);
+        return true;
     };
     if (!limits) return;
     if (run.analysisMask & kExportTransient) {
         temperature(limits->transient[kLimitTTemp]);
-        analysisLine(WriteTranLine(run.record));
-        printLines(kAnalysisTransient);
+        if (analysisLine(WriteTranLine(run.record), ".TRAN", "Transient")) printLines(kAnalysisTransient);
     }
     if (run.analysisMask & kExportAc) {
         temperature(limits->ac[kLimitATemp]);
-        analysisLine(WriteAcLine(run.record));
+        const bool swept = analysisLine(WriteAcLine(run.record), ".AC", "AC");
         // Noise outputs among the plotted rows, or a netlist's own .NOISE line.
         bool noise = run.record->kind == kWindowTextCircuit && !limits->ac[kLimitNOutput].empty() &&
                      !limits->ac[kLimitNInput].empty();
@@ -1301,7 +1307,7 @@ void ExportControlLines()
             if (row.plotGroup && (row.yExpression.find("ONOISE") != std::string::npos ||
                                   row.yExpression.find("INOISE") != std::string::npos))
                 noise = true;
-        if (noise) {
+        if (noise && swept) {
             std::string line = MapNodeReferences(WriteNoiseLine(run.record), 0, false);
             // Spice3 sweeps the noise itself: its .NOISE line carries the sweep of the .AC line.
             const std::string sweep = WriteAcLine(run.record);
@@ -1312,14 +1318,13 @@ void ExportControlLines()
                 line += ' ';
                 line.append(sweep, 4);
             }
-            analysisLine(line);
+            if (!line.empty()) AddSpiceLine(0, line.back() == '\n' ? line : line + "\n", false);
         }
-        printLines(kAnalysisAc);
+        if (swept) printLines(kAnalysisAc);
     }
     if (run.analysisMask & kExportDc) {
         temperature(limits->dc[kLimitDTemp]);
-        analysisLine(WriteDcLine(run.record));
-        printLines(kAnalysisDc);
+        if (analysisLine(WriteDcLine(run.record), ".DC", "DC")) printLines(kAnalysisDc);
     }
 }
 

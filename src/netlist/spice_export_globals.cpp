@@ -143,10 +143,9 @@ const std::map<std::string, std::set<std::string>>& TextSubcktGlobals()
     run.textGlobalsMade = true;
     std::set<std::string> files;
     if (run.record) files.insert(run.record->title);
-    const auto& indexes = NetlistReader().subcktIndexes;
     for (const ScopeExpansion& info : NetlistReader().scopes)
-        if (info.kind == kComponentSubckt && info.definitionFile >= 0 && static_cast<std::size_t>(info.definitionFile) < indexes.size())
-            files.insert(indexes[static_cast<std::size_t>(info.definitionFile)].path);
+        if (info.kind == kComponentSubckt)
+            if (std::string file = SubcktDefinitionFile(info); !file.empty()) files.insert(std::move(file));
     std::map<std::string, std::set<std::string>> calls;
     for (const std::string& file : files) {
         std::string text;

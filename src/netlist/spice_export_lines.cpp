@@ -196,7 +196,9 @@ int SaveSpiceLines(const std::string& path)
             status = WriteUnitText(unit, line.text.empty() ? std::string("\n***") : line.text);
         } else if (!line.hasText) {
             continue;
-        } else if (gRun.verbatimSections.count(line.section)) {
+        } else if (gRun.verbatimSections.count(line.section) ||
+                   (line.text.size() > 6 && EqualsNoCase(std::string_view(line.text).substr(0, 6), ".LIB \""))) {
+            // A copied definition stands as written; a library's file name cannot be continued.
             status = WriteUnitText(unit, Is2G() ? CopyUpperCase(line.text) : line.text);
         } else {
             status = WriteUnitText(unit, WrapSpiceLine(line.text, width));

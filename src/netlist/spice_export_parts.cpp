@@ -358,7 +358,8 @@ bool RewriteOwnCoefficients(std::string& rest)
 // comment tells the rest.
 void ExportSpice2GPassive(std::string& line, SchematicItem* component, const std::string& name, int scope)
 {
-    const ModelStatement* model = StatementOf(component);
+    // A resistor without a model has none to look up.
+    const ModelStatement* model = ModelText(component).empty() ? nullptr : StatementOf(component);
     PartValueFields fields = SplitPartValue(component, scope, false);
     if (model && !FoldValueMultiplier(component, model->paramText, fields)) {
         AppendUnsupportedComment(line, component, name);
@@ -1075,7 +1076,7 @@ int ExportPartLines(int scope)
         default:
             if (VoltageControlled(type, kComponentLFIofV) || VoltageControlled(type, kComponentZLFIofV)) {
                 // The voltage-controlled Laplace forms (their current-controlled kin are left out);
-                // neither SPICE 2G nor Spice3 has a Laplace, table or frequency-table source.
+                // neither SPICE 2G nor Spice3 has a Laplace or frequency-table source.
                 if (Is2G() || IsSpice3()) {
                     AppendUnsupportedComment(line, component, name);
                     break;
@@ -1095,7 +1096,8 @@ int ExportPartLines(int scope)
                                   node[2].c_str(), node[3].c_str(), expression.c_str());
                 AddControlResistor(scope, name, node[2], node[3], type == kComponentLFIofV || type == kComponentZLFIofV);
             } else if (VoltageControlled(type, kComponentNTIofV)) {
-                if (Is2G() || IsSpice3()) {
+                // ngspice reads the table form in Spice3 as in PSpice.
+                if (Is2G()) {
                     AppendUnsupportedComment(line, component, name);
                     break;
                 }

@@ -17,6 +17,7 @@
 #include "document/circuit_document.h"
 #include "document/component_attributes.h"
 #include "document/connectivity.h"
+#include "document/node_table.h"
 #include "document/schematic_item.h"
 #include "document/component_types.h"
 #include "netlist/model_library_lookup.h"
@@ -153,11 +154,75 @@ CopiedInductorHolds FindCopiedInductorHolds(const std::vector<std::string>& line
     return holds;
 }
 
-// A line of a copied definition as written: its .IC and .NODESET lines keep the items the
-// dialect reads, its inductors take the currents those set.
-std::string CopiedDefinitionLine(const std::string& line, std::size_t at, const CopiedInductorHolds& holds)
+// ---- GND in copied definitions ------------------------------------------------------------
+// This program's reader keeps a net called GND local to the definition, like any other name;
+// ngspice takes GND for the ground. Copied text writes it by a name that stays a net.
+
+struct NameToken {
+    std::size_t at = 0;
+    std::size_t size = 0;
+};
+
+std::vector<NameToken> NameTokens(std::string_view line)
 {
-    const std::string copied = CopiedLineWithGlobals(line);
+    static constexpr std::string_view kSeparators = " \t\n\r(),{}=";
+    std::vector<NameToken> tokens;
+    for (std::size_t i = 0; i < line.size();) {
+        if (kSeparators.find(line[i]) != std::string_view::npos || (line[i] == '+' && (i == 0 || line[i - 1] == '\n'))) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && kSeparators.find(line[i]) == std::string_view::npos) ++i;
+        tokens.push_back({start, i - start});
+    }
+    return tokens;
+}
+
+// The name GND is written by in copied text: one that no word of the text holds.
+std::string GroundAliasName(const std::vector<std::string>& lines)
+{
+    std::set<std::string> words;
+    for (const std::string& line : lines)
+        for (const NameToken& token : NameTokens(line)) words.insert(CopyUpperCase(line.substr(token.at, token.size)));
+    std::string name = "GND_NET";
+    for (int n = 2; words.contains(name); ++n) name = StrPrintf("GND_NET%d", n);
+    return name;
+}
+
+// The line with every net called GND named `alias`: the words after an element's name and after
+// a definition's name, but not a model's line, nor the name of the subcircuit a call names.
+std::string WithGroundAliasRenamed(std::string line, const std::string& alias)
+{
+    const std::vector<NameToken> tokens = NameTokens(line);
+    if (tokens.empty()) return line;
+    const std::string first = CopyUpperCase(line.substr(tokens[0].at, tokens[0].size));
+    if (first[0] == '*' || first == ".MODEL") return line;
+    const bool dot = first[0] == '.';
+    std::size_t from = first == ".SUBCKT" ? 2 : 1;
+    if (dot && first != ".SUBCKT" && first != ".IC" && first != ".NODESET") return line;
+    std::size_t called = tokens.size();
+    if (first[0] == 'X') {
+        // The called name: the last word before the arguments (a keyword, or a word and "=").
+        for (std::size_t i = 1; i < tokens.size(); ++i) {
+            const std::string word = CopyUpperCase(line.substr(tokens[i].at, tokens[i].size));
+            const std::size_t after = line.find_first_not_of(" \t", tokens[i].at + tokens[i].size);
+            if (word == "PARAMS:" || word == "OPTIONAL:" || word == "TEXT:" || (after != std::string::npos && line[after] == '=')) break;
+            called = i;
+        }
+    }
+    for (std::size_t i = tokens.size(); i-- > from;)
+        if (i != called && EqualsNoCase(std::string_view(line).substr(tokens[i].at, tokens[i].size), "GND"))
+            line.replace(tokens[i].at, tokens[i].size, alias);
+    return line;
+}
+
+// A line of a copied definition as written: its .IC and .NODESET lines keep the items the
+// dialect reads, its inductors take the currents those set, a net called GND stays a net.
+std::string CopiedDefinitionLine(const std::string& line, std::size_t at, const CopiedInductorHolds& holds,
+                                 const std::string& groundAlias)
+{
+    const std::string copied = CopiedLineWithGlobals(WithGroundAliasRenamed(line, groundAlias));
     if (StartsWithWord(copied, ".IC") || StartsWithWord(copied, ".NODESET")) {
         const auto carried = holds.carried.find(at);
         return InitialLineText(copied, true, carried == holds.carried.end() ? std::set<std::string>() : carried->second);
@@ -174,6 +239,29 @@ std::string CopiedDefinitionLine(const std::string& line, std::size_t at, const 
 }
 
 }  // namespace
+
+namespace {
+
+const SubcktDefinition* DefinitionOf(const ScopeExpansion& info)
+{
+    const auto& indexes = NetlistReader().subcktIndexes;
+    if (info.definitionFile < 0 || static_cast<std::size_t>(info.definitionFile) >= indexes.size()) return nullptr;
+    const auto& definitions = indexes[static_cast<std::size_t>(info.definitionFile)].definitions;
+    if (info.definitionIndex < 0 || static_cast<std::size_t>(info.definitionIndex) >= definitions.size()) return nullptr;
+    return &definitions[static_cast<std::size_t>(info.definitionIndex)];
+}
+
+}  // namespace
+
+std::string SubcktDefinitionFile(const ScopeExpansion& info)
+{
+    // The index of a file holds the definitions of the files it includes too, each with its own.
+    if (const SubcktDefinition* definition = DefinitionOf(info); definition && !definition->file.empty())
+        return definition->file;
+    const auto& indexes = NetlistReader().subcktIndexes;
+    if (info.definitionFile < 0 || static_cast<std::size_t>(info.definitionFile) >= indexes.size()) return {};
+    return indexes[static_cast<std::size_t>(info.definitionFile)].path;
+}
 
 bool SubcktSourceText(const std::string& file, std::string& text)
 {
@@ -208,18 +296,12 @@ int ExportSubcktDefinition(int scope, const ScopeExpansion& info)
 {
     if (info.kind == kComponentSubckt) {
         ExportRun().verbatimSections.insert(scope);
-        std::string file;
+        const std::string file = SubcktDefinitionFile(info);
         long start = -1;
         long end = -1;
-        const auto& indexes = NetlistReader().subcktIndexes;
-        if (info.definitionFile >= 0 && static_cast<std::size_t>(info.definitionFile) < indexes.size()) {
-            const SubcktFileIndex& index = indexes[static_cast<std::size_t>(info.definitionFile)];
-            file = index.path;
-            if (info.definitionIndex >= 0 && static_cast<std::size_t>(info.definitionIndex) < index.definitions.size()) {
-                const SubcktDefinition& definition = index.definitions[static_cast<std::size_t>(info.definitionIndex)];
-                start = definition.position;
-                end = definition.endsPosition;
-            }
+        if (const SubcktDefinition* definition = DefinitionOf(info)) {
+            start = definition->position;
+            end = definition->endsPosition;
         }
         // Without "Expand SUBCKT" a definition of the circuit's own text is copied with that
         // text (CopyTextSubcircuits); one from another file is still written here, since an
@@ -238,6 +320,7 @@ int ExportSubcktDefinition(int scope, const ScopeExpansion& info)
         std::vector<std::string> open;
         const std::vector<std::string> lines = LogicalLines(PhysicalLines(text.substr(static_cast<std::size_t>(start), stop - start)));
         const CopiedInductorHolds holds = FindCopiedInductorHolds(lines);
+        const std::string groundAlias = GroundAliasName(lines);
         for (std::size_t at = 0; at < lines.size(); ++at) {
             const std::string& line = lines[at];
             if (StartsWithWord(line, ".SUBCKT")) open.push_back(SubcktNameOf(line));
@@ -245,7 +328,7 @@ int ExportSubcktDefinition(int scope, const ScopeExpansion& info)
                 AddDefinitionHolds(open.back(), scope);
                 open.pop_back();
             }
-            AddSpiceLine(scope, CopiedDefinitionLine(FixContinuations(line), at, holds), false);
+            AddSpiceLine(scope, CopiedDefinitionLine(FixContinuations(line), at, holds, groundAlias), false);
         }
         AddSpiceLine(scope, "\n", false);
         return 0;
@@ -259,8 +342,16 @@ int ExportSubcktDefinition(int scope, const ScopeExpansion& info)
     std::string header = StrPrintf("*\n.SUBCKT %s", name.c_str());
     const std::vector<std::int32_t>& pinMap = info.MacroPart().pinMap;
     for (std::size_t pin = 0; pin < pinMap.size(); ++pin) {
+        // The macro's own numbering is not the circuit's: the pin's net is the one its name
+        // text names in the scope.
+        std::int32_t node = pinMap[pin] > 0 ? pinMap[pin] : 0;
+        if (node > 0 && call && call->definition && pin < call->definition->pins.size()) {
+            const std::int32_t named =
+                LookupNodeNumber(CircuitNodeTable(), CopyUpperCase(call->definition->pins[pin].name), scope, 0);
+            if (named > 0) node = named;
+        }
         header += ' ';
-        header += GetSpiceNodeName(pinMap[pin] > 0 ? pinMap[pin] : 0, scope, nullptr, 0);
+        header += GetSpiceNodeName(node, scope, nullptr, 0);
     }
     for (const std::string& global : MacroScopeGlobals(scope)) {
         header += ' ';
@@ -293,6 +384,7 @@ void CopyTextSubcircuits()
     bool copied = false;
     const std::vector<std::string> lines = LogicalLines(PhysicalLines(record->textArea));
     const CopiedInductorHolds holds = FindCopiedInductorHolds(lines);
+    const std::string groundAlias = GroundAliasName(lines);
     for (std::size_t at = 0; at < lines.size(); ++at) {
         const std::string line = FixContinuations(lines[at]);
         const bool opens = StartsWithWord(line, ".SUBCKT");
@@ -317,7 +409,7 @@ void CopyTextSubcircuits()
             skip.push_back(skipped);
         }
         if (skip.size() > 1 && !skip.back()) {
-            AddSpiceLine(section, CopiedDefinitionLine(line, at, holds), false);
+            AddSpiceLine(section, CopiedDefinitionLine(line, at, holds, groundAlias), false);
             copied = true;
         }
         if (closes && skip.size() > 1) {
@@ -400,13 +492,6 @@ int ExportOpampLevel3(SchematicItem* component, EvaluatedModel* model, int secti
     return 0;
 }
 
-// The file a definition of SPICE text was read from ("" when not known).
-std::string DefinitionFile(const ScopeExpansion& info)
-{
-    const auto& indexes = NetlistReader().subcktIndexes;
-    if (info.definitionFile < 0 || static_cast<std::size_t>(info.definitionFile) >= indexes.size()) return {};
-    return indexes[static_cast<std::size_t>(info.definitionFile)].path;
-}
 
 // A definition inside another .SUBCKT block is written with the block around it.
 bool IsNestedDefinition(const ScopeExpansion& info)
@@ -484,7 +569,7 @@ int ExportSubcircuits()
         // The interfaces between the domains are the reader's to make again, from its own
         // library; those a circuit defines itself (an included file of its own) travel with it.
         const bool generated = scopes[s].call && IsGeneratedInterface(scopes[s].call) &&
-                               (scopes[s].kind != kComponentSubckt || EqualsNoCase(DefinitionFile(scopes[s]), ResolveLibraryPath("")));
+                               (scopes[s].kind != kComponentSubckt || EqualsNoCase(SubcktDefinitionFile(scopes[s]), ResolveLibraryPath("")));
         if (earlier || generated || IsNestedDefinition(scopes[s])) {
             // A nested definition travels inside its enclosing one.
             run.verbatimSections.insert(static_cast<int>(s));

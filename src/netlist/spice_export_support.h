@@ -17,6 +17,7 @@ namespace kq5 {
 struct SchematicItem;
 struct WindowRecord;
 struct ModelStatement;
+struct ScopeExpansion;
 
 // One emitted text: several physical lines may stand in one text ("\n"-separated).
 struct SpiceOutputLine {
@@ -166,6 +167,8 @@ std::string CopiedLineWithGlobals(std::string line);
 int ExportDigitalPrimitive(SpiceOutputLine& line, SchematicItem* component, std::string_view partName);
 
 // ---- subcircuits (subckt) --------------------------------------------------------------
+// The file that holds a SPICE text definition a scope expands ("" when not known).
+std::string SubcktDefinitionFile(const ScopeExpansion& info);
 // The text of a definition's source: the circuit window's own text or a file.
 bool SubcktSourceText(const std::string& file, std::string& text);
 // A SPICE text's logical lines: each line with the "+" lines that continue it ("\n"-joined).

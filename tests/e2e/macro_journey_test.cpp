@@ -11,41 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "drawing_files.h"
 #include "journey.h"
 
 namespace kq5::journey {
 namespace {
 namespace macro_journey {
 
-using Attributes = std::vector<std::pair<std::string, std::string>>;
-
-std::string Header()
-{
-    return "[Main]\nFileType=CIR\nVersion=5.20\nProgram=Kestrion V\nScreen=1264,976\nKQ5Version=2.1.2\n\n";
-}
-
-std::string Component(const std::string& name, int x, int y, const Attributes& attributes = {})
-{
-    std::ostringstream out;
-    out << "[Comp]\nName=" << name << "\nGrid=" << x << ',' << y << "\n\n";
-    for (const auto& [key, value] : attributes) out << "[Attr]\nONV=8,8," << key << ',' << value << "\nStyle=8192\n\n";
-    return out.str();
-}
-
-std::string Text(const std::string& text, int x, int y)
-{
-    std::ostringstream out;
-    out << "[Grid Text]\nText=" << text << "\nGrid=" << x << ',' << y << "\nPage=0\n\n";
-    return out.str();
-}
-
-std::string TextArea(const std::string& lines)
-{
-    std::ostringstream out;
-    out << "[Schematic]\nPage 0=0\nTabSize 0=320\n\n[Page]\nIndex=0\nName=Page 1\nGrid=0,0\n\n[Text Area]\nLen="
-        << lines.size() << '\n' << lines << '\n';
-    return out.str();
-}
+using namespace drawing;
 
 // IN -R1- OUT, C1 from OUT to ground and 10K (two 5K through the internal node TAP) to ground.
 std::string Stage()
@@ -70,26 +43,6 @@ std::string Top()
            Component("Macro", 16, 10, {{"PART", "X2"}, {"VALUE", "STAGE(2K,0.5U)"}}) + Text("MID", 16, 10) +
            Text("OUT", 22, 10) +
            TextArea(".MODEL STEP PUL (VZERO=0 VONE=1 P1=0 P2=1N P3=1 P4=1.001 P5=2)\n") + limits;
-}
-
-void WriteAll(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The printed row of the time `ms` in a numeric output: its values after the time.
-std::vector<double> RowAt(const std::string& output, double ms)
-{
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        double t = 0.0;
-        if (!(fields >> t) || t != ms) continue;
-        std::vector<double> values;
-        for (double v = 0.0; fields >> v;) values.push_back(v);
-        if (!values.empty()) return values;
-    }
-    return {};
 }
 
 class MacroJourney : public ::testing::Test {

@@ -1,5 +1,7 @@
 // The SPICE export's file and the subcircuits of SPICE text: write failures reported, copies of
 // .SUBCKT blocks with Expand SUBCKT on and off, the document left for a fresh build.
+#include <regex>
+
 #include "document/node_table.h"
 #include "netlist/binary_library.h"
 #include "netlist/defines.h"
@@ -219,6 +221,34 @@ TEST_F(SpiceExportTest, NodeNamesOtherSimulatorsCannotReadAreWrittenAsNumbers)
     ExportRun().dialect = kSpiceDialect2G;
     EXPECT_EQ(GetSpiceNodeName(1, 0), "1");
     ExportRun() = SpiceExportRun();
+}
+
+}  // namespace
+}  // namespace kq5::testing
+
+namespace kq5::testing {
+namespace {
+
+// A net called GND inside a definition of the circuit's own text is the definition's own net, as
+// this program reads it; ngspice grounds GND. The copy writes it by a name the text does not
+// use, in every dialect, expanded or not; an element or a subcircuit called GND keeps its name.
+TEST_F(SpiceExportTest, ANetCalledGndInACopiedDefinitionKeepsBeingANet)
+{
+    const std::string netlist =
+        "gnd in a body\nV1 1 0 10\nX1 1 0 OUT GB\nRL OUT 0 10k\n"
+        ".SUBCKT GB A B C\nR1 A C 1k\nR2 C gnd 1k\nR3 GND B 1k\nRN C GND_NET 1MEG\nXG C GND\n+ GND\n.ENDS\n"
+        ".SUBCKT GND P Q\nGND P Q GND Q 1m\nRG GND Q 1k\n.ENDS\n.TRAN 1u 10u\n.END\n";
+    // The other definition is written alone when expanded: no GND_NET of another to avoid.
+    static const std::regex kCalled(R"(\n\.SUBCKT GND P Q\nGND P Q (GND_NET2?) Q 1M\nRG \1 Q 1K\n)");
+    for (SpiceDialect dialect : {kSpiceDialect2G, kSpiceDialectPspice, kSpiceDialectSpice3})
+        for (bool expand : {false, true}) {
+            SCOPED_TRACE(std::to_string(dialect) + (expand ? " expanded" : ""));
+            const std::string text = CopyUpperCase(Export(netlist, dialect, kExportTransient, expand));
+            EXPECT_NE(text.find("\nR2 C GND_NET2 1K\n"), std::string::npos) << text;
+            EXPECT_NE(text.find("\nR3 GND_NET2 B 1K\n"), std::string::npos) << text;
+            EXPECT_NE(text.find("\nXG C GND_NET2\n+ GND\n"), std::string::npos) << text;
+            EXPECT_TRUE(std::regex_search(text, kCalled)) << text;
+        }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(SpiceExportTest, FormsADialectLacksAreSaidNotWritten)
     Part(kComponentK, "K1", {}, {{kAttrInductors, "L1 L2 L3"}, {kAttrCoupling, "0.9"}});
     // A lossy line: the LTRA model in Spice3, none in SPICE 2G.
     Part(kComponentTline, "T1", {1, 0, 2, 0}, {{kAttrValue, "LEN=2 R=5 C=100P"}});
-    // Laplace, table and frequency-table sources: PSpice only.
+    // Laplace and frequency-table sources: PSpice only; table sources: PSpice and Spice3.
     Part(kComponentLFIofV + 2, "E1", {4, 0, 1, 0}, {Main(kComponentLFIofV + 2, "1/(1+S)")});
     Part(kComponentNTIofV + 2, "E2", {5, 0, 1, 0}, {Main(kComponentNTIofV + 2, "(0,0) (1,2)")});
     Part(kComponentLTIofV + 2, "E3", {6, 0, 1, 0}, {Main(kComponentLTIofV + 2, "(0,0,0) (1k,-6,-90)")});
@@ -74,12 +74,15 @@ TEST_F(SpiceExportTest, FormsADialectLacksAreSaidNotWritten)
     EXPECT_EQ(LinesStarting(spice3, "K1"), "K11 L1 L2 0.9\nK12 L1 L3 0.9\nK13 L2 L3 0.9\n") << spice3;
     EXPECT_NE(spice3.find("OT1 1 0 2 0 LTRA_T1\n"), std::string::npos) << spice3;
     EXPECT_NE(spice3.find(".MODEL LTRA_T1 LTRA (R=5 L=0 G=0 C=100P LEN=2)\n"), std::string::npos) << spice3;
+    EXPECT_NE(spice3.find("E2 5 0 TABLE {V(1,0)} = (0,0) (1,2)\n"), std::string::npos) << spice3;
+    EXPECT_NE(spice3.find("RE2 1 0 1G;added by E2\n"), std::string::npos) << spice3;
     const std::string spice2g = WriteParts(kSpiceDialect2G);
-    for (const std::string& text : {spice3, spice2g}) {
-        const std::string upper = CopyUpperCase(text);
+    for (const std::string* text : {&spice3, &spice2g}) {
+        const std::string upper = CopyUpperCase(*text);
         for (const char* name : {"E1", "E2", "E3"}) {
-            EXPECT_NE(upper.find(" " + std::string(name) + " NOT SUPPORTED BY SPICE\n"), std::string::npos) << name << text;
-            EXPECT_EQ(LinesStarting(upper, name), "") << text;
+            if (text == &spice3 && std::string(name) == "E2") continue;
+            EXPECT_NE(upper.find(" " + std::string(name) + " NOT SUPPORTED BY SPICE\n"), std::string::npos) << name << *text;
+            EXPECT_EQ(LinesStarting(upper, name), "") << *text;
         }
     }
     EXPECT_NE(spice2g.find(" T1 NOT SUPPORTED BY SPICE\n"), std::string::npos) << spice2g;

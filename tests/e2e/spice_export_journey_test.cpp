@@ -1,0 +1,301 @@
+// Drawn circuits exported with File > Translate > KQ5 Schematic to SPICE Text File in the three
+// dialects, each export run by ngspice, whose operating point must be the one this program's own
+// transient run of the drawing prints: subcircuits reached through the text area's .INC and
+// through a part's FILE, table sources, macros on a ground named by a text, a circuit with no
+// analysis set up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drawing_files.h"
+#include "journey.h"
+
+namespace kq5::journey {
+namespace {
+namespace spice_export_journey {
+
+using namespace drawing;
+
+struct Dialect {
+    const char* key;  // the dialog's radio button
+    const char* tag;  // in the file name
+    bool pspice;
+};
+constexpr Dialect kDialects[] = {{"alt+2", "2G", false}, {"alt+p", "PS", true}, {"alt+3", "S3", false}};
+
+// A transient of 1 ms printing the rows' expressions, so that the run's numeric output holds the
+// circuit's operating point at every printed time.
+std::string Limits(const std::vector<std::string>& printed)
+{
+    std::string limits = "[Limits]\nAnalysis=Transient\nTRange=1m\nTStep=0\nNPts=11\nTemp=27\nOPT=120\n\n";
+    for (const std::string& y : printed)
+        limits += "[WaveForm]\nAnalysis=Transient\nOptions=OUTPUT,LINEARX,LINEARY\nPlt=1\nXExp=T\nYExp=" + y +
+                  "\nXRng=Auto\nYRng=Auto\n\n";
+    return limits;
+}
+
+// A component as the program saves it: with the attributes of its type that it was not given,
+// empty.
+std::string Part(const std::string& name, int x, int y, Attributes attributes)
+{
+    std::vector<std::string> keys;
+    if (name == "Resistor") keys = {"FREQ", "MODEL"};
+    if (name == "Subckt") keys = {"FILE", "PARAMS:", "TEXT:"};
+    for (const std::string& key : keys)
+        if (std::none_of(attributes.begin(), attributes.end(), [&](const auto& given) { return given.first == key; }))
+            attributes.emplace_back(key, "");
+    return Component(name, x, y, attributes);
+}
+
+// The node a part's line puts first after its name in an export ("" when there is none).
+std::string FirstNodeOf(const std::string& netlist, const std::string& part)
+{
+    std::smatch m;
+    const std::regex line("\n" + part + " (\\S+) ", std::regex::icase);
+    return std::regex_search(netlist, m, line) ? m[1].str() : std::string();
+}
+
+// ngspice's operating point of an export at the nodes; the values in order, or none with what
+// ngspice said in error.
+std::vector<double> NgspiceValues(const std::filesystem::path& dir, const std::string& netlist,
+                                  const std::vector<std::string>& nodes, bool pspice, std::string& error)
+{
+    std::filesystem::create_directories(dir);
+    if (pspice) std::ofstream(dir / ".spiceinit") << "set ngbehavior=ps\n";
+    std::string control = ".control\nop\n";
+    for (const std::string& node : nodes) control += "print v(" + node + ")\n";
+    const std::size_t end = netlist.rfind(".END");
+    std::ofstream(dir / "circuit.cir") << netlist.substr(0, end) << control << ".endc\n.end\n";
+    error = CommandOutput("cd '" + dir.string() + "' && timeout 60 ngspice -b circuit.cir 2>&1");
+    std::vector<double> values;
+    for (const std::string& node : nodes) {
+        std::smatch m;
+        const std::regex printed("\nv\\(" + node + "\\) = ([-+0-9.eE]+)", std::regex::icase);
+        if (!std::regex_search(error, m, printed)) return {};
+        values.push_back(std::stod(m[1].str()));
+    }
+    return values;
+}
+
+class SpiceExportJourney : public ::testing::Test {
+protected:
+    SpiceExportJourney()
+        : journey_{std::string("spice_export_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()}
+    {
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(std::system("command -v ngspice > /dev/null 2>&1"), 0)
+            << "ngspice is not installed (Debian package ngspice; bash tools/setup.sh installs it)";
+    }
+
+    // File > Translate > KQ5 Schematic to SPICE Text File of the active drawing, the dialect and
+    // any further keys given in the ToSpice dialog, under the name typed in the save dialog; the
+    // netlist's window it opens is closed again. The file's text, empty when none was written.
+    std::string Export(const Dialect& dialect, const std::string& name, const std::string& keys = {})
+    {
+        journey_.Key("alt+f");
+        journey_.Key("t");
+        journey_.Key("s");
+        journey_.Settle();
+        journey_.Key(dialect.key);
+        if (!keys.empty()) journey_.Key(keys);
+        journey_.Settle();
+        journey_.Capture(std::string("spice_export_dialog_") + dialect.tag);
+        journey_.Key("Return");
+        journey_.Settle();
+        journey_.Type(name);
+        journey_.Key("Return");
+        const std::filesystem::path path = journey_.Root() / name;
+        const bool written = journey_.WaitUntil([&] { return ReadAll(path).find(".END") != std::string::npos; }, 30);
+        journey_.Settle();
+        journey_.Capture(std::string("spice_export_written_") + dialect.tag);
+        // The netlist's window, or a message about the export.
+        journey_.Key(written ? "ctrl+F4" : "Return");
+        journey_.Settle();
+        std::string text = written ? ReadAll(path) : std::string();
+        std::erase(text, '\r');
+        return text;
+    }
+
+    // Transient Analysis and Run: the values of the printed row at 1 ms (none when the run printed
+    // no such row).
+    std::vector<double> RunTransient(const std::string& circuit)
+    {
+        journey_.Key("alt+1");
+        journey_.Settle();
+        journey_.Key("F2");
+        const std::filesystem::path output = journey_.Root() / (circuit + ".TNO");
+        std::vector<double> row;
+        journey_.WaitUntil([&] { return !(row = RowAt(ReadAll(output), 1.0)).empty(); }, 60);
+        journey_.Settle();
+        journey_.Capture("spice_export_run_" + circuit);
+        return row;
+    }
+
+    // Exports the open drawing `circuit` in every dialect and runs it; each export runs in
+    // ngspice to the operating point the drawing's run prints, read at the first nodes of the
+    // load resistors (named in the print order). Returns the exports.
+    std::vector<std::string> CheckExportsRunAlike(const std::string& circuit, const std::vector<std::string>& loads,
+                                                  bool with2G = true, double relative = 2e-4)
+    {
+        std::vector<std::string> exports;
+        for (const Dialect& dialect : kDialects) {
+            exports.push_back(Export(dialect, circuit + dialect.tag + ".CKT"));
+            EXPECT_FALSE(exports.back().empty()) << dialect.tag << ": nothing written\n" << journey_.Output();
+        }
+        const std::vector<double> ours = RunTransient(circuit);
+        EXPECT_EQ(ours.size(), loads.size()) << ReadAll(journey_.Root() / (circuit + ".TNO"));
+        for (std::size_t d = with2G ? 0 : 1; d < exports.size(); ++d) {
+            const Dialect& dialect = kDialects[d];
+            std::vector<std::string> nodes;
+            for (const std::string& load : loads) nodes.push_back(FirstNodeOf(exports[d], load));
+            std::string said;
+            const std::vector<double> theirs =
+                NgspiceValues(journey_.Root() / (std::string("ng") + dialect.tag), exports[d], nodes, dialect.pspice, said);
+            EXPECT_EQ(theirs.size(), loads.size()) << dialect.tag << " ngspice:\n" << said << "\n" << exports[d];
+            for (std::size_t i = 0; i < theirs.size() && i < ours.size(); ++i) {
+                EXPECT_NEAR(theirs[i], ours[i], relative * std::fabs(ours[i]) + 1e-9)
+                    << dialect.tag << " at " << loads[i] << "\n" << exports[d];
+                std::printf("[spice-export] %s %s %s: ngspice %.6g, this program %.6g\n", circuit.c_str(), dialect.tag,
+                            loads[i].c_str(), theirs[i], ours[i]);
+            }
+        }
+        return exports;
+    }
+
+    Journey journey_;
+};
+
+// A 10 V battery (at 10,10 to 10,16, minus grounded) into the first pins of two three-pin
+// subcircuit parts X1 (20,10) and X2 (20,20), their second pins grounded; their outputs (26,11)
+// and (26,21) loaded by RL1 and RL2 of 10k to ground and printed.
+std::string TwoSubcircuitParts(const Attributes& x1, const Attributes& x2, const std::string& textArea)
+{
+    Attributes first{{"PART", "X1"}}, second{{"PART", "X2"}};
+    first.insert(first.end(), x1.begin(), x1.end());
+    second.insert(second.end(), x2.begin(), x2.end());
+    return Header() + Component("Battery", 10, 10, {{"PART", "V1"}, {"VALUE", "10"}}) + Component("Ground", 10, 16) +
+           Part("Subckt", 20, 10, first) + Part("Subckt", 20, 20, second) + Component("Ground", 20, 12) +
+           Component("Ground", 20, 22) + Wire(10, 10, 20, 10) + Wire(14, 10, 14, 20) + Wire(14, 20, 20, 20) +
+           Part("Resistor", 26, 11, {{"PART", "RL1"}, {"VALUE", "10k"}}) + Component("Ground", 32, 11) +
+           Part("Resistor", 26, 21, {{"PART", "RL2"}, {"VALUE", "10k"}}) + Component("Ground", 32, 21) +
+           Text("OUT1", 26, 11) + Text("OUT2", 26, 21) + TextArea(textArea) + Limits({"v(OUT1)", "v(OUT2)"});
+}
+
+// The text area includes divx.inc, whose DIVX both parts name (X2 with RA=3k). The export
+// wrote, after "*** From file" and the drawing's name, the drawing's own bytes at the offsets
+// the definition has in divx.inc: ngspice found no DIVX.
+TEST_F(SpiceExportJourney, ASubcircuitOfAnIncludedFileIsWrittenFromThatFile)
+{
+    WriteAll(journey_.Root() / "divx.inc",
+             "* a divider with its upper resistor a parameter\n\n.SUBCKT DIVX 1 2 3 PARAMS: RA=1k\nR1 1 3 {RA}\n"
+             "R2 3 2 1k\n.ENDS DIVX\n");
+    WriteAll(journey_.Root() / "INCDIV.CIR",
+             TwoSubcircuitParts({{"NAME", "DIVX"}}, {{"NAME", "DIVX"}, {"PARAMS:", "RA=3k"}}, ".INC divx.inc\n"));
+    ASSERT_TRUE(journey_.Start({"INCDIV.CIR"})) << journey_.Output();
+    journey_.Settle();
+    for (std::string text : CheckExportsRunAlike("INCDIV", {"RL1", "RL2"})) {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const std::size_t from = text.find("*** FROM FILE ");
+        EXPECT_EQ(text.find("DIVX.INC\n.SUBCKT DIVX 1 2 3 PARAMS: RA=1K\n", from), text.find('\n', from) - 8) << text;
+    }
+}
+
+// A part's FILE holds a definition whose body names a net GND: local to the body, as this
+// program reads it (6.667 V unloaded), where ngspice took GND for the ground (5 V).
+TEST_F(SpiceExportJourney, ANetCalledGndInAFilesSubcircuitStaysANet)
+{
+    WriteAll(journey_.Root() / "gbody.lib",
+             ".SUBCKT GB 1 2 3\nR1 1 3 1k\nR2 3 GND 1k\nR3 GND 2 1k\n.ENDS GB\n"
+             ".SUBCKT GBX 1 2 3\nXIN 1 2 3 GB\nRX GND 3 1MEG\n.ENDS\n");
+    WriteAll(journey_.Root() / "GNDBODY.CIR",
+             TwoSubcircuitParts({{"NAME", "GB"}, {"FILE", "gbody.lib"}}, {{"NAME", "GBX"}, {"FILE", "gbody.lib"}}, ""));
+    ASSERT_TRUE(journey_.Start({"GNDBODY.CIR"})) << journey_.Output();
+    journey_.Settle();
+    for (const std::string& text : CheckExportsRunAlike("GNDBODY", {"RL1", "RL2"}))
+        EXPECT_EQ(std::regex_search(text, std::regex(R"(\sGND\s)", std::regex::icase)), false) << text;
+}
+
+// A table source E1 (10,10), its controlling pins across a 2 V battery, its output (14,10) loaded
+// by 1k: 2.5 V. The Spice3 export wrote "* Error: NTVofV E1 not supported by SPICE" in its place.
+TEST_F(SpiceExportJourney, ATableSourceIsWrittenForSpice3)
+{
+    WriteAll(journey_.Root() / "TABLE.CIR",
+             Header() + Component("Battery", 4, 10, {{"PART", "V1"}, {"VALUE", "2"}}) + Component("Ground", 4, 16) +
+                 Wire(4, 10, 10, 10) + Wire(4, 16, 10, 16) +
+                 Component("Table VofV", 10, 10, {{"PART", "E1"}, {"TABLE", "(0,0) (1,2) (3,3)"}}) +
+                 Component("Ground", 14, 16) + Part("Resistor", 14, 10, {{"PART", "RL1"}, {"VALUE", "1k"}}) +
+                 Component("Ground", 20, 10) + Text("OUT", 14, 10) + TextArea("") + Limits({"v(OUT)"}));
+    ASSERT_TRUE(journey_.Start({"TABLE.CIR"})) << journey_.Output();
+    journey_.Settle();
+    // SPICE 2G has no table source: its export says so in the part's place.
+    const std::vector<std::string> exports = CheckExportsRunAlike("TABLE", {"RL1"}, false);
+    ASSERT_EQ(exports.size(), 3u);
+    EXPECT_NE(exports[2].find("E1 OUT 0 TABLE {V("), std::string::npos) << exports[2];
+    EXPECT_EQ(exports[2].find("not supported"), std::string::npos) << exports[2];
+    EXPECT_NE(exports[0].find("* ERROR: NTVOFV E1 NOT SUPPORTED BY SPICE"), std::string::npos) << exports[0];
+}
+
+// MAC4: R1 1k from IN to OUT, R2 3k from OUT to ground. A 6 V battery whose minus pin carries
+// the grid text 0 (no Ground symbol) drives X1; OUT1 is loaded by RL1 3k returning to another
+// text 0 and by a second call X2, whose output RL2 loads. The export grounded the macro's nets
+// that had the number of the top level's net named 0: .SUBCKT MAC4 IN O1, R1 IN 0 1K, R2 0 0 3K.
+TEST_F(SpiceExportJourney, AMacroKeepsItsNetsWhenTheTopNamesItsGroundByAText)
+{
+    WriteAll(journey_.Root() / "MAC4.CIR",
+             Header() + Part("Resistor", 10, 10, {{"PART", "R1"}, {"VALUE", "1K"}}) +
+                 Part("Resistor", 16, 10, {{"PART", "R2"}, {"VALUE", "3K"}}) + Component("Ground", 22, 10) +
+                 Text("IN", 10, 10) + Text("OUT", 16, 10) + TextArea(""));
+    WriteAll(journey_.Root() / "TEXTGND.CIR",
+             Header() + Component("Battery", 10, 10, {{"PART", "V1"}, {"VALUE", "6"}}) + Text("0", 10, 16) +
+                 Component("Macro", 10, 10, {{"PART", "X1"}, {"VALUE", "MAC4"}}) +
+                 Part("Resistor", 16, 10, {{"PART", "RL1"}, {"VALUE", "3K"}}) + Text("0", 22, 10) +
+                 Wire(16, 10, 16, 20) + Component("Macro", 16, 20, {{"PART", "X2"}, {"VALUE", "MAC4"}}) +
+                 Part("Resistor", 22, 20, {{"PART", "RL2"}, {"VALUE", "2K"}}) + Text("0", 28, 20) +
+                 Text("OUT1", 16, 10) + Text("OUT2", 22, 20) + TextArea("") + Limits({"v(OUT1)", "v(OUT2)"}));
+    ASSERT_TRUE(journey_.Start({"TEXTGND.CIR"})) << journey_.Output();
+    journey_.Settle();
+    CheckExportsRunAlike("TEXTGND", {"RL1", "RL2"});
+}
+
+// A divider drawn and never analysed: Transient and AC asked for in the ToSpice dialog. The
+// export wrote .TRAN 0 0 0 and .AC DEC 11 0 0, and ngspice stopped at them; the analyses are
+// left out, said so, and ngspice finds 6 V x 3k / 4k.
+TEST_F(SpiceExportJourney, AnAnalysisNeverSetUpIsLeftOutOfTheExport)
+{
+    WriteAll(journey_.Root() / "NOLIMIT.CIR",
+             Header() + Component("Battery", 10, 10, {{"PART", "V1"}, {"VALUE", "6"}}) + Component("Ground", 10, 16) +
+                 Part("Resistor", 10, 10, {{"PART", "R1"}, {"VALUE", "1K"}}) +
+                 Part("Resistor", 16, 10, {{"PART", "RL1"}, {"VALUE", "3K"}}) + Component("Ground", 22, 10) +
+                 Text("OUT", 16, 10) + TextArea(""));
+    ASSERT_TRUE(journey_.Start({"NOLIMIT.CIR"})) << journey_.Output();
+    journey_.Settle();
+    for (const Dialect& dialect : kDialects) {
+        // AC added to the transient the dialog starts with; the next opening keeps it.
+        const std::string text =
+            Export(dialect, std::string("NOLIMIT") + dialect.tag + ".CKT", &dialect == &kDialects[0] ? "alt+a" : "");
+        ASSERT_FALSE(text.empty()) << dialect.tag << ": nothing written\n" << journey_.Output();
+        EXPECT_FALSE(std::regex_search(text, std::regex(R"(\n\.(TRAN|AC) )"))) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n\* \.TRAN left out)", std::regex::icase))) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n\* \.AC left out)", std::regex::icase))) << text;
+        std::string said;
+        const std::vector<double> theirs = NgspiceValues(journey_.Root() / (std::string("ng") + dialect.tag), text,
+                                                         {FirstNodeOf(text, "RL1")}, dialect.pspice, said);
+        ASSERT_EQ(theirs.size(), 1u) << dialect.tag << " ngspice:\n" << said << "\n" << text;
+        EXPECT_NEAR(theirs[0], 4.5, 1e-6) << text;
+    }
+}
+
+}  // namespace spice_export_journey
+}  // namespace
+}  // namespace kq5::journey
