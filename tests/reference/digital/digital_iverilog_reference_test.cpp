@@ -891,17 +891,20 @@ TEST_F(BatchIverilogTest, EveryDriverOfANetCountsWhateverTheOrderOfTheLines)
     }
 }
 
+// Y 10 us and Z 4.5 us behind A, which rises at 100 ns, as delays of a level that starts at 0,
+// as the operating point starts them.
+constexpr const char* kLongDelaysVerilog = "`timescale 1ps/1ps\nmodule top;\n  reg a, y, z;\n"
+                                           "  always @(a) y <= #(10000000) a;\n  always @(a) z <= #(4500000) a;\n"
+                                           "  initial begin y = 0; z = 0; a = 0; #100000 a = 1; #4900000 $finish; end\n"
+                                           "  always @(y) $display(\"%0t y %b\", $time, y);\n"
+                                           "  always @(z) $display(\"%0t z %b\", $time, z);\nendmodule\n";
+
 // Delays of several microseconds in runs of 4.7 and 5 us, where a delay of 2^31 ticks is
 // 4.29 us: a 10 us buffer never switches and a 4.5 us one switches at 4.6 us, as in Icarus.
 // The 10 us buffer switched at 4.395 us of the 4.7 us run and the 4.5 us one with it.
 TEST_F(BatchIverilogTest, DelaysLongerThanTwoToTheThirtyFirstTicksKeepTheirLength)
 {
-    // The buffers as delays of a level that starts at 0, as the operating point starts them.
-    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg a, y, z;\n"
-                                "  always @(a) y <= #(10000000) a;\n  always @(a) z <= #(4500000) a;\n"
-                                "  initial begin y = 0; z = 0; a = 0; #100000 a = 1; #4900000 $finish; end\n"
-                                "  always @(y) $display(\"%0t y %b\", $time, y);\n"
-                                "  always @(z) $display(\"%0t z %b\", $time, z);\nendmodule\n";
+    const std::string verilog = kLongDelaysVerilog;
     for (const char* stop : {"4.7US", "5US"}) {
         SCOPED_TRACE(stop);
         const Printed p = Batch("long", std::string("LONG\nUS STIM(1,1) $G_DPWR $G_DGND A IO_STD\n+ 0NS 0\n+ 100NS 1\n"
@@ -912,6 +915,26 @@ TEST_F(BatchIverilogTest, DelaysLongerThanTwoToTheThirtyFirstTicksKeepTheirLengt
         ExpectAsVerilog(p, verilog, {"Y", "Z"}, 0, "long");
         EXPECT_EQ(p.traces.at("Y"), "0:0") << p.output;
         EXPECT_EQ(p.traces.at("Z"), "0:0 4600000:1") << p.output;
+    }
+}
+
+// The same delays written as PINDLY delay expressions, a plain triple and a CASE of the
+// transition with a typical delay alone, the outputs' lines in either order. The 10 us output
+// switched at 4.4 us of the 4.7 us run, and the 4.5 us one with it.
+TEST_F(BatchIverilogTest, PinDelaysLongerThanTwoToTheThirtyFirstTicksKeepTheirLength)
+{
+    const std::string y = "UL PINDLY(1,0,0) $G_DPWR $G_DGND A Y IO_STD\n+ PINDLY: Y = { DELAY(10US,10US,10US) }\n";
+    const std::string z = "UM PINDLY(1,0,0) $G_DPWR $G_DGND A Z IO_STD\n"
+                          "+ PINDLY: Z = { CASE(TRN_LH, DELAY(-1,4.5US,-1), DELAY(1NS,1NS,1NS)) }\n";
+    for (const char* stop : {"4.7US", "5US"}) {
+        for (const std::string& lines : {y + z, z + y}) {
+            SCOPED_TRACE(stop + ("\n" + lines));
+            const Printed p = Batch("pinlong", "PINLONG\nUS STIM(1,1) $G_DPWR $G_DGND A IO_STD\n+ 0NS 0\n+ 100NS 1\n" + lines +
+                                                   ".TRAN 0.1US " + stop + "\n.PRINT TRAN D(A) D(Y) D(Z)\n.END\n");
+            ExpectAsVerilog(p, kLongDelaysVerilog, {"Y", "Z"}, 0, "pinlong");
+            EXPECT_EQ(p.traces.at("Y"), "0:0") << p.output;
+            EXPECT_EQ(p.traces.at("Z"), "0:0 4600000:1") << p.output;
+        }
     }
 }
 
