@@ -936,6 +936,19 @@ TEST_F(BatchIverilogTest, PinDelaysLongerThanTwoToTheThirtyFirstTicksKeepTheirLe
             EXPECT_EQ(p.traces.at("Z"), "0:0 4600000:1") << p.output;
         }
     }
+    // A CHANGED_LH window as long: data 4.4 us after the clock's rise lies inside 4.45 us and
+    // takes the 60 ns branch. The window was cut to 4.29 us and the data took the 20 ns one.
+    const Printed p = Batch("winlong", "WINLONG\nU1 STIM(2,11) $G_DPWR $G_DGND CLK D IO_STD\n+ 0NS 00\n+ 100NS 10\n"
+                                       "+ 4500NS 11\nU2 PINDLY(1,0,1) $G_DPWR $G_DGND D CLK Q IO_STD\n"
+                                       "+ PINDLY: Q = { CASE(CHANGED_LH(CLK,4.45US), DELAY(50NS,60NS,70NS), "
+                                       "DELAY(10NS,20NS,30NS)) }\n.TRAN 10NS 4.7US\n.PRINT TRAN D(CLK) D(D) D(Q)\n.END\n");
+    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg clk, d, q;\n  time rose = 0;\n"
+                                "  always @(posedge clk) rose = $time;\n"
+                                "  always @(d) if (rose > 0 && $time - rose < 4450000) q <= #60000 d; else q <= #20000 d;\n"
+                                "  initial begin clk = 0; d = 0; q = 0; #100000 clk = 1; #4400000 d = 1; #200000 $finish; end\n"
+                                "  always @(q) $display(\"%0t q %b\", $time, q);\nendmodule\n";
+    ExpectAsVerilog(p, verilog, {"Q"}, 0, "winlong");
+    EXPECT_EQ(p.traces.at("Q"), "0:0 4560000:1") << p.output;
 }
 
 // A latch and an SR flip-flop whose preset and clear are released together while the gate is
