@@ -801,6 +801,17 @@ TEST_F(BatchIverilogTest, AnArrayTermWithBothFusesOfAnInputIsZero)
     EXPECT_EQ(p.traces.at("Y"), "0:0 23000:1 33000:0") << p.output;
 }
 
+// Q follows D by `inside` ps when D changes less than `window` ps after CLK's last rise, by
+// `outside` ps otherwise; `stimulus` is the body of the initial block.
+std::string ChangedWindowVerilog(long window, long inside, long outside, const std::string& stimulus)
+{
+    return "`timescale 1ps/1ps\nmodule top;\n  reg clk, d, q;\n  time rose = 0;\n"
+           "  always @(posedge clk) rose = $time;\n"
+           "  always @(d) if (rose > 0 && $time - rose < " +
+           std::to_string(window) + ") q <= #" + std::to_string(inside) + " d; else q <= #" + std::to_string(outside) +
+           " d;\n  initial begin" + stimulus + "end\n  always @(q) $display(\"%0t q %b\", $time, q);\nendmodule\n";
+}
+
 // A PINDLY delay that depends on a CHANGED_LH window of 3 ns: data 2 ns after a rising clock takes
 // the 6 ns branch, later data the 2 ns one. The window was rounded to 0 in delay expressions,
 // so the data never met it.
@@ -811,12 +822,9 @@ TEST_F(BatchIverilogTest, AChangedWindowInAPinDelayIsATime)
                                       "U2 PINDLY(1,0,1) $G_DPWR $G_DGND D CLK Q IO_STD\n"
                                       "+ PINDLY: Q = { CASE( CHANGED_LH(CLK,3NS), DELAY(5NS,6NS,7NS), DELAY(1NS,2NS,3NS)) }\n"
                                       ".TRAN 0.5NS 60NS\n.PRINT TRAN D(CLK) D(D) D(Q)\n.END\n");
-    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg clk, d, q;\n  time rose = 0;\n"
-                                "  always @(posedge clk) rose = $time;\n"
-                                "  always @(d) if (rose > 0 && $time - rose < 3000) q <= #6000 d; else q <= #2000 d;\n"
-                                "  initial begin\n    clk = 0; d = 0; #10000 clk = 1; #2000 d = 1; #8000 clk = 0;\n"
-                                "    #10000 d = 0; #10000 clk = 1; #5000 d = 1; #15000 $finish;\n  end\n"
-                                "  always @(q) $display(\"%0t q %b\", $time, q);\nendmodule\n";
+    const std::string verilog = ChangedWindowVerilog(3000, 6000, 2000,
+                                                     "\n    clk = 0; d = 0; #10000 clk = 1; #2000 d = 1; #8000 clk = 0;\n"
+                                                     "    #10000 d = 0; #10000 clk = 1; #5000 d = 1; #15000 $finish;\n  ");
     ExpectAsVerilog(p, verilog, {"Q"}, 5000, "window");
     EXPECT_EQ(p.traces.at("Q"), "0:0 18000:1 32000:0 47000:1") << p.output;
 }
@@ -942,11 +950,8 @@ TEST_F(BatchIverilogTest, PinDelaysLongerThanTwoToTheThirtyFirstTicksKeepTheirLe
                                        "+ 4500NS 11\nU2 PINDLY(1,0,1) $G_DPWR $G_DGND D CLK Q IO_STD\n"
                                        "+ PINDLY: Q = { CASE(CHANGED_LH(CLK,4.45US), DELAY(50NS,60NS,70NS), "
                                        "DELAY(10NS,20NS,30NS)) }\n.TRAN 10NS 4.7US\n.PRINT TRAN D(CLK) D(D) D(Q)\n.END\n");
-    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg clk, d, q;\n  time rose = 0;\n"
-                                "  always @(posedge clk) rose = $time;\n"
-                                "  always @(d) if (rose > 0 && $time - rose < 4450000) q <= #60000 d; else q <= #20000 d;\n"
-                                "  initial begin clk = 0; d = 0; q = 0; #100000 clk = 1; #4400000 d = 1; #200000 $finish; end\n"
-                                "  always @(q) $display(\"%0t q %b\", $time, q);\nendmodule\n";
+    const std::string verilog =
+        ChangedWindowVerilog(4450000, 60000, 20000, " clk = 0; d = 0; q = 0; #100000 clk = 1; #4400000 d = 1; #200000 $finish; ");
     ExpectAsVerilog(p, verilog, {"Q"}, 0, "winlong");
     EXPECT_EQ(p.traces.at("Q"), "0:0 4560000:1") << p.output;
 }
