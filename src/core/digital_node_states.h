@@ -4,6 +4,7 @@
 // rejected analog step is undone from, and the run flags of the event processing.
 #include <array>
 #include <bit>
+#include <cmath>
 #include <compare>
 #include <cstdint>
 #include <memory>
@@ -183,6 +184,15 @@ struct DigitalFlipFlopStart {
 // is some seconds at the path window's femtosecond tick, and sums of many stay in range.
 using DigitalDelay = std::int64_t;
 inline constexpr DigitalDelay kDigitalDelayLongest = DigitalDelay{1} << 53;
+
+// A count of ticks as a delay, rounded (or truncated): none for a count that is not above 0, and
+// held at the longest delay past that.
+inline DigitalDelay DelayTicks(double count, bool rounded)
+{
+    const double t = rounded ? std::round(count) : std::trunc(count);
+    if (!(t > 0.0)) return 0;
+    return t >= static_cast<double>(kDigitalDelayLongest) ? kDigitalDelayLongest : static_cast<DigitalDelay>(t);
+}
 
 // The delays of plain gates: gates of one timing model and load share an entry.
 struct DigitalGateTiming {

@@ -24,11 +24,12 @@ std::int32_t RoundClamped(double x)
     return static_cast<std::int32_t>(r);
 }
 
-// Time units of a delay in seconds; an unusable time unit gives no delay.
-std::int32_t ToTimeUnits(double seconds, double unit)
+// Time units of a delay in seconds, its whole length however long the run; an unusable time
+// unit gives no delay.
+DigitalDelay ToTimeUnits(double seconds, double unit)
 {
     if (!(seconds > 0.0) || !(unit > 0.0)) return 0;
-    return RoundClamped(seconds / unit);
+    return DelayTicks(seconds / unit, true);
 }
 
 // A scale factor divides only when it is usable; otherwise the value stands as it is.
@@ -190,26 +191,27 @@ int EvalDigitalExpression(const DigitalProgramContext& context, std::uint16_t ol
     SettleTransition(before, after);
 
     const DigitalPrimitiveInstance* inst = context.instance;
-    auto pinState = [&](int pin) -> std::int32_t {
-        return inst && pin >= 0 && pin < static_cast<int>(inst->pinStates.size()) ? inst->pinStates[pin] : static_cast<std::int32_t>(kStateX);
+    auto pinState = [&](std::int64_t pin) -> std::int64_t {
+        return inst && pin >= 0 && pin < static_cast<std::int64_t>(inst->pinStates.size()) ? inst->pinStates[pin] : std::int64_t{kStateX};
     };
-    std::vector<std::int32_t> stack;
-    std::vector<std::int32_t> pinOf;  // the pin whose state a stack entry holds, -1 otherwise
-    auto push = [&](std::int32_t v, std::int32_t pin = -1) {
+    // Entries as wide as a delay: a delay's ticks go through the stack to the result.
+    std::vector<std::int64_t> stack;
+    std::vector<std::int64_t> pinOf;  // the pin whose state a stack entry holds, -1 otherwise
+    auto push = [&](std::int64_t v, std::int64_t pin = -1) {
         stack.push_back(v);
         pinOf.push_back(pin);
     };
     auto pop = [&]() {
-        std::int32_t v = stack.back();
+        std::int64_t v = stack.back();
         stack.pop_back();
         pinOf.pop_back();
         return v;
     };
     auto topThree = [&](std::size_t below) {
         const std::size_t n = stack.size();
-        return std::array<std::int32_t, 3>{stack[n - 3 - below], stack[n - 2 - below], stack[n - 1 - below]};
+        return std::array<std::int64_t, 3>{stack[n - 3 - below], stack[n - 2 - below], stack[n - 1 - below]};
     };
-    std::array<std::int32_t, 3> delay{};
+    std::array<std::int64_t, 3> delay{};
     bool delaySet = false;
 
     for (const DigitalCode& c : context.codes) {
@@ -222,12 +224,12 @@ int EvalDigitalExpression(const DigitalProgramContext& context, std::uint16_t ol
             push(Matches(code, before, after) ? 1 : 0);
         } else if (code == kOpBitNot || code == kOpStateInvert) {
             if (stack.empty()) return kNotExecutable;
-            const std::int32_t v = pop();
+            const std::int64_t v = pop();
             push(code == kOpBitNot ? ~v : (v == 0 ? 1 : 0));
         } else if (code == kOpEqual || code == kOpNotEqual || code == kOpBitAnd || code == kOpBitXor ||
                    code == kOpBitOr) {
             if (stack.size() < 2) return kNotExecutable;
-            const std::int32_t b = pop(), a = pop();
+            const std::int64_t b = pop(), a = pop();
             switch (code) {
             case kOpEqual: push(a == b ? 1 : 0); break;
             case kOpNotEqual: push(a != b ? 1 : 0); break;
@@ -237,14 +239,14 @@ int EvalDigitalExpression(const DigitalProgramContext& context, std::uint16_t ol
             }
         } else if (code == kOpChanged || code == kOpChangedLH || code == kOpChangedHL) {
             if (stack.size() < 2) return kNotExecutable;
-            const auto window = static_cast<std::uint32_t>(pop());
-            const std::int32_t pin = pinOf.back();
-            const std::int32_t current = pop();
+            const auto window = static_cast<std::uint64_t>(pop());
+            const std::int64_t pin = pinOf.back();
+            const std::int64_t current = pop();
             auto want = [&](int state) {
                 return code == kOpChanged ? state != kStateX : state == (code == kOpChangedLH ? kStateR : kStateF);
             };
             bool changed = false;
-            const bool records = inst && pin >= 0 && pin < static_cast<int>(inst->pinChanges.size());
+            const bool records = inst && pin >= 0 && pin < static_cast<std::int64_t>(inst->pinChanges.size());
             if (window == 0 && records) {
                 // A zero window asks whether the pin changes at this very time; the record keeps
                 // the transition of its last change (R a rise, F a fall).
@@ -252,7 +254,7 @@ int EvalDigitalExpression(const DigitalProgramContext& context, std::uint16_t ol
                 changed = ch.changeTime == ch.currentTime && want(ch.previousState);
             } else if (window == 0) {
                 changed = want(current);
-            } else if (inst && pin >= 0 && pin < static_cast<int>(inst->pinChanges.size())) {
+            } else if (records) {
                 const DigitalPinChange& ch = inst->pinChanges[pin];
                 changed = ch.currentTime - ch.changeTime < window && want(ch.previousState);
             }

@@ -22,7 +22,7 @@ inline constexpr int kDigitalProgramKindStrength = 7;
 
 struct DigitalCode {
     std::uint16_t code = 0;
-    std::int32_t operand = 0;  // state index, pin index, integer constant or resolved delay
+    std::int64_t operand = 0;  // state index, pin index, integer constant or resolved delay (ticks)
     double value = 0.0;        // a constant or delay number as written, until resolved
 };
 
@@ -43,9 +43,9 @@ void ResolveDelayConstants(std::vector<DigitalCode>& program);
 // Completes a min, typ, max triple (a negative entry is not given) with the DIGMNTYSCALE and
 // DIGTYMXSCALE factors and converts it to time units.
 struct DelayTriple {
-    std::int32_t min = 0;
-    std::int32_t typ = 0;
-    std::int32_t max = 0;
+    DigitalDelay min = 0;
+    DigitalDelay typ = 0;
+    DigitalDelay max = 0;
 };
 DelayTriple ResolveMinTypMaxDelay(double min, double typ, double max);
 // The same completion, left in seconds.
@@ -62,9 +62,10 @@ struct DigitalProgramContext {
     const DigitalPrimitiveInstance* instance = nullptr;  // pin states and change records
 };
 
-// The result of a program: a state (word 0) or a delay triple (three words).
+// The result of a program: a state (word 0) or a delay triple (three words, ticks as long as a
+// delay can be).
 struct DigitalResult {
-    std::array<std::int32_t, 3> words{};
+    std::array<DigitalDelay, 3> words{};
 };
 
 // Runs a program for the transition from the old to the new state (state codes). 0 with

@@ -1,7 +1,6 @@
 // Running the program parts: LOGICEXP assignments, PINDLY outputs with their delays and
 // enables, and the clause checks of PINDLY and CONSTRAINT parts with their warning blocks.
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <new>
 
@@ -348,7 +347,7 @@ int SetPinDelayOutput(DigitalDeviceTables& d, int device, PinDelayRecord& r, int
     context.instance = &inst;
     DigitalResult result;
     if (int rc = EvalDigitalExpression(context, old, state, result)) return rc;
-    for (std::int32_t& t : result.words) t = std::max(t, 0);
+    for (DigitalDelay& t : result.words) t = std::max<DigitalDelay>(t, 0);
     r.outputDelay[o] = result.words;
     return 0;
 }
@@ -382,7 +381,7 @@ void ResetProgramChecks()
                 // Condition constants are whole numbers; a CHANGED window is a time in seconds.
                 for (std::size_t i = 0; i < s.code.size(); ++i)
                     if (IsChangedWindow(s.code, i))
-                        s.code[i].operand = static_cast<std::int32_t>(std::min<std::uint32_t>(Ticks(s.code[i].value, unit), INT_MAX));
+                        s.code[i].operand = Ticks(s.code[i].value, unit);
             }
         }
         r->pending.pins.assign(static_cast<std::size_t>(r->pinCount), ProgramPinHistory{});
@@ -496,12 +495,12 @@ std::uint16_t ProgramOutputState(DigitalDeviceTables& d, int device, int k)
     return MakeDigitalState(level, SettledLevel(level) == kState0 ? d.evalLow : d.evalHigh);
 }
 
-bool PinDelayTriple(const DigitalDeviceTables& d, int device, int k, std::array<std::int32_t, 3>& triple)
+bool PinDelayTriple(const DigitalDeviceTables& d, int device, int k, std::array<DigitalDelay, 3>& triple)
 {
     const PinDelayRecord* r = PinDelayOf(d, device);
     if (!r) return false;
     const int j = r->outputCount - k;
-    triple = j >= 0 && j < r->outputCount ? r->outputDelay[static_cast<std::size_t>(j)] : std::array<std::int32_t, 3>{};
+    triple = j >= 0 && j < r->outputCount ? r->outputDelay[static_cast<std::size_t>(j)] : std::array<DigitalDelay, 3>{};
     return true;
 }
 

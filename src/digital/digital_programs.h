@@ -131,7 +131,7 @@ struct PinDelayRecord : ProgramRecord {
     // Per output (in pin order): the state it goes to, its strengths and its delay triple.
     std::vector<std::uint16_t> outputState;
     std::vector<std::uint8_t> outputLow, outputHigh;
-    std::vector<std::array<std::int32_t, 3>> outputDelay;
+    std::vector<std::array<DigitalDelay, 3>> outputDelay;
 };
 
 struct ConstraintRecord : ProgramRecord {};
@@ -164,6 +164,6 @@ int RunProgramDevice(DigitalDeviceTables& d, int device);
 // evalHigh; a PINDLY output also gives its delay triple.
 std::uint16_t ProgramOutputState(DigitalDeviceTables& d, int device, int k);
 // The delay triple of the PINDLY output being evaluated; false for other devices.
-bool PinDelayTriple(const DigitalDeviceTables& d, int device, int k, std::array<std::int32_t, 3>& triple);
+bool PinDelayTriple(const DigitalDeviceTables& d, int device, int k, std::array<DigitalDelay, 3>& triple);
 
 }  // namespace kq5

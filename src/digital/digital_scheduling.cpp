@@ -311,7 +311,7 @@ std::uint32_t ScheduleGateOutput(std::uint32_t time, int device, std::uint16_t n
     const std::vector<DigitalDelay>& record = d.delays[dev];
     const std::uint16_t old = d.outputScheduled[static_cast<std::size_t>(output)];
     // A PINDLY output has the triple its delay expression gave for this transition.
-    std::array<std::int32_t, 3> triple{};
+    std::array<DigitalDelay, 3> triple{};
     const bool own = PinDelayTriple(d, device, d.evaluatedOutput, triple);
     auto delayOf = [&](int selection) -> DigitalDelay {
         if (own) return triple[static_cast<std::size_t>(std::clamp(selection, 1, 3) - 1)];

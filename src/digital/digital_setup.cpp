@@ -446,15 +446,6 @@ int SetupDigitalDevices()
 
 namespace {
 
-// A count of ticks as a delay, rounded (or truncated): none for a count that is not above 0, and
-// held at the longest delay past that.
-DigitalDelay DelayTicks(double count, bool rounded)
-{
-    const double t = rounded ? std::round(count) : std::trunc(count);
-    if (!(t > 0.0)) return 0;
-    return t >= static_cast<double>(kDigitalDelayLongest) ? kDigitalDelayLongest : static_cast<DigitalDelay>(t);
-}
-
 // The decimal number a single-precision model parameter was written as: its shortest text.
 double WrittenValue(float p)
 {

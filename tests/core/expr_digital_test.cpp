@@ -157,9 +157,13 @@ TEST_F(ExprDigitalProgram, DelayTriplesCompleteFromTheScaleFactors)
     DigitalSimulator().timeUnit = 0.0;
     t = ResolveMinTypMaxDelay(1, 2, 3);
     EXPECT_EQ(t.min + t.typ + t.max, 0);
+    // A delay keeps its length past 2^31 ticks, and is held at the longest one far beyond.
+    DigitalSimulator().timeUnit = 1e-15;
+    t = ResolveMinTypMaxDelay(-1, 10e-6, -1);
+    EXPECT_EQ(t.typ, 10'000'000'000);
     DigitalSimulator().timeUnit = 1e-30;
     t = ResolveMinTypMaxDelay(1, 2, 3);
-    EXPECT_EQ(t.max, 2147483647);
+    EXPECT_EQ(t.max, kDigitalDelayLongest);
 }
 
 TEST_F(ExprDigitalProgram, CaseProgramsPickTheDelayOfTheTransition)
@@ -175,13 +179,13 @@ TEST_F(ExprDigitalProgram, CaseProgramsPickTheDelayOfTheTransition)
         EXPECT_EQ(EvalDigitalExpression(context, from | kFullStrength, to | kFullStrength, r), 0);
         return r.words;
     };
-    EXPECT_EQ(run(kState0, kState1), (std::array<std::int32_t, 3>{1, 2, 3}));
-    EXPECT_EQ(run(kState1, kState0), (std::array<std::int32_t, 3>{2, 4, 6}));  // 0.4 and 1.6 of typ
-    EXPECT_EQ(run(kState0, kStateZ), (std::array<std::int32_t, 3>{5, 6, 7}));  // the default
+    EXPECT_EQ(run(kState0, kState1), (std::array<DigitalDelay, 3>{1, 2, 3}));
+    EXPECT_EQ(run(kState1, kState0), (std::array<DigitalDelay, 3>{2, 4, 6}));  // 0.4 and 1.6 of typ
+    EXPECT_EQ(run(kState0, kStateZ), (std::array<DigitalDelay, 3>{5, 6, 7}));  // the default
     // Settled levels: R reads as 1, and a change from X to 1 is a full swing 0 to 1.
-    EXPECT_EQ(run(kStateF, kStateR), (std::array<std::int32_t, 3>{1, 2, 3}));
-    EXPECT_EQ(run(kStateX, kState1), (std::array<std::int32_t, 3>{1, 2, 3}));
-    EXPECT_EQ(run(kState1, kStateX), (std::array<std::int32_t, 3>{2, 4, 6}));
+    EXPECT_EQ(run(kStateF, kStateR), (std::array<DigitalDelay, 3>{1, 2, 3}));
+    EXPECT_EQ(run(kStateX, kState1), (std::array<DigitalDelay, 3>{1, 2, 3}));
+    EXPECT_EQ(run(kState1, kStateX), (std::array<DigitalDelay, 3>{2, 4, 6}));
 }
 
 TEST_F(ExprDigitalProgram, LogicProgramsRunOnTheTables)

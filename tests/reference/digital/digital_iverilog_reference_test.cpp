@@ -801,6 +801,17 @@ TEST_F(BatchIverilogTest, AnArrayTermWithBothFusesOfAnInputIsZero)
     EXPECT_EQ(p.traces.at("Y"), "0:0 23000:1 33000:0") << p.output;
 }
 
+// Q follows D by `inside` ps when D changes less than `window` ps after CLK's last rise, by
+// `outside` ps otherwise; `stimulus` is the body of the initial block.
+std::string ChangedWindowVerilog(long window, long inside, long outside, const std::string& stimulus)
+{
+    return "`timescale 1ps/1ps\nmodule top;\n  reg clk, d, q;\n  time rose = 0;\n"
+           "  always @(posedge clk) rose = $time;\n"
+           "  always @(d) if (rose > 0 && $time - rose < " +
+           std::to_string(window) + ") q <= #" + std::to_string(inside) + " d; else q <= #" + std::to_string(outside) +
+           " d;\n  initial begin" + stimulus + "end\n  always @(q) $display(\"%0t q %b\", $time, q);\nendmodule\n";
+}
+
 // A PINDLY delay that depends on a CHANGED_LH window of 3 ns: data 2 ns after a rising clock takes
 // the 6 ns branch, later data the 2 ns one. The window was rounded to 0 in delay expressions,
 // so the data never met it.
@@ -811,12 +822,9 @@ TEST_F(BatchIverilogTest, AChangedWindowInAPinDelayIsATime)
                                       "U2 PINDLY(1,0,1) $G_DPWR $G_DGND D CLK Q IO_STD\n"
                                       "+ PINDLY: Q = { CASE( CHANGED_LH(CLK,3NS), DELAY(5NS,6NS,7NS), DELAY(1NS,2NS,3NS)) }\n"
                                       ".TRAN 0.5NS 60NS\n.PRINT TRAN D(CLK) D(D) D(Q)\n.END\n");
-    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg clk, d, q;\n  time rose = 0;\n"
-                                "  always @(posedge clk) rose = $time;\n"
-                                "  always @(d) if (rose > 0 && $time - rose < 3000) q <= #6000 d; else q <= #2000 d;\n"
-                                "  initial begin\n    clk = 0; d = 0; #10000 clk = 1; #2000 d = 1; #8000 clk = 0;\n"
-                                "    #10000 d = 0; #10000 clk = 1; #5000 d = 1; #15000 $finish;\n  end\n"
-                                "  always @(q) $display(\"%0t q %b\", $time, q);\nendmodule\n";
+    const std::string verilog = ChangedWindowVerilog(3000, 6000, 2000,
+                                                     "\n    clk = 0; d = 0; #10000 clk = 1; #2000 d = 1; #8000 clk = 0;\n"
+                                                     "    #10000 d = 0; #10000 clk = 1; #5000 d = 1; #15000 $finish;\n  ");
     ExpectAsVerilog(p, verilog, {"Q"}, 5000, "window");
     EXPECT_EQ(p.traces.at("Q"), "0:0 18000:1 32000:0 47000:1") << p.output;
 }
@@ -891,17 +899,20 @@ TEST_F(BatchIverilogTest, EveryDriverOfANetCountsWhateverTheOrderOfTheLines)
     }
 }
 
+// Y 10 us and Z 4.5 us behind A, which rises at 100 ns, as delays of a level that starts at 0,
+// as the operating point starts them.
+constexpr const char* kLongDelaysVerilog = "`timescale 1ps/1ps\nmodule top;\n  reg a, y, z;\n"
+                                           "  always @(a) y <= #(10000000) a;\n  always @(a) z <= #(4500000) a;\n"
+                                           "  initial begin y = 0; z = 0; a = 0; #100000 a = 1; #4900000 $finish; end\n"
+                                           "  always @(y) $display(\"%0t y %b\", $time, y);\n"
+                                           "  always @(z) $display(\"%0t z %b\", $time, z);\nendmodule\n";
+
 // Delays of several microseconds in runs of 4.7 and 5 us, where a delay of 2^31 ticks is
 // 4.29 us: a 10 us buffer never switches and a 4.5 us one switches at 4.6 us, as in Icarus.
 // The 10 us buffer switched at 4.395 us of the 4.7 us run and the 4.5 us one with it.
 TEST_F(BatchIverilogTest, DelaysLongerThanTwoToTheThirtyFirstTicksKeepTheirLength)
 {
-    // The buffers as delays of a level that starts at 0, as the operating point starts them.
-    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg a, y, z;\n"
-                                "  always @(a) y <= #(10000000) a;\n  always @(a) z <= #(4500000) a;\n"
-                                "  initial begin y = 0; z = 0; a = 0; #100000 a = 1; #4900000 $finish; end\n"
-                                "  always @(y) $display(\"%0t y %b\", $time, y);\n"
-                                "  always @(z) $display(\"%0t z %b\", $time, z);\nendmodule\n";
+    const std::string verilog = kLongDelaysVerilog;
     for (const char* stop : {"4.7US", "5US"}) {
         SCOPED_TRACE(stop);
         const Printed p = Batch("long", std::string("LONG\nUS STIM(1,1) $G_DPWR $G_DGND A IO_STD\n+ 0NS 0\n+ 100NS 1\n"
@@ -913,6 +924,36 @@ TEST_F(BatchIverilogTest, DelaysLongerThanTwoToTheThirtyFirstTicksKeepTheirLengt
         EXPECT_EQ(p.traces.at("Y"), "0:0") << p.output;
         EXPECT_EQ(p.traces.at("Z"), "0:0 4600000:1") << p.output;
     }
+}
+
+// The same delays written as PINDLY delay expressions, a plain triple and a CASE of the
+// transition with a typical delay alone, the outputs' lines in either order. The 10 us output
+// switched at 4.4 us of the 4.7 us run, and the 4.5 us one with it.
+TEST_F(BatchIverilogTest, PinDelaysLongerThanTwoToTheThirtyFirstTicksKeepTheirLength)
+{
+    const std::string y = "UL PINDLY(1,0,0) $G_DPWR $G_DGND A Y IO_STD\n+ PINDLY: Y = { DELAY(10US,10US,10US) }\n";
+    const std::string z = "UM PINDLY(1,0,0) $G_DPWR $G_DGND A Z IO_STD\n"
+                          "+ PINDLY: Z = { CASE(TRN_LH, DELAY(-1,4.5US,-1), DELAY(1NS,1NS,1NS)) }\n";
+    for (const char* stop : {"4.7US", "5US"}) {
+        for (const std::string& lines : {y + z, z + y}) {
+            SCOPED_TRACE(stop + ("\n" + lines));
+            const Printed p = Batch("pinlong", "PINLONG\nUS STIM(1,1) $G_DPWR $G_DGND A IO_STD\n+ 0NS 0\n+ 100NS 1\n" + lines +
+                                                   ".TRAN 0.1US " + stop + "\n.PRINT TRAN D(A) D(Y) D(Z)\n.END\n");
+            ExpectAsVerilog(p, kLongDelaysVerilog, {"Y", "Z"}, 0, "pinlong");
+            EXPECT_EQ(p.traces.at("Y"), "0:0") << p.output;
+            EXPECT_EQ(p.traces.at("Z"), "0:0 4600000:1") << p.output;
+        }
+    }
+    // A CHANGED_LH window as long: data 4.4 us after the clock's rise lies inside 4.45 us and
+    // takes the 60 ns branch. The window was cut to 4.29 us and the data took the 20 ns one.
+    const Printed p = Batch("winlong", "WINLONG\nU1 STIM(2,11) $G_DPWR $G_DGND CLK D IO_STD\n+ 0NS 00\n+ 100NS 10\n"
+                                       "+ 4500NS 11\nU2 PINDLY(1,0,1) $G_DPWR $G_DGND D CLK Q IO_STD\n"
+                                       "+ PINDLY: Q = { CASE(CHANGED_LH(CLK,4.45US), DELAY(50NS,60NS,70NS), "
+                                       "DELAY(10NS,20NS,30NS)) }\n.TRAN 10NS 4.7US\n.PRINT TRAN D(CLK) D(D) D(Q)\n.END\n");
+    const std::string verilog =
+        ChangedWindowVerilog(4450000, 60000, 20000, " clk = 0; d = 0; q = 0; #100000 clk = 1; #4400000 d = 1; #200000 $finish; ");
+    ExpectAsVerilog(p, verilog, {"Q"}, 0, "winlong");
+    EXPECT_EQ(p.traces.at("Q"), "0:0 4560000:1") << p.output;
 }
 
 // A latch and an SR flip-flop whose preset and clear are released together while the gate is
