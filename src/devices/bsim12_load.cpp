@@ -27,6 +27,7 @@
 #include "devices/mosfet_point.h"
 #include "devices/semiconductor_stamps.h"
 #include "analog/stamp_ac.h"
+#include "core/device_record_fields.h"
 #include "netlist/global_options.h"
 #include "devices/family_order.h"
 
@@ -194,6 +195,10 @@ void LoadOne(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<doub
 
     const LoadModeFlags& flags = s.flags;
     const bool storage = flags.chargeStorage != 0;
+    // An operating point integrates no charge, but a formula that reads one is solved with the
+    // charges of the bias, which stamp nothing.
+    const bool pointCharges = !storage && (Devices().familiesRead & kFamilyMosfet) != 0;
+    const bool charged = storage || pointCharges;
     double cdrain = 0.0;
     double qgate = 0.0, qbulk = 0.0, qdrn = 0.0;
     if (!bypassed) {
@@ -206,7 +211,7 @@ void LoadOne(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<doub
         BsimJunction(vbd, v.isatd, p.vt, gmin, v.cbd, v.gbd);
         d.mode = vds >= 0.0 ? 1.0 : -1.0;
         const bool normal = d.mode > 0.0;
-        const Bsim12Result r = normal ? Evaluate(p, vds, vbs, vgs, storage) : Evaluate(p, -vds, vbd, vgd, storage);
+        const Bsim12Result r = normal ? Evaluate(p, vds, vbs, vgs, charged) : Evaluate(p, -vds, vbd, vgd, charged);
         cdrain = r.cdrain;
         v.gm = r.gm, v.gds = r.gds, v.gmbs = r.gmbs;
         v.von = type * r.von;
@@ -217,7 +222,7 @@ void LoadOne(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<doub
         qgate = r.qgate, qbulk = r.qbulk, qdrn = r.qdrain;
 
         // 9. Junction charges.
-        if (storage) {
+        if (charged) {
             JunctionCharge(p, vbs, v.cbs0, v.cbssw0, p.qbs, v.capbs);
             JunctionCharge(p, vbd, v.cbd0, v.cbdsw0, p.qbd, v.capbd);
             if (p.tt > 0.0) {
@@ -245,10 +250,13 @@ void LoadOne(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<doub
 
     // 12. Overlap charges and the charge states.
     const double vgb = vgs - vbs;
-    if (storage && !bypassed) {
+    if (charged && !bypassed) {
         const bool normal = d.mode >= 0.0;
         AddOverlapCharges(normal, v.cgdov * vgd, v.cgsov * vgs, v.cgbov * vgb, qgate, qbulk, qdrn);
-        if (states) StoreTerminalCharges(s, slot, qgate, qbulk, qdrn, p.qbd, p.qbs);
+        if (pointCharges)
+            SetPointCharges(d.quantities, qgate, qbulk, qdrn, p.qbd, p.qbs);
+        else if (states)
+            StoreTerminalCharges(s, slot, qgate, qbulk, qdrn, p.qbd, p.qbs);
     }
     if (mode == kModeSmallSignal) {
         // The bias stays for the AC stamp and the operating point report; nothing is stamped.
@@ -291,7 +299,7 @@ void LoadOne(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<doub
 
     // 16. Terminal currents for the report.
     if (RunControl().runDataMode != kRunDataRetrieve)
-        ReportBsimCurrents(d, p, {chargeTerms && states, states, slot, type, p.grds, v.cgbov,
+        ReportBsimCurrents(d, p, {chargeTerms && states, states && !pointCharges, slot, type, p.grds, v.cgbov,
                                p.qbd, p.qbs});
 }
 
@@ -305,6 +313,35 @@ int SetupMosLevel45()
 
 int LoadMosLevel45() { return LoadMosfetFamily([](const MosfetDevice& d) { return IsLevel45(d); }, LoadOne); }
 
+namespace {
+
+// The small-signal charges and capacitances of the device that formulas read.
+void StoreAcQuantities(const MosfetDevice& d)
+{
+    if (!BsimAcQuantitiesRead(d)) return;
+    const Bsim12Size& p = *d.bsim12;
+    const MosfetLoadValues& v = d.values;
+    const bool normal = d.mode >= 0.0;
+    // The gate capacitances as the load reports them, in the bias's orientation.
+    auto gateAt = [&](double vbs, double vgs, double vds) {
+        const Bsim12Result r =
+            normal ? Evaluate(p, vds, vbs, vgs, true) : Evaluate(p, -vds, vbs - vds, vgs - vds, true);
+        return std::array<double, 3>{-r.cgsb + v.cgsov, -r.cgdb + v.cgdov, r.cggb + r.cgdb + r.cgsb + v.cgbov};
+    };
+    const double gmin = GlobalOptions().values.gmin;
+    auto junctionAt = [&](bool drainSide, double vj) {
+        double q = 0.0, c = 0.0, current = 0.0, g = 0.0;
+        JunctionCharge(p, vj, drainSide ? v.cbd0 : v.cbs0, drainSide ? v.cbdsw0 : v.cbssw0, q, c);
+        BsimJunction(vj, drainSide ? v.isatd : v.isats, p.vt, gmin, current, g);
+        return c + p.tt * g;
+    };
+    const TerminalCapacitances t =
+        MapTerminalCapacitances(IntrinsicCapacitancesOf(p), normal, v.capbd, v.capbs, v.cgdov, v.cgsov, v.cgbov);
+    StoreBsimAcQuantities(d, t, p.type, BsimSlopes(v, gateAt, junctionAt));
+}
+
+}  // namespace
+
 int AcLoadMosLevel45(int pass)
 {
     for (MosfetDevice& d : ListRecords<MosfetDevice>(DeviceList(kMosfetDeviceList))) {
@@ -312,6 +349,7 @@ int AcLoadMosLevel45(int pass)
         const Linearised L = Linearise(d, true);
         static const auto roles = ElementPositions(RoleNumberedMosfet());
         if (int rc = StampLinearisedMosfet(d, pass, ElementPositions(d), roles, L.g, L.c)) return rc;
+        if (pass == kAcCurrentPass) StoreAcQuantities(d);
     }
     return 0;
 }

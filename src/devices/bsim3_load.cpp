@@ -305,10 +305,11 @@ void BeginLoad(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<do
 // its charges q where the load stores charge; `report` when the run's reports take the terminal
 // currents (not a run given back from its data file). One version for the devices with the
 // charge node (`nqs`) and one for the common case without, which runs none of the node's tests;
-// each for passes that store charge (`storage`) and for those that do not.
+// each for passes that store charge (`storage`) and for those that do not. `pointCharges`: a
+// pass that stores none has the charges evaluated for the formulas that read them.
 template <bool nqs, bool storage>
 void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charges& q, double gmin,
-                std::uint64_t epoch, bool report)
+                std::uint64_t epoch, bool report, bool pointCharges)
 {
     AnalogSolverState& s = AnalogSolver();
     MosfetDevice& d = *at.d;
@@ -341,11 +342,11 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
         v.cd = d.mode * ids - v.cbd;
 
         // 9. Charges.
-        if (storage) {
+        if (storage || pointCharges) {
             qgate = q.qgate, qbulk = q.qbulk, qdrn = q.qdrn;
             p.cggb = q.cggb, p.cgdb = q.cgdb, p.cgsb = q.cgsb, p.cbgb = q.cbgb, p.cbdb = q.cbdb, p.cbsb = q.cbsb;
             p.cdgb = q.cdgb, p.cddb = q.cddb, p.cdsb = q.cdsb;
-            if (nqs) {
+            if (storage && nqs) {
                 // (Only a device with the charge node reads these.)
                 p.cqgb = q.cqgb, p.cqdb = q.cqdb, p.cqsb = q.cqsb, p.cqbb = q.cqbb, p.tconst = q.tconst, p.gtau = q.gtau;
                 if (states) StateSlot(s.chargeStates, slot + kQcheq) = q.qcheq;
@@ -366,7 +367,8 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     // 11. Overlap charges and the charge equivalents.
     double ceqqg = 0.0, ceqqb = 0.0, ceqqd = 0.0, cqcheqEq = 0.0, cqdef = 0.0;
     const double vgb = vgs - vbs;
-    if (chargeTerms) {
+    pointCharges = pointCharges && !storage && !bypassed;
+    if (chargeTerms || pointCharges) {
         const Bsim3Overlaps overlaps = at.overlapsReady ? at.overlaps : Bsim3OverlapCharges(p, vgd, vgs);
         const Bsim3Overlap &od = overlaps.drain, &os = overlaps.source;
         p.cgdoBias = od.capacitance;
@@ -376,6 +378,9 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
         if (!bypassed) {
             AddOverlapCharges(normal, od.charge, os.charge, p.cgbo * vgb, qgate, qbulk, qdrn);
         }
+    }
+    if (pointCharges) SetPointCharges(d.quantities, qgate, qbulk, qdrn, p.qbd, p.qbs);
+    if (chargeTerms) {
         if (nqs) {
             const double t0 = p.tconst * qdef;
             p.ggtg = t0 * p.cqgb;
@@ -472,7 +477,8 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
 
     // 15. Terminal currents for the report.
     if (report)
-        ReportBsimCurrents(d, p, {chargeTerms && states, states, slot, type, p.grds, p.cgbo, p.qbd, p.qbs});
+        ReportBsimCurrents(d, p, {chargeTerms && states, states && !pointCharges, slot, type, p.grds, p.cgbo,
+                                  p.qbd, p.qbs});
 }
 
 int SetupMosLevel8()
@@ -514,6 +520,10 @@ public:
         laneCount_ = Bsim3VectorSlopes() ? kLanes : 1;
         const AnalogSolverState& s = AnalogSolver();
         storage_ = s.flags.chargeStorage != 0;
+        // An operating point integrates no charge, but a formula that reads one is solved with
+        // the charges of the bias, which stamp nothing.
+        pointCharges_ = !storage_ && (Devices().familiesRead & kFamilyMosfet) != 0;
+        charged_ = storage_ || pointCharges_;
         // At time points the reported quantities are written only while an expression reads
         // them or the run data keeps them; the run's end writes what the last loads left.
         const bool report = RunControl().runDataMode != kRunDataRetrieve;
@@ -610,13 +620,13 @@ private:
             if (!at.ready) break;
             const bool nqs = at.nqs;
             if (storage_ && !nqs)
-                FinishLoad<false, true>(at, at.ch, at.q, gmin_, epoch_, report_);
+                FinishLoad<false, true>(at, at.ch, at.q, gmin_, epoch_, report_, pointCharges_);
             else if (storage_)
-                FinishLoad<true, true>(at, at.ch, at.q, gmin_, epoch_, report_);
+                FinishLoad<true, true>(at, at.ch, at.q, gmin_, epoch_, report_, pointCharges_);
             else if (!nqs)
-                FinishLoad<false, false>(at, at.ch, at.q, gmin_, epoch_, report_);
+                FinishLoad<false, false>(at, at.ch, at.q, gmin_, epoch_, report_, pointCharges_);
             else
-                FinishLoad<true, false>(at, at.ch, at.q, gmin_, epoch_, report_);
+                FinishLoad<true, false>(at, at.ch, at.q, gmin_, epoch_, report_, pointCharges_);
         }
     }
 
@@ -639,12 +649,12 @@ private:
             MosfetLoadValues& v = a.d->values;
             Bsim3JunctionCurrent(a.vbs, v.isats, v.nvt, gmin_, v.cbs, v.gbs);
             Bsim3JunctionCurrent(a.vbd, v.isatd, v.nvt, gmin_, v.cbd, v.gbd);
-            if (storage_) {
+            if (charged_) {
                 a.js = Bsim3JunctionCharge(p, a.vbs, v.cbs0, v.cbssw0, v.cbs, v.gbs);
                 a.jd = Bsim3JunctionCharge(p, a.vbd, v.cbd0, v.cbdsw0, v.cbd, v.gbd);
             }
             EvaluateBsim3Channel(p, a.cgs, a.cds, a.cbs, a.ch);
-            if (storage_) a.q = p.xpart >= 0.0 ? EvaluateBsim3Charges(p, a.ch) : Bsim3Charges{};
+            if (charged_) a.q = p.xpart >= 0.0 ? EvaluateBsim3Charges(p, a.ch) : Bsim3Charges{};
             return;
         }
         const int count = static_cast<int>(used);
@@ -660,18 +670,18 @@ private:
             channels[k] = &a.ch, charges[k] = &a.q;
         }
         EvaluateBsim3JunctionsLanes(devices.data(), values.data(), vbs.data(), vbd.data(), gmin_,
-                                    storage_ ? js.data() : nullptr, jd.data(), count);
-        if (storage_) Overlaps(at, count);
+                                    charged_ ? js.data() : nullptr, jd.data(), count);
+        if (charged_) Overlaps(at, count);
         if (count > 1) {
             // The charges in the lanes too, where the load stores charge and the devices have no
             // charge node.
-            const bool inLanes = storage_ && (set.key & (kBsim3NoCharges | kBsim3ChargeNode)) == 0;
+            const bool inLanes = charged_ && (set.key & (kBsim3NoCharges | kBsim3ChargeNode)) == 0;
             EvaluateBsim3ChannelLanes(devices.data(), cgs.data(), cds.data(), cbs.data(), channels.data(),
                                       inLanes ? charges.data() : nullptr, count);
-            if (inLanes || !storage_) return;
+            if (inLanes || !charged_) return;
         } else {
             EvaluateBsim3Channel(*devices[0], cgs[0], cds[0], cbs[0], *channels[0]);
-            if (!storage_) return;
+            if (!charged_) return;
         }
         for (std::size_t k = 0; k < used; ++k) {
             const Bsim3Size& p = *devices[k];
@@ -700,6 +710,8 @@ private:
     std::uint64_t epoch_ = 0;
     int laneCount_ = 1;
     bool storage_ = false;
+    bool pointCharges_ = false;
+    bool charged_ = false;  // the charges are evaluated
     bool report_ = true;
     // The waiting loads, in list order: places head_ to tail_ - 1 (modulo kPending).
     std::size_t head_ = 0, tail_ = 0;
@@ -752,6 +764,39 @@ void SolveTestLevel8()
     }
 }
 
+// The small-signal charges and capacitances of the device that formulas read.
+void StoreAcQuantities(const MosfetDevice& d)
+{
+    if (!BsimAcQuantitiesRead(d)) return;
+    Bsim3Size& p = *d.bsim3;
+    const MosfetLoadValues& v = d.values;
+    const bool normal = d.mode >= 0.0;
+    // The evaluation leaves what the noise reads of the bias in the size record: it is put back.
+    const double kept[] = {p.ueff, p.thetavth, p.qinv, p.vgsteffLast, p.vdseffLast, p.abulkLast};
+    // The gate capacitances as the load reports them, in the bias's orientation.
+    auto gateAt = [&](double vbs, double vgs, double vds) {
+        const Bsim3Channel ch = normal ? EvaluateBsim3Channel(p, vgs, vds, vbs)
+                                       : EvaluateBsim3Channel(p, vgs - vds, -vds, vbs - vds);
+        const Bsim3Charges q = p.xpart >= 0.0 ? EvaluateBsim3Charges(p, ch) : Bsim3Charges{};
+        const Bsim3Overlaps o = Bsim3OverlapCharges(p, vgs - vds, vgs);
+        return std::array<double, 3>{-q.cgsb + o.source.capacitance, -q.cgdb + o.drain.capacitance,
+                                     q.cggb + q.cgdb + q.cgsb + p.cgbo};
+    };
+    const double gmin = GlobalOptions().values.gmin;
+    auto junctionAt = [&](bool drainSide, double vj) {
+        double current = 0.0, g = 0.0;
+        Bsim3JunctionCurrent(vj, drainSide ? v.isatd : v.isats, v.nvt, gmin, current, g);
+        return Bsim3JunctionCharge(p, vj, drainSide ? v.cbd0 : v.cbs0, drainSide ? v.cbdsw0 : v.cbssw0, current, g)
+            .capacitance;
+    };
+    const BsimAcSlopes slopes = BsimSlopes(v, gateAt, junctionAt);
+    p.ueff = kept[0], p.thetavth = kept[1], p.qinv = kept[2];
+    p.vgsteffLast = kept[3], p.vdseffLast = kept[4], p.abulkLast = kept[5];
+    const TerminalCapacitances t = MapTerminalCapacitances(IntrinsicCapacitancesOf(p), normal, v.capbd, v.capbs,
+                                                           p.cgdoBias, p.cgsoBias, p.cgbo);
+    StoreBsimAcQuantities(d, t, p.type, slopes);
+}
+
 int AcLoadMosfetsB(int pass)
 {
     for (MosfetDevice& d : ListRecords<MosfetDevice>(DeviceList(kMosfetDeviceList))) {
@@ -763,6 +808,7 @@ int AcLoadMosfetsB(int pass)
         if (int rc = StampLinearisedMosfet(d, pass, std::span(positions).first(count), std::span(roles).first(count),
                                            std::span(L.g).first(count), std::span(L.c).first(count)))
             return rc;
+        if (pass == kAcCurrentPass) StoreAcQuantities(d);
     }
     return 0;
 }

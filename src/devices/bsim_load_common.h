@@ -5,6 +5,9 @@
 // of the four internal nodes, the terminal currents the reports read, and the thermal noise of
 // the four series resistances. Each family keeps its own junctions, evaluation, stamps and
 // element order.
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -184,6 +187,16 @@ inline void StoreTerminalCharges(AnalogSolverState& s, int slot, double qgate, d
     StateSlot(s.chargeStates, junctions + kStateSlots) = qbs;
 }
 
+// The charges of an operating point that stores none, for the formulas that read them: the
+// gate, bulk and drain charges (overlaps included, junctions not) and the junction charges.
+inline void SetPointCharges(FetQuantities& fq, double qgate, double qbulk, double qdrn, double qbd, double qbs)
+{
+    fq.qgs = qgate;
+    SetBsimGateCharges(fq, qbulk + qbd + qbs, qdrn - qbd, qbd, qbs);
+    fq.qbd = qbd;
+    fq.qbs = qbs;
+}
+
 // Stamps the linearised device, g + ag0 c per element in reservation order; the elements marked
 // in `leftAlone` (when given) are skipped. `kept` (when given) receives each value added, at its
 // element's index, for a replay.
@@ -263,6 +276,41 @@ template <class Size>
         fq.qbs = in.qbs;
     }
 }
+
+// The slopes, at the bias (n-type sense), that the small-signal charges and capacitances read
+// by formulas follow besides the terminal capacitances: of the gate capacitances CGS, CGD and
+// CGB by vbs, vgs and vds, and of the junction capacitances by their own voltages.
+struct BsimAcSlopes {
+    double gate[3][3] = {};  // [capacitance][voltage]
+    double capbd = 0.0, capbs = 0.0;
+};
+
+// Central differences about the stored bias: `gateAt(vbs, vgs, vds)` gives {CGS, CGD, CGB},
+// `junctionAt(drainSide, v)` a junction's capacitance.
+template <class GateAt, class JunctionAt>
+BsimAcSlopes BsimSlopes(const MosfetLoadValues& v, GateAt&& gateAt, JunctionAt&& junctionAt)
+{
+    BsimAcSlopes out;
+    const double bias[3] = {v.vbs0, v.vgs0, v.vds0};
+    auto step = [](double x) { return std::max(std::fabs(x), 1.0) * 1e-6; };
+    for (int k = 0; k < 3; ++k) {
+        double up[3] = {bias[0], bias[1], bias[2]}, down[3] = {bias[0], bias[1], bias[2]};
+        const double h = step(bias[k]);
+        up[k] += h, down[k] -= h;
+        const std::array<double, 3> above = gateAt(up[0], up[1], up[2]), below = gateAt(down[0], down[1], down[2]);
+        for (int c = 0; c < 3; ++c) out.gate[c][k] = (above[static_cast<std::size_t>(c)] - below[static_cast<std::size_t>(c)]) / (2.0 * h);
+    }
+    const double hd = step(v.vbd0), hs = step(v.vbs0);
+    out.capbd = (junctionAt(true, v.vbd0 + hd) - junctionAt(true, v.vbd0 - hd)) / (2.0 * hd);
+    out.capbs = (junctionAt(false, v.vbs0 + hs) - junctionAt(false, v.vbs0 - hs)) / (2.0 * hs);
+    return out;
+}
+
+// Whether a formula reads a small-signal charge or capacitance of the device.
+bool BsimAcQuantitiesRead(const MosfetDevice& d);
+// Stores the small-signal charges and capacitances that formulas read, from the terminal
+// capacitances t (junctions and overlaps included), the slopes and the internal nodes' phasors.
+void StoreBsimAcQuantities(const MosfetDevice& d, const TerminalCapacitances& t, double type, const BsimAcSlopes& slopes);
 
 // The thermal noise of the drain, source, gate and bulk series resistances; `root` is the
 // square root of 4kT.

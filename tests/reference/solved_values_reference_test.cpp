@@ -5,7 +5,9 @@
 // against ngspice's operating points and closed forms.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <numbers>
 #include <sstream>
 
 #include "../analog/program_output_support.h"
@@ -34,8 +36,9 @@ std::vector<double> NgspicePrinted(const std::string& deck, const std::string& c
     std::vector<double> values;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
+        // "@m1[qg] = 1e-14" or "cg = 1e-14": a one-word name.
         const std::size_t at = line.find(" = ");
-        if (at != std::string::npos && line[0] == '@') values.push_back(std::strtod(line.c_str() + at + 3, nullptr));
+        if (at != std::string::npos && at == line.find(' ')) values.push_back(std::strtod(line.c_str() + at + 3, nullptr));
     }
     return values;
 }
@@ -169,6 +172,92 @@ TEST_F(SolvedValuesReferenceTest, TransistorChargesAgainstNgspicesOperatingPoint
     ASSERT_FALSE(jfet.empty());
     ExpectClose(jfet[0][1], 0.9 * 3.0 * 2.0 * (1.0 - std::sqrt(1.0 + 1.0 / 0.9)), "QGS(J1)");
     ExpectClose(jfet[0][2], 1.5 / std::sqrt(1.0 + 6.0 / 0.9), "CGD(J1)");
+}
+
+// The BSIM cards of the reference circuits, as this program and ngspice write them.
+std::string CardOf(const std::string& circuit, const std::string& prefix)
+{
+    std::ifstream in(std::filesystem::path(KQ5_SOURCE_DIR) / "tests/reference/circuits" / circuit);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix + " .MODEL NCH", 0) == 0) return line.substr(prefix.size() + 1) + "\n";
+    ADD_FAILURE() << "no " << prefix << " card in " << circuit;
+    return {};
+}
+
+// The gate's small-signal capacitance by ngspice's AC gate current at 1 kHz.
+double NgspiceGateCapacitance(const std::string& deck)
+{
+    const std::vector<double> cg =
+        NgspicePrinted(deck, "ac lin 1 1k 1k\nlet cg = -imag(i(vg))/(2*pi*1000)\nprint cg\n");
+    EXPECT_EQ(cg.size(), 1u);
+    return cg.empty() ? 0.0 : cg[0];
+}
+
+// Q and C (in fF) of a bulk junction of bottom and sidewall capacitances cb and csw at v < 0.
+double BulkJunctionCharge(double v, double cb, double csw, double pb, double mj, double mjsw)
+{
+    const double arg = 1.0 - v / pb;
+    return 1e15 * pb * (cb * (1.0 - std::pow(arg, 1.0 - mj)) / (1.0 - mj) + csw * (1.0 - std::pow(arg, 1.0 - mjsw)) / (1.0 - mjsw));
+}
+double BulkJunctionCapacitance(double v, double cb, double csw, double pb, double mj, double mjsw)
+{
+    const double arg = 1.0 - v / pb;
+    return 1e15 * (cb * std::pow(arg, -mj) + csw * std::pow(arg, -mjsw));
+}
+
+// The charges and capacitances of the BSIM levels, which an operating point evaluates for the
+// formulas that read them without solving with them: in every DC row as the transient starting
+// from the point holds them, the drain junction's against ngspice and its closed form, and in AC
+// the gate charge's move by the gate capacitance of the AC current.
+TEST_F(SolvedValuesReferenceTest, BsimChargesAgainstNgspicesOperatingPoints)
+{
+    const std::string reads = "B1 o 0 V=QGS(M1)*1E15\nR1 o 0 1K\nB2 p 0 V=CBD(M1)*1E15\nR2 p 0 1K\n"
+                              "B3 r 0 V=QBD(M1)*1E15\nR3 r 0 1K\nB4 s 0 V=QGD(M1)*1E15\nR4 s 0 1K\n"
+                              "B5 u 0 V=QGB(M1)*1E15\nR5 u 0 1K\nB6 w 0 V=CGS(M1)*1E15\nR6 w 0 1K\n";
+    const std::string columns = " V(o) V(p) V(r) V(s) V(u) V(w)\n";
+    struct Level {
+        std::string deck, ngspiceDeck;
+        double vd, cj, cjsw, ad, pd, pb, mj, mjsw;
+    };
+    const std::string body = "VD d 0 3\nVG g 0 2 AC 1\nVB b 0 -1\nM1 d g 0 b NCH L=2u W=10u AD=20p AS=20p PD=24u PS=24u\n";
+    const std::string bsim3 =
+        "BSIM3\nVD d 0 2.5\nVG g 0 2 AC 1\nVB b 0 -1\nM1 d g 0 b N8 L=0.5U W=5U AD=5P AS=5P PD=12U PS=12U\n"
+        ".MODEL N8 NMOS (LEVEL=8 TOX=7.8E-9 VTH0=0.54 U0=433 RSH=3.3 CJ=1E-3 CJSW=3.6E-10 MJ=0.4 MJSW=0.3 PB=0.8"
+        " PBSW=0.8 CGSO=2.7E-10 CGDO=2.7E-10 CAPMOD=2 XPART=0.5)\n";
+    const Level levels[] = {
+        {"BSIM1\n" + body + CardOf("bsim1_single_on.cir", "*KQ5"), "", 3.0, 4.09e-4, 3.08e-10, 20e-12, 24e-6, 0.8, 0.5, 0.33},
+        {"BSIM2\n" + body + CardOf("bsim2_transfer.cir", "*KQ5"), "BSIM2\n" + body + CardOf("bsim2_transfer.cir", "*NG"),
+         3.0, 4e-4, 3e-10, 20e-12, 24e-6, 0.8, 0.5, 0.33},
+        {bsim3, "", 2.5, 1e-3, 3.6e-10, 5e-12, 12e-6, 0.8, 0.4, 0.3},
+    };
+    for (const Level& level : levels) {
+        const std::string name = level.deck.substr(0, 5) + " ";
+        const auto dc = Printed(level.deck + reads + ".DC VG 1 2 0.5\n.PRINT DC" + columns + ".END\n", "/D");
+        const auto tran = Printed(level.deck + reads + ".TRAN 1N 10N\n.PRINT TRAN" + columns + ".END\n", "/T");
+        ASSERT_FALSE(tran.empty()) << name;
+        ASSERT_EQ(tran.back().size(), 7u) << name;
+        const double vbd = -1.0 - level.vd;
+        const double cbd = BulkJunctionCapacitance(vbd, level.cj * level.ad, level.cjsw * level.pd, level.pb, level.mj, level.mjsw);
+        const double qbd = BulkJunctionCharge(vbd, level.cj * level.ad, level.cjsw * level.pd, level.pb, level.mj, level.mjsw);
+        for (double vg : {1.0, 1.5, 2.0}) {
+            const auto row = RowAt(dc, vg);
+            ASSERT_EQ(row.size(), 7u) << name << vg;
+            ExpectClose(row[2], cbd, name + "CBD");
+            ExpectClose(row[3], qbd, name + "QBD");
+        }
+        // The transient's gate at 2 V.
+        for (std::size_t q = 1; q < 7; ++q) ExpectClose(RowAt(dc, 2.0)[q], tran.back()[q], name + "column " + std::to_string(q));
+        const auto ac = Printed(level.deck + reads + ".AC LIN 1 1K 1K\n.PRINT AC VR(o) II(VG)\n.END\n", "/A");
+        ASSERT_FALSE(ac.empty()) << name;
+        const double gate = -ac[0][2] / (2.0 * std::numbers::pi * 1e3) * 1e15;
+        ExpectClose(ac[0][1], gate, name + "VR(o) of QGS");
+        if (!level.ngspiceDeck.empty())
+            ExpectClose(ac[0][1], NgspiceGateCapacitance(level.ngspiceDeck) * 1e15, name + "VR(o) against ngspice");
+    }
+    // ngspice's drain junction of LEVEL 8 at the operating point.
+    const std::vector<double> ng = NgspicePrinted(bsim3, "op\nprint @m1[capbd]\n");
+    ASSERT_EQ(ng.size(), 1u);
+    ExpectClose(BulkJunctionCapacitance(-3.5, 5e-15, 4.32e-15, 0.8, 0.4, 0.3), ng[0] * 1e15, "ngspice's CBD");
 }
 
 // A resistor's printed current and R(), C(), L() of formulas: the values at the run's
