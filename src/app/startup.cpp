@@ -524,6 +524,8 @@ int RunMessageLoop()
         if (!frame.sessionEnding || frame.frame == nullptr) break;
         frame.sessionEnding = false;
         frame.quitBySignal = true;
+        // The reads the signal cut short are over: closing reads and writes the settings whole.
+        ClearProgramEndRequest();
         win::SendMessage(frame.frame, win::WM_CLOSE, 0, 0);
         // Still there when a changed document's save question was answered Cancel: files are
         // read again.

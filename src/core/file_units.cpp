@@ -274,6 +274,7 @@ FileUnitTable& FileUnits()
 void ResetFileUnitsForTests()
 {
     for (int unit = 0; unit < kFileUnitCount; ++unit) CloseUnit(unit);
+    ClearProgramEndRequest();
 }
 
 FileUnit* GetFileUnit(int unit)
@@ -510,6 +511,10 @@ FileStream OpenFileWrite(const std::string& name) { return OpenRawStream(name, "
 FileStream OpenFileCreateRW(const std::string& name) { return OpenRawStream(name, "wb+"); }
 FileStream OpenFileReadWrite(const std::string& name) { return OpenRawStream(name, "rb+"); }
 
+namespace {
+constexpr long long kUnsizedFileLimit = 16LL << 20;
+}  // namespace
+
 int ReadStreamText(std::FILE* stream, std::string& text, long long limit)
 {
     text.clear();
@@ -519,6 +524,9 @@ int ReadStreamText(std::FILE* stream, std::string& text, long long limit)
         // be copied through every doubling of the text on its way in.
         struct stat status {};
         if (::fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) return kMsgFileErrorBase + EISDIR;
+        // A file that tells no size but has text (one of /proc or /sys) holds no netlist: it is
+        // given up at a few megabytes, not read on to the limit of real files.
+        if (S_ISREG(status.st_mode) && status.st_size == 0) limit = std::min(limit, kUnsizedFileLimit);
         if (status.st_size > limit) return kMsgFileErrorBase + EFBIG;
         if (status.st_size > 0) text.reserve(static_cast<std::size_t>(status.st_size));
         char buffer[65536];

@@ -17,7 +17,6 @@
 #include "document/circuit_document.h"
 #include "document/component_attributes.h"
 #include "document/connectivity.h"
-#include "document/node_table.h"
 #include "document/schematic_item.h"
 #include "document/component_types.h"
 #include "netlist/model_library_lookup.h"
@@ -342,16 +341,8 @@ int ExportSubcktDefinition(int scope, const ScopeExpansion& info)
     std::string header = StrPrintf("*\n.SUBCKT %s", name.c_str());
     const std::vector<std::int32_t>& pinMap = info.MacroPart().pinMap;
     for (std::size_t pin = 0; pin < pinMap.size(); ++pin) {
-        // The macro's own numbering is not the circuit's: the pin's net is the one its name
-        // text names in the scope.
-        std::int32_t node = pinMap[pin] > 0 ? pinMap[pin] : 0;
-        if (node > 0 && call && call->definition && pin < call->definition->pins.size()) {
-            const std::int32_t named =
-                LookupNodeNumber(CircuitNodeTable(), CopyUpperCase(call->definition->pins[pin].name), scope, 0);
-            if (named > 0) node = named;
-        }
         header += ' ';
-        header += GetSpiceNodeName(node, scope, nullptr, 0);
+        header += GetSpiceNodeName(pinMap[pin] > 0 ? pinMap[pin] : 0, scope, nullptr, 0);
     }
     for (const std::string& global : MacroScopeGlobals(scope)) {
         header += ' ';

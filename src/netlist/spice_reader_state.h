@@ -371,8 +371,6 @@ struct NetlistReaderState {
     std::vector<std::string> powerNodes;  // nodes that must carry a source
     // Schematic node numbers (the circuit's and those given to macro nodes) and their nets.
     std::vector<std::int32_t> circuitNodeGroups;
-    // An export keeps each macro in its own numbering: the nets of its node numbers, by scope.
-    std::map<std::pair<int, std::int32_t>, std::int32_t> macroNodeGroups;
     std::int32_t circuitNodeCounter = 0;
     // Names that node labels and node texts give their nets, upper-cased, keyed by
     // "scope:name", with the number of the net each names.

@@ -73,19 +73,11 @@ std::vector<NetlistTextObject*> TextObjectsOfScope(int scope)
     return objects;
 }
 
-// The net of a schematic node number of the scope (the circuit's or one given to a macro node).
-// A build numbers a macro's nodes into the circuit's, one numbering for every scope; an export
-// writes each macro as a subcircuit in its own numbering, where a number names a net of that
-// macro alone, whatever the net of that number elsewhere (the top level's ground by a text 0).
-std::int32_t GroupOfCircuitNode(int scope, std::int32_t number)
+// The net of a schematic node number (the circuit's or one given to a macro node).
+std::int32_t GroupOfCircuitNode(std::int32_t number)
 {
     if (number <= 0) return 0;
     NetlistReaderState& state = NetlistReader();
-    if (state.exportInProgress && scope != 0) {
-        const auto [at, made] = state.macroNodeGroups.try_emplace({scope, number}, -1);
-        if (made) at->second = NewNodeGroup();
-        return at->second;
-    }
     std::vector<std::int32_t>& groups = state.circuitNodeGroups;
     if (static_cast<std::size_t>(number) >= groups.size()) groups.resize(static_cast<std::size_t>(number) + 1, -1);
     std::int32_t& group = groups[static_cast<std::size_t>(number)];
@@ -127,7 +119,7 @@ int NameCircuitNode(std::int32_t number, std::int32_t& row)
         return 0;
     }
     if (number < 0) return ResolveNodeName("$D_NC", row);
-    return ResolveNodeName(CircuitNodeName(number), row, GroupOfCircuitNode(CurrentScope(), number));
+    return ResolveNodeName(CircuitNodeName(number), row, GroupOfCircuitNode(number));
 }
 
 // The node number of a top-level node label, or -1 when it names no numbered net.
@@ -171,7 +163,7 @@ int NameSchematicNodes(CircuitDocument& document)
         const std::int32_t number = LabelNodeNumberOf(document, text);
         std::int32_t row = -1;
         const std::string name = CopyUpperCase(text.text);
-        if (number > 0 && ResolveNodeName(name, row, GroupOfCircuitNode(0, number)) != 0) return kMsgAlreadyReported;
+        if (number > 0 && ResolveNodeName(name, row, GroupOfCircuitNode(number)) != 0) return kMsgAlreadyReported;
     }
     for (int pass = 0; pass < 2; ++pass) {
         for (NetlistTextObject& text : ListRecords<NetlistTextObject>(CircuitTextObjects())) {
@@ -181,7 +173,7 @@ int NameSchematicNodes(CircuitDocument& document)
             SetCurrentScope(text.scope);
             std::int32_t row = -1;
             if (text.node <= 0) continue;
-            const std::int32_t group = GroupOfCircuitNode(text.scope, text.node);
+            const std::int32_t group = GroupOfCircuitNode(text.node);
             const int status = NetlistReader().exportInProgress ? ResolveMacroNodeTextForExport(text.text, row, group)
                                                                 : ResolveNodeName(text.text, row, group);
             if (status != 0) return kMsgAlreadyReported;
@@ -770,7 +762,6 @@ int ExpandCircuit(bool expandMacros, SchematicItem* onlyComponent, bool withSubc
             ForgetEarlierEscape();
         }
         state.circuitNodeGroups.clear();
-        state.macroNodeGroups.clear();
         state.circuitNodeCounter = document->nodeCount;
         ForgetEnclosingDefinitions();
         if (!ScopeTableExists()) {

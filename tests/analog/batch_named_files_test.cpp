@@ -94,7 +94,7 @@ TEST_F(BatchNamedFilesTest, ACircuitFileWithoutEndIsGivenUpEarly)
     std::filesystem::create_symlink("/proc/self/pagemap", PathOf("endless.cir"));
     double seconds = 0;
     long peakKb = 0;
-    // About 7 s here (a minute before); the old program was ended by the 20 s bound of Run.
+    // A second here (a minute before); the old program was ended by the 20 s bound of Run.
     EXPECT_EQ(Run("endless.cir", seconds, peakKb), 1) << Log();
     EXPECT_LT(seconds, 19.0);
     EXPECT_LT(peakKb, 700'000);

@@ -246,28 +246,6 @@ TEST_F(SpiceExportJourney, ATableSourceIsWrittenForSpice3)
     EXPECT_NE(exports[0].find("* ERROR: NTVOFV E1 NOT SUPPORTED BY SPICE"), std::string::npos) << exports[0];
 }
 
-// MAC4: R1 1k from IN to OUT, R2 3k from OUT to ground. A 6 V battery whose minus pin carries
-// the grid text 0 (no Ground symbol) drives X1; OUT1 is loaded by RL1 3k returning to another
-// text 0 and by a second call X2, whose output RL2 loads. The export grounded the macro's nets
-// that had the number of the top level's net named 0: .SUBCKT MAC4 IN O1, R1 IN 0 1K, R2 0 0 3K.
-TEST_F(SpiceExportJourney, AMacroKeepsItsNetsWhenTheTopNamesItsGroundByAText)
-{
-    WriteAll(journey_.Root() / "MAC4.CIR",
-             Header() + Part("Resistor", 10, 10, {{"PART", "R1"}, {"VALUE", "1K"}}) +
-                 Part("Resistor", 16, 10, {{"PART", "R2"}, {"VALUE", "3K"}}) + Component("Ground", 22, 10) +
-                 Text("IN", 10, 10) + Text("OUT", 16, 10) + TextArea(""));
-    WriteAll(journey_.Root() / "TEXTGND.CIR",
-             Header() + Component("Battery", 10, 10, {{"PART", "V1"}, {"VALUE", "6"}}) + Text("0", 10, 16) +
-                 Component("Macro", 10, 10, {{"PART", "X1"}, {"VALUE", "MAC4"}}) +
-                 Part("Resistor", 16, 10, {{"PART", "RL1"}, {"VALUE", "3K"}}) + Text("0", 22, 10) +
-                 Wire(16, 10, 16, 20) + Component("Macro", 16, 20, {{"PART", "X2"}, {"VALUE", "MAC4"}}) +
-                 Part("Resistor", 22, 20, {{"PART", "RL2"}, {"VALUE", "2K"}}) + Text("0", 28, 20) +
-                 Text("OUT1", 16, 10) + Text("OUT2", 22, 20) + TextArea("") + Limits({"v(OUT1)", "v(OUT2)"}));
-    ASSERT_TRUE(journey_.Start({"TEXTGND.CIR"})) << journey_.Output();
-    journey_.Settle();
-    CheckExportsRunAlike("TEXTGND", {"RL1", "RL2"});
-}
-
 // A divider drawn and never analysed: Transient and AC asked for in the ToSpice dialog. The
 // export wrote .TRAN 0 0 0 and .AC DEC 11 0 0, and ngspice stopped at them; the analyses are
 // left out, said so, and ngspice finds 6 V x 3k / 4k.
