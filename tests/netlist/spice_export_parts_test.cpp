@@ -77,12 +77,12 @@ TEST_F(SpiceExportTest, FormsADialectLacksAreSaidNotWritten)
     EXPECT_NE(spice3.find("E2 5 0 TABLE {V(1,0)} = (0,0) (1,2)\n"), std::string::npos) << spice3;
     EXPECT_NE(spice3.find("RE2 1 0 1G;added by E2\n"), std::string::npos) << spice3;
     const std::string spice2g = WriteParts(kSpiceDialect2G);
-    for (const std::string& text : {spice3, spice2g}) {
-        const std::string upper = CopyUpperCase(text);
+    for (const std::string* text : {&spice3, &spice2g}) {
+        const std::string upper = CopyUpperCase(*text);
         for (const char* name : {"E1", "E2", "E3"}) {
-            if (&text == &spice3 && std::string(name) == "E2") continue;
-            EXPECT_NE(upper.find(" " + std::string(name) + " NOT SUPPORTED BY SPICE\n"), std::string::npos) << name << text;
-            EXPECT_EQ(LinesStarting(upper, name), "") << text;
+            if (text == &spice3 && std::string(name) == "E2") continue;
+            EXPECT_NE(upper.find(" " + std::string(name) + " NOT SUPPORTED BY SPICE\n"), std::string::npos) << name << *text;
+            EXPECT_EQ(LinesStarting(upper, name), "") << *text;
         }
     }
     EXPECT_NE(spice2g.find(" T1 NOT SUPPORTED BY SPICE\n"), std::string::npos) << spice2g;
