@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+
+#include <sys/stat.h>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -332,6 +334,14 @@ int CheckCircuitFileHeader(int unit, std::int32_t& version)
 
 bool ReadsAsTextCircuit(const std::string& name)
 {
+    // A file that tells no size but has text (one of /proc) is read as text, where its length is
+    // bounded: its first line alone could run on for gigabytes.
+    if (FileStream in{OpenResolvedFile(name, "rb")}) {
+        struct stat status {};
+        if (::fstat(fileno(in.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0 &&
+            std::fgetc(in.get()) != EOF)
+            return true;
+    }
     const int unit = FindFreeUnit();
     if (unit < 0) return false;
     std::string first;
