@@ -16,26 +16,33 @@ namespace kq5::journey {
 namespace {
 namespace path_window_journey {
 
+// The sections of a drawn circuit's file, as the program writes them.
+std::string PathAttr(const std::string& name, const std::string& value)
+{
+    return "[Attr]\r\nONV=0,0," + name + "," + value + "\r\n\r\n";
+}
+
+std::string PathPart(const std::string& name, int x, int y, const std::string& ref, const std::string& extra)
+{
+    return "[Comp]\r\nName=" + name + "\r\nGrid=" + std::to_string(x) + "," + std::to_string(y) + "\r\n\r\n" +
+           PathAttr("PART", ref) + extra;
+}
+
+std::string PathWire(int x1, int y1, int x2, int y2)
+{
+    return "[Wire]\r\nGrids=" + std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) + "," +
+           std::to_string(y2) + "\r\n\r\n";
+}
+
 // A stimulus into a buffer, an inverter and an AND gate.
 std::string PathCircuit()
 {
-    auto attr = [](const std::string& name, const std::string& value) {
-        return "[Attr]\r\nONV=0,0," + name + "," + value + "\r\n\r\n";
-    };
-    auto part = [&](const std::string& name, int x, int y, const std::string& ref, const std::string& extra) {
-        return "[Comp]\r\nName=" + name + "\r\nGrid=" + std::to_string(x) + "," + std::to_string(y) + "\r\n\r\n" +
-               attr("PART", ref) + extra;
-    };
-    auto wire = [](int x1, int y1, int x2, int y2) {
-        return "[Wire]\r\nGrids=" + std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) + "," +
-               std::to_string(y2) + "\r\n\r\n";
-    };
-    const std::string gate = attr("TIMING MODEL", "D0_GATE") + attr("I/O MODEL", "IO_STD");
+    const std::string gate = PathAttr("TIMING MODEL", "D0_GATE") + PathAttr("I/O MODEL", "IO_STD");
     return "[Main]\r\nFileType=CIR\r\nVersion=5.20\r\nProgram=Kestrion V\r\n\r\n" +
-           part("Stim1", 10, 10, "S1", attr("COMMAND", "0NS 0 10NS 1") + attr("FORMAT", "1") + attr("I/O MODEL", "IO_STD")) +
-           part("Buffer", 15, 10, "U1", gate) + part("Inverter", 20, 10, "U2", gate) +
-           part("2 Input AND", 25, 11, "U3", gate) + wire(20, 10, 20, 14) + wire(20, 14, 23, 14) + wire(23, 14, 23, 12) +
-           wire(23, 12, 25, 12) + wire(31, 11, 34, 11) +
+           PathPart("Stim1", 10, 10, "S1", PathAttr("COMMAND", "0NS 0 10NS 1") + PathAttr("FORMAT", "1") + PathAttr("I/O MODEL", "IO_STD")) +
+           PathPart("Buffer", 15, 10, "U1", gate) + PathPart("Inverter", 20, 10, "U2", gate) +
+           PathPart("2 Input AND", 25, 11, "U3", gate) + PathWire(20, 10, 20, 14) + PathWire(20, 14, 23, 14) + PathWire(23, 14, 23, 12) +
+           PathWire(23, 12, 25, 12) + PathWire(31, 11, 34, 11) +
            "[Limits]\r\nAnalysis=Transient\r\nTRange=100n\r\nNPts=51\r\nTemp=27\r\n\r\n";
 }
 
@@ -111,24 +118,13 @@ TEST(PathWindowJourney, PrintPutsTheListingBesideTheCircuit)
 // the digital nodes' numbers are not their wires' labels.
 std::string LongPathCircuit()
 {
-    auto attr = [](const std::string& name, const std::string& value) {
-        return "[Attr]\r\nONV=0,0," + name + "," + value + "\r\n\r\n";
-    };
-    auto part = [&](const std::string& name, int x, int y, const std::string& ref, const std::string& extra) {
-        return "[Comp]\r\nName=" + name + "\r\nGrid=" + std::to_string(x) + "," + std::to_string(y) + "\r\n\r\n" +
-               attr("PART", ref) + extra;
-    };
-    auto wire = [](int x1, int y1, int x2, int y2) {
-        return "[Wire]\r\nGrids=" + std::to_string(x1) + "," + std::to_string(y1) + "," + std::to_string(x2) + "," +
-               std::to_string(y2) + "\r\n\r\n";
-    };
-    auto gate = [&](const std::string& model) { return attr("TIMING MODEL", model) + attr("I/O MODEL", "IO_STD"); };
+    auto gate = [&](const std::string& model) { return PathAttr("TIMING MODEL", model) + PathAttr("I/O MODEL", "IO_STD"); };
     auto ground = [](int x, int y) { return "[Comp]\r\nName=Ground\r\nGrid=" + std::to_string(x) + "," + std::to_string(y) + "\r\n\r\n"; };
     return "[Main]\r\nFileType=CIR\r\nVersion=5.20\r\nProgram=Kestrion V\r\n\r\n" +
-           part("Stim1", 10, 10, "S1", attr("COMMAND", "0NS 0 10NS 1") + attr("FORMAT", "1") + attr("I/O MODEL", "IO_STD")) +
-           wire(15, 10, 19, 10) + part("Buffer", 19, 10, "U1", gate("D3")) + wire(24, 10, 30, 10) +
-           part("Buffer", 30, 10, "U2", gate("DZ")) + part("Resistor", 12, 20, "R1", attr("VALUE", "1K")) +
-           part("Resistor", 18, 20, "R2", attr("VALUE", "1K")) + ground(12, 20) + ground(24, 20) +
+           PathPart("Stim1", 10, 10, "S1", PathAttr("COMMAND", "0NS 0 10NS 1") + PathAttr("FORMAT", "1") + PathAttr("I/O MODEL", "IO_STD")) +
+           PathWire(15, 10, 19, 10) + PathPart("Buffer", 19, 10, "U1", gate("D3")) + PathWire(24, 10, 30, 10) +
+           PathPart("Buffer", 30, 10, "U2", gate("DZ")) + PathPart("Resistor", 12, 20, "R1", PathAttr("VALUE", "1K")) +
+           PathPart("Resistor", 18, 20, "R2", PathAttr("VALUE", "1K")) + ground(12, 20) + ground(24, 20) +
            "[Limits]\r\nAnalysis=Transient\r\nTRange=100n\r\nNPts=51\r\nTemp=27\r\n\r\n";
 }
 
