@@ -294,10 +294,9 @@ std::string NodeInsideCall(const std::string& name, int scope)
         while (inner > 0 && inner != scope && !named) {
             const ScopeExpansion& info = scopes[static_cast<std::size_t>(inner)];
             if (!info.call) break;
-            const std::vector<std::int32_t>& pinMap = info.MacroPart().pinMap;
             bool pin = false;
             for (int i = 0; i < info.call->PinCount() && !pin; ++i) {
-                const std::int32_t inside = info.macro ? (static_cast<std::size_t>(i) < pinMap.size() ? pinMap[static_cast<std::size_t>(i)] : -1)
+                const std::int32_t inside = info.macro ? MacroPinNumber(info, static_cast<std::size_t>(i))
                                                        : info.call->pinNodes[static_cast<std::size_t>(i)];
                 if (inside == node && node > 0) {
                     node = info.call->pinNodes[static_cast<std::size_t>(i)];

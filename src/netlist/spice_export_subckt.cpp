@@ -17,6 +17,7 @@
 #include "document/circuit_document.h"
 #include "document/component_attributes.h"
 #include "document/connectivity.h"
+#include "document/node_table.h"
 #include "document/schematic_item.h"
 #include "document/component_types.h"
 #include "netlist/model_library_lookup.h"
@@ -262,6 +263,17 @@ std::string SubcktDefinitionFile(const ScopeExpansion& info)
     return indexes[static_cast<std::size_t>(info.definitionFile)].path;
 }
 
+std::int32_t MacroPinNumber(const ScopeExpansion& info, std::size_t pin)
+{
+    const MacroExpansion& macro = info.MacroPart();
+    const std::int32_t node = pin < macro.pinMap.size() ? macro.pinMap[pin] : -1;
+    if (node <= 0 || static_cast<std::size_t>(node) >= macro.exportNodeRows.size()) return 0;
+    // The node table holds the node rows in their order, each with the number of its net.
+    const std::int32_t row = macro.exportNodeRows[static_cast<std::size_t>(node)];
+    const std::vector<NodeNameRow>& table = CircuitNodeTable().rows;
+    return row >= 0 && static_cast<std::size_t>(row) < table.size() ? table[static_cast<std::size_t>(row)].number : 0;
+}
+
 bool SubcktSourceText(const std::string& file, std::string& text)
 {
     WindowRecord* record = ExportRun().record;
@@ -339,10 +351,9 @@ int ExportSubcktDefinition(int scope, const ScopeExpansion& info)
         AddSpiceLine(scope, StrPrintf(".lib \"%s\"\n", GetAttributeText(call, kAttrFile).c_str()), false);
     const std::string name = ExpandedSubcktName(info);
     std::string header = StrPrintf("*\n.SUBCKT %s", name.c_str());
-    const std::vector<std::int32_t>& pinMap = info.MacroPart().pinMap;
-    for (std::size_t pin = 0; pin < pinMap.size(); ++pin) {
+    for (std::size_t pin = 0; pin < info.MacroPart().pinMap.size(); ++pin) {
         header += ' ';
-        header += GetSpiceNodeName(pinMap[pin] > 0 ? pinMap[pin] : 0, scope, nullptr, 0);
+        header += GetSpiceNodeName(MacroPinNumber(info, pin), scope, nullptr, 0);
     }
     for (const std::string& global : MacroScopeGlobals(scope)) {
         header += ' ';

@@ -169,6 +169,9 @@ int ExportDigitalPrimitive(SpiceOutputLine& line, SchematicItem* component, std:
 // ---- subcircuits (subckt) --------------------------------------------------------------
 // The file that holds a SPICE text definition a scope expands ("" when not known).
 std::string SubcktDefinitionFile(const ScopeExpansion& info);
+// The number the net of an instance pin is written by inside the macro's subcircuit (the scope
+// of the instance): the macro's node of the pin in the macro's own numbering; 0 for none.
+std::int32_t MacroPinNumber(const ScopeExpansion& info, std::size_t pin);
 // The text of a definition's source: the circuit window's own text or a file.
 bool SubcktSourceText(const std::string& file, std::string& text);
 // A SPICE text's logical lines: each line with the "+" lines that continue it ("\n"-joined).

@@ -142,6 +142,10 @@ struct MacroExpansion {
     std::vector<std::int32_t> pinMap;        // macro node per instance pin, -1 unbound
     WindowRecord* macroCircuit = nullptr;    // loaded macro document
     std::vector<std::int32_t> macroNodeMap;  // macro node number -> circuit node number
+    // An export writes the macro as a subcircuit in its own numbering, where a number names a net
+    // of this instance alone: by macro node number, its net and a node row of it (-1 none yet).
+    std::vector<std::int32_t> exportNodeGroups;
+    std::vector<std::int32_t> exportNodeRows;
 };
 
 // The expansion's view of a subcircuit scope beside the shared scope table entry. A circuit of

@@ -73,16 +73,39 @@ std::vector<NetlistTextObject*> TextObjectsOfScope(int scope)
     return objects;
 }
 
-// The net of a schematic node number (the circuit's or one given to a macro node).
-std::int32_t GroupOfCircuitNode(std::int32_t number)
+// The part of a macro instance that keeps the nets of its own numbering in an export; none
+// outside an export or for the top level. A build numbers a macro's nodes into the circuit's
+// (MapMacroNodes rewrites its parts' nodes); an export leaves its parts in the macro's own
+// numbering, to be written as a subcircuit, where node n is not the circuit's net n.
+MacroExpansion* ExportedMacro(int scope)
+{
+    if (scope <= 0 || !NetlistReader().exportInProgress) return nullptr;
+    ScopeExpansion* info = ScopeExpansionOf(scope);
+    return info && info->macro ? info->macro.get() : nullptr;
+}
+
+// The net of a schematic node number of the scope: the circuit's (or one given to a macro node
+// by the build), or in an export the macro instance's own.
+std::int32_t GroupOfCircuitNode(int scope, std::int32_t number)
 {
     if (number <= 0) return 0;
-    NetlistReaderState& state = NetlistReader();
-    std::vector<std::int32_t>& groups = state.circuitNodeGroups;
+    MacroExpansion* macro = ExportedMacro(scope);
+    std::vector<std::int32_t>& groups = macro ? macro->exportNodeGroups : NetlistReader().circuitNodeGroups;
     if (static_cast<std::size_t>(number) >= groups.size()) groups.resize(static_cast<std::size_t>(number) + 1, -1);
     std::int32_t& group = groups[static_cast<std::size_t>(number)];
     if (group < 0) group = NewNodeGroup();
     return group;
+}
+
+// Notes a node row named for a macro node in an export, by which the export finds the number
+// the node's net is written by.
+void NoteExportedMacroNode(int scope, std::int32_t number, std::int32_t row)
+{
+    MacroExpansion* macro = ExportedMacro(scope);
+    if (!macro || number <= 0 || row < 0) return;
+    std::vector<std::int32_t>& rows = macro->exportNodeRows;
+    if (static_cast<std::size_t>(number) >= rows.size()) rows.resize(static_cast<std::size_t>(number) + 1, -1);
+    if (rows[static_cast<std::size_t>(number)] < 0) rows[static_cast<std::size_t>(number)] = row;
 }
 
 std::string TextNodeKey(int scope, std::string_view name)
@@ -119,7 +142,10 @@ int NameCircuitNode(std::int32_t number, std::int32_t& row)
         return 0;
     }
     if (number < 0) return ResolveNodeName("$D_NC", row);
-    return ResolveNodeName(CircuitNodeName(number), row, GroupOfCircuitNode(number));
+    const int scope = CurrentScope();
+    const int status = ResolveNodeName(CircuitNodeName(number), row, GroupOfCircuitNode(scope, number));
+    if (status == 0) NoteExportedMacroNode(scope, number, row);
+    return status;
 }
 
 // The node number of a top-level node label, or -1 when it names no numbered net.
@@ -163,7 +189,7 @@ int NameSchematicNodes(CircuitDocument& document)
         const std::int32_t number = LabelNodeNumberOf(document, text);
         std::int32_t row = -1;
         const std::string name = CopyUpperCase(text.text);
-        if (number > 0 && ResolveNodeName(name, row, GroupOfCircuitNode(number)) != 0) return kMsgAlreadyReported;
+        if (number > 0 && ResolveNodeName(name, row, GroupOfCircuitNode(0, number)) != 0) return kMsgAlreadyReported;
     }
     for (int pass = 0; pass < 2; ++pass) {
         for (NetlistTextObject& text : ListRecords<NetlistTextObject>(CircuitTextObjects())) {
@@ -173,10 +199,11 @@ int NameSchematicNodes(CircuitDocument& document)
             SetCurrentScope(text.scope);
             std::int32_t row = -1;
             if (text.node <= 0) continue;
-            const std::int32_t group = GroupOfCircuitNode(text.node);
+            const std::int32_t group = GroupOfCircuitNode(text.scope, text.node);
             const int status = NetlistReader().exportInProgress ? ResolveMacroNodeTextForExport(text.text, row, group)
                                                                 : ResolveNodeName(text.text, row, group);
             if (status != 0) return kMsgAlreadyReported;
+            NoteExportedMacroNode(text.scope, text.node, row);
         }
     }
     SetCurrentScope(0);
@@ -618,6 +645,8 @@ int ExpandMacroInstance(SchematicItem* component)
             if (CopyComponentAttributes(*copy, item) != 0) return ReportReaderOutOfMemory(), 1;
         }
         info->Macro().pinMap.assign(static_cast<std::size_t>(component->PinCount()), -1);
+        info->Macro().exportNodeGroups.clear();
+        info->Macro().exportNodeRows.clear();
         for (const GridText& text : ListRecords<GridText>(macroDocument.gridTextList)) {
             std::int32_t node = -1;
             if (text.number >= 0 && static_cast<std::size_t>(text.number) < macroDocument.schematicNodeTable.size())

@@ -55,11 +55,15 @@ std::string Part(const std::string& name, int x, int y, Attributes attributes)
     return Component(name, x, y, attributes);
 }
 
-// The node a part's line puts first after its name in an export ("" when there is none).
+// The node a part's line puts first after its name in an export, or with "PART:n" its n-th node
+// ("" when there is none).
 std::string FirstNodeOf(const std::string& netlist, const std::string& part)
 {
+    const std::size_t colon = part.find(':');
+    const int nth = colon == std::string::npos ? 1 : std::stoi(part.substr(colon + 1));
     std::smatch m;
-    const std::regex line("\n" + part + " (\\S+) ", std::regex::icase);
+    const std::regex line("\n" + part.substr(0, colon) + "(?: \\S+){" + std::to_string(nth - 1) + "} (\\S+) ",
+                          std::regex::icase);
     return std::regex_search(netlist, m, line) ? m[1].str() : std::string();
 }
 
@@ -244,6 +248,55 @@ TEST_F(SpiceExportJourney, ATableSourceIsWrittenForSpice3)
     EXPECT_NE(exports[2].find("E1 OUT 0 TABLE {V("), std::string::npos) << exports[2];
     EXPECT_EQ(exports[2].find("not supported"), std::string::npos) << exports[2];
     EXPECT_NE(exports[0].find("* ERROR: NTVOFV E1 NOT SUPPORTED BY SPICE"), std::string::npos) << exports[0];
+}
+
+// MAC4: R1 1k from IN to OUT, R2 3k from OUT to a Ground symbol. A 6 V battery whose minus pin
+// carries the grid text 0 (no Ground symbol) drives X1, whose output OUT1 is printed: 4.5 V. The
+// export grounded the macro's nets that had the numbers of the top level's nets: .SUBCKT MAC4 IN
+// 2, R1 IN 0 1K, R2 0 0 3K, the call X1 1 0 MAC4; ngspice found 0 V.
+TEST_F(SpiceExportJourney, AMacroKeepsItsNetsWhenTheTopNamesItsGroundByAText)
+{
+    WriteAll(journey_.Root() / "MAC4.CIR",
+             Header() + Part("Resistor", 10, 10, {{"PART", "R1"}, {"VALUE", "1K"}}) +
+                 Part("Resistor", 16, 10, {{"PART", "R2"}, {"VALUE", "3K"}}) + Component("Ground", 22, 10) +
+                 Text("IN", 10, 10) + Text("OUT", 16, 10) + TextArea(""));
+    WriteAll(journey_.Root() / "TEXTGND.CIR",
+             Header() + Component("Battery", 10, 10, {{"PART", "V1"}, {"VALUE", "6"}}) + Text("0", 10, 16) +
+                 Component("Macro", 10, 10, {{"PART", "X1"}, {"VALUE", "MAC4"}}) + Text("OUT1", 16, 10) +
+                 TextArea("") + Limits({"v(OUT1)"}));
+    ASSERT_TRUE(journey_.Start({"TEXTGND.CIR"})) << journey_.Output();
+    journey_.Settle();
+    const std::vector<std::string> exports = CheckExportsRunAlike("TEXTGND", {"X1:2"});
+    ASSERT_EQ(exports.size(), 3u);
+    const std::vector<double> ours = RowAt(ReadAll(journey_.Root() / "TEXTGND.TNO"), 1.0);
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_NEAR(ours[0], 4.5, 1e-3);
+    for (const std::string& text : {exports[1], exports[2]}) {
+        EXPECT_NE(text.find("\n.SUBCKT MAC4 IN OUT\nR1 IN OUT 1K\nR2 OUT 0 3K\n"), std::string::npos) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex(R"(\nX1 [1-9]\S* OUT1 MAC4\n)"))) << text;
+    }
+}
+
+// The macro with its ground a text 0 too and its parts drawn from the ground up, called twice on
+// a top level whose ground is a text 0 on the battery and on both loads: X1's output OUT1 loaded
+// by RL1 3k and by X2, whose output OUT2 RL2 2k loads (2.829 V and 1.543 V). The load and the
+// second call were grounded with the macro's nets.
+TEST_F(SpiceExportJourney, ALoadAndASecondCallOfAMacroKeepTheirNetsOnATextGround)
+{
+    WriteAll(journey_.Root() / "MAC5.CIR",
+             Header() + Text("0", 10, 10) + Part("Resistor", 10, 10, {{"PART", "R2"}, {"VALUE", "3K"}}) +
+                 Part("Resistor", 16, 10, {{"PART", "R1"}, {"VALUE", "1K"}}) + Text("OUT", 16, 10) +
+                 Text("IN", 22, 10) + TextArea(""));
+    WriteAll(journey_.Root() / "TWOCALLS.CIR",
+             Header() + Component("Battery", 10, 10, {{"PART", "V1"}, {"VALUE", "6"}}) + Text("0", 10, 16) +
+                 Component("Macro", 10, 10, {{"PART", "X1"}, {"VALUE", "MAC5"}}) +
+                 Part("Resistor", 16, 10, {{"PART", "RL1"}, {"VALUE", "3K"}}) + Text("0", 22, 10) +
+                 Wire(16, 10, 16, 20) + Component("Macro", 16, 20, {{"PART", "X2"}, {"VALUE", "MAC5"}}) +
+                 Part("Resistor", 22, 20, {{"PART", "RL2"}, {"VALUE", "2K"}}) + Text("0", 28, 20) +
+                 Text("OUT1", 16, 10) + Text("OUT2", 22, 20) + TextArea("") + Limits({"v(OUT1)", "v(OUT2)"}));
+    ASSERT_TRUE(journey_.Start({"TWOCALLS.CIR"})) << journey_.Output();
+    journey_.Settle();
+    CheckExportsRunAlike("TWOCALLS", {"RL1", "RL2"});
 }
 
 // A divider drawn and never analysed: Transient and AC asked for in the ToSpice dialog. The

@@ -51,6 +51,9 @@ inline int ReadSchematicInto(WindowRecord* record, const std::string& path)
     CloseUnit(state.loadUnit);
     state.loadUnit = -1;
     record->title = path;
+    // Each build numbers the nodes afresh, as a window's do: a build leaves the net numbers in the
+    // pins, which the next build must not take for the connectivity's labels.
+    record->flags |= kRecordSharesLists;
     // The nodes, as opening the file in a window numbers them.
     if (status == 0) status = BuildConnectivity(record);
     return status;
