@@ -156,7 +156,7 @@ TEST_F(NodeLabelsTest, OneLabelPerConnectionWithTheNodeNumberAndTheRunsValue)
     ASSERT_EQ(Analysis().analysisKind, kAnalysisTransient);
     const int pane = FindVisiblePane(circuit);
     ASSERT_GE(pane, 0);
-    EXPECT_EQ(document.nodeLabelRects[static_cast<std::size_t>(pane)].size(), 2u);
+    EXPECT_EQ(document.nodeLabelBoxes[static_cast<std::size_t>(pane)].size(), 2u);
     ASSERT_EQ(document.nodeLabels.size(), 2u);
     EXPECT_NEAR(LabelValue(*LabelAt(document, 10, 10)), 2.0, 1e-3);
     EXPECT_NEAR(LabelValue(*LabelAt(document, 16, 10)), 2.0, 1e-3);
@@ -190,7 +190,7 @@ TEST_F(NodeLabelsTest, TheNodeNumbersCommandNumbersAnEditedSchematicFirst)
     EXPECT_EQ(document.connectivityStale, 0);
     const int pane = FindVisiblePane(circuit);
     ASSERT_GE(pane, 0);
-    EXPECT_EQ(document.nodeLabelRects[static_cast<std::size_t>(pane)].size(), 2u);
+    EXPECT_EQ(document.nodeLabelBoxes[static_cast<std::size_t>(pane)].size(), 2u);
     ASSERT_NE(LabelAt(document, 16, 10), nullptr);
     EXPECT_EQ(LabelAt(document, 16, 10)->text, "2");
 }
@@ -203,7 +203,7 @@ TEST_F(NodeLabelsTest, APictureOfThePageCarriesTheLabelsAndLeavesThePanesBoxesAl
     for (SchematicNodeRow& row : document.schematicNodeTable)
         if (row.nodeNumber == 2) row.voltage = 1.25;
     Paint(circuit);
-    const auto panes = document.nodeLabelRects;
+    const auto panes = document.nodeLabelBoxes;
     ASSERT_FALSE(panes[static_cast<std::size_t>(FindVisiblePane(circuit))].empty());
     const std::string text = LabelAt(document, 16, 10)->text;
     const std::string value = text.substr(text.find(':'));
@@ -219,9 +219,9 @@ TEST_F(NodeLabelsTest, APictureOfThePageCarriesTheLabelsAndLeavesThePanesBoxesAl
     const std::string records(bits.begin(), bits.end());
     EXPECT_NE(records.find(value), std::string::npos) << value;
     for (std::size_t pane = 0; pane < panes.size(); ++pane) {
-        ASSERT_EQ(document.nodeLabelRects[pane].size(), panes[pane].size()) << pane;
+        ASSERT_EQ(document.nodeLabelBoxes[pane].size(), panes[pane].size()) << pane;
         for (std::size_t i = 0; i < panes[pane].size(); ++i)
-            EXPECT_TRUE(win::EqualRect(&document.nodeLabelRects[pane][i], &panes[pane][i])) << pane;
+            EXPECT_EQ(document.nodeLabelBoxes[pane][i], panes[pane][i]) << pane;
     }
 }
 
@@ -248,7 +248,7 @@ TEST_F(NodeLabelsTest, OnlyEligibleKindsAreDrawnOncePerPoint)
     const auto drawn = [&](std::uint32_t view) {
         document.viewOptions = kShowNodes | view;
         Paint(circuit);
-        return document.nodeLabelRects[static_cast<std::size_t>(pane)].size();
+        return document.nodeLabelBoxes[static_cast<std::size_t>(pane)].size();
     };
     EXPECT_EQ(drawn(kViewGridText), 2u);
     EXPECT_EQ(drawn(0), 1u);
@@ -277,9 +277,9 @@ TEST_F(NodeLabelsTest, TheValueOfANamedNetLeavesItsNameReadable)
     const win::RECT text = GridTextDrawRect(dc, *name);
     RestoreFont(dc, font);
     win::ReleaseDC(circuit->window, dc);
-    const std::vector<win::RECT>& boxes = document.nodeLabelRects[static_cast<std::size_t>(pane)];
+    const std::vector<NodeLabelBox>& boxes = document.nodeLabelBoxes[static_cast<std::size_t>(pane)];
     ASSERT_EQ(boxes.size(), 1u);
-    const win::RECT& box = boxes[0];
+    const win::RECT& box = boxes[0].box;
     EXPECT_TRUE(box.bottom <= text.top + 2 || box.right <= text.left + 2 || box.left >= text.right - 2)
         << "box " << box.left << "," << box.top << "-" << box.right << "," << box.bottom << " over the name "
         << text.left << "," << text.top << "-" << text.right << "," << text.bottom;
@@ -307,13 +307,13 @@ TEST_F(NodeLabelsTest, OtherPanesEraseAndRedrawTheirLabelsTheToggleLeavesThemEra
     ASSERT_GE(right, 0);
     document.currentPane = left;
     Paint(circuit);
-    ASSERT_EQ(document.nodeLabelRects[static_cast<std::size_t>(right)].size(), 2u);
-    ASSERT_EQ(document.nodeLabelRects[static_cast<std::size_t>(left)].size(), 2u);
+    ASSERT_EQ(document.nodeLabelBoxes[static_cast<std::size_t>(right)].size(), 2u);
+    ASSERT_EQ(document.nodeLabelBoxes[static_cast<std::size_t>(left)].size(), 2u);
     const win::COLORREF background = ColorIndexRgb(15);
 
     // Marks just outside each pane's first label box, inside the band that an erase clears.
-    const win::RECT r0 = document.nodeLabelRects[static_cast<std::size_t>(right)][0];
-    const win::RECT r1 = document.nodeLabelRects[static_cast<std::size_t>(left)][0];
+    const win::RECT r0 = document.nodeLabelBoxes[static_cast<std::size_t>(right)][0].box;
+    const win::RECT r1 = document.nodeLabelBoxes[static_cast<std::size_t>(left)][0].box;
     const win::POINT mark0 = ClientOf(circuit, right, r0.left - 1, r0.top - 1);
     const win::POINT mark1 = ClientOf(circuit, left, r1.left - 1, r1.top - 1);
     win::HDC dc = win::GetDC(circuit->window);
@@ -328,12 +328,12 @@ TEST_F(NodeLabelsTest, OtherPanesEraseAndRedrawTheirLabelsTheToggleLeavesThemEra
     RedrawOtherPanes(circuit);
     EXPECT_EQ(PixelAt(circuit, mark0), background);
     EXPECT_EQ(PixelAt(circuit, mark1), win::RGB(0, 255, 0));
-    EXPECT_EQ(document.nodeLabelRects[static_cast<std::size_t>(right)].size(), 2u);
+    EXPECT_EQ(document.nodeLabelBoxes[static_cast<std::size_t>(right)].size(), 2u);
     ASSERT_NE(LabelAt(document, 10, 10), nullptr);
     EXPECT_NEAR(LabelValue(*LabelAt(document, 10, 10)), 5.0, 1e-9);
     // Its box is drawn again: the number's ink stands inside it.
     bool ink = false;
-    const win::RECT box = document.nodeLabelRects[static_cast<std::size_t>(right)][0];
+    const win::RECT box = document.nodeLabelBoxes[static_cast<std::size_t>(right)][0].box;
     for (int y = box.top + 1; y < box.bottom - 1 && !ink; ++y)
         for (int x = box.left + 1; x < box.right - 1 && !ink; ++x)
             ink = PixelAt(circuit, ClientOf(circuit, right, x, y)) != background;
@@ -343,8 +343,8 @@ TEST_F(NodeLabelsTest, OtherPanesEraseAndRedrawTheirLabelsTheToggleLeavesThemEra
     SetDrawPassFlags(8);
     RedrawOtherPanes(circuit);
     SetDrawPassFlags(8);
-    EXPECT_TRUE(document.nodeLabelRects[static_cast<std::size_t>(right)].empty());
-    EXPECT_EQ(document.nodeLabelRects[static_cast<std::size_t>(left)].size(), 2u);
+    EXPECT_TRUE(document.nodeLabelBoxes[static_cast<std::size_t>(right)].empty());
+    EXPECT_EQ(document.nodeLabelBoxes[static_cast<std::size_t>(left)].size(), 2u);
     for (int y = box.top; y < box.bottom; ++y)
         for (int x = box.left; x < box.right; ++x)
             ASSERT_EQ(PixelAt(circuit, ClientOf(circuit, right, x, y)), background) << x << "," << y;
