@@ -17,6 +17,7 @@
 #include "document/circuit_file.h"
 #include "document/connection_points.h"
 #include "document/connectivity.h"
+#include "document/document_windows.h"
 #include "platform/gdi_draw.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -284,6 +285,61 @@ TEST_F(NodeLabelsTest, TheValueOfANamedNetLeavesItsNameReadable)
         << "box " << box.left << "," << box.top << "-" << box.right << "," << box.bottom << " over the name "
         << text.left << "," << text.top << "-" << text.right << "," << text.bottom;
     SaveScreen("schematic_named_net_value");
+}
+
+// A long value replaced by a short one, drawn over it by a repaint that does not clear the pane
+// first (an edit's redraw) and by one clipped to part of the box (a window uncovering it): no
+// pixel of the long value's text stays beside the new one.
+TEST_F(NodeLabelsTest, AShorterValueLeavesNothingOfTheLongerOneBesideIt)
+{
+    WindowRecord* circuit = Load();
+    ASSERT_NE(circuit, nullptr);
+    CircuitDocument& document = *circuit->document;
+    const int pane = FindVisiblePane(circuit);
+    ASSERT_GE(pane, 0);
+    const win::COLORREF valueColour = ColorIndexRgb(9);
+    const auto setValue = [&](double volts) {
+        for (SchematicNodeRow& row : document.schematicNodeTable)
+            if (row.nodeNumber == 2) row.voltage = volts;
+    };
+    // Node 2's box as drawn last, and the value-coloured pixels of a region, in logical points.
+    const auto widest = [&] {
+        win::RECT found{};
+        for (const NodeLabelBox& label : document.nodeLabelBoxes[static_cast<std::size_t>(pane)])
+            if (label.text.rfind("2:", 0) == 0) found = label.box;
+        return found;
+    };
+    const auto valuePixels = [&](int left, int top, int right, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                count += PixelAt(circuit, ClientOf(circuit, pane, x, y)) == valueColour ? 1 : 0;
+        return count;
+    };
+    for (const bool clipped : {false, true}) {
+        setValue(1.23456789e-3);
+        Paint(circuit);
+        const win::RECT longBox = widest();
+        ASSERT_GT(longBox.right, longBox.left);
+        ASSERT_GT(valuePixels(longBox.left, longBox.top, longBox.right, longBox.bottom), 0);
+        setValue(1.0);
+        if (clipped) {
+            // The left half of the box uncovered and painted again.
+            const win::POINT a = ClientOf(circuit, pane, longBox.left - 4, longBox.top - 4);
+            const win::POINT b = ClientOf(circuit, pane, (longBox.left + longBox.right) / 2, longBox.bottom + 4);
+            const win::RECT half{a.x, a.y, b.x, b.y};
+            win::InvalidateRect(circuit->window, &half, 1);
+            win::UpdateWindow(circuit->window);
+        } else {
+            RedrawWindowParts(circuit, kRedrawAfterEdit);
+        }
+        PumpFrameMessages();
+        const win::RECT shortBox = widest();
+        ASSERT_LT(shortBox.right, longBox.right) << clipped;
+        EXPECT_EQ(valuePixels(shortBox.right + 1, longBox.top, longBox.right + 2, longBox.bottom), 0)
+            << (clipped ? "after a clipped repaint" : "after a redraw over the pane");
+        SaveScreen(clipped ? "schematic_shorter_value_clipped" : "schematic_shorter_value");
+    }
 }
 
 TEST_F(NodeLabelsTest, OtherPanesEraseAndRedrawTheirLabelsTheToggleLeavesThemErased)
