@@ -170,7 +170,6 @@ win::RECT DrawOneLabel(win::HDC dc, const NodeLabel& label, const LabelColors& c
     return box;
 }
 
-
 // An erased label's box grown by 2: what its outline may have coloured at any zoom.
 win::RECT Grown(win::RECT box)
 {
