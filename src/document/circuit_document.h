@@ -153,6 +153,17 @@ struct NodeLabel {
     std::string text;  // node number, ":" and value
 };
 
+// A node label as it stands on the screen: its box in logical units and the text written in it.
+struct NodeLabelBox {
+    win::RECT box{};
+    std::string text;
+    bool operator==(const NodeLabelBox& other) const
+    {
+        return box.left == other.box.left && box.top == other.box.top && box.right == other.box.right &&
+               box.bottom == other.box.bottom && text == other.text;
+    }
+};
+
 // First and last item and grid text that the next repaint draws; a null first means none.
 struct DrawRange {
     SchematicItem* firstItem = nullptr;
@@ -255,7 +266,9 @@ struct CircuitDocument {
     std::array<std::int32_t, 2> analysisNodeCounts{};
     std::vector<ConnectionDot> connectionDots;
     std::vector<NodeLabel> nodeLabels;
-    std::array<std::vector<win::RECT>, kPaneCount> nodeLabelRects;  // per pane, as last drawn
+    // Per pane, the label boxes that may stand on the screen: those drawn last, and older ones that
+    // a clipped repaint left in part or untouched, until they are erased.
+    std::array<std::vector<NodeLabelBox>, kPaneCount> nodeLabelBoxes;
 };
 
 // The page shown in a pane (the current pane for -1); 0 when the pane's index is out of range.

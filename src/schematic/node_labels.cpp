@@ -17,9 +17,12 @@
 #include "document/connectivity.h"
 #include "document/node_table.h"
 #include "document/selection.h"
+#include "platform/gdi_clip.h"
 #include "platform/gdi_dc.h"
 #include "platform/gdi_draw.h"
+#include "platform/gdi_mapping.h"
 #include "platform/gdi_objects.h"
+#include "platform/paint.h"
 #include "platform/text.h"
 #include "document/component_definition.h"
 #include "schematic/schematic_render.h"
@@ -167,6 +170,108 @@ win::RECT DrawOneLabel(win::HDC dc, const NodeLabel& label, const LabelColors& c
     return box;
 }
 
+// An erased label's box grown by 2: what its outline may have coloured at any zoom.
+win::RECT Grown(win::RECT box)
+{
+    win::InflateRect(&box, 2, 2);
+    return box;
+}
+
+// The boxes kept for the context's pane when it is drawn on the screen; null for prints, copies
+// and a context without a pane.
+std::vector<NodeLabelBox>* ShownBoxes(const DrawContext& context)
+{
+    if (context.record == nullptr || !context.record->document || context.technology != win::DT_RASDISPLAY ||
+        context.pane < 0 || context.pane >= kPaneCount)
+        return nullptr;
+    return &context.record->document->nodeLabelBoxes[static_cast<std::size_t>(context.pane)];
+}
+
+// Whether the draw reaches every pixel of the box: a paint is clipped to the part of the window
+// that was uncovered or invalidated.
+bool DrawReachesWhole(win::HDC dc, const win::RECT& box)
+{
+    const win::RECT grown = Grown(box);
+    const int saved = win::SaveDC(dc);
+    win::IntersectClipRect(dc, grown.left, grown.top, grown.right, grown.bottom);
+    win::RECT reached{};
+    const int kind = win::GetClipBox(dc, &reached);
+    win::RestoreDC(dc, saved);
+    return kind == win::SIMPLEREGION && reached.left <= box.left && reached.top <= box.top && reached.right >= box.right &&
+           reached.bottom >= box.bottom;
+}
+
+// The boxes that were on the screen before this draw and that it did not write again as they
+// were. One the draw did not reach at all still stands whole and stays listed; one the draw
+// cleared whole is gone; one it reached in part (the rest of a longer value beside a shorter one,
+// "1|219u", or half of an old value under a new one) is repainted whole with the background, so
+// that no piece of an older value outlives the draw.
+void SettleOlderBoxes(const DrawContext& context, const std::vector<NodeLabelBox>& before, std::vector<NodeLabelBox>& shown,
+                      bool cleared)
+{
+    const std::size_t drawn = shown.size();
+    for (const NodeLabelBox& old : before) {
+        const auto end = shown.begin() + static_cast<std::ptrdiff_t>(drawn);
+        if (std::find(shown.begin(), end, old) != end) continue;
+        win::RECT grown = Grown(old.box);
+        if (!win::RectVisible(context.dc, &grown)) {
+            shown.push_back(old);
+            continue;
+        }
+        if ((cleared && DrawReachesWhole(context.dc, old.box)) || context.record->window == nullptr) continue;
+        win::POINT corners[2] = {{grown.left, grown.top}, {grown.right, grown.bottom}};
+        win::LPtoDP(context.dc, corners, 2);
+        const win::RECT device{std::min(corners[0].x, corners[1].x) - 1, std::min(corners[0].y, corners[1].y) - 1,
+                               std::max(corners[0].x, corners[1].x) + 1, std::max(corners[0].y, corners[1].y) + 1};
+        win::InvalidateRect(context.record->window, &device, win::TRUE);
+    }
+}
+
+// Draws the labels of the context's pane that its display flags show, one per point, and lists
+// their boxes in shown when it is given.
+void DrawPaneLabels(const DrawContext& context, CircuitDocument& document, std::vector<NodeLabelBox>* shown)
+{
+    win::HDC dc = context.dc;
+    const LabelColors colors = ColorsOf(document);
+    const bool numbered = (context.displayFlags & kViewNodeNumbers) != 0;
+    // The list is only filled while numbers or values are shown: one label per point.
+    std::set<std::pair<std::int32_t, std::int32_t>> labelled;
+    std::vector<win::RECT> placed;
+    // The node of each point, so that two points of one node close together show its value once.
+    const std::unordered_map<std::uint64_t, std::int32_t> points = PointLabels(document);
+    std::map<std::int32_t, std::vector<win::RECT>> byNode;
+    // A net's name stands up and to the right of its point, where the value's box goes: the box
+    // follows the name on its line, or the name would be hidden under its own value.
+    std::map<std::pair<std::int32_t, std::int32_t>, int> nameEnds;
+    if (context.displayFlags & kViewGridText) {
+        for (const GridText& text : ListRecords<GridText>(document.gridTextList)) {
+            if (text.page != context.page || !IsNodeLabel(text)) continue;
+            win::HGDIOBJ font = SelectFontSpec(dc, text.font);
+            const int end = GridTextDrawRect(dc, text).right + kLabelMargin + 1;
+            RestoreFont(dc, font);
+            int& known = nameEnds[{text.x, text.y}];
+            known = std::max(known, end);
+        }
+    }
+    win::HGDIOBJ previous = SelectFontSpec(dc, document.nodeNumberFont);
+    const int oldMode = win::SetBkMode(dc, win::TRANSPARENT);
+    for (const NodeLabel& label : document.nodeLabels) {
+        if (label.page != context.page || !NodeLabelKindShown(label.kind, context.displayFlags)) continue;
+        if (!labelled.insert({label.x, label.y}).second) continue;
+        const auto name = nameEnds.find({label.x, label.y});
+        const auto point = points.find(PagedPointKey(ConnectionKey(label.x, label.y), label.page));
+        std::vector<win::RECT>& sameNode = byNode[point != points.end() ? point->second : -1 - static_cast<int>(placed.size())];
+        const win::RECT box =
+            DrawOneLabel(dc, label, colors, numbered, placed, sameNode, name != nameEnds.end() ? name->second : 0);
+        if (box.right <= box.left) continue;
+        placed.push_back(box);
+        sameNode.push_back(box);
+        if (shown) shown->push_back({box, label.text});
+    }
+    win::SetBkMode(dc, oldMode);
+    RestoreFont(dc, previous);
+}
+
 }  // namespace
 
 bool IsOpenAnalysisCircuit(const CircuitDocument& document)
@@ -212,73 +317,38 @@ bool NodeLabelKindShown(std::uint16_t kind, std::uint32_t displayFlags)
     }
 }
 
-void DrawNodeLabelBoxes(const DrawContext& context)
+void DrawNodeLabelBoxes(const DrawContext& context, bool oldBoxesCleared)
 {
     if (context.record == nullptr || !context.record->document) return;
     CircuitDocument& document = *context.record->document;
     // Only a pane on the screen keeps its boxes for a later erase; prints and copies do not.
-    std::vector<win::RECT>* drawn = nullptr;
-    if (context.technology == win::DT_RASDISPLAY && context.pane >= 0 && context.pane < kPaneCount) {
-        drawn = &document.nodeLabelRects[static_cast<std::size_t>(context.pane)];
-        drawn->clear();
-    }
+    std::vector<NodeLabelBox>* shown = ShownBoxes(context);
+    std::vector<NodeLabelBox> before;
+    if (shown) before.swap(*shown);
     BuildNodeLabels(document);
-    if (document.nodeLabels.empty()) return;
-    win::HDC dc = context.dc;
-    const LabelColors colors = ColorsOf(document);
-    const bool numbered = (context.displayFlags & kViewNodeNumbers) != 0;
-    // The list is only filled while numbers or values are shown: one label per point.
-    std::set<std::pair<std::int32_t, std::int32_t>> labelled;
-    std::vector<win::RECT> placed;
-    // The node of each point, so that two points of one node close together show its value once.
-    const std::unordered_map<std::uint64_t, std::int32_t> points = PointLabels(document);
-    std::map<std::int32_t, std::vector<win::RECT>> byNode;
-    // A net's name stands up and to the right of its point, where the value's box goes: the box
-    // follows the name on its line, or the name would be hidden under its own value.
-    std::map<std::pair<std::int32_t, std::int32_t>, int> nameEnds;
-    if (context.displayFlags & kViewGridText) {
-        for (const GridText& text : ListRecords<GridText>(document.gridTextList)) {
-            if (text.page != context.page || !IsNodeLabel(text)) continue;
-            win::HGDIOBJ font = SelectFontSpec(dc, text.font);
-            const int end = GridTextDrawRect(dc, text).right + kLabelMargin + 1;
-            RestoreFont(dc, font);
-            int& known = nameEnds[{text.x, text.y}];
-            known = std::max(known, end);
-        }
+    if (!document.nodeLabels.empty()) DrawPaneLabels(context, document, shown);
+    if (shown) SettleOlderBoxes(context, before, *shown, oldBoxesCleared);
+}
+
+void ClearNodeLabelBoxes(const DrawContext& context)
+{
+    if (context.record == nullptr || !context.record->document || context.pane < 0 || context.pane >= kPaneCount) return;
+    const std::vector<NodeLabelBox>* shown = &context.record->document->nodeLabelBoxes[static_cast<std::size_t>(context.pane)];
+    const win::HBRUSH background = RenderBrush(ColorsOf(*context.record->document).background);
+    for (const NodeLabelBox& label : *shown) {
+        const win::RECT r = Grown(label.box);
+        win::FillRect(context.dc, &r, background);
     }
-    win::HGDIOBJ previous = SelectFontSpec(dc, document.nodeNumberFont);
-    const int oldMode = win::SetBkMode(dc, win::TRANSPARENT);
-    for (const NodeLabel& label : document.nodeLabels) {
-        if (label.page != context.page || !NodeLabelKindShown(label.kind, context.displayFlags)) continue;
-        if (!labelled.insert({label.x, label.y}).second) continue;
-        const auto name = nameEnds.find({label.x, label.y});
-        const auto point = points.find(PagedPointKey(ConnectionKey(label.x, label.y), label.page));
-        std::vector<win::RECT>& sameNode = byNode[point != points.end() ? point->second : -1 - static_cast<int>(placed.size())];
-        const win::RECT box =
-            DrawOneLabel(dc, label, colors, numbered, placed, sameNode, name != nameEnds.end() ? name->second : 0);
-        if (box.right <= box.left) continue;
-        placed.push_back(box);
-        sameNode.push_back(box);
-        if (drawn) drawn->push_back(box);
-    }
-    win::SetBkMode(dc, oldMode);
-    RestoreFont(dc, previous);
 }
 
 void EraseNodeLabelBoxes(const DrawContext& context)
 {
     if (context.record == nullptr || !context.record->document || context.pane < 0 || context.pane >= kPaneCount) return;
-    CircuitDocument& document = *context.record->document;
-    std::vector<win::RECT>& drawn = document.nodeLabelRects[static_cast<std::size_t>(context.pane)];
-    const win::HBRUSH background = RenderBrush(ColorsOf(document).background);
-    for (win::RECT r : drawn) {
-        win::InflateRect(&r, 2, 2);
-        win::FillRect(context.dc, &r, background);
-    }
-    drawn.clear();
+    ClearNodeLabelBoxes(context);
+    context.record->document->nodeLabelBoxes[static_cast<std::size_t>(context.pane)].clear();
 }
 
-void DrawNodeLabels(const DrawContext& context)
+void DrawNodeLabels(const DrawContext& context, bool oldBoxesCleared)
 {
     if (context.record == nullptr || !context.record->document) return;
     if (RenderPass() == kPassSingle) {
@@ -288,7 +358,7 @@ void DrawNodeLabels(const DrawContext& context)
     } else if (RenderPass() != kPassNormal) {
         return;
     }
-    DrawNodeLabelBoxes(context);
+    DrawNodeLabelBoxes(context, oldBoxesCleared);
 }
 
 }  // namespace kq5

@@ -24,15 +24,23 @@ void BuildNodeLabels(CircuitDocument& document);
 bool NodeLabelKindShown(std::uint16_t kind, std::uint32_t displayFlags);
 
 // Draws the labels of the context's pane that its display flags show, one per point, and records
-// their boxes as the pane's labels.
-void DrawNodeLabelBoxes(const DrawContext& context);
+// their boxes as the pane's labels. The boxes recorded before stay recorded while some of them may
+// still be on the screen: the draw did not reach them. One the draw reached only in part is
+// invalidated whole, so that the next paint clears what is left of an older value. Pass
+// oldBoxesCleared when ClearNodeLabelBoxes ran before the rest of the pane was drawn.
+void DrawNodeLabelBoxes(const DrawContext& context, bool oldBoxesCleared = false);
 
-// Fills the boxes last drawn in the context's pane with the background and forgets them.
+// Fills the boxes recorded for the context's pane with the background, as far as the context's
+// clip reaches, and keeps them recorded: a repaint of the whole drawing calls it first, so that
+// the parts, wires and texts under an older, longer value are drawn again before the new values.
+void ClearNodeLabelBoxes(const DrawContext& context);
+
+// Fills the boxes recorded for the context's pane with the background and forgets them.
 void EraseNodeLabelBoxes(const DrawContext& context);
 
 // Draws the labels of the context's pane. In the normal pass each is drawn and its rectangle
 // recorded; in the single-element pass the recorded rectangles are erased first and the labels
 // drawn again unless the node-label toggle is set.
-void DrawNodeLabels(const DrawContext& context);
+void DrawNodeLabels(const DrawContext& context, bool oldBoxesCleared = false);
 
 }  // namespace kq5

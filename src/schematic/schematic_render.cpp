@@ -846,6 +846,10 @@ void DrawSchematicView(DrawContext& context)
         if (context.technology == win::DT_METAFILE) state.visible = {-0x40000000, -0x40000000, 0x40000000, 0x40000000};
         const CircuitDocument* document = context.record ? context.record->document.get() : nullptr;
         SelectWindowDrawTools(dc, context.record);
+        // A repaint of the whole drawing first clears the values it last wrote: a shorter one is
+        // then not written over the end of a longer one.
+        const bool labelsCleared = state.pass == kPassNormal && document && display && WholeRange(context);
+        if (labelsCleared) ClearNodeLabelBoxes(context);
         DrawGridDots(context, document);
         if (context.firstItem != nullptr) {
             DrawGraphicItems(context);
@@ -855,7 +859,7 @@ void DrawSchematicView(DrawContext& context)
         }
         DrawGridTexts(context);
         DrawMarkRect(context);
-        if (state.pass == kPassNormal && document) DrawNodeLabels(context);
+        if (state.pass == kPassNormal && document) DrawNodeLabels(context, labelsCleared);
         DrawSheetBorders(context);
         SelectWindowDrawTools(dc, nullptr);
     }

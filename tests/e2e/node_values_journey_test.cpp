@@ -354,6 +354,69 @@ TEST(NodeValuesJourney, APausedRunIsStoppedWithTheStopButton)
     EXPECT_TRUE(journey.Running());
 }
 
+// What stands of older values on the schematic's drawing (above where the Limits dialog opens):
+// pieces of box outline that close no box (a box keeps two upright edges), and letters of a
+// value outside every box.
+int LeftoversOfOlderValues(const Shot& shot)
+{
+    constexpr int kLeft = 640, kTop = 110, kRight = 1240, kBottom = 560;
+    const std::vector<Box> boxes = ValueBoxes(shot, kLeft, kTop, kRight, kBottom);
+    int leftovers = 0;
+    for (const Box& box : boxes) leftovers += UprightEdges(shot, box) < 2 ? 1 : 0;
+    for (int y = kTop; y < kBottom; ++y)
+        for (int x = kLeft; x < kRight; ++x) {
+            if (shot.At(x, y) != kTextColour) continue;
+            const bool inBox = std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) {
+                return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+            });
+            leftovers += inBox ? 0 : 1;
+        }
+    return leftovers;
+}
+
+// The animated RC example beside its analysis, stopped with Esc part-way, its analysis closed
+// (F3) and opened again (Alt+1): the values go back to 0, and the uncovered part of the schematic
+// was painted with narrow "0" boxes over the long values of the stopped run, whose ends stayed
+// ("0|6.109u") through the next run until the whole schematic was painted again. Each value now
+// stands alone in its box, after the analysis opens and while the next run goes on.
+TEST(NodeValuesJourney, NoEndOfAnOlderValueStaysAfterARunStoppedWithEsc)
+{
+    Journey journey("values_after_esc");
+    ASSERT_NO_FATAL_FAILURE(StartAnimatedBesideValues(journey));
+    journey.Key("F2");
+    // A value of six digits stands at the capacitor ("36.798u") when the run is stopped.
+    constexpr int kLongValueBox = 45;
+    ASSERT_TRUE(journey.WaitUntil([&] { return WidestBox(journey.Capture(), 640, 110, 1240, 560) >= kLongValueBox; }, 15))
+        << "no long value on the schematic while the run goes on";
+    journey.Key("Escape");
+    journey.Settle();
+    const Shot stopped = journey.Capture("values_after_esc_stopped");
+    EXPECT_EQ(LeftoversOfOlderValues(stopped), 0) << "journey_values_after_esc_stopped.png";
+    journey.Press("F3");
+    journey.Press("alt+1");
+    const Shot reopened = journey.Capture("values_after_esc_reopened");
+    EXPECT_GT(ValueBoxes(reopened, 640, 100, 1264, 900).size(), 1u) << "no values on the schematic";
+    EXPECT_EQ(LeftoversOfOlderValues(reopened), 0) << "an older value stands beside a new one (journey_values_after_esc_reopened.png)";
+    journey.Key("F2");
+    int worst = 0;
+    journey.WaitUntil(
+        [&] {
+            const Shot shot = journey.Capture();
+            const int leftovers = LeftoversOfOlderValues(shot);
+            if (leftovers > worst) {
+                worst = leftovers;
+                shot.Save("values_after_esc_rerun");
+            }
+            return false;
+        },
+        3);
+    journey.Key("Escape");
+    journey.Settle();
+    EXPECT_EQ(worst, 0) << "an older value stands beside a new one in the next run (journey_values_after_esc_rerun.png)";
+    EXPECT_EQ(LeftoversOfOlderValues(journey.Capture("values_after_esc_end")), 0) << "journey_values_after_esc_end.png";
+    EXPECT_TRUE(journey.Running());
+}
+
 // Two copies of the drawn RC example open, Node Voltages / States and Pin Connections on in the
 // second, the first run: the second, never run, shows no values of the first's run, neither
 // while that analysis is open nor once it has closed. Before, it showed the first circuit's

@@ -17,6 +17,7 @@
 #include "document/circuit_file.h"
 #include "document/connection_points.h"
 #include "document/connectivity.h"
+#include "document/document_windows.h"
 #include "platform/gdi_draw.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -156,7 +157,7 @@ TEST_F(NodeLabelsTest, OneLabelPerConnectionWithTheNodeNumberAndTheRunsValue)
     ASSERT_EQ(Analysis().analysisKind, kAnalysisTransient);
     const int pane = FindVisiblePane(circuit);
     ASSERT_GE(pane, 0);
-    EXPECT_EQ(document.nodeLabelRects[static_cast<std::size_t>(pane)].size(), 2u);
+    EXPECT_EQ(document.nodeLabelBoxes[static_cast<std::size_t>(pane)].size(), 2u);
     ASSERT_EQ(document.nodeLabels.size(), 2u);
     EXPECT_NEAR(LabelValue(*LabelAt(document, 10, 10)), 2.0, 1e-3);
     EXPECT_NEAR(LabelValue(*LabelAt(document, 16, 10)), 2.0, 1e-3);
@@ -190,7 +191,7 @@ TEST_F(NodeLabelsTest, TheNodeNumbersCommandNumbersAnEditedSchematicFirst)
     EXPECT_EQ(document.connectivityStale, 0);
     const int pane = FindVisiblePane(circuit);
     ASSERT_GE(pane, 0);
-    EXPECT_EQ(document.nodeLabelRects[static_cast<std::size_t>(pane)].size(), 2u);
+    EXPECT_EQ(document.nodeLabelBoxes[static_cast<std::size_t>(pane)].size(), 2u);
     ASSERT_NE(LabelAt(document, 16, 10), nullptr);
     EXPECT_EQ(LabelAt(document, 16, 10)->text, "2");
 }
@@ -203,7 +204,7 @@ TEST_F(NodeLabelsTest, APictureOfThePageCarriesTheLabelsAndLeavesThePanesBoxesAl
     for (SchematicNodeRow& row : document.schematicNodeTable)
         if (row.nodeNumber == 2) row.voltage = 1.25;
     Paint(circuit);
-    const auto panes = document.nodeLabelRects;
+    const auto panes = document.nodeLabelBoxes;
     ASSERT_FALSE(panes[static_cast<std::size_t>(FindVisiblePane(circuit))].empty());
     const std::string text = LabelAt(document, 16, 10)->text;
     const std::string value = text.substr(text.find(':'));
@@ -219,9 +220,9 @@ TEST_F(NodeLabelsTest, APictureOfThePageCarriesTheLabelsAndLeavesThePanesBoxesAl
     const std::string records(bits.begin(), bits.end());
     EXPECT_NE(records.find(value), std::string::npos) << value;
     for (std::size_t pane = 0; pane < panes.size(); ++pane) {
-        ASSERT_EQ(document.nodeLabelRects[pane].size(), panes[pane].size()) << pane;
+        ASSERT_EQ(document.nodeLabelBoxes[pane].size(), panes[pane].size()) << pane;
         for (std::size_t i = 0; i < panes[pane].size(); ++i)
-            EXPECT_TRUE(win::EqualRect(&document.nodeLabelRects[pane][i], &panes[pane][i])) << pane;
+            EXPECT_EQ(document.nodeLabelBoxes[pane][i], panes[pane][i]) << pane;
     }
 }
 
@@ -248,7 +249,7 @@ TEST_F(NodeLabelsTest, OnlyEligibleKindsAreDrawnOncePerPoint)
     const auto drawn = [&](std::uint32_t view) {
         document.viewOptions = kShowNodes | view;
         Paint(circuit);
-        return document.nodeLabelRects[static_cast<std::size_t>(pane)].size();
+        return document.nodeLabelBoxes[static_cast<std::size_t>(pane)].size();
     };
     EXPECT_EQ(drawn(kViewGridText), 2u);
     EXPECT_EQ(drawn(0), 1u);
@@ -277,13 +278,68 @@ TEST_F(NodeLabelsTest, TheValueOfANamedNetLeavesItsNameReadable)
     const win::RECT text = GridTextDrawRect(dc, *name);
     RestoreFont(dc, font);
     win::ReleaseDC(circuit->window, dc);
-    const std::vector<win::RECT>& boxes = document.nodeLabelRects[static_cast<std::size_t>(pane)];
+    const std::vector<NodeLabelBox>& boxes = document.nodeLabelBoxes[static_cast<std::size_t>(pane)];
     ASSERT_EQ(boxes.size(), 1u);
-    const win::RECT& box = boxes[0];
+    const win::RECT& box = boxes[0].box;
     EXPECT_TRUE(box.bottom <= text.top + 2 || box.right <= text.left + 2 || box.left >= text.right - 2)
         << "box " << box.left << "," << box.top << "-" << box.right << "," << box.bottom << " over the name "
         << text.left << "," << text.top << "-" << text.right << "," << text.bottom;
     SaveScreen("schematic_named_net_value");
+}
+
+// A long value replaced by a short one, drawn over it by a repaint that does not clear the pane
+// first (an edit's redraw) and by one clipped to part of the box (a window uncovering it): no
+// pixel of the long value's text stays beside the new one.
+TEST_F(NodeLabelsTest, AShorterValueLeavesNothingOfTheLongerOneBesideIt)
+{
+    WindowRecord* circuit = Load();
+    ASSERT_NE(circuit, nullptr);
+    CircuitDocument& document = *circuit->document;
+    const int pane = FindVisiblePane(circuit);
+    ASSERT_GE(pane, 0);
+    const win::COLORREF valueColour = ColorIndexRgb(9);
+    const auto setValue = [&](double volts) {
+        for (SchematicNodeRow& row : document.schematicNodeTable)
+            if (row.nodeNumber == 2) row.voltage = volts;
+    };
+    // Node 2's box as drawn last, and the value-coloured pixels of a region, in logical points.
+    const auto widest = [&] {
+        win::RECT found{};
+        for (const NodeLabelBox& label : document.nodeLabelBoxes[static_cast<std::size_t>(pane)])
+            if (label.text.rfind("2:", 0) == 0) found = label.box;
+        return found;
+    };
+    const auto valuePixels = [&](int left, int top, int right, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                count += PixelAt(circuit, ClientOf(circuit, pane, x, y)) == valueColour ? 1 : 0;
+        return count;
+    };
+    for (const bool clipped : {false, true}) {
+        setValue(1.23456789e-3);
+        Paint(circuit);
+        const win::RECT longBox = widest();
+        ASSERT_GT(longBox.right, longBox.left);
+        ASSERT_GT(valuePixels(longBox.left, longBox.top, longBox.right, longBox.bottom), 0);
+        setValue(1.0);
+        if (clipped) {
+            // The left half of the box uncovered and painted again.
+            const win::POINT a = ClientOf(circuit, pane, longBox.left - 4, longBox.top - 4);
+            const win::POINT b = ClientOf(circuit, pane, (longBox.left + longBox.right) / 2, longBox.bottom + 4);
+            const win::RECT half{a.x, a.y, b.x, b.y};
+            win::InvalidateRect(circuit->window, &half, 1);
+            win::UpdateWindow(circuit->window);
+        } else {
+            RedrawWindowParts(circuit, kRedrawAfterEdit);
+        }
+        PumpFrameMessages();
+        const win::RECT shortBox = widest();
+        ASSERT_LT(shortBox.right, longBox.right) << clipped;
+        EXPECT_EQ(valuePixels(shortBox.right + 1, longBox.top, longBox.right + 2, longBox.bottom), 0)
+            << (clipped ? "after a clipped repaint" : "after a redraw over the pane");
+        SaveScreen(clipped ? "schematic_shorter_value_clipped" : "schematic_shorter_value");
+    }
 }
 
 TEST_F(NodeLabelsTest, OtherPanesEraseAndRedrawTheirLabelsTheToggleLeavesThemErased)
@@ -307,13 +363,13 @@ TEST_F(NodeLabelsTest, OtherPanesEraseAndRedrawTheirLabelsTheToggleLeavesThemEra
     ASSERT_GE(right, 0);
     document.currentPane = left;
     Paint(circuit);
-    ASSERT_EQ(document.nodeLabelRects[static_cast<std::size_t>(right)].size(), 2u);
-    ASSERT_EQ(document.nodeLabelRects[static_cast<std::size_t>(left)].size(), 2u);
+    ASSERT_EQ(document.nodeLabelBoxes[static_cast<std::size_t>(right)].size(), 2u);
+    ASSERT_EQ(document.nodeLabelBoxes[static_cast<std::size_t>(left)].size(), 2u);
     const win::COLORREF background = ColorIndexRgb(15);
 
     // Marks just outside each pane's first label box, inside the band that an erase clears.
-    const win::RECT r0 = document.nodeLabelRects[static_cast<std::size_t>(right)][0];
-    const win::RECT r1 = document.nodeLabelRects[static_cast<std::size_t>(left)][0];
+    const win::RECT r0 = document.nodeLabelBoxes[static_cast<std::size_t>(right)][0].box;
+    const win::RECT r1 = document.nodeLabelBoxes[static_cast<std::size_t>(left)][0].box;
     const win::POINT mark0 = ClientOf(circuit, right, r0.left - 1, r0.top - 1);
     const win::POINT mark1 = ClientOf(circuit, left, r1.left - 1, r1.top - 1);
     win::HDC dc = win::GetDC(circuit->window);
@@ -328,12 +384,12 @@ TEST_F(NodeLabelsTest, OtherPanesEraseAndRedrawTheirLabelsTheToggleLeavesThemEra
     RedrawOtherPanes(circuit);
     EXPECT_EQ(PixelAt(circuit, mark0), background);
     EXPECT_EQ(PixelAt(circuit, mark1), win::RGB(0, 255, 0));
-    EXPECT_EQ(document.nodeLabelRects[static_cast<std::size_t>(right)].size(), 2u);
+    EXPECT_EQ(document.nodeLabelBoxes[static_cast<std::size_t>(right)].size(), 2u);
     ASSERT_NE(LabelAt(document, 10, 10), nullptr);
     EXPECT_NEAR(LabelValue(*LabelAt(document, 10, 10)), 5.0, 1e-9);
     // Its box is drawn again: the number's ink stands inside it.
     bool ink = false;
-    const win::RECT box = document.nodeLabelRects[static_cast<std::size_t>(right)][0];
+    const win::RECT box = document.nodeLabelBoxes[static_cast<std::size_t>(right)][0].box;
     for (int y = box.top + 1; y < box.bottom - 1 && !ink; ++y)
         for (int x = box.left + 1; x < box.right - 1 && !ink; ++x)
             ink = PixelAt(circuit, ClientOf(circuit, right, x, y)) != background;
@@ -343,8 +399,8 @@ TEST_F(NodeLabelsTest, OtherPanesEraseAndRedrawTheirLabelsTheToggleLeavesThemEra
     SetDrawPassFlags(8);
     RedrawOtherPanes(circuit);
     SetDrawPassFlags(8);
-    EXPECT_TRUE(document.nodeLabelRects[static_cast<std::size_t>(right)].empty());
-    EXPECT_EQ(document.nodeLabelRects[static_cast<std::size_t>(left)].size(), 2u);
+    EXPECT_TRUE(document.nodeLabelBoxes[static_cast<std::size_t>(right)].empty());
+    EXPECT_EQ(document.nodeLabelBoxes[static_cast<std::size_t>(left)].size(), 2u);
     for (int y = box.top; y < box.bottom; ++y)
         for (int x = box.left; x < box.right; ++x)
             ASSERT_EQ(PixelAt(circuit, ClientOf(circuit, right, x, y)), background) << x << "," << y;
