@@ -105,20 +105,43 @@ bool RunTool(const std::string& display, const std::vector<std::string>& args, s
 
 std::string Number(int value) { return std::to_string(value); }
 
-// True when no thread of the process is running or waiting for a processor: it has done what it
-// was given and waits for more (a process that is gone counts as idle).
-bool Idle(pid_t pid)
+// What the threads of a process are doing: whether each of them sleeps waiting for something
+// (not running, waiting for a processor or for the disk), and the processor time they have had so
+// far, in nanoseconds. A process that is gone sleeps and has had none.
+struct ThreadsLook {
+    bool asleep = true;
+    std::vector<unsigned long long> ran;
+};
+
+ThreadsLook LookAt(pid_t pid)
 {
-    if (pid <= 0) return true;
+    ThreadsLook look;
+    if (pid <= 0) return look;
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::ifstream stat(task.path() / "stat");
         std::string line;
         std::getline(stat, line);
         const std::size_t close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'R') return false;
+        const char state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 'S';
+        if (state == 'R' || state == 'D') look.asleep = false;
+        unsigned long long ran = 0;
+        std::ifstream(task.path() / "schedstat") >> ran;
+        look.ran.push_back(ran);
     }
-    return true;
+    return look;
+}
+
+// True when the program and its X server both wait for input at one moment: every thread of
+// both asleep, and none of them given a processor while they were looked at. Each looked at
+// alone would not do: a program waiting for its server's answer sleeps, and so does the server
+// once it has answered, though neither was idle and the program is about to go on.
+bool BothIdle(pid_t program, pid_t server)
+{
+    const ThreadsLook programBefore = LookAt(program), serverBefore = LookAt(server);
+    const ThreadsLook programAfter = LookAt(program), serverAfter = LookAt(server);
+    return programBefore.asleep && serverBefore.asleep && programAfter.asleep && serverAfter.asleep &&
+           programBefore.ran == programAfter.ran && serverBefore.ran == serverAfter.ran;
 }
 
 // A window gone between two captures (the program closed it, or ended) is an empty shot, not the
@@ -575,7 +598,7 @@ bool Journey::Settle(double maxSeconds)
         if (!GrabWindow(now)) continue;
         // The same pixels are not enough on a loaded machine, where the program may not yet have
         // had a turn to take the last key or click: it and its X server must also be waiting.
-        if (now.SameAs(last) && Idle(pid_) && Idle(server_.Pid())) return true;
+        if (now.SameAs(last) && BothIdle(pid_, server_.Pid())) return true;
         std::swap(last, now);
     }
     // Told, since a step taken on an unsettled screen is the usual cause of a journey failing

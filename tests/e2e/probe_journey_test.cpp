@@ -34,8 +34,28 @@ constexpr int kCurrentLeft = 53;
 
 constexpr double kRc = 1e-3;  // R1 1k times C1 1u
 
-// Starts the program, opens the circuit of Root() and chooses Analysis > Probe Transient Analysis.
-bool StartInTransientProbe(Journey& journey, const std::string& circuit)
+// The tool bar's Run button stays down while an analysis runs (the run that opens probe mode, and
+// the one each probe click, Add Plot or Save All makes): its green triangle is dotted then, and
+// solid once the button is up.
+constexpr int kRunButtonLeft = 970, kRunButtonTop = 40, kRunButtonRight = 996, kRunButtonBottom = 60;
+constexpr std::uint32_t kRunGreen = 0x00FF00;
+
+// Waits until the run a step started has ended and the screen has settled: a click on the
+// schematic is not taken while a run goes on, and the curves are drawn once it ends. A run on a
+// loaded machine can outlast one settling. False when the run was still going after the time.
+bool WaitForRunEnd(Journey& journey, double seconds = 60)
+{
+    journey.Settle();
+    const bool ended = journey.WaitUntil(
+        [&] { return journey.Capture().Count(kRunButtonLeft, kRunButtonTop, kRunButtonRight, kRunButtonBottom, kRunGreen) > 48; },
+        seconds);
+    journey.Settle();
+    return ended;
+}
+
+// Starts the program, opens the circuit of Root() and chooses Analysis > Probe Transient Analysis;
+// unless told not to, waits until the run that opens probe mode has ended.
+bool StartInTransientProbe(Journey& journey, const std::string& circuit, bool waitForRun = true)
 {
     if (!journey.Start()) return false;
     journey.Key("ctrl+o");
@@ -46,6 +66,7 @@ bool StartInTransientProbe(Journey& journey, const std::string& circuit)
     journey.Click(kAnalysisMenuX, kMenuBarY);
     journey.Settle();
     journey.Click(kProbeTransientX, kProbeTransientY);
+    if (waitForRun) return WaitForRunEnd(journey);
     journey.Settle(10);
     return true;
 }
@@ -76,7 +97,7 @@ TEST(ProbeJourney, AClickOnTheOutputWirePlotsTheCapacitorCharging)
     journey.Settle();
     journey.Capture("probe_menu");
     journey.Click(kProbeTransientX, kProbeTransientY);
-    journey.Settle(10);
+    ASSERT_TRUE(WaitForRunEnd(journey)) << "the run that opens probe mode did not end";
     const Shot empty = journey.Capture("probe_mode");
     EXPECT_EQ(empty.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 0) << "a curve before any probe click";
 
@@ -124,6 +145,7 @@ TEST(ProbeJourney, AddPlotImportsAMeasuredTableAndAFailedOneKeepsTheCurves)
         journey.Settle(10);
     };
     addPlot("IMPORT(ramp.txt,V(2))/5");
+    WaitForRunEnd(journey);
     const Shot imported = journey.Capture("probe_import");
     constexpr std::uint32_t kSecondCurve = 0xFF0000;
     // The table over 5 is the diagonal of the plot: its colour within 3 pixels at 1, 2.5 and 4 ms.
@@ -143,7 +165,7 @@ TEST(ProbeJourney, AddPlotImportsAMeasuredTableAndAFailedOneKeepsTheCurves)
     addPlot("IMPORT(missing.txt,V(2))");
     journey.Capture("probe_import_missing");
     journey.Key("Return");  // the message that the file cannot be opened
-    journey.Settle(10);
+    WaitForRunEnd(journey);
     const Shot kept = journey.Capture("probe_import_kept");
     EXPECT_GT(kept.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 300) << "the probed curve is gone";
     EXPECT_GT(kept.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kSecondCurve), 300) << "the imported curve is gone";
@@ -179,7 +201,7 @@ void ProbeAPinOfAPart(const std::string& circuit, int partX, int partY, int line
 
     journey.Click(kListLeft + 20, lineY);
     journey.Key("Return");
-    journey.Settle();
+    WaitForRunEnd(journey);
     const Shot probed = journey.Capture(shot + "_curve");
     EXPECT_GT(probed.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 300) << "no curve of the chosen pin";
     EXPECT_TRUE(journey.Running());
@@ -213,7 +235,7 @@ TEST(ProbeJourney, ARunStoppedWithEscLeavesNoRunDataBehind)
         text.replace(text.find("TStep=0", range), std::string("TStep=0").size(), "TStep=1u");
         std::ofstream(journey.Root() / "rc_step.cir", std::ios::binary) << text;
     }
-    ASSERT_TRUE(StartInTransientProbe(journey, "rc_step.cir")) << journey.Output();
+    ASSERT_TRUE(StartInTransientProbe(journey, "rc_step.cir", false)) << journey.Output();
     journey.Press("Escape");
     journey.Settle(5);
     journey.Capture("probe_stopped");
@@ -255,7 +277,8 @@ TEST(ProbeJourney, TheKeptRunIsTheLastRunWithWhatTheProbeMenuAsked)
     // Vertical > Current, then a click on C1: its current, 1 mA e^(-t/RC), from the V-and-I run.
     journey.Tap(kVerticalMenuX, kMenuBarY);
     journey.Tap(318, kCurrentY);
-    journey.Tap(kCapacitorX, kCapacitorY);
+    journey.Click(kCapacitorX, kCapacitorY);
+    WaitForRunEnd(journey);
     const auto onCurve = [](const Shot& shot) {
         int near = 0;
         for (double t : {0.5e-3, 1e-3, 2e-3, 3e-3}) {
@@ -270,15 +293,15 @@ TEST(ProbeJourney, TheKeptRunIsTheLastRunWithWhatTheProbeMenuAsked)
     // Probe > Save All runs again and keeps everything; the curve is drawn from that run.
     journey.Tap(kProbeMenuX, kMenuBarY);
     journey.Click(280, kSaveAllY);
-    journey.Settle(10);
+    WaitForRunEnd(journey);
     EXPECT_EQ(RunDataType(kept), 2) << "Save All did not keep its run";
     EXPECT_EQ(onCurve(journey.Capture("probe_kept_all")), 4);
 
     // Probe > Save V and I Only, then Run (F2): New Run keeps voltages and currents again.
     journey.Tap(kProbeMenuX, kMenuBarY);
     journey.Tap(290, kSaveVIY);
-    journey.Press("F2");
-    journey.Settle(10);
+    journey.Key("F2");
+    WaitForRunEnd(journey);
     EXPECT_EQ(RunDataType(kept), 1) << "F2 (New Run) did not keep its run";
     EXPECT_EQ(onCurve(journey.Capture("probe_kept_new_run")), 4);
     EXPECT_TRUE(journey.Running());
@@ -297,7 +320,7 @@ TEST(ProbeJourney, ASavedCircuitProbesFromItsKeptRun)
     // Probe > Save All: the run is made again and kept whole.
     journey.Tap(kProbeMenuX, kMenuBarY);
     journey.Click(280, kSaveAllY);
-    journey.Settle(10);
+    WaitForRunEnd(journey);
     // The kept run once it is written whole: of its type, and the same a second apart.
     std::string first;
     ASSERT_TRUE(journey.WaitUntil([&] {
@@ -318,7 +341,7 @@ TEST(ProbeJourney, ASavedCircuitProbesFromItsKeptRun)
     journey.Click(kAnalysisMenuX, kMenuBarY);
     journey.Settle();
     journey.Click(kProbeTransientX, kProbeTransientY);
-    journey.Settle(10);
+    WaitForRunEnd(journey);
     const Shot reopened = journey.Capture("probe_reopened");
     EXPECT_TRUE(std::filesystem::last_write_time(kept) == savedAt && ReadAll(kept) == first)
         << "starting probe mode ran the circuit again over the kept run";
@@ -369,7 +392,7 @@ TEST(ProbeJourney, TheProbePlotDoesNotCarryTheNormalRunsObjects)
     journey.Click(kAnalysisMenuX, kMenuBarY);
     journey.Settle();
     journey.Click(kProbeTransientX, kProbeTransientY);
-    journey.Settle(10);
+    WaitForRunEnd(journey);
     ProbeOutputWire(journey);
     const Shot probed = journey.Capture("probe_objects_curve");
     EXPECT_GT(probed.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 300) << "no probed curve";

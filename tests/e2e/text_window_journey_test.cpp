@@ -39,6 +39,7 @@ constexpr int kFontItemX = 84, kFontItemY = 256;
 constexpr int kColorListX = 563, kColorListY = 592, kRedLineX = 510, kRedLineY = 728;
 constexpr int kTextLeft = 0, kTextTop = 82, kTextRight = 320, kTextBottom = 200;
 constexpr std::uint32_t kRed = 0xFF0000;
+constexpr std::uint32_t kTextColour = 0x000080;  // a netlist's text, as the program starts
 
 // The file as the text says, line ends aside (the program writes CR LF).
 std::string WithoutCarriageReturns(std::string text)
@@ -54,6 +55,10 @@ void OpenNetlist(Journey& journey, const std::string& name = "rc.ckt")
     journey.Settle();
     journey.Type(name);
     journey.Key("Return");
+    // Every step after this one reads or changes the text: the Open dialog goes and the netlist is
+    // drawn in its window, which on a loaded machine can outlast one settling.
+    journey.WaitUntil(
+        [&] { return journey.Capture().Count(kTextLeft, kTextTop, kTextRight, kTextBottom, kTextColour) > 300; }, 30);
     journey.Settle();
 }
 
