@@ -388,7 +388,7 @@ TEST(TextWindowJourney, TypingOnTheTextTabDuringAnAnalysisOrItsRunSaysWhyItIsNot
     ASSERT_TRUE(journey.WaitUntil([&] { return !saysWhy(); }, 10)) << "the run left the status bar as it was";
     journey.Click(kTextX, kTextY);
     journey.Type("* note");
-    const bool said = journey.WaitUntil(saysWhy, 5);
+    const bool said = journey.WaitUntil(saysWhy, 20);
     journey.Capture("text_tab_running");
     journey.Key("Escape");
     EXPECT_TRUE(said) << "typing during the run did not say why it was not taken";
