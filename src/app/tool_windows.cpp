@@ -28,7 +28,6 @@
 
 namespace kq5 {
 
-// "%d:%s": the slot number and the bar's name.
 void ForgetPointerHelp()
 {
     HelpBar& bar = FrameHelpBar();
@@ -36,6 +35,7 @@ void ForgetPointerHelp()
     if (HelpBarMessageId() > 0) ShowHelpBarMessage(&bar, 0);
 }
 
+// "%d:%s": the slot number and the bar's name.
 std::string ToolWindowTitle(int slot);
 
 namespace {
