@@ -367,6 +367,9 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     // 11. Overlap charges and the charge equivalents.
     double ceqqg = 0.0, ceqqb = 0.0, ceqqd = 0.0, cqcheqEq = 0.0, cqdef = 0.0;
     const double vgb = vgs - vbs;
+    // The state vectors hold charges only where the pass stores them: a pass that stores none
+    // reports the charges of its last evaluation, which a bypassed load keeps.
+    const bool chargesInStates = states && storage;
     pointCharges = pointCharges && !storage && !bypassed;
     if (chargeTerms || pointCharges) {
         const Bsim3Overlaps overlaps = at.overlapsReady ? at.overlaps : Bsim3OverlapCharges(p, vgd, vgs);
@@ -477,7 +480,7 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
 
     // 15. Terminal currents for the report.
     if (report)
-        ReportBsimCurrents(d, p, {chargeTerms && states, states && !pointCharges, slot, type, p.grds, p.cgbo,
+        ReportBsimCurrents(d, p, {chargeTerms && states, chargesInStates, slot, type, p.grds, p.cgbo,
                                   p.qbd, p.qbs});
 }
 

@@ -679,7 +679,9 @@ void LoadOne(const MosLoadPass& p, MosfetDevice& d, SemiconductorStamps& entry)
             b.cgb = cgb;
             GateCapacitanceTotals(d, b, p.doubledCaps, cgs, cgd, cgb);
             if (states) {
-                if (predicted) {
+                // A DC sweep predicts its voltages but keeps no history of charges: its charges
+                // are those of the predicted voltages, as at any other point without time steps.
+                if (predicted && p.timeSteps) {
                     const double c1 = s.predictorScale, c2 = s.predictorRatio;
                     for (int k : {kQgs, kQgd, kQgb}) q[k] = c1 * q[k + 1] - c2 * q[k + 2];
                 } else if (p.timeSteps && !p.firstPoint) {

@@ -174,6 +174,39 @@ TEST_F(SolvedValuesReferenceTest, TransistorChargesAgainstNgspicesOperatingPoint
     ExpectClose(jfet[0][2], 1.5 / std::sqrt(1.0 + 6.0 / 0.9), "CGD(J1)");
 }
 
+// The gate charges printed on every row of a DC sweep are those of the row's own bias, not
+// extrapolated from a history that a sweep does not keep: LEVEL 1 holds QGS = VGS CGS and QGD =
+// VGD CGD at an operating point (as ngspice's above), and each BSIM3 row, the first too, is the
+// one-point sweep at its gate voltage.
+TEST_F(SolvedValuesReferenceTest, GateChargesOnEveryRowOfADcSweep)
+{
+    const std::string level1 = "GATE CHARGES\nVG g 0 DC 0\nVD d 0 1.5\nM1 d g 0 0 N1 L=1u W=10u\n"
+                               ".MODEL N1 NMOS(LEVEL=1 VTO=0.6 KP=100u TOX=2e-8 CGSO=2e-10 CGDO=2e-10)\n";
+    const auto rows = Printed(level1 + ".DC VG 0 2 0.1\n.PRINT DC QGS(M1) CGS(M1) QGD(M1) CGD(M1)\n.END\n", "/D");
+    ASSERT_EQ(rows.size(), 21u);
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 5u);
+        const std::string at = " at VG = " + std::to_string(row[0]);
+        EXPECT_NEAR(row[1], row[0] * row[2], 1e-3 * std::fabs(row[0] * row[2]) + 1e-19) << "QGS" << at;
+        EXPECT_NEAR(row[3], (row[0] - 1.5) * row[4], 1e-3 * std::fabs((row[0] - 1.5) * row[4]) + 1e-19) << "QGD" << at;
+    }
+    ExpectClose(RowAt(rows, 1.2)[1] * 1e15, 16.21, "QGS at 1.2 V (fC)");
+
+    const std::string bsim3 = "BSIM3 GATE CHARGES\nVG g 0 DC 0\nVD d 0 1.5\nM1 d g 0 0 N8 L=1u W=10u\n"
+                              ".MODEL N8 NMOS(LEVEL=8 VERSION=3.3.0 TOX=2e-8 CGSO=2e-10 CGDO=2e-10)\n";
+    const std::string print = "\n.PRINT DC QGS(M1) QGD(M1)\n.END\n";
+    const auto sweep = Printed(bsim3 + ".DC VG 0.5 2 0.25" + print, "/D");
+    for (double vg : {0.5, 1.25, 2.0}) {
+        const auto one = Printed(bsim3 + ".DC VG " + std::to_string(vg) + " " + std::to_string(vg) + " 1" + print, "/D");
+        const auto row = RowAt(sweep, vg);
+        ASSERT_EQ(row.size(), 3u) << vg;
+        ASSERT_EQ(one.size(), 1u) << vg;
+        ASSERT_NE(one[0][2], 0.0) << vg;
+        ExpectClose(row[1], one[0][1], "BSIM3 QGS at " + std::to_string(vg));
+        ExpectClose(row[2], one[0][2], "BSIM3 QGD at " + std::to_string(vg));
+    }
+}
+
 // The BSIM cards of the reference circuits, as this program and ngspice write them.
 std::string CardOf(const std::string& circuit, const std::string& prefix)
 {
