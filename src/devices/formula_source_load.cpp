@@ -122,6 +122,9 @@ int Derivative(FormulaSourceDevice& b, int draw, double y0, double& xu, double d
     double y1 = 0.0;
     const int rc = EvaluateHeld(b, draw, y1);
     xu = at;
+    // (The expressions of an AC run see the unknown back where it stands before anything else
+    // is evaluated: the derivatives by device currents below.)
+    ShareSolutionWithExpressions(b);
     d = (y1 - y0) / delta;
     return rc;
 }
