@@ -135,9 +135,17 @@ Complex ExprLog(const Complex& z, bool base10)
     return base10 ? Complex(l.real() * kLog10OfE, l.imag() * kLog10OfE) : l;
 }
 
+ExponentClamp& ExpressionExponentClamp()
+{
+    static ExponentClamp clamp;
+    return clamp;
+}
+
 Complex ExprExp(const Complex& z)
 {
-    double m = ClampedExp(z.real());
+    ExponentClamp& c = ExpressionExponentClamp();
+    if (std::abs(z.real()) > c.limit) ++c.held;
+    double m = std::exp(std::clamp(z.real(), -c.limit, c.limit));
     if (IsReal(z)) return {m, 0.0};
     return {m * std::cos(z.imag()), m * std::sin(z.imag())};
 }

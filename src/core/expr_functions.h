@@ -46,8 +46,16 @@ double ExprCos(double x);
 double ExprTan(double x);
 // Natural or base-10 logarithm; magnitudes below 1e-50 are raised to it first.
 Complex ExprLog(const Complex& z, bool base10);
-// exp with the real part clamped to -150..150.
+// exp with the real part clamped to -150..150 (the clamp's argument below).
 Complex ExprExp(const Complex& z);
+
+// Where exp holds its argument, and how many evaluations it held since the count was last
+// cleared: a formula whose value follows the held argument is at its clamp, not at its value.
+struct ExponentClamp {
+    double limit = 150.0;
+    unsigned held = 0;
+};
+ExponentClamp& ExpressionExponentClamp();
 // Square root; negative or complex arguments give the principal complex root.
 Complex ExprSqrt(const Complex& z);
 // Negates both parts; a real value stays real (no negative zero imaginary part).

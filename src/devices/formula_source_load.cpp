@@ -1,5 +1,6 @@
 #include "devices/formula_source_load.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "analog/device_dispatch_tables.h"
 #include "core/device_lists.h"
 #include "core/expr_evaluator.h"
+#include "core/expr_functions.h"
 #include "core/expr_symbols.h"
 #include "core/message_reporter.h"
 #include "devices/behavioural_source_walk.h"
@@ -80,11 +82,83 @@ int EvaluateHeld(FormulaSourceDevice& b, int draw, double& value)
     return rc;
 }
 
+// Whether the formula's value at this solution is where an exponential inside it is held, not
+// the formula's: evaluated with the hold lowered, the value moves by more than the source's
+// tolerance (a logistic step far out on its flat side does not). Such a point is no solution,
+// however still the iterates stand: the formula is flat there, the real one is not.
+bool HeldAtExponentClamp(FormulaSourceDevice& b, int draw, double y0)
+{
+    constexpr double kLowered = 10.0;
+    ExponentClamp& clamp = ExpressionExponentClamp();
+    if (clamp.held == 0) return false;
+    const double limit = clamp.limit;
+    clamp.limit = limit - kLowered;
+    double lowered = y0;
+    const int rc = EvaluateHeld(b, draw, lowered);
+    clamp.limit = limit;
+    if (rc) return true;
+    const AnalogSolverState& s = AnalogSolver();
+    const double absolute = VoltageOutput(b) ? s.vntol : s.abstol;
+    return std::fabs(lowered - y0) > s.reltol * std::max(std::fabs(lowered), std::fabs(y0)) + absolute;
+}
+
 // Away from zero by at least the tiny magnitude, keeping the sign (0 counts as positive).
 double TinyAwayFromZero(double v)
 {
     if (std::fabs(v) > kTinyMagnitude) return v;
     return v < 0.0 ? -kTinyMagnitude : kTinyMagnitude;
+}
+
+// The step an unknown is moved by to difference the formula: relative to the unknown, absolute
+// at 0.
+double PerturbationOf(double at) { return at == 0.0 ? kRelativePerturbation : at * kRelativePerturbation; }
+
+// The formula's difference quotient by one unknown (held at `at`) over `delta`.
+int Derivative(FormulaSourceDevice& b, int draw, double y0, double& xu, double delta, double& d)
+{
+    const double at = xu;
+    xu = at + delta;
+    ShareSolutionWithExpressions(b);
+    double y1 = 0.0;
+    const int rc = EvaluateHeld(b, draw, y1);
+    xu = at;
+    // (The expressions of an AC run see the unknown back where it stands before anything else
+    // is evaluated: the derivatives by device currents below.)
+    ShareSolutionWithExpressions(b);
+    d = (y1 - y0) / delta;
+    return rc;
+}
+
+// The derivatives whose differences were lost in the rounding of the formula's other terms,
+// taken again over longer steps. A step relative to a tiny unknown (a picoampere among
+// milliamperes that the formula sums with gains of millions) moves the formula by less than
+// the last bit of those terms, and a derivative of 0 (or of noise) took the unknown out of
+// Newton's equations. The scale of the terms is the formula's value and the first-order part
+// of each unknown; a difference is kept once it stands above that scale's rounding by some
+// five decades. The step grows at most to what an unknown at 0 is moved by, and only as far
+// as the formula's difference needs: the secant stays one over a change of the formula too
+// small to see its curvature.
+int ResolveDerivatives(FormulaSourceDevice& b, int draw, double y0, std::vector<double>& x)
+{
+    constexpr double kResolved = 1e-11;
+    constexpr int kLongerSteps = 4;
+    double scale = std::fabs(y0);
+    for (std::size_t k = 0; k < b.dependencies.size(); ++k)
+        scale += std::fabs(b.derivatives[k] * x[static_cast<std::size_t>(b.dependencies[k])]);
+    const double wanted = kResolved * scale;
+    for (std::size_t k = 0; k < b.dependencies.size(); ++k) {
+        double& xu = x[static_cast<std::size_t>(b.dependencies[k])];
+        double& d = b.derivatives[k];
+        double delta = PerturbationOf(xu);
+        for (int step = 0; step < kLongerSteps && std::fabs(d * delta) < wanted && std::fabs(delta) < kRelativePerturbation;
+             ++step) {
+            const double change = std::fabs(d * delta);
+            const double grow = change > 0.0 ? std::clamp(2.0 * wanted / change, 10.0, 1e4) : 1e4;
+            delta = std::copysign(std::min(std::fabs(delta) * grow, kRelativePerturbation), delta);
+            if (int rc = Derivative(b, draw, y0, xu, delta, d)) return rc;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -127,10 +201,12 @@ int LoadFormulaSources()
         // the derivatives.
         const int draw = std::rand() & 0x7FFF;
         double y0 = 0.0;
+        ExpressionExponentClamp().held = 0;
         if (int rc = EvaluateHeld(b, draw, y0)) {
             ReportMessage("WNE", CurrentRecord(), b.component, rc);
             return kMsgAlreadyReported;
         }
+        if (HeldAtExponentClamp(b, draw, y0)) ++AnalogSolver().nonConvergedCount;
         const bool voltage = VoltageOutput(b);
         // Compared with the value of the previous iteration, so that a formula source keeps
         // the solve going for as long as its output moves: a device quantity it reads was
@@ -146,20 +222,15 @@ int LoadFormulaSources()
             c.Add(-1.0);
         }
         for (std::size_t k = 0; k < b.dependencies.size(); ++k) {
+            double& xu = x[static_cast<std::size_t>(b.dependencies[k])];
+            if (xu != 0.0) xu = TinyAwayFromZero(xu);
+            if (int rc = Derivative(b, draw, y0, xu, PerturbationOf(xu), b.derivatives[k])) return rc;
+        }
+        if (int rc = ResolveDerivatives(b, draw, y0, x)) return rc;
+        for (std::size_t k = 0; k < b.dependencies.size(); ++k) {
             const std::int32_t u = b.dependencies[k];
-            double& xu = x[static_cast<std::size_t>(u)];
-            double at = xu;
-            if (at != 0.0) at = TinyAwayFromZero(at);
-            const double delta = at == 0.0 ? kRelativePerturbation : at * kRelativePerturbation;
-            xu = at + delta;
-            ShareSolutionWithExpressions(b);
-            double y1 = 0.0;
-            const int rc = EvaluateHeld(b, draw, y1);
-            xu = at;
-            if (rc) return rc;
-            const double d = TinyAwayFromZero((y1 - y0) / delta);
-            b.derivatives[k] = d;
-            rhs -= d * at;
+            const double d = b.derivatives[k] = TinyAwayFromZero(b.derivatives[k]);
+            rhs -= d * x[static_cast<std::size_t>(u)];
             if (voltage) {
                 c.Add(-d);
             } else if (IsBranch(u)) {
