@@ -376,7 +376,8 @@ TEST_F(ExpressionCurrentsTest, InitialConditionsReachThePartsWhoseCurrentsAreRea
 
 // A formula reading a resistor's current read V/R, which leaves out the resistor's own noise
 // current: ONOISE 38.8 nV/rtHz where the current through a 0 V source in series gives
-// 10k sqrt(4kT G1 G2 / (G1 + G2)) = 12.28 nV/rtHz. The same with a G VALUE source.
+// 10k sqrt(4kT G1 G2 / (G1 + G2)) = 12.28 nV/rtHz (ngspice 12.2757). The same with a G VALUE
+// source, whose load adds its own noise.
 TEST_F(ExpressionCurrentsTest, ReadResistorCurrentsCarryTheirNoise)
 {
     const double fourKT = 4.0 * 1.380649e-23 * 300.15;
@@ -388,28 +389,31 @@ TEST_F(ExpressionCurrentsTest, ReadResistorCurrentsCarryTheirNoise)
                     "RL 3 0 1k\n.AC DEC 1 10 100K\n.NOISE V(3) VIN 10\n.PRINT NOISE ONOISE\n",
                 "/A");
         ASSERT_FALSE(rows.empty()) << reader;
-        for (const std::vector<double>& row : rows) EXPECT_NEAR(row[1], expected, 2e-3 * expected) << reader << " at " << row[0];
+        // The G source's output current also carries RL's noise.
+        const double total = reader[0] == 'G' ? std::hypot(expected, std::sqrt(fourKT * 1e3)) : expected;
+        for (const std::vector<double>& row : rows) EXPECT_NEAR(row[1], total, 2e-3 * total) << reader << " at " << row[0];
     }
 }
 
 // The first row of a transient printed I(C1) = 3 C V(b) (2.1 uA), a current the placeholder
-// coefficients of the first step made of the operating point's charge; I(V1) and a formula
-// reading I(C1) gave 0 there. The diode's charge current likewise.
+// coefficients of the first step made of the operating point's charge, where I(V1) and a formula
+// reading I(C1) gave 0; a capacitor whose charge follows VC1 printed 2.07 uA the same way.
 TEST_F(ExpressionCurrentsTest, TheFirstRowPrintsTheOperatingPointsCurrents)
 {
-    const std::vector<std::vector<double>> rows =
-        Run("FIRST ROW\nV1 a 0 DC 0.7 SIN(0.7 0.05 1k)\nR1 a b 1k\nC1 b 0 1u\nB1 o 0 V=I(C1)*1k\nR5 o 0 1k\n"
-            "V2 d 0 DC 0.6 SIN(0.6 0.05 1k)\nR2 d e 100\nD1 e 0 DM\n.MODEL DM D(IS=1e-14 CJO=1u TT=1u)\n"
-            ".TRAN 0.1m 1m\n.PRINT TRAN I(C1) I(V1) V(o) I(D1) I(V2)\n",
-            "/T");
-    ASSERT_GE(rows.size(), 3u);
-    EXPECT_NEAR(rows[0][1], 0.0, 1e-12);
-    EXPECT_NEAR(rows[0][2], 0.0, 1e-12);
-    EXPECT_NEAR(rows[0][3], 0.0, 1e-9);
-    EXPECT_NEAR(rows[0][4], -rows[0][5], 1e-3 * std::fabs(rows[0][5]));
-    for (const std::vector<double>& row : rows) {
-        EXPECT_NEAR(row[1], -row[2], 1e-3 * std::fabs(row[2]) + 1e-9) << "at " << row[0];
-        EXPECT_NEAR(row[4], -row[5], 1e-3 * std::fabs(row[5]) + 1e-9) << "at " << row[0];
+    const std::string deck = "FIRST ROW\nV1 a 0 DC 0.7 SIN(0.7 0.05 1k)\nR1 a b 1k\nC1 b 0 1u\nB1 o 0 V=I(C1)*1k\n"
+                             "R5 o 0 1k\nV2 d 0 DC 0.6 SIN(0.6 0.05 1k)\nR2 d e 1k\nC2 e 0 CM 1u\n"
+                             ".MODEL CM CAP(C=1 VC1=0.5)\n.TRAN 0.1m 1m\n.PRINT TRAN I(C1) I(V1) V(o) I(C2) I(V2)\n";
+    for (const std::string method : {"", ".OPTIONS METHOD=GEAR\n"}) {
+        const std::vector<std::vector<double>> rows = Run(deck + method, "/T");
+        ASSERT_EQ(rows.size(), 11u) << method;
+        for (const std::vector<double>& row : rows) {
+            ASSERT_EQ(row.size(), 6u);
+            EXPECT_NEAR(row[1], -row[2], 1e-3 * std::fabs(row[2]) + 1e-10) << method << " at " << row[0];
+            EXPECT_NEAR(row[1] * 1e3, row[3], 1e-3 * std::fabs(row[3]) + 1e-7) << method << " at " << row[0];
+            EXPECT_NEAR(row[4], -row[5], 1e-3 * std::fabs(row[5]) + 1e-10) << method << " at " << row[0];
+        }
+        EXPECT_EQ(rows[0][1], 0.0) << method;
+        EXPECT_EQ(rows[0][4], 0.0) << method;
     }
 }
 
