@@ -397,21 +397,26 @@ TEST_F(ExpressionCurrentsTest, ReadResistorCurrentsCarryTheirNoise)
 
 // The first row of a transient printed I(C1) = 3 C V(b) (2.1 uA), a current the placeholder
 // coefficients of the first step made of the operating point's charge, where I(V1) and a formula
-// reading I(C1) gave 0; a capacitor whose charge follows VC1 printed 2.07 uA the same way.
+// reading I(C1) gave 0; a capacitor whose charge follows VC1 printed 2.07 uA the same way, and
+// a diode 3 Q(D1) on top of its current (87.56 uA where I(V3) is -85.39 uA).
 TEST_F(ExpressionCurrentsTest, TheFirstRowPrintsTheOperatingPointsCurrents)
 {
     const std::string deck = "FIRST ROW\nV1 a 0 DC 0.7 SIN(0.7 0.05 1k)\nR1 a b 1k\nC1 b 0 1u\nB1 o 0 V=I(C1)*1k\n"
                              "R5 o 0 1k\nV2 d 0 DC 0.6 SIN(0.6 0.05 1k)\nR2 d e 1k\nC2 e 0 CM 1u\n"
-                             ".MODEL CM CAP(C=1 VC1=0.5)\n.TRAN 0.1m 1m\n.PRINT TRAN I(C1) I(V1) V(o) I(C2) I(V2)\n";
+                             ".MODEL CM CAP(C=1 VC1=0.5)\nV3 f 0 DC 0.6 SIN(0.6 0.05 1k)\nR3 f g 100\nD1 g 0 DM\n"
+                             ".MODEL DM D(IS=1e-14 CJO=1u TT=1u)\n.OPTIONS NUMDGT=8\n.TRAN 0.1m 1m\n"
+                             ".PRINT TRAN I(C1) I(V1) V(o) I(C2) I(V2) I(D1) I(V3)\n";
     for (const std::string method : {"", ".OPTIONS METHOD=GEAR\n"}) {
         const std::vector<std::vector<double>> rows = Run(deck + method, "/T");
         ASSERT_EQ(rows.size(), 11u) << method;
         for (const std::vector<double>& row : rows) {
-            ASSERT_EQ(row.size(), 6u);
+            ASSERT_EQ(row.size(), 8u);
             EXPECT_NEAR(row[1], -row[2], 1e-3 * std::fabs(row[2]) + 1e-10) << method << " at " << row[0];
             EXPECT_NEAR(row[1] * 1e3, row[3], 1e-3 * std::fabs(row[3]) + 1e-7) << method << " at " << row[0];
             EXPECT_NEAR(row[4], -row[5], 1e-3 * std::fabs(row[5]) + 1e-10) << method << " at " << row[0];
+            EXPECT_NEAR(row[6], -row[7], 1e-3 * std::fabs(row[7])) << method << " at " << row[0];
         }
+        EXPECT_NEAR(rows[0][6], -rows[0][7], 1e-5 * std::fabs(rows[0][7])) << method;
         EXPECT_EQ(rows[0][1], 0.0) << method;
         EXPECT_EQ(rows[0][4], 0.0) << method;
     }
