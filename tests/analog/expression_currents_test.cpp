@@ -420,6 +420,26 @@ TEST_F(ExpressionCurrentsTest, TheFirstRowPrintsTheOperatingPointsCurrents)
         EXPECT_EQ(rows[0][1], 0.0) << method;
         EXPECT_EQ(rows[0][4], 0.0) << method;
     }
+
+    // The transistors' terminal currents took the charge currents the same way (IG(M1) 18.5 nA,
+    // IB(Q1) 54.17 uA where VB gives 56.75 uA): each against the source that feeds the pin.
+    const std::vector<std::vector<double>> transistors =
+        Run("TRANSISTORS\nVD vd 0 DC 3 SIN(3 0.5 1k)\nVS vd d 0\nRD d dd 1k\nM1 dd g 0 0 NM L=1u W=10u\n"
+            "VG g 0 DC 2 SIN(2 0.2 1k)\n.MODEL NM NMOS(LEVEL=1 VTO=0.7 KP=100u CGSO=1e-3 CGDO=1e-3 CBD=1u CBS=1u)\n"
+            "Q1 c b 0 QN\nVB b 0 DC 0.7 SIN(0.7 0.01 1k)\nVC cc 0 DC 3 SIN(3 0.5 1k)\nVCS cc c 0\n"
+            ".MODEL QN NPN(IS=1e-14 CJE=1u CJC=1u TF=1u)\nVJ vj 0 DC 5\nVJS vj jd 0\nJ1 jd jg 0 JM\n"
+            "VJG jg 0 -0.5\n.MODEL JM NJF(VTO=-2 BETA=1m CGS=1u CGD=1u)\n.OPTIONS NUMDGT=8\n.TRAN 0.1m 0.3m\n"
+            ".PRINT TRAN {ID(M1)} I(VS) {IG(M1)} I(VG) IB(Q1) I(VB) IC(Q1) I(VCS) {ID(J1)} I(VJS) {IG(J1)} I(VJG)\n",
+            "/T");
+    ASSERT_FALSE(transistors.empty());
+    ASSERT_EQ(transistors[0].size(), 13u);
+    const std::vector<double>& first = transistors[0];
+    for (std::size_t c = 1; c < 13; c += 2) {
+        // A source in series with the pin carries its current; one that drives the pin from
+        // ground carries it the other way.
+        const double fed = c == 1 || c == 7 || c == 9 ? first[c + 1] : -first[c + 1];
+        EXPECT_NEAR(first[c], fed, 1e-5 * std::fabs(fed) + 1e-12) << "column " << c;
+    }
 }
 
 // .PRINT and plots refused I(S1) and I(T1), which formulas read ("Illegal expression using"):
