@@ -101,6 +101,10 @@ struct DeviceFamily {
     int shiftedBlockStates = 0;
     // Gives records without initial values of their own those of the present solution.
     void (*applyInitialConditions)() = nullptr;
+    // Once node values are set from outside a solve (.IC, a state file), carries them onto the
+    // unknowns of its records that stand for one of those nodes, before any family takes its
+    // initial values from them.
+    void (*followSetNodes)() = nullptr;
     // Hands every working value its load leaves for the next load to the visitor, in list order.
     void (*visitWorkingValues)(class WorkingValues& visit) = nullptr;
     // Moves the limiting history of its records on after an accepted solution.

@@ -286,9 +286,17 @@ int TimeStepPass(WindowRecord* window)
     BreakpointState& bp = Breakpoints();
     ClearRunCounts();
     if (Retrieving()) return RetrievedPointsPass(window);
+    // This load gives the operating point's values, which the first row prints: the charges
+    // stand still there, and the coefficients the solver's preparation leaves for the first
+    // step may not turn them into currents.
+    const auto stepCoefficients = s.coefficients;
+    ClearIntegrationCoefficients();
     s.iterationMode = kModeSmallSignal;
     if (s.hasAnalogNodes)
         if (int rc = LoadCircuit()) return rc;
+    s.coefficients = stepCoefficients;
+    s.ag0 = s.coefficients[0];
+    s.ag1 = s.coefficients[1];
     s.order = 1;
     bp.landing = true;
     double step = t.initialStep;

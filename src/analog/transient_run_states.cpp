@@ -75,6 +75,7 @@ void ApplyInitialConditions()
             SetDigitalNode(row.nodeA, static_cast<std::uint16_t>((row.digitalState & 7) | kFullStrength));
         }
     }
+    CallFamilyHooks<&DeviceFamily::followSetNodes>();
     // Devices without given initial values start from the present solution.
     for (const DeviceFamily* row : FamiliesWithStates())
         if (row->applyInitialConditions) row->applyInitialConditions();

@@ -141,10 +141,10 @@ std::int32_t DeviceBranchUnknown(const DeviceRecordFields& device)
     return device.record && branchOf ? branchOf(device.record) : 0;
 }
 
-std::int32_t DeviceTerminalCurrentUnknown(const DeviceRecordFields& device, std::string_view quantity)
+std::int32_t DeviceTerminalCurrentUnknown(const DeviceRecordFields& device, std::string_view quantity, bool make)
 {
     const auto unknownOf = Devices().terminalCurrentUnknownOf;
-    return device.record && unknownOf ? unknownOf(device, quantity) : 0;
+    return device.record && unknownOf ? unknownOf(device, quantity, make) : 0;
 }
 
 const DeviceTerminal* FindDeviceTerminal(const DeviceRecordFields& device, std::string_view quantity)

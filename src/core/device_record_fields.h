@@ -131,9 +131,11 @@ struct DevicesState {
     // 0 when it has none.
     std::int32_t (*branchUnknownOf)(const ListNode* record) = nullptr;
     // The unknown that holds the current of a device's terminal, through a 0 V ammeter put in
-    // series with it at the first ask: the unknown, 0 when the terminal cannot have one, -1
-    // when the ammeter is made but its unknowns are not numbered yet.
-    std::int32_t (*terminalCurrentUnknownOf)(const DeviceRecordFields& device, std::string_view quantity) = nullptr;
+    // series with it at the first ask: the unknown, 0 when the terminal cannot have one (or,
+    // without make, has none yet), -1 when the ammeter is made but its unknowns are not
+    // numbered yet.
+    std::int32_t (*terminalCurrentUnknownOf)(const DeviceRecordFields& device, std::string_view quantity,
+                                             bool make) = nullptr;
     // Set when an ammeter was made since the unknowns were last numbered.
     bool ammetersAdded = false;
 };
@@ -180,7 +182,7 @@ void SetDeviceAcQuantity(const double* value, std::complex<double> phasor);
 std::int32_t DeviceBranchUnknown(const DeviceRecordFields& device);
 // The unknown that holds the current into the device's terminal named by the quantity (see
 // DevicesState::terminalCurrentUnknownOf).
-std::int32_t DeviceTerminalCurrentUnknown(const DeviceRecordFields& device, std::string_view quantity);
+std::int32_t DeviceTerminalCurrentUnknown(const DeviceRecordFields& device, std::string_view quantity, bool make = true);
 // The terminal of the device that the quantity names, or null.
 const DeviceTerminal* FindDeviceTerminal(const DeviceRecordFields& device, std::string_view quantity);
 

@@ -758,7 +758,15 @@ int Scanner::BindDevice(const Frame& frame, const DeviceRecordFields& device)
         return 0;
     }
     const double* resistance = s.opcode == kOpI && s.name[1] == '\0' ? FindDeviceField(device, "R") : nullptr;
-    if (!resistance || !device.twoTerminal) return Error(kMsgIllegalDeviceUse, s.name, label);
+    if (!resistance || !device.twoTerminal) {
+        // A current that only an ammeter measures is the one formulas read through it.
+        if (s.opcode == kOpI)
+            if (const std::int32_t unknown = DeviceTerminalCurrentUnknown(device, s.name, req_.curveAmmeters)) {
+                EmitNodeValue(unknown > 0 ? unknown : 0, s.name);
+                return 0;
+            }
+        return Error(kMsgIllegalDeviceUse, s.name, label);
+    }
     // A resistor keeps no current: it is the voltage across divided by the resistance.
     EmitBracket(WorkType::kOpen);
     EmitNodeDifference(device.nodes[0], device.nodes[1], s.name);

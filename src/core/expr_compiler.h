@@ -100,6 +100,10 @@ struct ExpressionRequest {
     // sees how the formula depends on it, and in an AC run the formula reads the operating
     // point it is linearised at, not the small-signal currents of the run.
     bool partFormula = false;
+    // A printed or plotted curve's text, compiled by the circuit build before the curves are:
+    // a current that no value of the part gives and only an ammeter measures (a switch's, a
+    // line port's) gets its ammeter now, which the curve then reads. The result is discarded.
+    bool curveAmmeters = false;
 };
 
 // Clears the request and stores the four values.

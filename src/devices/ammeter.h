@@ -31,8 +31,8 @@ void PlaceAmmeters();
 
 struct DeviceRecordFields;
 // The unknown of the current into the device's terminal that the quantity names, the ammeter
-// made at the first ask (see DevicesState::terminalCurrentUnknownOf).
-std::int32_t AmmeterCurrentUnknown(const DeviceRecordFields& device, std::string_view quantity);
+// made at the first ask when make is set (see DevicesState::terminalCurrentUnknownOf).
+std::int32_t AmmeterCurrentUnknown(const DeviceRecordFields& device, std::string_view quantity, bool make);
 
 void RegisterAmmeterFamily();
 

@@ -237,6 +237,8 @@ void DescribeTerminals(const PartInstanceRecord& part, FieldBuilder& f)
 {
     ListNode* device = part.device;
     switch (part.typeCode) {
+    // A resistor's current as a 0 V source in series measures it, its noise current included.
+    case kComponentResistor: f.Terminal("I", &static_cast<ResistorDevice*>(device)->nodeA); break;
     case kComponentCapacitor: f.Terminal("I", &static_cast<CapacitorDevice*>(device)->nodeA); break;
     case kComponentDiode: {
         auto* d = static_cast<DiodeDevice*>(device);

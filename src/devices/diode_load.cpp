@@ -178,6 +178,15 @@ struct DiodePass {
     bool chargesRead;  // an expression reads the quantities of some diode
 };
 
+// The resistance in parallel with the junction (0: none).
+double LeakageResistance(const DiodeDevice& d) { return Param(d, kLevel) != 2.0 ? Param(d, kRl) : 0.0; }
+
+double LeakageCurrent(const DiodeDevice& d, double vd)
+{
+    const double rl = LeakageResistance(d);
+    return rl > 0.0 ? vd / rl : 0.0;
+}
+
 int LoadOneDiode(DiodeDevice& d, SemiconductorStamps& st, const DiodePass& pass)
 {
     if (!Usable(d)) return 0;
@@ -234,7 +243,13 @@ int LoadOneDiode(DiodeDevice& d, SemiconductorStamps& st, const DiodePass& pass)
             if (k + kStateSlots <= s.chargeStates.size()) d.charge = s.chargeStates[k];
             if (!icStart) {
                 d.capacitance = cap;
-                if (mode == kModeSmallSignal) return 0;
+                if (mode == kModeSmallSignal) {
+                    // The operating point's current, which the first row of a transient prints:
+                    // no charge moves there, whatever the load that prepared the time steps'
+                    // matrix left.
+                    if (!pass.retrieve) d.current = id + LeakageCurrent(d, vd);
+                    return 0;
+                }
             }
             if (k + kStateSlots <= s.chargeStates.size()) {
                 if (mode == kModeFirstTimePoint) s.chargeStates[k + 1] = s.chargeStates[k];
@@ -249,8 +264,7 @@ int LoadOneDiode(DiodeDevice& d, SemiconductorStamps& st, const DiodePass& pass)
             // with it.
             JunctionChargeAt(in, d.charge, d.capacitance);
         }
-        const double rl = Param(d, kRl);
-        if (Param(d, kLevel) != 2.0 && rl > 0.0) {
+        if (const double rl = LeakageResistance(d); rl > 0.0) {
             gd += 1.0 / rl;
             id += vd / rl;
         }

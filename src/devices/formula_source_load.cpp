@@ -23,6 +23,7 @@
 #include "devices/record_walks.h"
 #include "netlist/controlled_source_devices.h"
 #include "analog/stamp_ac.h"
+#include "analog/transient_run.h"
 #include "devices/device_rows.h"
 #include "devices/table_source_load.h"
 #include "document/circuit_document.h"
@@ -429,7 +430,7 @@ void MoveTerminal(AmmeterDevice& a, std::int32_t inner)
 
 }  // namespace
 
-std::int32_t AmmeterCurrentUnknown(const DeviceRecordFields& device, std::string_view quantity)
+std::int32_t AmmeterCurrentUnknown(const DeviceRecordFields& device, std::string_view quantity, bool make)
 {
     const DeviceTerminal* t = FindDeviceTerminal(device, quantity);
     if (!t || !t->nodes[0]) return 0;
@@ -440,6 +441,7 @@ std::int32_t AmmeterCurrentUnknown(const DeviceRecordFields& device, std::string
         return 1;
     }) != 0;
     if (known) return found;
+    if (!make) return 0;
     auto* a = ListAppendAs<AmmeterDevice>(DeviceList(kAmmeterDeviceList), 0);
     if (!a) return 0;
     a->device = device.record;
@@ -482,6 +484,16 @@ int AcLoadAmmeters(int pass)
     });
 }
 
+// The terminal's own node is the circuit's node: a value set on the circuit's node outside a
+// solve (.IC, UIC, a state file) holds at the terminal too, for the device's initial values.
+void FollowAmmeterNodes()
+{
+    EachAmmeter([](AmmeterDevice& a, std::int32_t inner, std::int32_t) {
+        if (a.placed && inner > 0) SetNodeVoltage(inner, NodeVoltage(a.node));
+        return 0;
+    });
+}
+
 void LinkAmmeters()
 {
     EachAmmeter([](AmmeterDevice& a, std::int32_t inner, std::int32_t) {
@@ -516,6 +528,7 @@ void RegisterAmmeterFamily()
         .linkEntries = LinkAmmeters,
         .acOrder = kAmmeterAcOrder,
         .acStamper = AcLoadAmmeters,
+        .followSetNodes = FollowAmmeterNodes,
     });
 }
 

@@ -357,6 +357,7 @@ void BuildAfterDefinitions(int mode, WindowRecord* record)
             AllocateSolutionVectors();
     }
     CompileDeviceExpressions();
+    AskAmmetersOfCurves(record);
     // A formula that reads a terminal current put an ammeter in series with the terminal: the
     // unknowns are numbered again with the ammeters' own, and the formulas compiled again
     // against vectors sized for them.

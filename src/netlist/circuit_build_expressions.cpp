@@ -28,6 +28,10 @@
 #include "netlist/circuit_build.h"
 #include "document/component_types.h"
 #include "netlist/model_statements.h"
+#include "netlist/defines.h"
+#include "document/circuit_document.h"
+#include "results/limits_row.h"
+#include "ui/window_record.h"
 #include "core/part_instance.h"
 #include "netlist/spice_messages.h"
 #include "netlist/spice_reader_state.h"
@@ -264,6 +268,37 @@ int CompileDeviceExpressions()
     const int rc = CompileAll();
     if (rc) FreeAllExpressions();
     return rc;
+}
+
+void AskAmmetersOfCurves(const WindowRecord* record)
+{
+    const int kind = Analysis().analysisKind;
+    if (CircuitBuildFailed() || CircuitBuild().pathWindow || !record || !record->document || kind < 0 ||
+        kind >= kAnalysisKindCount)
+        return;
+    for (const LimitsRow& row : record->document->limitsRows[static_cast<std::size_t>(kind)]) {
+        if (!(row.options & kLimitsOutput) && !(row.plotGroup >= '1' && row.plotGroup <= '9')) continue;
+        for (const std::string* text : {&row.xExpression, &row.yExpression}) {
+            std::string substituted;
+            if (text->empty() || SubstituteDefines(substituted, 0, *text) != 0) continue;
+            try {
+                CompiledExpression scratch;
+                ExpressionRequest request;
+                InitExpressionRecord(substituted, &scratch, AnalysisContext() | kContextLimitsDialog,
+                                     kItemNumber | kItemDigitalState | kItemBin | kItemOct | kItemDec | kItemHex,
+                                     request);
+                request.window = CurrentRecord();
+                request.quiet = true;
+                request.curveAmmeters = true;
+                // What the text cannot compile to is reported when its curve is made.
+                CompileExpression(request);
+                FreeCompiledExpression(scratch);
+            } catch (const std::bad_alloc&) {
+                FlagCircuitBuildOutOfMemory();
+                return;
+            }
+        }
+    }
 }
 
 int BuildFormulaDependencies()

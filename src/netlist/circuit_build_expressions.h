@@ -8,6 +8,7 @@
 namespace kq5 {
 
 struct CompiledExpression;
+struct WindowRecord;
 
 // Compiles the value expressions of formula sources, Laplace sources, resistors, capacitors,
 // inductors, sample-and-hold elements and the coupling expressions of K parts; a resistor,
@@ -15,6 +16,10 @@ struct CompiledExpression;
 // With a failed build, or for the digital path window, the expressions are only freed.
 // 0 or 15055.
 int CompileDeviceExpressions();
+
+// Puts in the ammeters of the currents that the analysis' printed and plotted curves read and
+// only an ammeter measures, so that the numbering of the unknowns that follows includes them.
+void AskAmmetersOfCurves(const WindowRecord* record);
 
 // The solution entries each formula source's expressions read. 0 or 15002.
 int BuildFormulaDependencies();

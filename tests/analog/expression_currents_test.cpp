@@ -337,5 +337,138 @@ TEST_F(ExpressionCurrentsTest, FormulasReadSwitchAndLineCurrents)
     EXPECT_NE(ReadFile("jobs.DOC").find("Illegal expression using I(M1)"), std::string::npos) << ReadFile("jobs.DOC");
 }
 
+// The ammeter a read current puts in series stood between .IC and the part: with UIC the
+// capacitor started from the terminal's own node, which no .IC names, and V(b), V(o) and I(C1)
+// printed 0 at every row where V(b) = 2 exp(-t/1ms) and V(o) = -V(b). A diode's junction
+// charge lost its .IC the same way (V(b) about 0 where ngspice, reading a sense source, starts
+// from 0.5 V), and a transistor's base: the run with the read equals the one without it.
+TEST_F(ExpressionCurrentsTest, InitialConditionsReachThePartsWhoseCurrentsAreRead)
+{
+    const std::vector<std::vector<double>> rc =
+        Run("IC UIC READ\nV1 a 0 DC 0\nR1 a b 1k\nC1 b 0 1u\nB1 o 0 V=I(C1)*1k\nR5 o 0 1k\n.IC V(b)=2\n"
+            ".TRAN 0.5m 2m UIC\n.PRINT TRAN V(b) V(o) I(C1)\n",
+            "/T");
+    ASSERT_EQ(rc.size(), 5u);
+    EXPECT_NEAR(rc[0][1], 2.0, 1e-3);
+    for (std::size_t i = 1; i < rc.size(); ++i) {
+        const double expected = 2.0 * std::exp(-rc[i][0] / 1e-3);
+        EXPECT_NEAR(rc[i][1], expected, 5e-3 * expected) << "at " << rc[i][0];
+        EXPECT_NEAR(rc[i][2], -expected, 5e-3 * expected) << "at " << rc[i][0];
+        EXPECT_NEAR(rc[i][3], -expected / 1e3, 5e-6 * expected) << "at " << rc[i][0];
+    }
+
+    const std::string diode = "IC DIODE\nV1 a 0 DC 0\nR1 a b 10k\nD1 b k DC1\nB1 o 0 V=I(D1)*1k\nR5 o 0 1k\n"
+                              ".MODEL DC1 D(IS=1e-14 CJO=100n)\n.IC V(b)=0.5\n";
+    std::string sensed = diode;
+    sensed.replace(sensed.find("I(D1)"), 5, "I(VK)");
+    ExpectRowsMatch(Run(diode + "VK k 0 0\n.TRAN 0.5m 2m UIC\n.PRINT TRAN V(b) V(o)\n", "/T"),
+                    Ngspice(sensed + "VK k 0 0\n", "tran 0.5m 2m uic\nlinearize", {"v(b)", "v(o)"}), 1e-2, 1e-4);
+
+    const std::string bjt = "IC BJT\nVCC vcc 0 5\nRC vcc c 1k\nVB a 0 0\nRB a b 10k\nQ1 c b 0 QN\n"
+                            ".MODEL QN NPN(BF=100 IS=1e-14 CJE=100n CJC=10n)\nRO o 0 1k\n.IC V(b)=0.75\n"
+                            ".TRAN 20u 100u UIC\n.PRINT TRAN V(b) V(c)\n";
+    const std::vector<std::vector<double>> read = Run(bjt + "BO o 0 V=IB(Q1)*1k\n", "/T");
+    const std::vector<std::vector<double>> unread = Run(bjt + "BO o 0 V=V(b)\n", "/T");
+    ASSERT_EQ(read.size(), unread.size());
+    for (std::size_t i = 0; i < read.size(); ++i)
+        for (std::size_t c = 1; c < 3; ++c) EXPECT_NEAR(read[i][c], unread[i][c], 1e-3) << "column " << c << " at " << read[i][0];
+}
+
+// A formula reading a resistor's current read V/R, which leaves out the resistor's own noise
+// current: ONOISE 38.8 nV/rtHz where the current through a 0 V source in series gives
+// 10k sqrt(4kT G1 G2 / (G1 + G2)) = 12.28 nV/rtHz (ngspice 12.2757). The same with a G VALUE
+// source, whose load adds its own noise.
+TEST_F(ExpressionCurrentsTest, ReadResistorCurrentsCarryTheirNoise)
+{
+    const double fourKT = 4.0 * 1.380649e-23 * 300.15;
+    const double g1 = 1e-4, g2 = 1e-3;
+    const double expected = 1e4 * std::sqrt(fourKT * g1 * g2 / (g1 + g2));
+    for (const std::string reader : {"B1 3 0 V=I(R2)*10k\n", "G1 0 3 VALUE={I(R2)*10}\n"}) {
+        const std::vector<std::vector<double>> rows =
+            Run("RESISTOR NOISE\nVIN 1 0 DC 0 AC 1\nR1 1 2 10k\nR2 2 0 1k\n" + reader +
+                    "RL 3 0 1k\n.AC DEC 1 10 100K\n.NOISE V(3) VIN 10\n.PRINT NOISE ONOISE\n",
+                "/A");
+        ASSERT_FALSE(rows.empty()) << reader;
+        // The G source's output current also carries RL's noise.
+        const double total = reader[0] == 'G' ? std::hypot(expected, std::sqrt(fourKT * 1e3)) : expected;
+        for (const std::vector<double>& row : rows) EXPECT_NEAR(row[1], total, 2e-3 * total) << reader << " at " << row[0];
+    }
+}
+
+// The first row of a transient printed I(C1) = 3 C V(b) (2.1 uA), a current the placeholder
+// coefficients of the first step made of the operating point's charge, where I(V1) and a formula
+// reading I(C1) gave 0; a capacitor whose charge follows VC1 printed 2.07 uA the same way, and
+// a diode 3 Q(D1) on top of its current (87.56 uA where I(V3) is -85.39 uA).
+TEST_F(ExpressionCurrentsTest, TheFirstRowPrintsTheOperatingPointsCurrents)
+{
+    const std::string deck = "FIRST ROW\nV1 a 0 DC 0.7 SIN(0.7 0.05 1k)\nR1 a b 1k\nC1 b 0 1u\nB1 o 0 V=I(C1)*1k\n"
+                             "R5 o 0 1k\nV2 d 0 DC 0.6 SIN(0.6 0.05 1k)\nR2 d e 1k\nC2 e 0 CM 1u\n"
+                             ".MODEL CM CAP(C=1 VC1=0.5)\nV3 f 0 DC 0.6 SIN(0.6 0.05 1k)\nR3 f g 100\nD1 g 0 DM\n"
+                             ".MODEL DM D(IS=1e-14 CJO=1u TT=1u)\n.OPTIONS NUMDGT=8\n.TRAN 0.1m 1m\n"
+                             ".PRINT TRAN I(C1) I(V1) V(o) I(C2) I(V2) I(D1) I(V3)\n";
+    for (const std::string method : {"", ".OPTIONS METHOD=GEAR\n"}) {
+        const std::vector<std::vector<double>> rows = Run(deck + method, "/T");
+        ASSERT_EQ(rows.size(), 11u) << method;
+        for (const std::vector<double>& row : rows) {
+            ASSERT_EQ(row.size(), 8u);
+            EXPECT_NEAR(row[1], -row[2], 1e-3 * std::fabs(row[2]) + 1e-10) << method << " at " << row[0];
+            EXPECT_NEAR(row[1] * 1e3, row[3], 1e-3 * std::fabs(row[3]) + 1e-7) << method << " at " << row[0];
+            EXPECT_NEAR(row[4], -row[5], 1e-3 * std::fabs(row[5]) + 1e-10) << method << " at " << row[0];
+            EXPECT_NEAR(row[6], -row[7], 1e-3 * std::fabs(row[7])) << method << " at " << row[0];
+        }
+        EXPECT_NEAR(rows[0][6], -rows[0][7], 1e-5 * std::fabs(rows[0][7])) << method;
+        EXPECT_EQ(rows[0][1], 0.0) << method;
+        EXPECT_EQ(rows[0][4], 0.0) << method;
+    }
+
+    // The transistors' terminal currents took the charge currents the same way (IG(M1) 18.5 nA,
+    // IB(Q1) 54.17 uA where VB gives 56.75 uA): each against the source that feeds the pin.
+    const std::vector<std::vector<double>> transistors =
+        Run("TRANSISTORS\nVD vd 0 DC 3 SIN(3 0.5 1k)\nVS vd d 0\nRD d dd 1k\nM1 dd g 0 0 NM L=1u W=10u\n"
+            "VG g 0 DC 2 SIN(2 0.2 1k)\n.MODEL NM NMOS(LEVEL=1 VTO=0.7 KP=100u CGSO=1e-3 CGDO=1e-3 CBD=1u CBS=1u)\n"
+            "Q1 c b 0 QN\nVB b 0 DC 0.7 SIN(0.7 0.01 1k)\nVC cc 0 DC 3 SIN(3 0.5 1k)\nVCS cc c 0\n"
+            ".MODEL QN NPN(IS=1e-14 CJE=1u CJC=1u TF=1u)\nVJ vj 0 DC 5\nVJS vj jd 0\nJ1 jd jg 0 JM\n"
+            "VJG jg 0 -0.5\n.MODEL JM NJF(VTO=-2 BETA=1m CGS=1u CGD=1u)\n.OPTIONS NUMDGT=8\n.TRAN 0.1m 0.3m\n"
+            ".PRINT TRAN {ID(M1)} I(VS) {IG(M1)} I(VG) IB(Q1) I(VB) IC(Q1) I(VCS) {ID(J1)} I(VJS) {IG(J1)} I(VJG)\n",
+            "/T");
+    ASSERT_FALSE(transistors.empty());
+    ASSERT_EQ(transistors[0].size(), 13u);
+    const std::vector<double>& first = transistors[0];
+    for (std::size_t c = 1; c < 13; c += 2) {
+        // A source in series with the pin carries its current; one that drives the pin from
+        // ground carries it the other way.
+        const double fed = c == 1 || c == 7 || c == 9 ? first[c + 1] : -first[c + 1];
+        EXPECT_NEAR(first[c], fed, 1e-5 * std::fabs(fed) + 1e-12) << "column " << c;
+    }
+}
+
+// .PRINT and plots refused I(S1) and I(T1), which formulas read ("Illegal expression using"):
+// they print the current a formula reads, whether a formula reads it or not.
+TEST_F(ExpressionCurrentsTest, PrintedSwitchAndLineCurrentsAreTheOnesFormulasRead)
+{
+    const std::string parts = "SWITCH LINE\nV1 a 0 DC 2\nR1 a s 1k\nS1 s 0 a 0 SM\n"
+                              ".MODEL SM VSWITCH(RON=1k ROFF=1MEG VON=1 VOFF=0.5)\n"
+                              "R3 a t 1k\nT1 t 0 u 0 Z0=50 TD=1n\nR4 u 0 1k\n";
+    const std::vector<std::vector<double>> rows =
+        Run(parts + "BS ys 0 V={I(S1)*1k}\nRYS ys 0 1k\n.TRAN 1n 4n\n.PRINT TRAN I(S1) V(ys) I(T1) IB(T1)\n", "/T");
+    ASSERT_FALSE(rows.empty());
+    for (const std::vector<double>& row : rows) {
+        ASSERT_EQ(row.size(), 5u);
+        EXPECT_NEAR(row[1], 1e-3, 1e-7) << "at " << row[0];
+        EXPECT_NEAR(row[2], 1.0, 1e-4) << "at " << row[0];
+        EXPECT_NEAR(row[3], 1e-3, 1e-7) << "at " << row[0];
+        EXPECT_NEAR(row[4], -1e-3, 1e-7) << "at " << row[0];
+    }
+    const std::vector<std::vector<double>> ac =
+        Run("SWITCH AC\nV1 a 0 DC 2 AC 1\nR1 a s 1k\nS1 s 0 a 0 SM\n.MODEL SM VSWITCH(RON=1k ROFF=1MEG VON=1 VOFF=0.5)\n"
+            ".AC DEC 1 10 1K\n.PRINT AC IR(S1) II(S1)\n",
+            "/A");
+    ASSERT_FALSE(ac.empty());
+    for (const std::vector<double>& row : ac) {
+        EXPECT_NEAR(row[1], 0.5e-3, 1e-7) << "at " << row[0];
+        EXPECT_NEAR(row[2], 0.0, 1e-9) << "at " << row[0];
+    }
+}
+
 }  // namespace
 }  // namespace kq5
