@@ -394,6 +394,8 @@ TEST_F(ConvergenceReferenceTest, ARegulatorSweptFromZeroSolvesEveryPoint)
     ASSERT_EQ(tables.size(), 1u) << output;
     ASSERT_FALSE(tables[0].rows.empty());
     EXPECT_NEAR(tables[0].rows.back()[0] * test::UnitFactor(tables[0].units[0]), 20.0, 1e-9);
+    // The leakage current itself, through the knee (it was 24 % high just below it).
+    ComparePrinted(LoadReferenceCircuit("dc_bjt_leakage_reverse_knee"), "/D");
 }
 
 // A D latch of four CMOS NAND gates: a node between two channels that are off is held only by
