@@ -79,10 +79,10 @@ double DrainShare(bool normal) { return normal ? 0.4 : 0.6; }
 // The linearised device from what the last load left in the instance, element by element in
 // reservation order: set(row, g, c) with the row counted from 1, its conductance part g and its
 // capacitance part c. `charges` false leaves every charge term out (operating points without
-// charge storage); `nqs` tells whether the device has the charge node.
+// charge storage); `nqs` tells whether the device has the charge node; `junctionShunt` is what
+// the load adds to each bulk junction's conductance (see JunctionEquivalentCurrent), 0 for the
+// AC stamps.
 template <class Set>
-// `junctionShunt`: what the load adds to each bulk junction's conductance (see
-// JunctionEquivalentCurrent); 0 for the AC stamps.
 [[gnu::always_inline]] inline void LineariseRows(const MosfetDevice& d, bool charges, bool nqs, double junctionShunt,
                                                  Set&& set)
 {
