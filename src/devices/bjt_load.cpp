@@ -41,24 +41,33 @@ struct Junction {
     double cn = 0.0, gn = 0.0;  // leakage diode
 };
 
+// One diode term i = is (e^(v/vn) - 1). Below its knee (five emission voltages in reverse) it
+// goes on as a tail with the same current and slope at the knee that tends to -is: a current
+// that jumped there would give Newton no point to settle on near the knee, and a leakage term's
+// jump, at the knee of the ideal diode of a smaller emission coefficient, is most of its
+// saturation current (ISE with NE = 4: 0.71 ISE).
+void DiodeTerm(double v, double vn, double knee, double is, double& c, double& g)
+{
+    if (v > knee) {
+        const double e = BjtClampedExp(v / vn);
+        c = is * (e - 1.0);
+        g = is * e / vn;
+        return;
+    }
+    // is e^(k/vn) (k/v)^m - is, with m = -k/vn making the slope meet.
+    const double m = -knee / vn;
+    const double tail = is * BjtClampedExp(knee / vn) * std::pow(knee / v, m);
+    c = tail - is;
+    g = -m * tail / v;
+}
+
 Junction JunctionDiode(double v, double vn, double knee, double is, double il, double vl, double gmin)
 {
     Junction j;
-    if (v <= knee) {
-        j.g = -is / v + gmin;
-        j.c = j.g * v;
-        j.gn = -il / v;
-        j.cn = j.gn * v;
-    } else {
-        const double e = BjtClampedExp(v / vn);
-        j.c = is * (e - 1.0) + gmin * v;
-        j.g = is * e / vn + gmin;
-        if (il != 0.0) {
-            const double el = BjtClampedExp(v / vl);
-            j.cn = il * (el - 1.0);
-            j.gn = il * el / vl;
-        }
-    }
+    DiodeTerm(v, vn, knee, is, j.c, j.g);
+    j.c += gmin * v;
+    j.g += gmin;
+    if (il != 0.0) DiodeTerm(v, vl, knee * vl / vn, il, j.cn, j.gn);
     return j;
 }
 

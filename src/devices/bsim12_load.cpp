@@ -92,7 +92,9 @@ struct Linearised {
 };
 
 // From what the last load left in the instance. `charges` false leaves every capacitance out.
-Linearised Linearise(const MosfetDevice& d, bool charges)
+// `junctionShunt`: what the load adds to each bulk junction's conductance (see
+// JunctionEquivalentCurrent); 0 for the AC stamps.
+Linearised Linearise(const MosfetDevice& d, bool charges, double junctionShunt = 0.0)
 {
     const Bsim12Size& p = *d.bsim12;
     const MosfetLoadValues& v = d.values;
@@ -106,7 +108,7 @@ Linearised Linearise(const MosfetDevice& d, bool charges)
     const double cggb = t.cggb, cgdb = t.cgdb, cgsb = t.cgsb, cdgb = t.cdgb, cddb = t.cddb, cdsb = t.cdsb,
                  csgb = t.csgb, csdb = t.csdb, cssb = t.cssb, cbgb = t.cbgb, cbdb = t.cbdb, cbsb = t.cbsb;
     const double grds = p.grds, gD = v.gd, gS = v.gs, gG = v.gg, gB = v.gb;
-    const double gm = v.gm, gds = v.gds, gmbs = v.gmbs, gbd = v.gbd, gbs = v.gbs;
+    const double gm = v.gm, gds = v.gds, gmbs = v.gmbs, gbd = v.gbd + junctionShunt, gbs = v.gbs + junctionShunt;
     Linearised L;
     auto set = [&](int row, double g, double c) {
         L.g[static_cast<std::size_t>(row - 1)] = g;
@@ -265,7 +267,7 @@ void LoadOne(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<doub
         return;
     }
     const bool chargeTerms = storage && (flags.dynamic || !flags.transientWithIc);
-    const Linearised L = Linearise(d, chargeTerms);
+    const Linearised L = Linearise(d, chargeTerms, gmin);
     double ceqqg = 0.0, ceqqb = 0.0, ceqqd = 0.0;
     if (chargeTerms && states) {
         if (!bypassed) {
@@ -289,8 +291,8 @@ void LoadOne(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<doub
     // 14. Right-hand side.
     const bool normal = d.mode >= 0.0;
     const double cdreq = ChannelEquivalentCurrent(normal, type, cdrain, v, vds, vgs, vbs, vgd, vbd);
-    const double ceqbs = type * (v.cbs - (v.gbs - gmin) * vbs);
-    const double ceqbd = type * (v.cbd - (v.gbd - gmin) * vbd);
+    const double ceqbs = type * JunctionEquivalentCurrent(v.cbs, v.gbs, vbs);
+    const double ceqbd = type * JunctionEquivalentCurrent(v.cbd, v.gbd, vbd);
     ceqqg *= type, ceqqb *= type, ceqqd *= type;
     AddFetRhs(d, cdreq, ceqbs, ceqbd, ceqqg, ceqqb, ceqqd);
 

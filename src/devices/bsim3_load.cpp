@@ -79,9 +79,12 @@ double DrainShare(bool normal) { return normal ? 0.4 : 0.6; }
 // The linearised device from what the last load left in the instance, element by element in
 // reservation order: set(row, g, c) with the row counted from 1, its conductance part g and its
 // capacitance part c. `charges` false leaves every charge term out (operating points without
-// charge storage); `nqs` tells whether the device has the charge node.
+// charge storage); `nqs` tells whether the device has the charge node; `junctionShunt` is what
+// the load adds to each bulk junction's conductance (see JunctionEquivalentCurrent), 0 for the
+// AC stamps.
 template <class Set>
-[[gnu::always_inline]] inline void LineariseRows(const MosfetDevice& d, bool charges, bool nqs, Set&& set)
+[[gnu::always_inline]] inline void LineariseRows(const MosfetDevice& d, bool charges, bool nqs, double junctionShunt,
+                                                 Set&& set)
 {
     const Bsim3Size& p = *d.bsim3;
     const MosfetLoadValues& v = d.values;
@@ -117,7 +120,7 @@ template <class Set>
     }
     if (nqs) gtau = charges ? p.gtau : 16.0 * p.u0temp * p.vtm / (p.leff * p.leff);
     const double gRDS = p.grds, gD = v.gd, gS = v.gs, gG = v.gg, gB = v.gb;
-    const double gds = v.gds, gbd = v.gbd, gbs = v.gbs;
+    const double gds = v.gds, gbd = v.gbd + junctionShunt, gbs = v.gbs + junctionShunt;
     const double dx = DrainShare(normal), sx = normal ? 0.6 : 0.4;
     const double cggb = t.cggb, cgdb = t.cgdb, cgsb = t.cgsb, cdgb = t.cdgb, cddb = t.cddb, cdsb = t.cdsb,
                  csgb = t.csgb, csdb = t.csdb, cssb = t.cssb, cbgb = t.cbgb, cbdb = t.cbdb, cbsb = t.cbsb;
@@ -171,7 +174,7 @@ struct Linearised {
 Linearised Linearise(const MosfetDevice& d, bool charges)
 {
     Linearised L;
-    LineariseRows(d, charges, HasChargeNode(d), [&](int row, double g, double c) {
+    LineariseRows(d, charges, HasChargeNode(d), 0.0, [&](int row, double g, double c) {
         L.g[static_cast<std::size_t>(row - 1)] = g;
         L.c[static_cast<std::size_t>(row - 1)] = c;
     });
@@ -245,8 +248,11 @@ void BeginLoad(MosfetDevice& d, SemiconductorStamps& entry, const std::vector<do
         const FetVoltages u = InitialConditionVoltages(d, type, s, guess);
         vbs = u.vbs, vgs = u.vgs, vds = u.vds;
         if (guess) {
+            // A tenth of a volt past the threshold in the device's own sense, for either
+            // polarity (a p-channel device's VTH0 is negative): started a tenth below it, the
+            // p-channel half of every CMOS gate begins off.
             vbs = 0.0;
-            vgs = type * (p.vth0 + 0.1);
+            vgs = type * p.vth0 + 0.1;
             vds = 0.1;
         }
     } else if ((mode == kModeInitJunctions || mode == kModeFixedInitial) && d.off) {
@@ -419,7 +425,7 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
     std::array<double, kElements> charged;
     charged[36] = charged[37] = charged[38] = 0.0;  // (without the charge node nothing sets them)
     StampCursor cursor(*s.pool, entry.stamps);
-    LineariseRows(d, chargeTerms, nqs, [&](int row, double g, double c) __attribute__((always_inline)) {
+    LineariseRows(d, chargeTerms, nqs, gmin, [&](int row, double g, double c) __attribute__((always_inline)) {
         const auto k = static_cast<std::size_t>(row - 1);
         if (k >= 32 && !nqs) return;
         const double ac = ag * c;
@@ -461,8 +467,8 @@ void FinishLoad(const PendingLoad& at, const Bsim3Channel& ch, const Bsim3Charge
 
     // 12. and 13. Linearised channel and junction currents; right-hand side.
     const double cdreq = ChannelEquivalentCurrent(normal, type, ids, v, vds, vgs, vbs, vgd, vbd);
-    double ceqbs = v.cbs - (v.gbs - gmin) * vbs;
-    double ceqbd = v.cbd - (v.gbd - gmin) * vbd;
+    double ceqbs = JunctionEquivalentCurrent(v.cbs, v.gbs, vbs);
+    double ceqbd = JunctionEquivalentCurrent(v.cbd, v.gbd, vbd);
     if (normal)
         ceqbd -= p.csub;
     else

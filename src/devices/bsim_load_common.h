@@ -29,6 +29,18 @@ inline bool StateBlockHeld(const AnalogSolverState& s, int slot)
            static_cast<std::size_t>(slot) + 28 <= s.currentStates.size();
 }
 
+// The equivalent current of a bulk junction linearised at v, from its current and conductance
+// there (GMIN in both). The load's solution holds each junction's GMIN twice, as ngspice's does:
+// the current at v and GMIN once more at v. The conductance stamped is then the slope of that,
+// the junction's conductance plus GMIN, and the equivalent current what it leaves over at v.
+// (Taken with GMIN at the last iterate instead, the Jacobian misses GMIN, and a node that only
+// junctions' GMIN hold, between two channels that are off, swings to its mirror image at every
+// iteration.)
+inline double JunctionEquivalentCurrent(double current, double conductance, double v)
+{
+    return current - conductance * v;
+}
+
 // The three past entries of the state at `index` take its present value.
 inline void FillPastStates(std::vector<double>& states, int index)
 {

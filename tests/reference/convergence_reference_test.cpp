@@ -383,6 +383,52 @@ TEST_F(ConvergenceReferenceTest, ABandgapCoreFindsItsOperatingPoint)
     }
 }
 
+// Swept from 0 V, the regulator's transistors carry at a few tenths of a volt only their
+// base-emitter leakage of NE = 4, whose current jumped by 0.71 ISE where the ideal diode's
+// reverse knee lies: Newton circled the jump, and neither fallback found the point ("Failed to
+// converge at 0.379736" after 62,639 iterations) where ngspice solves all 101 points.
+TEST_F(ConvergenceReferenceTest, ARegulatorSweptFromZeroSolvesEveryPoint)
+{
+    const std::string output = ComparePrinted(LoadReferenceCircuit("dc_regulator_78l12_from_zero"), "/D");
+    const std::vector<test::ValueTable> tables = test::ValueTables(output);
+    ASSERT_EQ(tables.size(), 1u) << output;
+    ASSERT_FALSE(tables[0].rows.empty());
+    EXPECT_NEAR(tables[0].rows.back()[0] * test::UnitFactor(tables[0].units[0]), 20.0, 1e-9);
+    // The leakage current itself, through the knee (it was 24 % high just below it).
+    ComparePrinted(LoadReferenceCircuit("dc_bjt_leakage_reverse_knee"), "/D");
+}
+
+// A D latch of four CMOS NAND gates: a node between two channels that are off is held only by
+// their junctions' GMIN, whose current was linearised half at the last iterate, so that node
+// swung to its mirror image at every iteration; the operating point failed ("Failed to converge
+// in specified number of iterations at time=0.") where ngspice finds the latch's state Q high.
+// The same with either state given by .IC, and with a nodeset.
+TEST_F(ConvergenceReferenceTest, ACmosLatchFindsItsStateAndRuns)
+{
+    const ReferenceCircuit latch = LoadReferenceCircuit("tran_cmos_nand_latch");
+    const std::string output = ComparePrinted(latch, "/T");
+    const std::vector<test::ValueTable> tables = test::ValueTables(output);
+    ASSERT_EQ(tables.size(), 1u) << output;
+    ASSERT_FALSE(tables[0].rows.empty());
+    EXPECT_NEAR(tables[0].rows.back()[0] * test::UnitFactor(tables[0].units[0]), 0.4, 1e-9);
+    for (const char* start : {".IC V(Q)=0 V(NQ)=3.3", ".IC V(Q)=3.3 V(NQ)=0", ".NODESET V(Q)=0 V(NQ)=3.3"}) {
+        std::string text = latch.ourText;
+        text.insert(text.find(".tran"), std::string(start) + "\n");
+        std::string printed;
+        EXPECT_EQ(RunProgram({{"latch.cir", text}}, "latch.cir /T\n", "latch.TNO", printed), 0) << start << "\n"
+                                                                                            << printed;
+        const std::vector<test::ValueTable> run = test::ValueTables(printed);
+        ASSERT_EQ(run.size(), 1u) << start << "\n" << printed;
+        ASSERT_FALSE(run[0].rows.empty()) << start;
+        // Q and nQ at t = 0 are complementary: the state given, or the state the nodeset asked for.
+        const std::vector<double>& first = run[0].rows.front();
+        const double q = first[1] * test::UnitFactor(run[0].units[1]), nq = first[2] * test::UnitFactor(run[0].units[2]);
+        const bool qHigh = std::string(start).find("V(Q)=3.3") != std::string::npos;
+        EXPECT_NEAR(q, qHigh ? 3.3 : 0.0, 0.05) << start;
+        EXPECT_NEAR(nq, qHigh ? 0.0 : 3.3, 0.05) << start;
+    }
+}
+
 // The table's input rests on its first breakpoint once the pulse has passed, and its rounding
 // crossed it both ways at every point: each crossing halved the step until the run ended with
 // "Internal time step too small" at 37.05 ns of 60.
