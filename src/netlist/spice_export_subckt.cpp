@@ -639,24 +639,21 @@ void NameExportedDefinitions()
     if (run.record)
         for (const std::string& line : SpiceTextLogicalLines(run.record->textArea))
             if (StartsWithWord(line, ".SUBCKT")) taken.insert(SubcktNameOf(line));
+    // By own name: the scopes whose definitions are written.
+    std::map<std::string, std::vector<int>> written;
     for (std::size_t s = 1; s < scopes.size(); ++s) {
         const std::string own = CopyUpperCase(ExpandedSubcktName(scopes[s]));
         auto& entry = run.definitions[s];
         entry = {own, static_cast<int>(s)};
         if (WrittenElsewhere(scopes[s])) continue;
-        bool nameUsed = false;
-        for (std::size_t e = 1; e < s; ++e) {
-            if (run.definitions[e].second != static_cast<int>(e) || WrittenElsewhere(scopes[e]) ||
-                CopyUpperCase(ExpandedSubcktName(scopes[e])) != own)
-                continue;
-            if (SameDefinition(static_cast<int>(e), static_cast<int>(s))) {
-                entry = run.definitions[e];
-                nameUsed = false;
-                break;
-            }
-            nameUsed = true;
+        std::vector<int>& named = written[own];
+        const auto same = std::find_if(named.begin(), named.end(), [&](int e) { return SameDefinition(e, static_cast<int>(s)); });
+        if (same != named.end()) {
+            entry = run.definitions[static_cast<std::size_t>(*same)];
+            continue;
         }
-        if (!nameUsed) continue;
+        named.push_back(static_cast<int>(s));
+        if (named.size() == 1) continue;
         std::string name;
         for (int n = 2; taken.contains(name = StrPrintf("%s_%d", own.c_str(), n)); ++n) {
         }
