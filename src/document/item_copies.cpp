@@ -17,6 +17,15 @@ namespace {
 
 bool NamesNode(const GridText& text) { return (text.flags & (kGridTextIsFlag | kGridTextValidLabel)) != 0; }
 
+// Ground, the global nets and the digital constants are one net wherever they are named: a copy
+// that renamed them would leave the net they stand for.
+bool NamesSharedNet(const std::string& name)
+{
+    const std::string upper = CopyUpperCase(name);
+    return upper == "0" || upper.starts_with("$G_") || upper == "$D_HI" || upper == "$D_LO" || upper == "$D_X" ||
+           upper == "$D_NC";
+}
+
 }  // namespace
 
 int CopyComponentItem(SchematicItem& destination, const SchematicItem& source)
@@ -80,6 +89,7 @@ void MakeNameUnique(WindowRecord* record, GridText& text)
 
 void CopiedNodeNames::Rename(WindowRecord* record, GridText& copy)
 {
+    if (NamesSharedNet(copy.text)) return;
     const std::string copied = CopyUpperCase(copy.text);
     if (const auto given = given_.find(copied); given != given_.end()) {
         copy.text = given->second;

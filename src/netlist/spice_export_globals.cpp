@@ -50,16 +50,6 @@ bool IsMacroScope(int scope)
     return scope > 0 && static_cast<std::size_t>(scope) < scopes.size() && scopes[static_cast<std::size_t>(scope)].kind != kComponentSubckt;
 }
 
-// The first scope of the definition's name: the one its .SUBCKT lines are written from.
-int WrittenScope(int scope)
-{
-    const auto& scopes = NetlistReader().scopes;
-    const std::string name = ExpandedSubcktName(scopes[static_cast<std::size_t>(scope)]);
-    for (int s = 1; s < scope; ++s)
-        if (EqualsNoCase(ExpandedSubcktName(scopes[static_cast<std::size_t>(s)]), name)) return s;
-    return scope;
-}
-
 void CollectScopeGlobals(int scope, std::set<std::string>& names)
 {
     for (const auto& [key, name] : GlobalNets())
@@ -224,7 +214,7 @@ std::vector<std::string> MacroScopeGlobals(int scope)
     if (!GlobalNetsArePins() || scope <= 0 || static_cast<std::size_t>(scope) >= NetlistReader().scopes.size()) return {};
     if (!IsMacroScope(scope)) return TextGlobalsOf(ExpandedSubcktName(NetlistReader().scopes[static_cast<std::size_t>(scope)]));
     std::set<std::string> names;
-    CollectScopeGlobals(WrittenScope(scope), names);
+    CollectScopeGlobals(WrittenDefinitionScope(scope), names);
     return {names.begin(), names.end()};
 }
 

@@ -628,7 +628,7 @@ int ScopeSubcktName(const SchematicItem* component, std::string& name)
 {
     for (std::size_t s = 1; s < NetlistReader().scopes.size(); ++s)
         if (NetlistReader().scopes[s].call == component) {
-            name = ExpandedSubcktName(NetlistReader().scopes[s]);
+            name = ExportedSubcktName(static_cast<int>(s));
             return static_cast<int>(s);
         }
     return -1;
@@ -1160,7 +1160,10 @@ int ExportPartLines(int scope)
             } else if (type == kComponentSubckt || type == kComponentMacro) {
                 std::string subckt;
                 const int called = ScopeSubcktName(component, subckt);
-                WritePartNameAndNodes(line, component, name);
+                // In the order of the definition written for it, whatever the part's order.
+                line += name;
+                for (int pin : ExportedCallPinOrder(called, component))
+                    line += " " + GetSpiceNodeName(component->pinNodes[static_cast<std::size_t>(pin)], scope, component, pin);
                 AppendGlobalPins(line, called, scope);
                 line += " " + subckt;
                 AppendSubcktArguments(line, component, 'X');

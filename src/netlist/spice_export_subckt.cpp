@@ -1,8 +1,10 @@
 // SPICE export of subcircuit definitions: the schematic macros the build expanded, the .SUBCKT
 // blocks of SPICE text (copied as they stand) and one macromodel subcircuit per op-amp model.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "document/connectivity.h"
 #include "document/node_table.h"
 #include "document/schematic_item.h"
+#include "document/scope_table.h"
 #include "document/component_types.h"
 #include "netlist/model_library_lookup.h"
 #include "netlist/model_statements.h"
@@ -303,6 +306,24 @@ void AddDefinitionHolds(const std::string& name, int section)
         }
 }
 
+// Said above a definition written by another name than its own.
+std::string RenamedDefinitionNote(const std::string& own, const std::string& file, const std::string& written)
+{
+    return StrPrintf("* %s is written as %s: another definition of the circuit has its name. From\n* %s\n", own.c_str(),
+                     written.c_str(), file.c_str());
+}
+
+// A definition's .SUBCKT or closing .ENDS line with the definition's name `from` made `to`.
+std::string WithDefinitionRenamed(const std::string& line, const std::string& from, const std::string& to)
+{
+    if (!StartsWithWord(line, ".SUBCKT") && !StartsWithWord(line, ".ENDS")) return line;
+    const std::vector<NameToken> tokens = NameTokens(line);
+    if (tokens.size() < 2 || !EqualsNoCase(std::string_view(line).substr(tokens[1].at, tokens[1].size), from)) return line;
+    std::string renamed = line;
+    renamed.replace(tokens[1].at, tokens[1].size, to);
+    return renamed;
+}
+
 int ExportSubcktDefinition(int scope, const ScopeExpansion& info)
 {
     if (info.kind == kComponentSubckt) {
@@ -324,6 +345,9 @@ int ExportSubcktDefinition(int scope, const ScopeExpansion& info)
         if (!SubcktSourceText(file, text)) return ErrnoToMessageId(errno ? errno : ENOENT);
         if (start < 0 || static_cast<std::size_t>(start) > text.size()) return 0;
         AddSpiceLine(scope, StrPrintf("*** From file %s\n", file.c_str()), false);
+        const std::string own = CopyUpperCase(ExpandedSubcktName(info));
+        const std::string& written = ExportedSubcktName(scope);
+        if (written != own) AddSpiceLine(scope, RenamedDefinitionNote(own, file, written), false);
         std::size_t stop = end >= 0 && static_cast<std::size_t>(end) < text.size() ? static_cast<std::size_t>(end) : text.size();
         const std::size_t endsLineEnd = text.find('\n', stop);
         stop = endsLineEnd == std::string::npos ? text.size() : endsLineEnd + 1;
@@ -335,11 +359,16 @@ int ExportSubcktDefinition(int scope, const ScopeExpansion& info)
         for (std::size_t at = 0; at < lines.size(); ++at) {
             const std::string& line = lines[at];
             if (StartsWithWord(line, ".SUBCKT")) open.push_back(SubcktNameOf(line));
+            const bool outermost = open.size() == 1;
             if (StartsWithWord(line, ".ENDS") && !open.empty()) {
-                AddDefinitionHolds(open.back(), scope);
+                // The definition's own holds are its scope's; a nested one's, its first caller's.
+                if (outermost) AddCapacitorHolds(scope, scope);
+                else AddDefinitionHolds(open.back(), scope);
                 open.pop_back();
             }
-            AddSpiceLine(scope, CopiedDefinitionLine(FixContinuations(line), at, holds, groundAlias), false);
+            std::string copied = CopiedDefinitionLine(FixContinuations(line), at, holds, groundAlias);
+            if (outermost && written != own) copied = WithDefinitionRenamed(copied, own, written);
+            AddSpiceLine(scope, copied, false);
         }
         AddSpiceLine(scope, "\n", false);
         return 0;
@@ -349,7 +378,11 @@ int ExportSubcktDefinition(int scope, const ScopeExpansion& info)
     const SchematicItem* call = info.call;
     if (call && !GetAttributeText(call, kAttrFile).empty())
         AddSpiceLine(scope, StrPrintf(".lib \"%s\"\n", GetAttributeText(call, kAttrFile).c_str()), false);
-    const std::string name = ExpandedSubcktName(info);
+    const std::string& name = ExportedSubcktName(scope);
+    if (const std::string own = CopyUpperCase(ExpandedSubcktName(info)); own != name) {
+        const SubcktScope* entry = FindScope(scope);
+        AddSpiceLine(scope, RenamedDefinitionNote(own, entry ? std::string(entry->fileName.str()) : std::string(), name), false);
+    }
     std::string header = StrPrintf("*\n.SUBCKT %s", name.c_str());
     for (std::size_t pin = 0; pin < info.MacroPart().pinMap.size(); ++pin) {
         header += ' ';
@@ -556,23 +589,140 @@ int ExportOpampMacromodel(SchematicItem* component, int section)
     return 0;
 }
 
+namespace {
+
+// A definition not written from its own scope: the interfaces between the domains are the
+// reader's to make again, from its own library (those a circuit defines itself, an included file
+// of its own, travel with it); a nested definition travels inside its enclosing one.
+bool WrittenElsewhere(const ScopeExpansion& info)
+{
+    const bool generated = info.call && IsGeneratedInterface(info.call) &&
+                           (info.kind != kComponentSubckt || EqualsNoCase(SubcktDefinitionFile(info), ResolveLibraryPath("")));
+    return generated || IsNestedDefinition(info);
+}
+
+// The pin names of a call's part, upper case and sorted.
+std::vector<std::string> PinNames(const SchematicItem* call)
+{
+    std::vector<std::string> names;
+    if (call && call->definition)
+        for (const auto& pin : call->definition->pins) names.push_back(CopyUpperCase(pin.name));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether two scopes expand one definition, which one .SUBCKT block serves: the same definition
+// of one file, or the same macro file called through parts with the same pins.
+bool SameDefinition(int a, int b)
+{
+    const auto& scopes = NetlistReader().scopes;
+    const ScopeExpansion& x = scopes[static_cast<std::size_t>(a)];
+    const ScopeExpansion& y = scopes[static_cast<std::size_t>(b)];
+    if ((x.kind == kComponentSubckt) != (y.kind == kComponentSubckt)) return false;
+    if (x.kind == kComponentSubckt) return x.definitionFile == y.definitionFile && x.definitionIndex == y.definitionIndex;
+    const SubcktScope* first = FindScope(a);
+    const SubcktScope* second = FindScope(b);
+    return first && second && FileNamesEqual(first->fileName.str(), second->fileName.str()) && PinNames(x.call) == PinNames(y.call);
+}
+
+// Names each scope's definition for the export: the scopes of one definition share a block; a
+// second definition of a name already written takes the name with a number added.
+void NameExportedDefinitions()
+{
+    SpiceExportRun& run = ExportRun();
+    if (run.definitionsNamed) return;
+    run.definitionsNamed = true;
+    const auto& scopes = NetlistReader().scopes;
+    run.definitions.assign(scopes.size(), {});
+    std::set<std::string> taken;
+    for (std::size_t s = 1; s < scopes.size(); ++s) taken.insert(CopyUpperCase(ExpandedSubcktName(scopes[s])));
+    if (run.record)
+        for (const std::string& line : SpiceTextLogicalLines(run.record->textArea))
+            if (StartsWithWord(line, ".SUBCKT")) taken.insert(SubcktNameOf(line));
+    // By own name: the scopes whose definitions are written.
+    std::map<std::string, std::vector<int>> written;
+    for (std::size_t s = 1; s < scopes.size(); ++s) {
+        const std::string own = CopyUpperCase(ExpandedSubcktName(scopes[s]));
+        auto& entry = run.definitions[s];
+        entry = {own, static_cast<int>(s)};
+        if (WrittenElsewhere(scopes[s])) continue;
+        std::vector<int>& named = written[own];
+        const auto same = std::find_if(named.begin(), named.end(), [&](int e) { return SameDefinition(e, static_cast<int>(s)); });
+        if (same != named.end()) {
+            entry = run.definitions[static_cast<std::size_t>(*same)];
+            continue;
+        }
+        named.push_back(static_cast<int>(s));
+        if (named.size() == 1) continue;
+        std::string name;
+        for (int n = 2; taken.contains(name = StrPrintf("%s_%d", own.c_str(), n)); ++n) {
+        }
+        taken.insert(name);
+        entry.first = name;
+    }
+}
+
+const std::pair<std::string, int>* ExportedDefinition(int scope)
+{
+    NameExportedDefinitions();
+    const auto& definitions = ExportRun().definitions;
+    if (scope <= 0 || static_cast<std::size_t>(scope) >= definitions.size()) return nullptr;
+    return &definitions[static_cast<std::size_t>(scope)];
+}
+
+}  // namespace
+
+const std::string& ExportedSubcktName(int scope)
+{
+    static const std::string none;
+    const auto* definition = ExportedDefinition(scope);
+    return definition ? definition->first : none;
+}
+
+int WrittenDefinitionScope(int scope)
+{
+    const auto* definition = ExportedDefinition(scope);
+    return definition ? definition->second : scope;
+}
+
+std::vector<int> ExportedCallPinOrder(int scope, const SchematicItem* call)
+{
+    const int pins = call ? call->PinCount() : 0;
+    std::vector<int> order(static_cast<std::size_t>(std::max(pins, 0)));
+    std::iota(order.begin(), order.end(), 0);
+    const auto& scopes = NetlistReader().scopes;
+    if (scope <= 0 || static_cast<std::size_t>(scope) >= scopes.size()) return order;
+    const ScopeExpansion& info = scopes[static_cast<std::size_t>(scope)];
+    std::vector<int> taken;
+    if (info.kind == kComponentSubckt) {
+        // The pins as the definition's header bound them.
+        taken = info.callPinOrder;
+    } else {
+        // The pins in the order of the header written from the definition's first call, by name.
+        const SchematicItem* first = scopes[static_cast<std::size_t>(WrittenDefinitionScope(scope))].call;
+        if (!first || first == call || !first->definition || !call->definition) return order;
+        for (const auto& pin : first->definition->pins) {
+            int found = -1;
+            for (int p = 0; p < pins && found < 0; ++p)
+                if (EqualsNoCase(call->definition->pins[static_cast<std::size_t>(p)].name, pin.name) &&
+                    std::find(taken.begin(), taken.end(), p) == taken.end())
+                    found = p;
+            if (found < 0) return order;
+            taken.push_back(found);
+        }
+    }
+    std::vector<int> sorted = taken;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted == order ? taken : order;
+}
+
 int ExportSubcircuits()
 {
     SpiceExportRun& run = ExportRun();
-    std::vector<std::string> done;
     const auto& scopes = NetlistReader().scopes;
     for (std::size_t s = 1; s < scopes.size(); ++s) {
-        const std::string name = CopyUpperCase(ExpandedSubcktName(scopes[s]));
-        bool earlier = false;
-        for (const std::string& d : done)
-            if (d == name) earlier = true;
-        done.push_back(name);
         run.highestSection = std::max(run.highestSection, static_cast<int>(s));
-        // The interfaces between the domains are the reader's to make again, from its own
-        // library; those a circuit defines itself (an included file of its own) travel with it.
-        const bool generated = scopes[s].call && IsGeneratedInterface(scopes[s].call) &&
-                               (scopes[s].kind != kComponentSubckt || EqualsNoCase(SubcktDefinitionFile(scopes[s]), ResolveLibraryPath("")));
-        if (earlier || generated || IsNestedDefinition(scopes[s])) {
+        if (WrittenDefinitionScope(static_cast<int>(s)) != static_cast<int>(s) || WrittenElsewhere(scopes[s])) {
             // A nested definition travels inside its enclosing one.
             run.verbatimSections.insert(static_cast<int>(s));
             continue;

@@ -63,6 +63,9 @@ struct SpiceExportRun {
     // The comment lines that follow a model's line: what of the model the dialect cannot
     // write, by the model's index in the model table.
     std::map<std::size_t, std::string> modelNotes;
+    // By scope: the name its definition is written by and the scope it is written from.
+    bool definitionsNamed = false;
+    std::vector<std::pair<std::string, int>> definitions;
 };
 
 SpiceExportRun& ExportRun();
@@ -176,6 +179,13 @@ std::int32_t MacroPinNumber(const ScopeExpansion& info, std::size_t pin);
 bool SubcktSourceText(const std::string& file, std::string& text);
 // A SPICE text's logical lines: each line with the "+" lines that continue it ("\n"-joined).
 std::vector<std::string> SpiceTextLogicalLines(const std::string& text);
+// The name the export writes the scope's definition by: its own, or, when another definition of
+// the circuit has that name, one of its own made from it.
+const std::string& ExportedSubcktName(int scope);
+// The scope whose definition is written for the scope's: the first that expands the same one.
+int WrittenDefinitionScope(int scope);
+// The call's pins in the order of the .SUBCKT line written for its scope.
+std::vector<int> ExportedCallPinOrder(int scope, const SchematicItem* call);
 int ExportSubcircuits();
 int ExportOpampMacromodel(SchematicItem* component, int section);
 

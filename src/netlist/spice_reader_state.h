@@ -156,6 +156,7 @@ struct ScopeExpansion {
     int definitionFile = -1;              // index of the definition that was expanded
     int definitionIndex = -1;
     bool optionalDefaults = false;        // the call gave an optional pin its default node
+    std::vector<int> callPinOrder;        // the call's pin of each formal pin, in the header's order
     std::unique_ptr<MacroExpansion> macro;
 
     MacroExpansion& Macro()

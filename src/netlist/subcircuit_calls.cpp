@@ -19,6 +19,7 @@
 #include "document/connectivity.h"
 #include "document/file_names.h"
 #include "document/component_types.h"
+#include "netlist/circuit_build.h"
 #include "netlist/defines.h"
 #include "netlist/model_library_lookup.h"
 #include "document/scope_table.h"
@@ -424,6 +425,13 @@ int BindFormal(const SchematicItem* call, std::string_view formal, int pin)
     return ResolveNodeName(formal, node, NodeGroupOf(actual));
 }
 
+// The call's pin bound to the next formal pin of the definition: a drawn part may list its pins
+// in another order than the definition, and an export writes the call in the definition's.
+void NoteCallPin(int pin)
+{
+    if (ScopeExpansion* info = ScopeExpansionOf(CurrentScope())) info->callPinOrder.push_back(pin);
+}
+
 // The .SUBCKT header: formal pins, OPTIONAL: pins and PARAMS:/TEXT: defaults.
 int ProcessHeader(SchematicItem* call, const std::string& name)
 {
@@ -453,6 +461,7 @@ int ProcessHeader(SchematicItem* call, const std::string& name)
                     const int pin = CheckCallPinName(call, token, name, consumed);
                     if (pin < 0) return kMsgAlreadyReported;
                     if (int status = BindFormal(call, token, pin)) return status;
+                    NoteCallPin(pin);
                     ++consumed;
                 }
                 ++i;
@@ -464,6 +473,7 @@ int ProcessHeader(SchematicItem* call, const std::string& name)
                 i += 3;
                 if (consumed < actualCount) {
                     if (int status = BindFormal(call, token, consumed)) return status;
+                    NoteCallPin(consumed);
                     ++consumed;
                 } else if (!SetAttribute(CurrentRecord(), call, MappingName('.', kMapOptional, token), defaultNode)) {
                     return kMsgAlreadyReported;
@@ -1092,6 +1102,7 @@ int ExpandSubcircuitCall(SchematicItem* call)
     info->call = call;
     info->kind = kComponentSubckt;
     info->optionalDefaults = false;
+    info->callPinOrder.clear();
     // The body's items are appended after this.
     const CircuitDocument* document = CurrentDocument();
     const ListNode* lastBefore = document ? document->itemList.tail : nullptr;
@@ -1106,11 +1117,17 @@ int ExpandSubcircuitCall(SchematicItem* call)
         // A drawn subcircuit names the file that defines it; it is searched like a library.
         const std::string file = ExpandFileNameAttribute(call, kAttrFile);
         const SubcktScope* top = FindScope(0);
-        if (status == 0 && !file.empty() && !(top && FileNamesEqual(top->fileName, file)))
+        std::string ownLibrary;
+        if (status == 0 && !file.empty() && !(top && FileNamesEqual(top->fileName, file))) {
             status = RegisterCircuitLibrary(file);
+            if (status == 0 && NetlistReader().lastLibrary) ownLibrary = NetlistReader().lastLibrary->path;
+        }
         FoundDefinition found;
         if (status == 0) {
-            found = FindDefinition(name, scope);
+            // The file the part names comes first: another library of the circuit may define
+            // the name too, and the part means its own.
+            if (!ownLibrary.empty()) found = FindTopLevel(ownLibrary, name);
+            if (!found.definition) found = FindDefinition(name, scope);
             if (!found.definition) status = ReportAtCall(call, kMsgCantFindSubckt, name);
             else WarnOfOtherDefinition(call, name, scope, found);
         }
@@ -1121,6 +1138,8 @@ int ExpandSubcircuitCall(SchematicItem* call)
             info->definitionFile = found.file;
             info->definitionIndex = found.index;
             entry->fileName = definition.file;
+            // A rerun reads the definition again when its file has changed since.
+            NoteBuildDataFile(definition.file);
             status = ReadBody(call, name, definition, *info);
         }
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/char_classes.h"
 #include "core/message_reporter.h"
 #include "document/circuit_document.h"
 #include "document/component_attributes.h"
@@ -125,6 +126,19 @@ bool IsCall(const SchematicItem& item)
 {
     const int type = ItemComponentType(&item);
     return type == kComponentMacro || type == kComponentSubckt;
+}
+
+// A part of an interface the build put between the domains (its call is named "X$..."): its
+// analog side may share a net with digital pins elsewhere, as where a gate drives a net that a
+// macro's gate reads, and that net takes an interface of its own for them.
+bool InBuiltInterface(const SchematicItem& item)
+{
+    const auto& scopes = NetlistReader().scopes;
+    if (item.scope <= 0 || static_cast<std::size_t>(item.scope) >= scopes.size()) return false;
+    const SchematicItem* call = scopes[static_cast<std::size_t>(item.scope)].call;
+    if (!call) return false;
+    const std::string& part = GetAttributeText(call, kAttrPart);
+    return part.size() > 1 && ToUpperChar(part[0]) == 'X' && part[1] == '$';
 }
 
 std::vector<SchematicItem*> Components()
@@ -441,7 +455,7 @@ int ClassifyNodeDomains()
         const std::int32_t root = NodeGroupOf(node);
         for (SchematicItem* item : items) {
             const int type = ItemComponentType(item);
-            if (type != kComponentDigitalInput && type != kComponentDigitalOutput) continue;
+            if ((type != kComponentDigitalInput && type != kComponentDigitalOutput) || InBuiltInterface(*item)) continue;
             for (std::int32_t pinNode : item->pinNodes) {
                 if (NodeGroupOf(pinNode) != root) continue;
                 ReportNetlistMessage("WNE", CurrentRecord(), item, kMsgInterfaceMismatch,

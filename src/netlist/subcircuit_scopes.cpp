@@ -23,6 +23,7 @@
 #include "document/file_names.h"
 #include "document/grid_text.h"
 #include "netlist/build_errors.h"
+#include "netlist/circuit_build.h"
 #include "netlist/circuit_growth.h"
 #include "document/component_types.h"
 #include "netlist/defines.h"
@@ -615,6 +616,8 @@ int ExpandMacroInstance(SchematicItem* component)
             return 1;
         }
     }
+    // A rerun reads the macro again when its file has changed since.
+    NoteBuildDataFile(path);
     SetScopeWindow(scope, macro);
     info->Macro().macroCircuit = macro;
     RebuildNetlistIfNeeded(macro, true);

@@ -48,6 +48,17 @@ inline std::string TextArea(const std::string& lines)
     return out.str();
 }
 
+// A transient of 1 ms printing the expressions, so that the run's numeric output holds the
+// circuit's operating point at every printed time.
+inline std::string TransientLimits(const std::vector<std::string>& printed)
+{
+    std::string limits = "[Limits]\nAnalysis=Transient\nTRange=1m\nTStep=0\nNPts=11\nTemp=27\nOPT=120\n\n";
+    for (const std::string& y : printed)
+        limits += "[WaveForm]\nAnalysis=Transient\nOptions=OUTPUT,LINEARX,LINEARY\nPlt=1\nXExp=T\nYExp=" + y +
+                  "\nXRng=Auto\nYRng=Auto\n\n";
+    return limits;
+}
+
 inline void WriteAll(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

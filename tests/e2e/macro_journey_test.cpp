@@ -4,6 +4,7 @@
 // tuning it, and runs the circuit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -129,6 +130,67 @@ TEST_F(MacroJourney, AMacroThatCallsItselfIsRefusedWithAMessage)
     journey_.Settle();
     EXPECT_TRUE(journey_.Running());
     EXPECT_EQ(ReadAll(journey_.Root() / "TOP.TNO").find("Transient Analysis of"), std::string::npos);
+}
+
+// DINV holds one inverter from IN to OUT. A 5 V battery on A feeds an inverter U1 from A to D,
+// the macro takes D to O2 and 10k loads O2, so that the net D joins a gate's output to the
+// macro's gate input through the analog side. The build refused it with 10916 ("N device has an
+// analog node where a digital node was expected") for the interface it had made for U1.
+TEST_F(MacroJourney, AGateAndAMacrosGateOnOneNetEachGetTheirInterface)
+{
+    const Attributes gate{{"TIMING MODEL", "D0_GATE"}, {"I/O MODEL", "IO_STD"}, {"POWER NODE", "$G_DPWR"},
+                          {"GROUND NODE", "$G_DGND"}};
+    Attributes inner{{"PART", "U1"}}, outer{{"PART", "U1"}};
+    inner.insert(inner.end(), gate.begin(), gate.end());
+    outer.insert(outer.end(), gate.begin(), gate.end());
+    WriteAll(journey_.Root() / "DINV.CIR",
+             Header() + Component("Inverter", 10, 10, inner) + Text("IN", 10, 10) + Text("OUT", 15, 10) + TextArea(""));
+    WriteAll(journey_.Root() / "GATEMAC.CIR",
+             Header() + Component("Battery", 4, 10, {{"PART", "V1"}, {"VALUE", "5"}}) + Component("Ground", 4, 16) +
+                 Wire(4, 10, 10, 10) + Text("A", 10, 10) + Component("Inverter", 10, 10, outer) + Text("D", 15, 10) +
+                 Component("Macro", 15, 10, {{"PART", "X1"}, {"VALUE", "DINV"}}) + Text("O2", 21, 10) +
+                 Component("Resistor", 21, 10, {{"PART", "RL1"}, {"VALUE", "10K"}}) + Component("Ground", 27, 10) +
+                 TextArea("") + TransientLimits({"v(D)", "v(O2)"}));
+    ASSERT_TRUE(journey_.Start()) << journey_.Output();
+    journey_.Settle();
+    const bool ran = journey_.OpenAndRunTransient("GATEMAC.CIR", 60);
+    journey_.Capture("macro_gate_beside_macro_gate");
+    ASSERT_TRUE(ran) << "no numeric output; the run was refused";
+    const std::vector<double> row = RowAt(ReadAll(journey_.Root() / "GATEMAC.TNO"), 1.0);
+    ASSERT_EQ(row.size(), 2u) << ReadAll(journey_.Root() / "GATEMAC.TNO");
+    // As the same drawn flat, the macro's inverter beside U1 and D made analog by 1G to ground.
+    EXPECT_NEAR(row[0], 89.996, 0.01);  // mV: A high, D low
+    EXPECT_NEAR(row[1], 3.452, 1e-3);   // V: the macro's inverter drives O2 high
+}
+
+// The stage's file changed on the disk after a run (R2 3k made 1k) and the user runs again in the
+// open analysis window: 4.5 V stayed where the file now gives 3 V.
+TEST_F(MacroJourney, ARerunReadsAMacroChangedOnTheDisk)
+{
+    const auto divider = [](const std::string& lower) {
+        return Header() + Component("Resistor", 10, 10, {{"PART", "R1"}, {"VALUE", "1K"}}) +
+               Component("Resistor", 16, 10, {{"PART", "R2"}, {"VALUE", lower}}) + Component("Ground", 22, 10) +
+               Text("IN", 10, 10) + Text("OUT", 16, 10) + TextArea("");
+    };
+    WriteAll(journey_.Root() / "DIV.CIR", divider("3K"));
+    WriteAll(journey_.Root() / "RERUN.CIR",
+             Header() + Component("Battery", 10, 10, {{"PART", "V1"}, {"VALUE", "6"}}) + Component("Ground", 10, 16) +
+                 Component("Macro", 10, 10, {{"PART", "X1"}, {"VALUE", "DIV"}}) + Text("OUT1", 16, 10) + TextArea("") +
+                 TransientLimits({"v(OUT1)"}));
+    ASSERT_TRUE(journey_.Start()) << journey_.Output();
+    journey_.Settle();
+    ASSERT_TRUE(journey_.OpenAndRunTransient("RERUN.CIR")) << "no numeric output; the run was refused";
+    const std::filesystem::path output = journey_.Root() / "RERUN.TNO";
+    std::vector<double> row = RowAt(ReadAll(output), 1.0);
+    ASSERT_EQ(row.size(), 1u) << ReadAll(output);
+    EXPECT_NEAR(row[0], 4.5, 1e-3);
+    WriteAll(journey_.Root() / "DIV.CIR", divider("1.0K"));
+    journey_.Key("F2");
+    journey_.WaitUntil([&] { return (row = RowAt(ReadAll(output), 1.0)).size() == 1 && std::fabs(row[0] - 4.5) > 1e-3; }, 30);
+    journey_.Settle();
+    journey_.Capture("macro_rerun_changed_file");
+    ASSERT_EQ(row.size(), 1u) << ReadAll(output);
+    EXPECT_NEAR(row[0], 3.0, 1e-3);
 }
 
 }  // namespace macro_journey

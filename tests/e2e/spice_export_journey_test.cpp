@@ -31,17 +31,6 @@ struct Dialect {
 };
 constexpr Dialect kDialects[] = {{"alt+2", "2G", false}, {"alt+p", "PS", true}, {"alt+3", "S3", false}};
 
-// A transient of 1 ms printing the rows' expressions, so that the run's numeric output holds the
-// circuit's operating point at every printed time.
-std::string Limits(const std::vector<std::string>& printed)
-{
-    std::string limits = "[Limits]\nAnalysis=Transient\nTRange=1m\nTStep=0\nNPts=11\nTemp=27\nOPT=120\n\n";
-    for (const std::string& y : printed)
-        limits += "[WaveForm]\nAnalysis=Transient\nOptions=OUTPUT,LINEARX,LINEARY\nPlt=1\nXExp=T\nYExp=" + y +
-                  "\nXRng=Auto\nYRng=Auto\n\n";
-    return limits;
-}
-
 // A component as the program saves it: with the attributes of its type that it was not given,
 // empty.
 std::string Part(const std::string& name, int x, int y, Attributes attributes)
@@ -149,8 +138,10 @@ protected:
     // Exports the open drawing `circuit` in every dialect and runs it; each export runs in
     // ngspice to the operating point the drawing's run prints, read at the first nodes of the
     // load resistors (named in the print order). Returns the exports.
+    // ngspice reads no "$G_" name as a global net, as PSpice does: the PSpice dialect's export of a
+    // drawing with global nets is left out with withPspice false.
     std::vector<std::string> CheckExportsRunAlike(const std::string& circuit, const std::vector<std::string>& loads,
-                                                  bool with2G = true, double relative = 2e-4)
+                                                  bool with2G = true, double relative = 2e-4, bool withPspice = true)
     {
         std::vector<std::string> exports;
         for (const Dialect& dialect : kDialects) {
@@ -161,6 +152,7 @@ protected:
         EXPECT_EQ(ours.size(), loads.size()) << ReadAll(journey_.Root() / (circuit + ".TNO"));
         for (std::size_t d = with2G ? 0 : 1; d < exports.size(); ++d) {
             const Dialect& dialect = kDialects[d];
+            if (dialect.pspice && !withPspice) continue;
             std::vector<std::string> nodes;
             for (const std::string& load : loads) nodes.push_back(FirstNodeOf(exports[d], load));
             std::string said;
@@ -175,6 +167,20 @@ protected:
             }
         }
         return exports;
+    }
+
+    // The open drawing `circuit` has two definitions of one name, a divider of 1k over 1k that X1
+    // calls and one of 3k over 1k that X2 calls, each loaded by 10k (RL1, RL2): its run and its
+    // exports give each call its own, and the exports say that the second is written by
+    // another name.
+    void CheckTwoDefinitionsOfOneName(const std::string& circuit)
+    {
+        for (const std::string& text : CheckExportsRunAlike(circuit, {"RL1", "RL2"}))
+            EXPECT_TRUE(std::regex_search(text, std::regex("is written as", std::regex::icase))) << text;
+        const std::vector<double> ours = RowAt(ReadAll(journey_.Root() / (circuit + ".TNO")), 1.0);
+        ASSERT_EQ(ours.size(), 2u);
+        EXPECT_NEAR(ours[0], 10.0 * (10.0 / 11.0) / (1.0 + 10.0 / 11.0), 1e-3);
+        EXPECT_NEAR(ours[1], 10.0 * (10.0 / 11.0) / (3.0 + 10.0 / 11.0), 1e-3);
     }
 
     Journey journey_;
@@ -193,7 +199,7 @@ std::string TwoSubcircuitParts(const Attributes& x1, const Attributes& x2, const
            Component("Ground", 20, 22) + Wire(10, 10, 20, 10) + Wire(14, 10, 14, 20) + Wire(14, 20, 20, 20) +
            Part("Resistor", 26, 11, {{"PART", "RL1"}, {"VALUE", "10k"}}) + Component("Ground", 32, 11) +
            Part("Resistor", 26, 21, {{"PART", "RL2"}, {"VALUE", "10k"}}) + Component("Ground", 32, 21) +
-           Text("OUT1", 26, 11) + Text("OUT2", 26, 21) + TextArea(textArea) + Limits({"v(OUT1)", "v(OUT2)"});
+           Text("OUT1", 26, 11) + Text("OUT2", 26, 21) + TextArea(textArea) + TransientLimits({"v(OUT1)", "v(OUT2)"});
 }
 
 // The text area includes divx.inc, whose DIVX both parts name (X2 with RA=3k). The export
@@ -239,7 +245,7 @@ TEST_F(SpiceExportJourney, ATableSourceIsWrittenForSpice3)
                  Wire(4, 10, 10, 10) + Wire(4, 16, 10, 16) +
                  Component("Table VofV", 10, 10, {{"PART", "E1"}, {"TABLE", "(0,0) (1,2) (3,3)"}}) +
                  Component("Ground", 14, 16) + Part("Resistor", 14, 10, {{"PART", "RL1"}, {"VALUE", "1k"}}) +
-                 Component("Ground", 20, 10) + Text("OUT", 14, 10) + TextArea("") + Limits({"v(OUT)"}));
+                 Component("Ground", 20, 10) + Text("OUT", 14, 10) + TextArea("") + TransientLimits({"v(OUT)"}));
     ASSERT_TRUE(journey_.Start({"TABLE.CIR"})) << journey_.Output();
     journey_.Settle();
     // SPICE 2G has no table source: its export says so in the part's place.
@@ -263,7 +269,7 @@ TEST_F(SpiceExportJourney, AMacroKeepsItsNetsWhenTheTopNamesItsGroundByAText)
     WriteAll(journey_.Root() / "TEXTGND.CIR",
              Header() + Component("Battery", 10, 10, {{"PART", "V1"}, {"VALUE", "6"}}) + Text("0", 10, 16) +
                  Component("Macro", 10, 10, {{"PART", "X1"}, {"VALUE", "MAC4"}}) + Text("OUT1", 16, 10) +
-                 TextArea("") + Limits({"v(OUT1)"}));
+                 TextArea("") + TransientLimits({"v(OUT1)"}));
     ASSERT_TRUE(journey_.Start({"TEXTGND.CIR"})) << journey_.Output();
     journey_.Settle();
     const std::vector<std::string> exports = CheckExportsRunAlike("TEXTGND", {"X1:2"});
@@ -293,10 +299,105 @@ TEST_F(SpiceExportJourney, ALoadAndASecondCallOfAMacroKeepTheirNetsOnATextGround
                  Part("Resistor", 16, 10, {{"PART", "RL1"}, {"VALUE", "3K"}}) + Text("0", 22, 10) +
                  Wire(16, 10, 16, 20) + Component("Macro", 16, 20, {{"PART", "X2"}, {"VALUE", "MAC5"}}) +
                  Part("Resistor", 22, 20, {{"PART", "RL2"}, {"VALUE", "2K"}}) + Text("0", 28, 20) +
-                 Text("OUT1", 16, 10) + Text("OUT2", 22, 20) + TextArea("") + Limits({"v(OUT1)", "v(OUT2)"}));
+                 Text("OUT1", 16, 10) + Text("OUT2", 22, 20) + TextArea("") + TransientLimits({"v(OUT1)", "v(OUT2)"}));
     ASSERT_TRUE(journey_.Start({"TWOCALLS.CIR"})) << journey_.Output();
     journey_.Settle();
     CheckExportsRunAlike("TWOCALLS", {"RL1", "RL2"});
+}
+
+// MACG: R1 1k from IN to OUT, R2 3k from OUT to a Ground symbol and R3 1k from OUT to the global
+// net $G_REF. A 10 V battery on a text 0 drives X1, whose output OUT is 5.455 V with RL1 1k from
+// $G_REF to a text 0. Select All, Copy, Edit > Add Page, Paste, and Paste again on that page: the
+// copies' texts 0 read 1 and 2 and their $G_REF $G_REF1 and $G_REF2, so that the copies' loads
+// reached neither the ground nor the macros' $G_REF.
+TEST_F(SpiceExportJourney, PastedCopiesKeepTheirGroundAndGlobalNames)
+{
+    WriteAll(journey_.Root() / "MACG.CIR",
+             Header() + Part("Resistor", 10, 10, {{"PART", "R1"}, {"VALUE", "1K"}}) +
+                 Part("Resistor", 16, 10, {{"PART", "R2"}, {"VALUE", "3K"}}) + Component("Ground", 22, 10) +
+                 Part("Resistor", 16, 16, {{"PART", "R3"}, {"VALUE", "1K"}}) + Text("IN", 10, 10) +
+                 Text("OUT", 16, 10) + Text("OUT", 16, 16) + Text("$G_REF", 22, 16) + TextArea(""));
+    WriteAll(journey_.Root() / "PASTEG.CIR",
+             Header() + Component("Battery", 10, 10, {{"PART", "V1"}, {"VALUE", "10"}}) + Text("0", 10, 16) +
+                 Component("Macro", 10, 10, {{"PART", "X1"}, {"VALUE", "MACG"}}) + Text("OUT", 16, 10) +
+                 Part("Resistor", 16, 20, {{"PART", "RL1"}, {"VALUE", "1K"}}) + Text("$G_REF", 16, 20) +
+                 Text("0", 22, 20) + TextArea("") + TransientLimits({"v(OUT)", "v(OUT1)", "v(OUT2)"}));
+    ASSERT_TRUE(journey_.Start({"PASTEG.CIR"})) << journey_.Output();
+    journey_.Settle();
+    journey_.Key("ctrl+a");
+    journey_.Key("ctrl+c");
+    journey_.Press("alt+e Up Up");
+    journey_.Press("Return");  // Add Page
+    journey_.Click(200, 200);
+    journey_.Press("ctrl+v");
+    journey_.Click(600, 400);
+    journey_.Press("ctrl+v");
+    journey_.Capture("spice_export_pasted_copies");
+    ASSERT_TRUE(journey_.Save(journey_.Root() / "PASTEG.CIR"));
+    const std::string saved = ReadAll(journey_.Root() / "PASTEG.CIR");
+    EXPECT_EQ(std::regex_search(saved, std::regex(R"(Text=(1|2|\$G_REF\d)\r?\n)")), false) << saved;
+    CheckExportsRunAlike("PASTEG", {"X1:2", "X2:2", "X3:2"}, true, 2e-4, false);
+    const std::vector<double> ours = RowAt(ReadAll(journey_.Root() / "PASTEG.TNO"), 1.0);
+    ASSERT_EQ(ours.size(), 3u) << ReadAll(journey_.Root() / "PASTEG.TNO");
+    for (double v : ours) EXPECT_NEAR(v, 60.0 / 11.0, 1e-3);
+}
+
+// ord.lib defines DVO with its pins in the order 3 1 2 and DVP in the order 2 3 1; X1 calls DVO
+// and X2 DVP through the Subckt part, whose pins 1, 2 and 3 are bound by name (6.977 V and
+// 3.125 V). Every dialect wrote the calls in the part's order, X1 IN 0 OUT1 DVO, so that ngspice
+// found 7.692 V.
+TEST_F(SpiceExportJourney, ACallIsWrittenInTheOrderOfItsDefinitionsPins)
+{
+    WriteAll(journey_.Root() / "ord.lib",
+             ".SUBCKT DVO 3 1 2\nR1 1 3 1k\nR2 3 2 3k\n.ENDS DVO\n.SUBCKT DVP 2 3 1\nR1 1 3 2k\nR2 3 2 1k\n.ENDS DVP\n");
+    WriteAll(journey_.Root() / "PINORD.CIR", TwoSubcircuitParts({{"NAME", "DVO"}, {"FILE", "ord.lib"}},
+                                                                {{"NAME", "DVP"}, {"FILE", "ord.lib"}}, ""));
+    ASSERT_TRUE(journey_.Start({"PINORD.CIR"})) << journey_.Output();
+    journey_.Settle();
+    CheckExportsRunAlike("PINORD", {"RL1", "RL2"});
+    const std::vector<double> ours = RowAt(ReadAll(journey_.Root() / "PINORD.TNO"), 1.0);
+    ASSERT_EQ(ours.size(), 2u);
+    EXPECT_NEAR(ours[0], 10.0 * 3.0 / 4.3, 1e-3);
+    EXPECT_NEAR(ours[1], 10.0 * 1.0 / 3.2, 1e-3);
+}
+
+// fa.lib and fb.lib each define DW, a divider of 1k over 1k and of 3k over 1k; X1 names fa.lib
+// in its FILE and X2 fb.lib (4.762 V and 2.326 V loaded by 10k). Both ran fa.lib's DW, and the
+// export wrote it once for both.
+TEST_F(SpiceExportJourney, TwoSubcircuitsOfOneNameInTwoFilesEachRunAndAreWrittenAsTheirOwn)
+{
+    WriteAll(journey_.Root() / "fa.lib", ".SUBCKT DW 1 2 3\nR1 1 3 1k\nR2 3 2 1k\n.ENDS DW\n");
+    WriteAll(journey_.Root() / "fb.lib", ".SUBCKT DW 1 2 3\nR1 1 3 3k\nR2 3 2 1k\n.ENDS DW\n");
+    WriteAll(journey_.Root() / "TWODW.CIR", TwoSubcircuitParts({{"NAME", "DW"}, {"FILE", "fa.lib"}},
+                                                               {{"NAME", "DW"}, {"FILE", "fb.lib"}}, ""));
+    ASSERT_TRUE(journey_.Start({"TWODW.CIR"})) << journey_.Output();
+    journey_.Settle();
+    CheckTwoDefinitionsOfOneName("TWODW");
+}
+
+// A 10 V battery drives X1, the macro da/MX (1k over 1k), and X2, the macro db/MX of another
+// folder (3k over 1k), each loaded by 10k. The export wrote da's MX once for both calls.
+TEST_F(SpiceExportJourney, TwoMacrosOfOneNameInTwoFoldersAreWrittenAsTheirOwn)
+{
+    for (const auto& [folder, upper] : {std::pair<std::string, std::string>{"da", "1K"}, {"db", "3K"}}) {
+        std::filesystem::create_directories(journey_.Root() / folder);
+        WriteAll(journey_.Root() / folder / "MX.CIR",
+                 Header() + Part("Resistor", 10, 10, {{"PART", "R1"}, {"VALUE", upper}}) +
+                     Part("Resistor", 16, 10, {{"PART", "R2"}, {"VALUE", "1K"}}) + Component("Ground", 22, 10) +
+                     Text("IN", 10, 10) + Text("OUT", 16, 10) + TextArea(""));
+    }
+    const std::string root = journey_.Root().string();
+    WriteAll(journey_.Root() / "TWOMX.CIR",
+             Header() + Component("Battery", 10, 10, {{"PART", "V1"}, {"VALUE", "10"}}) + Component("Ground", 10, 16) +
+                 Text("IN", 10, 10) + Component("Macro", 10, 10, {{"PART", "X1"}, {"VALUE", root + "/da/MX"}}) +
+                 Text("OUT1", 16, 10) + Part("Resistor", 16, 10, {{"PART", "RL1"}, {"VALUE", "10K"}}) +
+                 Component("Ground", 22, 10) + Text("IN", 10, 30) +
+                 Component("Macro", 10, 30, {{"PART", "X2"}, {"VALUE", root + "/db/MX"}}) + Text("OUT2", 16, 30) +
+                 Part("Resistor", 16, 30, {{"PART", "RL2"}, {"VALUE", "10K"}}) + Component("Ground", 22, 30) +
+                 TextArea("") + TransientLimits({"v(OUT1)", "v(OUT2)"}));
+    ASSERT_TRUE(journey_.Start({"TWOMX.CIR"})) << journey_.Output();
+    journey_.Settle();
+    CheckTwoDefinitionsOfOneName("TWOMX");
 }
 
 // A divider drawn and never analysed: Transient and AC asked for in the ToSpice dialog. The
