@@ -960,11 +960,11 @@ void WriteValueTable(WindowRecord* window, int group, int pointCount, bool compl
     // A row within this slack of a stored point reads that point, whichever side of it the
     // rounding of lo + k dx fell.
     const double slack = std::abs(dx) * 1e-9;
-    // A digital change lies on the simulator's time grid, a billionth of the run, and each
-    // delay of a path to it is rounded to that grid from a model value of single precision
-    // (seven digits): a change at the time of a row may come that much after it, a grid step
-    // or a part of one per gate. Such a row reads the state that begins at the change.
-    const double stateSlack = std::max(slack, std::max(std::abs(lo), std::abs(hi)) * 2e-7);
+    // A row shows the last digital change at or before its time. A change lies on the
+    // simulator's time grid, a billionth of the run, so this slack (a thousandth of that
+    // grid) only absorbs the rounding of lo + k dx: a change a grid step after the row is
+    // after it (a flip-flop's output at its clock's edge reads the count before the edge).
+    const double stateSlack = std::max(slack, std::max(std::abs(lo), std::abs(hi)) * 1e-12);
     std::string row;
     const std::array<char, 0x200>& letters = StateLetters();
     // Per curve, for a column of states alone (a digital curve's Y printed as a letter against

@@ -48,6 +48,9 @@ struct TransientRunState {
     std::uint32_t acceptedDigitalTime = 0;  // of the last accepted point
     double plannedStep = 0.0;       // the next step the last accepted point asked for
     double usedStep = 0.0;          // the step of the last accepted point
+    // The accepted point is a corner of a waveform that no breakpoint marked (an output stage
+    // that finished switching between two ticks): the next step starts again at order 1.
+    bool cornerAtPoint = false;
     int retryCounter = 0;
     int rejectedCount = 0;
     bool operatingPointComputed = false;

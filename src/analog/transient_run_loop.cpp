@@ -305,6 +305,7 @@ int TimeStepPass(WindowRecord* window)
     s.stepHistory.fill(step);
     s.step = step;
     t.usedStep = step;
+    t.cornerAtPoint = false;
     s.lastAcceptedTime = s.time = t.tmin;
     t.digitalTime = t.acceptedDigitalTime = 0;
     t.retryCounter = 0;
@@ -335,6 +336,12 @@ int TimeStepPass(WindowRecord* window)
         if (atEnd) return 0;
 
         // Landing on a breakpoint: drop every entry at its time and start again at order 1.
+        // The same at a corner no breakpoint marked: the trapezoidal rule would carry the slope
+        // before it on as a current that rings from step to step for the rest of the run.
+        if (t.cornerAtPoint) {
+            s.order = 1;
+            t.cornerAtPoint = false;
+        }
         const bool landed = bp.landing;
         if (landed) {
             s.order = 1;

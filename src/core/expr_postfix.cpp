@@ -351,6 +351,8 @@ private:
                 Complex& top = out_[kept - 1].operand.value;
                 if (e.type == WorkType::kFunction && e.opcode == kOpSqrt && e.argCount == 1) {
                     top = ExprSqrt(top);
+                    // Named by its function in a message about the value.
+                    out_[kept - 1].text = e.text;
                     continue;
                 }
                 if (e.type == WorkType::kOperator && e.opcode == kOpNegate) {
@@ -375,6 +377,27 @@ private:
         }
         out_.resize(kept);
         if (int code = ReportMathError()) return ReportExpressionError(req_, code);
+        return DelayArgumentsAsDelayNumbers();
+    }
+
+    // A DELAY argument folded into a constant (SQRT of a number) is a delay number like the
+    // numbers written there. Its value must be a real time: the root of a negative number
+    // is refused as a function a delay cannot use.
+    int DelayArgumentsAsDelayNumbers()
+    {
+        for (std::size_t i = 3; i < out_.size(); ++i) {
+            if (out_[i].type != WorkType::kFunction || out_[i].opcode != kOpDelay) continue;
+            // Three operands before it are its three arguments, each alone.
+            bool single = true;
+            for (std::size_t k = i - 3; k < i; ++k) single = single && out_[k].type == WorkType::kOperand;
+            if (!single) continue;
+            for (std::size_t k = i - 3; k < i; ++k) {
+                WorkEntry& a = out_[k];
+                if (!IsConstant(a)) continue;
+                if (a.operand.value.imag() != 0.0) return ReportExpressionError(req_, kMsgCantUseHere, a.text, req_.text);
+                a.opcode = kOpDelayNumber;
+            }
+        }
         return 0;
     }
 

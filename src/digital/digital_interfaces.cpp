@@ -145,15 +145,16 @@ double SwitchingLeft(const DtoAInterface& t, double now)
     return t.switching > 0.0 ? std::clamp(1.0 - (now - t.start) / t.switching, 0.0, 1.0) : 0.0;
 }
 
-// A resistance of the stage with `left` of its switching to go. Its conductance moves in a
-// straight line from the old value to the new one: the output then moves steadily from the one
-// level to the other (a ratio of two straight lines), where resistances moving in ohms would
-// pass through a divider of both at once, half-way up the supply, on the way from 0 to off.
-double SwitchingResistance(double previous, double next, double left)
+// A resistance of the stage with `left` of its switching to go: it moves in a straight line
+// from the old value to the new one. Into or out of Z its conductance moves so instead: the
+// output then moves steadily between the driven level and the line (a ratio of two straight
+// lines), where the ohms of a stage letting go would pass through a divider of both resistors
+// at once, half-way up the supply, on the way from 0 to off.
+double SwitchingResistance(double previous, double next, double left, bool conductance)
 {
     if (left <= 0.0) return next;
     if (left >= 1.0) return previous;
-    if (!(previous > 0.0) || !(next > 0.0)) return next + (previous - next) * left;
+    if (!conductance || !(previous > 0.0) || !(next > 0.0)) return next + (previous - next) * left;
     return 1.0 / (1.0 / next + (1.0 / previous - 1.0 / next) * left);
 }
 
@@ -167,9 +168,12 @@ void SetRow(DtoAInterface& t, int row, double now, bool immediate)
         // A stage still on its way to the last row starts the new switching from where it
         // stands: a pulse shorter than the switching time moves the output only part way.
         const double left = SwitchingLeft(t, now);
-        t.previousLow = SwitchingResistance(t.previousLow, t.newLow, left);
-        t.previousHigh = SwitchingResistance(t.previousHigh, t.newHigh, left);
+        t.previousLow = SwitchingResistance(t.previousLow, t.newLow, left, t.conductanceBlend);
+        t.previousHigh = SwitchingResistance(t.previousHigh, t.newHigh, left, t.conductanceBlend);
     }
+    const bool fromZ = t.row >= 0 && t.rows[static_cast<std::size_t>(t.row)].letter == 'Z';
+    t.conductanceBlend = !immediate && (fromZ || r.letter == 'Z');
+    t.moving = !immediate;
     t.newLow = r.low;
     t.newHigh = r.high;
     t.start = now;
@@ -499,8 +503,8 @@ int LoadDtoAInterfaces()
     const bool operatingPoint = s.runPhase == kPhaseOperatingPoint;
     for (DtoAInterface* t : Interfaces<DtoAInterface>()) {
         const double left = operatingPoint ? 0.0 : SwitchingLeft(*t, s.time);
-        const double low = SwitchingResistance(t->previousLow, t->newLow, left);
-        const double high = SwitchingResistance(t->previousHigh, t->newHigh, left);
+        const double low = SwitchingResistance(t->previousLow, t->newLow, left, t->conductanceBlend);
+        const double high = SwitchingResistance(t->previousHigh, t->newHigh, left, t->conductanceBlend);
         // The solution of the last iteration was made with the stage as it stood before the
         // digital side switched it: the load that first stamps the switched stage asks for
         // one more solve, or the operating point would end with a solution of the old state
@@ -599,6 +603,13 @@ int UpdateDtoAInterfaces(double now, bool operatingPoint)
         }
         // While the stage switches, the steps follow its move.
         if (!operatingPoint && now - t->start < t->switching) limit = std::min(limit, t->switching * d.convergenceFactor);
+        // Its end is a corner of the output, which the breakpoint above marks only where the
+        // switching outlasts a tick (a long run's tick is longer than some ns): the first point
+        // at or past it restarts the integration there.
+        if (!operatingPoint && t->moving && now - t->start >= t->switching * (1.0 - 1e-6)) {
+            t->moving = false;
+            TransientRun().cornerAtPoint = true;
+        }
     }
     if (limit < 1e30) {
         TransientRunState& run = TransientRun();

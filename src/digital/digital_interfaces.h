@@ -41,6 +41,8 @@ struct DtoAInterface : DigitalDeviceRecord {
     ResistorDevice* highResistor = nullptr;  // analog pin to the high reference
     double previousLow = 0.0, previousHigh = 0.0, newLow = 0.0, newHigh = 0.0;
     double start = 0.0, switching = 1e-11;
+    bool conductanceBlend = false;  // switching into or out of Z
+    bool moving = false;            // switching, and no accepted point has seen it end yet
 };
 
 // An ADC: converts V(input) - V(low) against V(reference) - V(low) into `bits` data outputs

@@ -80,11 +80,14 @@ int OrReduceOf(int count, Level level)
     return result;
 }
 
+// The parity of every input by the XOR table: an array row of one connected term is that term
+// (X for an unknown or undriven one), of none 0.
 template <class Level>
-int XorOfTwoOf(int count, Level level)
+int XorOf(int count, Level level)
 {
-    if (count < 2) return kStateX;
-    return LogicXor(level(0), level(1));
+    int result = kState0;
+    for (int i = 0; i < count; ++i) result = LogicXor(result, level(i));
+    return result;
 }
 
 // Over `count` pin-list entries from `pins`.
@@ -98,9 +101,9 @@ int OrReduce(const DigitalDeviceTables& d, const std::int32_t* pins, int count)
     return OrReduceOf(count, [&](int i) { return InputLevel(d, pins[i]); });
 }
 
-int XorOfTwo(const DigitalDeviceTables& d, const std::int32_t* pins, int count)
+int XorReduce(const DigitalDeviceTables& d, const std::int32_t* pins, int count)
 {
-    return XorOfTwoOf(count, [&](int i) { return InputLevel(d, pins[i]); });
+    return XorOf(count, [&](int i) { return InputLevel(d, pins[i]); });
 }
 
 // The device's inputs first to last.
@@ -119,9 +122,9 @@ int OrReduceRange(const DigitalDeviceTables& d, int device, int first, int last)
     return OrReduce(d, InputPins(d, device, first), last - first);
 }
 
-int XorOfTwo(const DigitalDeviceTables& d, int device, int first, int last)
+int XorReduceRange(const DigitalDeviceTables& d, int device, int first, int last)
 {
-    return XorOfTwo(d, InputPins(d, device, first), last - first);
+    return XorReduce(d, InputPins(d, device, first), last - first);
 }
 
 // Buffer rule: X when the input is undriven or unknown.
@@ -144,8 +147,8 @@ int GateLevelOf(int code, int inputs, Level level)
     case kComponentNand: return LogicInvert(AndReduceOf(inputs, level));
     case kComponentOr: return OrReduceOf(inputs, level);
     case kComponentNor: return LogicInvert(OrReduceOf(inputs, level));
-    case kComponentXor: return XorOfTwoOf(inputs, level);
-    case kComponentNxor: return LogicInvert(XorOfTwoOf(inputs, level));
+    case kComponentXor: return XorOf(inputs, level);
+    case kComponentNxor: return LogicInvert(XorOf(inputs, level));
     default: return kStateUnknown;
     }
 }
@@ -226,7 +229,7 @@ int EvalDigitalDevice(DigitalDeviceTables& d, int device, std::uint16_t& result)
         const int form = (p - kComponentPland) % 6;  // AND OR XOR NAND NOR NXOR
         if (form == 0 || form == 3) level = AndReduceRange(d, device, 0, inputs);
         if (form == 1 || form == 4) level = OrReduceRange(d, device, 0, inputs);
-        if (form == 2 || form == 5) level = XorOfTwo(d, device, 0, inputs);
+        if (form == 2 || form == 5) level = XorReduceRange(d, device, 0, inputs);
         if (form >= 3) level = LogicInvert(level);
     } else if (p == kComponentDlyline) {
         const std::uint16_t state = d.current[static_cast<std::size_t>(std::abs(DeviceInput(d, device, 0)))];
@@ -497,7 +500,9 @@ void EvalFlipFlopOutputs(DigitalDeviceTables& d, int device, int& q, int& qb)
     int next = q;
     if (gate == kState1) next = open;
     else if (gate != kState0) next = open == SettledLevel(q) ? q : static_cast<int>(kStateX);
-    if (next != q) {
+    // Released from preset and clear together, both outputs stand at 1 though Q need not
+    // change: an open latch then drives Qbar from Q as well.
+    if (next != q || (gate != kState0 && qb != LogicInvert(next))) {
         q = next;
         qb = LogicInvert(q);
         d.flipFlopCause = Changed(d, clock) ? 4 : 5;

@@ -560,7 +560,9 @@ private:
         } else if (s.flags & kStepAbsolute) {
             current_ = s.time + offset_;
         }
-        if (current_ > end_) return 0;
+        // The end is compared on the tick grid: steps that add up to the final time in seconds
+        // may pass it by a rounding (twenty steps of 50 ns make 1.0000000000000006 us).
+        if (current_ > end_ && (current_ - end_ > d_.timeUnit || TickOf(current_) > TickOf(end_))) return 0;
         s.resolved = current_;
         const std::int64_t tick = TickOf(current_);
         // A step that a jump came back to runs at the jump's own time.

@@ -204,7 +204,7 @@ TEST_F(DigitalMixedTest, GatesOnTheCircuitsOwnSupplyNodes)
 }
 
 // A 1 ns pulse into a stage that takes 5.5 ns to switch to 1: the stage turns back from where it
-// stands when the pulse ends (0.13 V into the open node), instead of leaping to its full 1 level
+// stands when the pulse ends (1.02 V into the open node), instead of leaping to its full 1 level
 // (3.35 V) after the input has gone back to 0.
 TEST_F(DigitalMixedTest, APulseShorterThanTheSwitchingTimeMovesTheOutputPartWay)
 {
@@ -214,11 +214,11 @@ TEST_F(DigitalMixedTest, APulseShorterThanTheSwitchingTimeMovesTheOutputPartWay)
                                 kModels + ".TRAN 0.25N 110N\n.END\n",
                             "A", "D");
     ASSERT_FALSE(points.empty());
-    // At 101 ns the switch is 1/5.5 done, in conductance: 1/467 + (1/7.13 - 1/467)(1 - 1/5.5)
-    // down, 1/200 + (1/389 - 1/200)(1 - 1/5.5) up, with the 100 kOhm load.
+    // At 101 ns the switch is 1/5.5 done, in ohms: 467 + (7.13 - 467)(1 - 1/5.5) down,
+    // 200 + (389 - 200)(1 - 1/5.5) up, with the 100 kOhm load.
     const double w = 1.0 - 1.0 / 5.5;
-    const double down = 1.0 / (1.0 / 467.0 + (1.0 / 7.13 - 1.0 / 467.0) * w);
-    const double up = 1.0 / (1.0 / 200.0 + (1.0 / 389.0 - 1.0 / 200.0) * w);
+    const double down = 467.0 + (7.13 - 467.0) * w;
+    const double up = 200.0 + (389.0 - 200.0) * w;
     const double loaded = down * 100e3 / (down + 100e3);
     const double peak = 5.0 * loaded / (loaded + up);
     double highest = 0.0;
@@ -745,6 +745,84 @@ TEST_F(MixedPrintedStatesTest, ATristateOutputMovesSteadilyBetweenItsStates)
     EXPECT_NEAR(line(1.0), 0.0899, 1e-4);
     EXPECT_NEAR(line(0.0), 0.2252, 1e-4);
     EXPECT_LT(highest, line(0.0) + 1e-4);
+}
+
+// The node of a 5 V output stage (rlo to ground, rhi to 5 V) loaded with `below` to ground and
+// `above` to 5 V.
+double StageLevel(double rlo, double rhi, double below, double above)
+{
+    return (5.0 / rhi + 5.0 / above) / (1.0 / rlo + 1.0 / rhi + 1.0 / below + 1.0 / above);
+}
+
+// A buffer's output between two driven levels, read back through 1 Ohm by another buffer: each
+// resistance of the stage moves in ohms in a straight line over the switching time (0 row 7.13
+// and 389 Ohm, 1 row 467 and 200 Ohm; 5.5 ns up, 3.5 ns down), so by hand the rise crosses
+// 2.0 V 2.37 ns after the event and the fall crosses 0.8 V 3.03 ns after it, and the line
+// follows the divider on the way. Blended in conductance they crossed at 5.31 ns and 0.57 ns.
+TEST_F(MixedPrintedStatesTest, ADrivenOutputMovesItsResistancesInOhmsBetweenLevels)
+{
+    const auto rows = Rows("edges", "EDGES\nUS STIM(1,1) $G_DPWR $G_DGND A IO_STD\n+ 0NS 0\n+ 10NS 1\n+ 30NS 0\n"
+                                    "UB BUF $G_DPWR $G_DGND A OUT D0_GATE IO_STD\nR1 OUT IN 1\n"
+                                    "UR BUF $G_DPWR $G_DGND IN Y D0_GATE IO_STD\n"
+                                    ".TRAN 0.01NS 40NS\n.PRINT TRAN V(OUT) D(Y)\n.END\n");
+    ASSERT_GT(rows.size(), 3000u);
+    // The divider `f` of the way from one row to the other; the reader loads it with 1 MOhm.
+    auto level = [](double rlo0, double rhi0, double rlo1, double rhi1, double f) {
+        return StageLevel(rlo0 + (rlo1 - rlo0) * f, rhi0 + (rhi1 - rhi0) * f, 1.0 + 1e6, 1e30);
+    };
+    auto rise = [&](double t) { return level(7.13, 389.0, 467.0, 200.0, std::clamp((t - 10.0) / 5.5, 0.0, 1.0)); };
+    auto fall = [&](double t) { return level(467.0, 200.0, 7.13, 389.0, std::clamp((t - 30.0) / 3.5, 0.0, 1.0)); };
+    double up = -1.0, down = -1.0;
+    std::string last = "0";
+    for (const auto& [t, cells] : rows) {
+        ASSERT_EQ(cells.size(), 2u);
+        const double v = std::stod(cells[0]);
+        // The interfaces' 0.2 pF lag the divider by some 30 ps.
+        if (t > 10.1 && t < 20.0) EXPECT_NEAR(v, rise(t), 0.06) << t;
+        if (t > 30.1) EXPECT_NEAR(v, fall(t), 0.06) << t;
+        if (cells[1] == "1" && last != "1") up = t;
+        if (cells[1] == "0" && last != "0") down = t;
+        last = cells[1];
+    }
+    // The reader's row comes with the interfaces' lag, and a row later.
+    EXPECT_NEAR(up - 10.0, 2.37, 0.05);
+    EXPECT_NEAR(down - 30.0, 3.03, 0.05);
+    EXPECT_NEAR(rise(12.37), 2.0, 0.01);
+    EXPECT_NEAR(fall(33.03), 0.8, 0.01);
+}
+
+// Outputs that switch once in a long run settle where their stages put them: a buffer into
+// 1 kOhm (3.0708 V at 1, 0.0894 V at 0, as ngspice gives the same divider), a tristate buffer
+// into 10 kOhm to each rail (3.4735 V at 1, 2.5 V released, 0.0934 V at 0). The stage ends its
+// switching between two ticks of a 20 s run (5.5 ns against 20 ns), where no breakpoint marks
+// the corner; the trapezoidal steps carried the slope on and the buffer swung 3.040 / 3.102 V
+// from row to row for the rest of the run.
+TEST_F(MixedPrintedStatesTest, AnOutputSettlesAfterItSwitchesInALongRun)
+{
+    const auto rows = Rows("settle", "SETTLE\nUS STIM(2,11) $G_DPWR $G_DGND A EN IO_STD\n+ 0NS 01\n+ 1MS 11\n+ 3S 10\n"
+                                     "+ 5S 11\n+ 7S 01\nUB BUF $G_DPWR $G_DGND A B D0_GATE IO_STD\n"
+                                     "UT BUF3 $G_DPWR $G_DGND A EN T D0_TGATE IO_STD\nR1 B 0 1K\nR2 T 0 10K\n"
+                                     "R3 T 5 10K\nV5 5 0 5\n.TRAN 1MS 20\n.PRINT TRAN V(B) V(T)\n.END\n");
+    ASSERT_EQ(rows.size(), 20001u);
+    const auto level = StageLevel;
+    const double high = level(467.0, 200.0, 1e3, 1e30), low = level(7.13, 389.0, 1e3, 1e30);
+    EXPECT_NEAR(high, 3.0708, 1e-4);
+    EXPECT_NEAR(low, 0.0894, 1e-4);
+    int checked = 0;
+    for (const auto& [t, cells] : rows) {
+        ASSERT_EQ(cells.size(), 2u);
+        // A row a step after each change (the stages switch in a few ns).
+        if ((t > 0.0015 && t < 2.9995) || (t > 3.0005 && t < 4.9995) || (t > 5.0005 && t < 6.9995) || t > 7.0005) {
+            const double b = t < 6.9995 ? high : low;
+            const double tri = t < 2.9995 || (t > 5.0005 && t < 6.9995) ? level(467.0, 200.0, 1e4, 1e4)
+                               : t < 4.9995                             ? level(200e3, 200e3, 1e4, 1e4)
+                                                                        : level(7.13, 389.0, 1e4, 1e4);
+            EXPECT_NEAR(std::stod(cells[0]), b, 1e-3) << t;
+            EXPECT_NEAR(std::stod(cells[1]), tri, 1e-3) << t;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 19000);
 }
 
 }  // namespace digital_mixed

@@ -477,7 +477,8 @@ TEST_F(DigitalProgramTest, CompiledRecordsKeepLimitsAndDefaults)
 // zero, a CASE left with a condition and no delay, the logarithm of 0 (a negative delay), a
 // difference, a division in a WHEN. Each run stopped where A first changed (19.6 ns) with an
 // empty reason ("incomplete: stopped at T=1.96e-08"); now the batch refuses the part before
-// the run, naming it, its line and what it cannot use.
+// the run, naming it, its line and what it cannot use. So too the square root of a negative
+// delay, which ran as a delay of 0.
 class ProgramBatchTest : public test::ScratchDirTest {};
 
 TEST_F(ProgramBatchTest, ClausesTheSimulatorCannotRunAreRefusedByName)
@@ -489,6 +490,8 @@ TEST_F(ProgramBatchTest, ClausesTheSimulatorCannotRunAreRefusedByName)
         {"PINDLY: Y = { DELAY(LOG(0),1N,1N) }", "Can't use 'LOG' in expression  DELAY(LOG(0),1N,1N) ."},
         {"PINDLY: Y = { DELAY(1N-3N,1N,1N) }", "Can't use '-' in expression  DELAY(1N-3N,1N,1N) ."},
         {"PINDLY: Y = { DELAY(1N,2N,3N) } GENERAL: WHEN = { A / 2 }", "Can't use '/' in expression  A / 2 ."},
+        // The root of a negative number is no time; it read as a delay of 0.
+        {"PINDLY: Y = { DELAY(1N,SQRT(-1N),5N) }", "Can't use 'SQRT' in expression  DELAY(1N,SQRT(-1N),5N) ."},
     };
     for (const auto& [clause, message] : cases) {
         SCOPED_TRACE(clause);

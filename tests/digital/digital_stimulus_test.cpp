@@ -196,9 +196,10 @@ TEST(StimulusPlay, AClockRepeatedForEverIsPlayedAStretchAtATime)
     EXPECT_LT(clock.held, 10000u);
     const std::string trace = clock.circuit.Trace("o0");
     EXPECT_EQ(trace.substr(0, 38), "0:0 20000:1 50000:0 70000:1 100000:0 1");
-    // The sum of the steps passes 1 ms a little before the last fall's turn.
-    EXPECT_EQ(trace.substr(trace.size() - 35), "999920000:1 999950000:0 999970000:1");
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), ' '), 39999);
+    // The last fall comes at the end of the run, 1 ms, though the sum of the steps passes it by
+    // a rounding.
+    EXPECT_EQ(trace.substr(trace.size() - 36), "999950000:0 999970000:1 1000000000:0");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), ' '), 40000);
 }
 
 TEST(StimulusPlay, RandomValuesAreSeededPerRun)

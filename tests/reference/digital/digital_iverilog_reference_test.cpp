@@ -606,6 +606,31 @@ protected:
         return p;
     }
 
+    // Each node's trace of the printed rows against the rows a Verilog module strobes (its
+    // "<time> <node> <value>" lines, times in units of `unitPs` picoseconds) from `from` (ps) on.
+    void ExpectRowsAsVerilog(const Printed& ours, const std::string& verilog, const std::vector<std::string>& nodes,
+                             long long unitPs, std::uint32_t from, const std::string& label)
+    {
+        std::vector<std::string> lower;
+        for (std::string n : nodes) {
+            for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            lower.push_back(n);
+        }
+        const auto theirs = RunVerilog(verilog, lower, label);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const auto here = ours.traces.find(nodes[i]);
+            ASSERT_NE(here, ours.traces.end()) << label << " prints no D(" << nodes[i] << ")\n" << ours.output;
+            std::istringstream items(theirs.at(lower[i]));
+            std::string scaled;
+            for (std::string item; items >> item;) {
+                const std::size_t colon = item.find(':');
+                scaled += (scaled.empty() ? "" : " ") + std::to_string(std::stoll(item.substr(0, colon)) * unitPs) +
+                          item.substr(colon);
+            }
+            EXPECT_EQ(From(here->second, from), From(scaled, from)) << label << " node " << nodes[i] << "\n" << ours.output;
+        }
+    }
+
     // Each node's trace of the run from `from` (ps) on against the Verilog module's.
     void ExpectAsVerilog(const Printed& ours, const std::string& verilog, const std::vector<std::string>& nodes,
                          std::uint32_t from, const std::string& label)
@@ -956,11 +981,11 @@ TEST_F(BatchIverilogTest, PinDelaysLongerThanTwoToTheThirtyFirstTicksKeepTheirLe
     EXPECT_EQ(p.traces.at("Q"), "0:0 4560000:1") << p.output;
 }
 
-// A latch and an SR flip-flop whose preset and clear are released together while the gate is
-// closed, beside a DFF, by hand: all three go to X (a gate delay of 3 ns, 23 ns), and the
+// A latch and an SR flip-flop whose preset and clear are released together, by hand. While the
+// gate is closed, beside a DFF: all three go to X (a gate delay of 3 ns, 23 ns), and the
 // latches take their data when the gate opens at 40 ns. The latches kept Q = Qbar = 1, and
 // when the gate opened with the data at 1 Qbar stayed 1 as well.
-TEST_F(BatchIverilogTest, LatchesReleasedFromPresetAndClearTogetherAreUnknown)
+TEST_F(BatchIverilogTest, LatchesReleasedFromPresetAndClearTogetherAreUnknownUnlessOpen)
 {
     const Printed p = Batch("latch", "LATCH\n.OPTIONS DIGINITSTATE=0\n"
                                      "U1 STIM(4,1111) $G_DPWR $G_DGND PRE CLR G D IO_STD\n"
@@ -977,6 +1002,146 @@ TEST_F(BatchIverilogTest, LatchesReleasedFromPresetAndClearTogetherAreUnknown)
     // The DFF's clock rises with D at 40 ns: it takes D's level from before, 0.
     EXPECT_EQ(p.traces.at("QD"), "0:1 23000:X 43000:0") << p.output;
     EXPECT_EQ(p.traces.at("QDB"), "0:1 23000:X 43000:1") << p.output;
+
+    // Released together while the gate is open, they take the data at once: with data 1 Q stays
+    // 1 and Qbar goes to 0 2 ns after the release at 20 ns (the data's delay); with data 0 Q goes
+    // to 0. Qbar stayed 1 beside Q = 1 until Q next changed.
+    const Printed open = Batch("openlatch", "OPEN LATCH\nUS STIM(2,11) $G_DPWR $G_DGND PC G IO_STD\n"
+                                            "+ 0NS 01\n+ 20NS 11\n+ 40NS 10\n"
+                                            "UL DLTCH(1) $G_DPWR $G_DGND PC PC G $D_HI Q QB GE IO_STD\n"
+                                            "UZ DLTCH(1) $G_DPWR $G_DGND PC PC G $D_LO QZ QZB GE IO_STD\n"
+                                            "US SRFF(1) $G_DPWR $G_DGND PC PC G $D_HI $D_LO QS QSB GE IO_STD\n"
+                                            ".MODEL GE UGFF(TPGQLHTY=2NS TPGQHLTY=2NS TPDQLHTY=2NS TPDQHLTY=2NS "
+                                            "TPPCQLHTY=3NS TPPCQHLTY=3NS)\n.TRAN 1NS 60NS 0 1NS\n"
+                                            ".PRINT TRAN D(Q) D(QB) D(QZ) D(QZB) D(QS) D(QSB)\n.END\n");
+    for (const char* q : {"Q", "QS"}) EXPECT_EQ(open.traces.at(q), "0:1") << q << "\n" << open.output;
+    for (const char* qb : {"QB", "QSB"}) EXPECT_EQ(open.traces.at(qb), "0:1 22000:0") << qb << "\n" << open.output;
+    EXPECT_EQ(open.traces.at("QZ"), "0:1 22000:0") << open.output;
+    EXPECT_EQ(open.traces.at("QZB"), "0:1") << open.output;
+}
+
+// A row shows the states of its own instant, as Verilog's $strobe does: the last change at or
+// before its time. A ripple counter of DFFs (4 and 5 ns) on a 1 kHz clock in a 40 ms run, a row
+// at each clock edge: a row at a rising edge shows the count before it. It showed the count the
+// edge makes, 4 to 8 ns later, within 2e-7 of the run. And a buffer of 1.5 ns behind a pulse
+// near the end of a run, rows 1 ns apart: the rows read A B = 00 10 10 11 01 from 19.994 us (in a
+// 10 ms run, ten million rows, they read 10 11 01 01 00).
+TEST_F(BatchIverilogTest, RowsShowTheStatesOfTheirOwnInstant)
+{
+    const Printed pulse = Batch("rowpulse", "ROWS\nUS STIM(1,1) $G_DPWR $G_DGND A IO_STD\n+ 0NS 0\n+ 19995NS 1\n"
+                                            "+ 19997.5NS 0\nUB BUF $G_DPWR $G_DGND A B D1 IO_STD\n"
+                                            ".MODEL D1 UGATE(TPLHTY=1.5NS TPHLTY=1.5NS)\n.TRAN 1NS 20US\n"
+                                            ".PRINT TRAN D(A) D(B)\n.END\n");
+    ExpectRowsAsVerilog(pulse,
+                        "`timescale 1ns/100ps\nmodule top;\n  reg a;\n  wire b;\n  buf #(1.5) ub(b, a);\n"
+                        "  initial begin a = 0; #19995 a = 1; #2.5 a = 0; end\n  integer k;\n"
+                        "  initial begin\n    for (k = 0; k <= 20000; k = k + 1) begin\n"
+                        "      $strobe(\"%0d a %b\", $time, a);\n      $strobe(\"%0d b %b\", $time, b);\n      #1;\n"
+                        "    end\n    $finish;\n  end\nendmodule\n",
+                        {"A", "B"}, 1000, 5000, "rowpulse");
+    EXPECT_EQ(pulse.traces.at("A"), "0:0 19995000:1 19998000:0") << pulse.output;
+    EXPECT_EQ(pulse.traces.at("B"), "0:0 19997000:1 19999000:0") << pulse.output;
+
+    std::string netlist = "RIPPLE\n.OPTIONS DIGINITSTATE=0\nUS STIM(1,1) $G_DPWR $G_DGND CLK IO_STD\n+ 0NS 0\n"
+                          "+ REPEAT FOREVER\n+ +0.5MS 1\n+ +0.5MS 0\n+ ENDREPEAT\n"
+                          ".MODEL DF UEFF(TPCLKQLHTY=4NS TPCLKQHLTY=5NS)\n";
+    std::string verilog = "`timescale 1ns/1ns\nmodule top;\n  reg clk, q0, q1, q2, q3, q0b, q1b, q2b, q3b;\n"
+                          "  initial begin clk = 0; q0 = 0; q1 = 0; q2 = 0; q3 = 0; q0b = 1; q1b = 1; q2b = 1; q3b = 1; end\n"
+                          "  always #500000 clk = ~clk;\n";
+    std::string clock = "CLK", print = ".PRINT TRAN D(CLK)";
+    for (int k = 0; k < 4; ++k) {
+        const std::string q = "Q" + std::to_string(k), l = "q" + std::to_string(k);
+        netlist += "U" + std::to_string(k) + " DFF(1) $G_DPWR $G_DGND $D_HI $D_HI " + clock + " " + q + "B " + q + " " + q +
+                   "B DF IO_STD\n";
+        verilog += "  always @(posedge " + (k == 0 ? std::string("clk") : "q" + std::to_string(k - 1) + "b") + ")\n" +
+                   "    if (" + l + ") begin " + l + " <= #5 0; " + l + "b <= #4 1; end\n" +
+                   "    else begin " + l + " <= #4 1; " + l + "b <= #5 0; end\n";
+        print += " D(" + q + ")";
+        clock = q + "B";
+    }
+    verilog += "  integer k;\n  initial begin\n    for (k = 0; k <= 80; k = k + 1) begin\n"
+               "      $strobe(\"%0d clk %b\", $time, clk);\n      $strobe(\"%0d q0 %b\", $time, q0);\n"
+               "      $strobe(\"%0d q1 %b\", $time, q1);\n      $strobe(\"%0d q2 %b\", $time, q2);\n"
+               "      $strobe(\"%0d q3 %b\", $time, q3);\n      #500000;\n    end\n    $finish;\n  end\nendmodule\n";
+    const Printed counter = Batch("ripple", netlist + ".TRAN 0.5MS 40MS\n" + print + "\n.END\n");
+    EXPECT_EQ(counter.rows, 81);
+    ExpectRowsAsVerilog(counter, verilog, {"CLK", "Q0", "Q1", "Q2", "Q3"}, 1000, 0, "ripple");
+    // The first stage toggles at each rising edge (0.5, 1.5, ... ms): its rows change a row later.
+    EXPECT_EQ(counter.traces.at("Q0").substr(0, 42), "0:0 1000000000:1 2000000000:0 3000000000:1") << counter.output;
+}
+
+// A clock of relative steps repeated for ever keeps its change at the final time: twenty steps
+// of 50 ns add up to 1.0000000000000006 us, which the seconds took for past the end of a 1 us run,
+// and the last row read C = 1 where Icarus reads 0. The same at other lengths and steps.
+TEST_F(BatchIverilogTest, AClockOfRelativeStepsKeepsItsChangeAtTheFinalTime)
+{
+    struct Case {
+        const char* half;
+        int halfNs;
+        const char* stop;
+        int stopNs;
+    };
+    for (const Case& c : {Case{"50NS", 50, "1US", 1000}, Case{"30NS", 30, "0.9US", 900}, Case{"70NS", 70, "2.1US", 2100},
+                          Case{"0.1US", 100, "3US", 3000}}) {
+        SCOPED_TRACE(c.stop);
+        const int step = c.halfNs / 5;
+        const Printed p = Batch("relclock", std::string("RELATIVE CLOCK\nUS STIM(1,1) $G_DPWR $G_DGND C IO_STD\n"
+                                                        "+ REPEAT FOREVER\n+ +") +
+                                                c.half + " 1\n+ +" + c.half + " 0\n+ ENDREPEAT\n.TRAN " +
+                                                std::to_string(step) + "NS " + c.stop + "\n.PRINT TRAN D(C)\n.END\n");
+        const std::string verilog =
+            "`timescale 1ns/1ns\nmodule top;\n  reg c;\n  initial begin c = 1; forever begin #" + std::to_string(c.halfNs) +
+            " c = 1; #" + std::to_string(c.halfNs) + " c = 0; end end\n  integer k;\n  initial begin\n"
+            "    for (k = 0; k <= " + std::to_string(c.stopNs / step) + "; k = k + 1) begin\n"
+            "      $strobe(\"%0d c %b\", $time, c);\n      #" + std::to_string(step) + ";\n    end\n"
+            "    $finish;\n  end\nendmodule\n";
+        ExpectRowsAsVerilog(p, verilog, {"C"}, 1000, 0, "relclock");
+    }
+}
+
+// Array rows of exclusive OR: the parity of every connected term. A PLXOR row with one intact
+// fuse (I1) follows I1, one with three is I2 ^ I1 ^ I0, and a PLNXORC row of A and not B is
+// the inverse of A ^ ~B. The row of one fuse read X all run, and that of three I2 ^ I1.
+TEST_F(BatchIverilogTest, AnExclusiveOrArrayRowIsTheParityOfEveryTerm)
+{
+    std::string stim = "U1 STIM(3,111) $G_DPWR $G_DGND I2 I1 I0 IO_STD\n";
+    std::string steps;
+    for (int v = 0; v < 8; ++v) {
+        stim += "+ " + std::to_string(10 * v) + "NS " + std::to_string(v >> 2 & 1) + std::to_string(v >> 1 & 1) +
+                std::to_string(v & 1) + "\n";
+        steps += (v ? "    #10000 " : "    ") + std::string("i2 = ") + std::to_string(v >> 2 & 1) +
+                 "; i1 = " + std::to_string(v >> 1 & 1) + "; i0 = " + std::to_string(v & 1) + ";\n";
+    }
+    const Printed p = Batch("plxor", "PLXOR\n" + stim +
+                                         "U2 PLXOR(3,2) $G_DPWR $G_DGND I2 I1 I0 Z1 Z3 PLD IO_STD DATA=B$010111$\n"
+                                         "U3 PLNXORC(2,1) $G_DPWR $G_DGND I1 I0 ZC PLD IO_STD DATA=B$1001$\n"
+                                         ".MODEL PLD UPLD(TPLHTY=2NS TPHLTY=2NS)\n"
+                                         ".TRAN 0.5NS 90NS\n.PRINT TRAN D(Z1) D(Z3) D(ZC)\n.END\n");
+    const std::string verilog = "`timescale 1ps/1ps\nmodule top;\n  reg i2, i1, i0;\n  wire z1, z3, zc;\n"
+                                "  assign #(2000) z1 = i1;\n  assign #(2000) z3 = i2 ^ i1 ^ i0;\n"
+                                "  assign #(2000) zc = ~(i1 ^ ~i0);\n  initial begin\n" +
+                                steps + "    #20000 $finish;\n  end\n"
+                                "  always @(z1) $display(\"%0t z1 %b\", $time, z1);\n"
+                                "  always @(z3) $display(\"%0t z3 %b\", $time, z3);\n"
+                                "  always @(zc) $display(\"%0t zc %b\", $time, zc);\nendmodule\n";
+    ExpectAsVerilog(p, verilog, {"Z1", "Z3", "ZC"}, 5000, "plxor");
+    EXPECT_EQ(p.traces.at("Z1"), "0:0 22000:1 42000:0 62000:1") << p.output;
+}
+
+// A PINDLY delay whose typical value is the square root of a constant: SQRT(16E-18) is 4 ns, as
+// folded anywhere else; the output followed its input at once.
+TEST_F(BatchIverilogTest, APinDelayOfASquareRootIsItsValue)
+{
+    const Printed p = Batch("sqrtdly", "SQRT DELAY\nUS STIM(1,1) $G_DPWR $G_DGND A IO_STD\n+ 0NS 0\n+ 20NS 1\n+ 50NS 0\n"
+                                       "U2 PINDLY(1,0,0) $G_DPWR $G_DGND A Y IO_STD\n"
+                                       "+ PINDLY: Y = { DELAY(1N,SQRT(16E-18),5N) }\n"
+                                       ".TRAN 0.5NS 80NS\n.PRINT TRAN D(A) D(Y)\n.END\n");
+    ExpectAsVerilog(p,
+                    "`timescale 1ps/1ps\nmodule top;\n  reg a;\n  wire y;\n  assign #(4000) y = a;\n"
+                    "  initial begin a = 0; #20000 a = 1; #30000 a = 0; #30000 $finish; end\n"
+                    "  always @(y) $display(\"%0t y %b\", $time, y);\nendmodule\n",
+                    {"Y"}, 5000, "sqrtdly");
+    EXPECT_EQ(p.traces.at("Y"), "0:0 24000:1 54000:0") << p.output;
 }
 
 }  // namespace
