@@ -379,6 +379,9 @@ int TimeStepPass(WindowRecord* window)
                 t.digitalTime = static_cast<std::uint32_t>(std::ceil((s.time - bp.origin) / bp.tick));
             Analysis().variables.time = s.time;
             Analysis().variables.dt = step;
+            // A point on a switching instant belongs to the interval that ends there; the
+            // instant's tick may lie up to the merge distance either side of its true time.
+            Analysis().variables.switchingLeftShift = bp.landing ? (kBreakpointMergeTicks + 1) * bp.tick : 0.0;
 
             const bool firstPoint = s.acceptedPointCount == 0;
             int rc = SolvePointAttempt(window, firstPoint);
@@ -393,8 +396,11 @@ int TimeStepPass(WindowRecord* window)
                 // none (a chain of gates without capacitance switching as its input crosses the
                 // threshold), the solve swings through the same gain at any step, and cutting
                 // the step for ever ends the run. Once cuts have not helped, the point is tried
-                // by continuation before the next cut.
-                rc = SolveTimePointByContinuation(window, PointIterationLimit(firstPoint));
+                // by continuation before the next cut. Such a node jumps with its input however
+                // short the step (a source edge of no duration moves it at once), so its
+                // solves get the iterations of an operating point, not of a time point.
+                const int limit = std::max(PointIterationLimit(firstPoint), GlobalOptions().values.itl1);
+                rc = SolveTimePointByContinuation(window, limit);
             }
             if (rc == kMsgStopped) {
                 s.stopFlag = 1;
@@ -511,6 +517,7 @@ int TransientTimeLoop(WindowRecord* window)
     s.sourceFactor = 1.0;
     if (s.runPhase == kPhaseOperatingPoint || s.runPhase == kPhaseAcBias) return OperatingPointPass(window);
     const int rc = TimeStepPass(window);
+    Analysis().variables.switchingLeftShift = 0.0;
     WriteStatesIntoRecords();
     if (DeviceServices().writeBehindDeviceReports) DeviceServices().writeBehindDeviceReports();
     return rc;

@@ -26,6 +26,10 @@ struct AnalysisVariables {
     double tmax = 0.0;               // TMAX: transient end time
     double time = 0.0;               // T, TIME: current time
     double dt = 0.0;                 // DT: current time step
+    // While a time point lands on a switching instant, formulas with STP or IMPULSE are read
+    // this much earlier: the step ending there still integrates the value before the switch,
+    // whichever way the instant's time rounded. 0 at every other point.
+    double switchingLeftShift = 0.0;
     double fmin = 0.0;               // FMIN: AC start frequency
     double fmax = 0.0;               // FMAX: AC end frequency
     double frequency = 0.0;          // F: current frequency

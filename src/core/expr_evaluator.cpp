@@ -658,9 +658,15 @@ int Evaluate(CompiledExpression& expression, Complex& result, const EvaluationIn
     }
     EvaluatorState& s = nested ? *nested : shared;
     Machine machine(s, inputs, mode, steps, mode == Mode::kNormal ? expression.spectral : nullptr);
+    AnalysisVariables& v = Analysis().variables;
+    const double now = v.time;
+    const bool fromLeft = mode == Mode::kNormal && v.switchingLeftShift > 0.0 &&
+                          (expression.dependencies & (kDependsStep | kDependsImpulse));
+    if (fromLeft) v.time = now - v.switchingLeftShift;
     s.running = true;
     machine.Run(list);
     s.running = false;
+    if (fromLeft) v.time = now;
     if (expression.spectral && mode == Mode::kNormal) ++expression.spectral->pointIndex;
     const int code = ReportMathError();
     if (code != 0) {
