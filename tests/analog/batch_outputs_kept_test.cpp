@@ -481,6 +481,7 @@ TEST_F(BatchOutputsKept, ARunStoppedPartWayKeepsTheUserWaveformOfTheLastWholeRun
     WriteFile("jobs.txt", "rc_step.cir /T /S\n");
     ASSERT_EQ(Run(), 0) << ReadText("run.log");
     const std::string whole = ReadFile("rc_step.USR");
+    const std::string wholeOutput = ReadFile("rc_step.TNO");
     ASSERT_EQ(whole.rfind("Version=1\n", 0), 0u) << whole.substr(0, 200);
     ASSERT_NE(whole.find("\nV(2)\n"), std::string::npos) << whole.substr(0, 200);
 
@@ -488,7 +489,8 @@ TEST_F(BatchOutputsKept, ARunStoppedPartWayKeepsTheUserWaveformOfTheLastWholeRun
     ASSERT_TRUE(change("TStep=0\r\n", "TStep=10n\r\n"));
     WriteFile("rc_step.cir", circuit);
     EXPECT_NE(Run(1024 * 1024), 0);
-    EXPECT_NE(ReadText("rc_step.TNO").find("*** Incomplete: the run stopped at T="), std::string::npos);
+    // The numeric output of the last whole run stays too: the disk refused this run's data.
+    EXPECT_TRUE(ReadFile("rc_step.TNO") == wholeOutput);
     EXPECT_TRUE(ReadFile("rc_step.USR") == whole) << ReadFile("rc_step.USR").size() << " bytes instead of " << whole.size();
 
     // Over a second: hours of work, told to end once it has saved some points.
