@@ -392,6 +392,8 @@ int RunBatchFile()
                     type == file_type::socket) {
                     // A named pipe or a device: the reason, not "not found", though nothing is read.
                     ReportMessage("E", kMsgFileNotRead, path.c_str(), RuntimeErrorText(kNotRegularFileError).c_str());
+                } else if (type == file_type::directory) {
+                    ReportMessage("E", kMsgFileNotRead, path.c_str(), RuntimeErrorText(EISDIR).c_str());
                 } else if (error && error != std::errc::no_such_file_or_directory) {
                     // A name the file system refuses (too long, a loop of links, a folder not to
                     // be looked into): its reason, and which file it was.

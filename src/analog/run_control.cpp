@@ -1,5 +1,7 @@
 #include "analog/run_control.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cfenv>
 #include <cctype>
@@ -243,8 +245,19 @@ int FinishAnalysisRun(win::HDC dc, int code)
             WriteIncompleteRunLine(reach, reason);
         }
         // A run that failed or was stopped before printing a row keeps the old output whole; one
-        // that printed rows keeps what it wrote (the rows up to its failure or its stop).
-        CloseNumericOutputUnit(code == 0 || NumericOutput().rowsWritten);
+        // that printed rows keeps what it wrote (the rows up to its failure or its stop). A run
+        // whose data found no room on the disk keeps the old output too: the cut-short one would
+        // take the place of a whole one for want of room, not for a fault of the circuit.
+        bool keep = code == 0 || NumericOutput().rowsWritten;
+        const FileUnit* output = GetFileUnit(NumericOutputUnit());
+        if (const int refused = RunDataFile().writeFailure; keep && code != 0 && refused != 0 && output) {
+            struct stat old {};
+            if (::stat(output->name.c_str(), &old) == 0) {
+                ReportFileWriteFailure(output->name, refused);
+                keep = false;
+            }
+        }
+        CloseNumericOutputUnit(keep);
     }
     if (Settings().batchRun || StatusBarShown()) SetStatusText("");
     if (rc.closeAfterRun) {

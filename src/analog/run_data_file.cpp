@@ -151,6 +151,7 @@ int WriteRecord(double x, std::span<const double> solution)
         AbandonUnit(s.saveUnit);
         s.saveUnit = -1;
         s.active = false;
+        s.writeFailure = status;
         ReportFileWriteFailure(s.name, status);
         return kMsgAlreadyReported;
     }
@@ -261,6 +262,7 @@ int OpenSimulationDataFile(int& recordCounter, int extraCount)
     // Only probe mode keeps less than everything: a Save of the Run Options is replayed by
     // transient and DC runs, which need the whole of it.
     int dataType = rc.probeState == kProbeNone ? kRunDataEverything : s.dataType;
+    s.writeFailure = 0;
     if (rc.runDataMode == kRunDataSave) {
         s.saveUnit = FindFreeUnit();
         if (s.saveUnit < 0) return kMsgInsufficientMemory;

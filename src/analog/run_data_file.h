@@ -46,6 +46,8 @@ struct RunDataFileState {
     // Save that is given up leaves the old file, which that flag still describes.
     int savedKind = -1;
     int staleBeforeSave = 0;
+    // Why this run's Save could not be written (a full disk, a file too large), 0 while it can.
+    int writeFailure = 0;
 };
 
 RunDataFileState& RunDataFile();

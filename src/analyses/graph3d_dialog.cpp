@@ -19,6 +19,7 @@
 #include "ui/window_record.h"
 #include "ui/window_record_utils.h"
 #include "core/char_classes.h"
+#include "core/engineering_numbers.h"
 #include "core/format.h"
 #include "core/message_reporter.h"
 #include "platform/controls.h"
@@ -281,10 +282,11 @@ bool Apply(win::HWND dialog, Dialog& d)
     const int curve = ComboSelection(dialog, kCurveCombo);
     if (curve >= 0 && curve < static_cast<int>(d.curves.size())) f.expression = d.curves[static_cast<std::size_t>(curve)];
     for (int i = 0; i < 3; ++i) {
+        // Read as the Performance and Monte Carlo dialogs read them: 500m is 0.5. Text that is no
+        // number keeps the argument as it was.
         const std::string text = win::GetDlgItemText(dialog, kFirstArgEdit + i);
-        char* end = nullptr;
-        const double v = std::strtod(text.c_str(), &end);
-        if (end != text.c_str()) f.args[static_cast<std::size_t>(i)] = v;
+        const double v = ParseNumber(text);
+        if (!ParseError() && !text.empty()) f.args[static_cast<std::size_t>(i)] = v;
     }
     f.boolean = win::GetDlgItemText(dialog, kBooleanEdit).substr(0, kFunctionBooleanLength);
     f.temperatureCase = std::max(ComboSelection(dialog, kTemperatureCombo), 0);

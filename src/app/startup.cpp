@@ -81,12 +81,17 @@ constexpr win::UINT_PTR kExternalRequestTimer = 0x6B51;
 constexpr win::UINT kExternalRequestPeriodMs = 200;
 
 volatile std::sig_atomic_t g_terminationRequested = 0;
+// Set once the frame's message loop runs. Before, the start-up's files (libraries, shapes,
+// settings) are read to their end: a read given up there would fail the start with a message
+// about a file that has nothing wrong with it, where the frame's timer ends the session quietly
+// as soon as it runs.
+volatile std::sig_atomic_t g_frameRunning = 0;
 
 // A file being read gives up at once; the rest waits for the frame's timer.
 void OnTerminationSignal(int)
 {
     g_terminationRequested = 1;
-    RequestProgramEnd();
+    if (g_frameRunning) RequestProgramEnd();
 }
 
 // Ctrl-C stops a batch as Esc does, so that its statistics file tells what ran; a second one ends
@@ -512,6 +517,7 @@ int RunMessageLoop()
 {
     win::MSG message{};
     FrameState& frame = Frame();
+    g_frameRunning = 1;
     for (;;) {
         while (win::GetMessage(&message, nullptr, 0, 0)) {
             ProcessMessage(message);
@@ -569,6 +575,7 @@ void CheckExternalRequests()
     if (g_terminationRequested && Frame().frame) {
         g_terminationRequested = 0;
         Frame().sessionEnding = true;
+        RequestProgramEnd();
     }
     // The frame does not close here, inside whatever box or run this timer came through: what
     // showed the box would go on with the windows freed under it. The quit ends every loop above
@@ -630,8 +637,9 @@ int WinMain(const std::vector<std::string>& args, const char* windowProgram)
         // to open them itself, beside it.
         if (ClaimSingleInstance(SettingsFile().dataPath, false, files) == InstanceClaim::OtherRaised) return 0;
     }
-    // The desktop's own signal handling of the window system is replaced by ours: both end in
-    // WM_CLOSE to the frame.
+    // Ours before the window system's: it takes a termination signal for a user's Quit, which asks
+    // whether to quit, and leaves alone a signal that has a handler already.
+    InstallTerminationSignals();
     // A window program that cannot reach its display would run on, unseen, for ever.
     if (win::InitPlatform(win::PlatformOptions{}) == win::BackendKind::Headless && !HeadlessAsked()) {
         const char* display = std::getenv("DISPLAY");
@@ -641,7 +649,6 @@ int WinMain(const std::vector<std::string>& args, const char* windowProgram)
         return status;
     }
     win::SetDisplayLostHandler(&OnDisplayLost);
-    InstallTerminationSignals();
     int status = 0;
     // The timer runs from the frame's creation on: a message box of the start-up (a file of the
     // command line that cannot be read) waits for its answer, and a termination signal must still

@@ -351,6 +351,15 @@ int CloseUnit(int unit)
 
 int WriteTargetOf(const std::string& name, std::string& target) { return ReplacedTarget(name, target); }
 
+bool IsOtherUsersLink(const std::string& name)
+{
+    // Only a link is looked into: asking after every file's folders would cost a short job.
+    struct stat link {};
+    std::string target;
+    return ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+           ReplacedTarget(name, target) == kMsgLinkNotFollowed;
+}
+
 int CreateReplacingUnit(const std::string& name, int unit)
 {
     if (int status = PrepareUnit(name, unit, kUnitWriting)) return status;
@@ -401,6 +410,15 @@ void ReportFileWriteFailure(const std::string& name, int status)
     if (status == 0 || status == kMsgAlreadyReported) return;
     // The name may be the file system's own (a unit's resolved name): messages show the program's.
     ReportMessage("E", kMsgFileNotWritten, win::FileNameFromDisk(name).c_str(), ComposeErrorText(status).c_str());
+}
+
+void ReportFileReadFailure(WindowRecord* over, const std::string& name, int status)
+{
+    if (status == 0 || status == kMsgAlreadyReported) return;
+    if (status > kMsgFileErrorBase && status < kMsgFileErrorBase + 1000)
+        ReportMessage("WE", over, kMsgFileNotRead, name.c_str(), RuntimeErrorText(status - kMsgFileErrorBase).c_str());
+    else
+        ReportMessage("WE", over, status, name.c_str());
 }
 
 int CheckFileNameFree(WindowRecord* record, const std::string& name)

@@ -121,6 +121,9 @@ int CreateReplacingUnit(const std::string& name, int unit);
 // link is followed where open() would follow it; 0, or kMsgLinkNotFollowed for a link another
 // user made in a folder open to all.
 int WriteTargetOf(const std::string& name, std::string& target);
+// Whether the name is a link that another user made in a folder open to all: a file the program
+// keeps for the user (settings, statistics, names) is neither read nor written through it.
+bool IsOtherUsersLink(const std::string& name);
 // Puts a file of exactly these bytes in the name's place, as a replacing unit does: the old file
 // stays whole unless the new one is complete. 0 or the message id of the failure.
 int ReplaceFileBytes(const std::string& name, std::string_view bytes);
@@ -128,6 +131,9 @@ int ReplaceFileBytes(const std::string& name, std::string_view bytes);
 void AbandonUnit(int unit);
 // Reports that the named file could not be written (the reason from the status).
 void ReportFileWriteFailure(const std::string& name, int status);
+// Reports over the window that the named file could not be read: a runtime error (a folder, a
+// file too large) as 13388 with the file and the reason, any other message id with the file.
+void ReportFileReadFailure(WindowRecord* over, const std::string& name, int status);
 // The lowest free unit, cleared; -1 when all 40 are in use.
 int FindFreeUnit();
 // Closes the unit and frees the slot; the close error, else the unit's last error, so that a

@@ -87,4 +87,15 @@ std::string CopyFirstWord(std::string_view source)
     return CopyUntilChar(source, kBlank);
 }
 
+bool NextTextLine(std::string_view text, std::size_t& position, std::string_view& line)
+{
+    if (position >= text.size()) return false;
+    std::size_t end = text.find('\n', position);
+    if (end == std::string_view::npos) end = text.size();
+    line = text.substr(position, end - position);
+    position = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+}
+
 }  // namespace kq5

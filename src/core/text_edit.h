@@ -31,4 +31,8 @@ std::string CopyUntilChar(std::string_view source, char stop);
 // The source up to its first blank.
 std::string CopyFirstWord(std::string_view source);
 
+// The line of a file's text that starts at `position`, without its LF or CR LF, and `position`
+// moved past it; false at the end of the text.
+bool NextTextLine(std::string_view text, std::size_t& position, std::string_view& line);
+
 }  // namespace kq5

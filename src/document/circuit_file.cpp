@@ -334,20 +334,29 @@ int CheckCircuitFileHeader(int unit, std::int32_t& version)
 
 bool ReadsAsTextCircuit(const std::string& name)
 {
-    // A file that tells no size but has text (one of /proc) is read as text, where its length is
-    // bounded: its first line alone could run on for gigabytes.
-    if (FileStream in{OpenResolvedFile(name, "rb")}) {
-        struct stat status {};
-        if (::fstat(fileno(in.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0 &&
-            std::fgetc(in.get()) != EOF)
-            return true;
-    }
-    const int unit = FindFreeUnit();
-    if (unit < 0) return false;
+    // Only the file's head is looked at: a schematic begins with its version line, so a first
+    // line (empty lines and ';' comments passed over) that is not found in it is a netlist's. A
+    // file of hundreds of megabytes without a line end, or one of /proc that tells no size and
+    // runs on, is not read whole to learn its kind.
+    constexpr std::size_t kHeadBytes = 64 << 10;
+    FileStream in{OpenResolvedFile(name, "rb")};
+    if (!in) return false;
+    std::string head(kHeadBytes, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), in.get()));
     std::string first;
-    const bool read = OpenUnitDiskFile(ResolveFilePath(name), unit) == 0 && ReadKeyLine(unit, first) == 0;
-    CloseUnit(unit);
-    if (!read || first.empty() || EqualsNoCase(first, "[Main]")) return false;
+    std::string_view line;
+    for (std::size_t position = 0; NextTextLine(head, position, line);) {
+        // A line that runs past the head is no version line.
+        if (position > head.size() && head.size() == kHeadBytes) return true;
+        first.assign(line);
+        TrimRight(first);
+        if (!first.empty() && first.front() != ';') break;
+        first.clear();
+    }
+    // A head of nothing but empty and comment lines is no schematic's either.
+    if (first.empty()) return head.size() == kHeadBytes;
+    Trim(first);
+    if (EqualsNoCase(first, "[Main]")) return false;
     // A version line, even one of a generation this program no longer reads, is a schematic's.
     const std::size_t dot = first.find('.');
     const auto digits = [](std::string_view part) {
@@ -431,6 +440,16 @@ int ReadComponentsBlock(WindowRecord* record, const std::string& name, bool clea
     return ReadBannerComponentsBlock(record, state.loadUnit, options, version);
 }
 
+namespace {
+
+bool IsFolder(const std::string& name)
+{
+    struct stat st {};
+    return ::stat(ResolveFilePath(ToNativeSeparators(name)).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
 int LoadCircuitFile(WindowRecord* target, const std::string& name, int kind, LoadOptions options,
                     WindowRecord*& out)
 {
@@ -450,7 +469,7 @@ int LoadCircuitFile(WindowRecord* target, const std::string& name, int kind, Loa
 
     if (kind == kFileKindUnknown) {
         if (quiet) return kMsgFileNotFound;
-        ReportMessage("WE", FrameRecord(), kMsgFileNotFound, name.c_str());
+        ReportFileReadFailure(FrameRecord(), name, IsFolder(name) ? kMsgFileErrorBase + EISDIR : kMsgFileNotFound);
         return kMsgAlreadyReported;
     }
     if (kind == kFileKindModelFile) return LaunchModelProgram(name, quiet);
@@ -501,6 +520,8 @@ int LoadCircuitFile(WindowRecord* target, const std::string& name, int kind, Loa
             }
         }
     }
+    // A folder is no circuit: it is said to be one, not to be missing or damaged.
+    if (error == 0 && IsFolder(path)) error = kMsgFileErrorBase + EISDIR;
     // The runtime's own text does not say which file; the file's name does (a recent-files entry
     // whose file has gone, a name on the command line).
     if (error == kMsgFileErrorBase + ENOENT) error = kMsgFileNotFound;
@@ -508,11 +529,7 @@ int LoadCircuitFile(WindowRecord* target, const std::string& name, int kind, Loa
         SetPendingErrorText(UpperCaseFileName(path.empty() ? name : path));
         if (target != nullptr) out = target;
         if (quiet) return error;
-        const std::string shown = path.empty() ? name : path;
-        if (error > kMsgFileErrorBase && error < kMsgFileErrorBase + 1000)
-            ReportMessage("WE", FrameRecord(), kMsgFileNotRead, shown.c_str(), RuntimeErrorText(error - kMsgFileErrorBase).c_str());
-        else
-            ReportMessage("WE", FrameRecord(), error, shown.c_str());
+        ReportFileReadFailure(FrameRecord(), path.empty() ? name : path, error);
         return kMsgAlreadyReported;
     }
 

@@ -276,7 +276,8 @@ int ReloadTextWindowFromFile(WindowRecord* record)
     int error = stream ? ReadStreamText(stream.get(), text) : ErrnoMessage(errno);
     if (error != 0) {
         if (FrameRecord() && FrameRecord()->window) win::InvalidateRect(FrameRecord()->window, nullptr, 1);
-        ReportMessage("WE", record, error);
+        // Named: a box that says only "File too large" leaves the user to guess which file.
+        if (error != kMsgStoppedByUser) ReportFileReadFailure(record, path, error);
         return kMsgAlreadyReported;
     }
     // An empty file empties the window too: keeping the old text would show what is not on disk.

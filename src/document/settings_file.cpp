@@ -356,13 +356,18 @@ void ReadProfileNames(const std::string& directory)
 {
     std::string dir = directory;
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
-    // Found once for both names: a missing file is otherwise searched for, folder by folder, for each.
-    // (A bare name is the program folder's, which the profile reader finds itself.)
-    const std::string written = dir + "KQ5.INI";
-    const std::string file = written.find_first_of("/\\") == std::string::npos ? written : win::FindFileCaseBlind(written);
+    if (dir.empty()) dir = Settings().programDirectory;
+    // Read once for both names, as every file is read: a pipe or a device there is refused rather
+    // than waited on or read without end, and another user's link in a folder open to all is not
+    // taken.
+    const std::string file = win::FindFileCaseBlind(dir + "KQ5.INI");
     UserAndCompanyNames& names = UserAndCompanyNamesSetting();
-    names.userName = win::GetPrivateProfileString("Kestrion V", "UserName", "", file.c_str());
-    names.companyName = win::GetPrivateProfileString("Kestrion V", "CompanyName", "", file.c_str());
+    names.userName.clear();
+    names.companyName.clear();
+    std::string text;
+    if (file.empty() || IsOtherUsersLink(file) || ReadFileText(file, text) != 0) return;
+    names.userName = win::ProfileStringOfText(text, "Kestrion V", "UserName", "");
+    names.companyName = win::ProfileStringOfText(text, "Kestrion V", "CompanyName", "");
 }
 
 int TransferSettingsFile(int unit)
@@ -407,9 +412,7 @@ void ReadSettings()
     if (state.dataFileName.empty()) return;
     // Settings planted by another user are not taken, and the link can be neither written through
     // nor moved aside: the session runs on the defaults and keeps nothing.
-    struct stat link {};
-    if (std::string target; ::lstat(state.dataFileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-                            WriteTargetOf(state.dataFileName, target) == kMsgLinkNotFollowed) {
+    if (IsOtherUsersLink(state.dataFileName)) {
         state.linkRefused = true;
         WarnSettings(kMsgSettingsLinkRefused, state.dataFileName, 0);
         return;
@@ -423,7 +426,26 @@ void ReadSettings()
         if (access(state.dataFileName.c_str(), F_OK) == 0) RejectSettingsFile(kMsgFileErrorBase + error);
         return;
     }
-    if (int status = TransferSettingsFile(unit); status != 0) RejectSettingsFile(status);
+    // Taken whole first, with the bounds of every file read whole: a file that tells no size (a
+    // link into /proc) is given up at the limit instead of read without end, and a stop ends the
+    // read. The settings are then taken apart from the copy.
+    std::string text;
+    FileUnit& slot = *GetFileUnit(unit);
+    int status = ReadStreamText(slot.stream.get(), text);
+    if (status == kMsgStoppedByUser) {
+        // The program is ending: what was not read must not be replaced by the defaults.
+        CloseUnit(unit);
+        state.startupFailed = true;
+        return;
+    }
+    std::FILE* copy = status == 0 ? ::fmemopen(text.data(), text.size(), "r") : nullptr;
+    if (copy == nullptr) {
+        CloseUnit(unit);
+        RejectSettingsFile(status != 0 ? status : kMsgFileErrorBase + errno);
+        return;
+    }
+    slot.stream.reset(copy);
+    if (status = TransferSettingsFile(unit); status != 0) RejectSettingsFile(status);
 }
 
 namespace {

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -92,10 +91,9 @@ std::string Upper(std::string text)
 
 std::string ReadWholeFile(const char* name)
 {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    ReadFileText(name, text);
+    return text;
 }
 
 }  // namespace
@@ -105,14 +103,25 @@ void LoadUsageFile()
     UsageStatistics& s = Usage().statistics;
     s.path = SettingsFile().dataPath + "/use.kq5";
     s.creationDateLine = kCreationDateKey + Today();
-    std::ifstream in(s.path, std::ios::binary);
-    if (!in) return;
+    // Read as every file is: a pipe or a device is refused rather than waited on or read without
+    // end. A file that is there but cannot be read, or another user's link, is not replaced by
+    // this session's counts alone: it is left as it is.
+    std::string text;
+    if (IsOtherUsersLink(s.path)) {
+        s.path.clear();
+        return;
+    }
+    if (const int status = ReadFileText(s.path, text); status != 0) {
+        if (status != kMsgFileErrorBase + ENOENT) s.path.clear();
+        return;
+    }
     // A key that stands on several rows ("Model", "Text") is written once per row in table
     // order, so its n-th line belongs to its n-th row.
     std::map<std::string, int> linesOfKey;
     std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string_view lineText;
+    for (std::size_t position = 0; NextTextLine(text, position, lineText);) {
+        line.assign(lineText);
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos) continue;
         std::string key = line.substr(0, equals);

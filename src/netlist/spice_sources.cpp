@@ -39,6 +39,7 @@ const std::string* WindowText(const FileUnit& slot)
 }
 
 bool IsContinuationMark(int c) { return c == '+' || c == '*' || c == ';'; }
+bool IsCommentMark(int c) { return c == '*' || c == ';'; }
 
 // Blank inside a line: a line of these alone is an empty line.
 bool IsLineBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
@@ -190,7 +191,9 @@ bool ReadJoinedLines(FileUnit& slot, std::string& line, bool raw)
                 CutAtSemicolon(physical);
             }
             line += physical;
-        } else if (raw) {
+        } else if (raw && line.size() + physical.size() <= kMaxStatementChars) {
+            // A comment line is no part of the statement's length: one that would pass the
+            // limit is left out of the raw text rather than refuse the statement.
             line += physical;
         }
     }
@@ -229,8 +232,24 @@ BlockRead ReadMemoryBlock(FileUnit& slot, std::string& line, bool dotLinesOnly)
     }
     slot.readPosition = static_cast<int>(position);
     if (dotLinesOnly && (start >= position || text[start] != '.')) return BlockRead::kSkipped;
-    if (position - start > kMaxStatementChars) return BlockRead::kTooLong;
-    line.assign(text.substr(start, position - start));
+    if (position - start <= kMaxStatementChars) {
+        line.assign(text.substr(start, position - start));
+    } else {
+        // Comment lines are read with the statement they follow but are no part of its length: a
+        // file may carry megabytes of them. Only a block that is long without them is refused.
+        const std::string_view block = text.substr(start, position - start);
+        for (std::size_t from = 0; from < block.size();) {
+            std::size_t end = block.find('\n', from);
+            end = end == std::string_view::npos ? block.size() : end + 1;
+            if (from == 0 || !IsCommentMark(static_cast<unsigned char>(block[from])))
+                line.append(block.substr(from, end - from));
+            if (line.size() > kMaxStatementChars) {
+                line.clear();
+                return BlockRead::kTooLong;
+            }
+            from = end;
+        }
+    }
     for (std::size_t cr = line.find('\r'); cr != std::string::npos; cr = line.find('\r', cr + 1)) line[cr] = ' ';
     return BlockRead::kLine;
 }

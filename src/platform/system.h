@@ -3,6 +3,7 @@
 // type answers, memory status, system metrics and colours, work area, date and time formats,
 // profile files, starting another program, and run-time linking (which finds nothing here).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win_styles.h"
@@ -79,12 +80,11 @@ constexpr DWORD LOCALE_SSHORTDATE = 0x001F;
 constexpr DWORD LOCALE_SLONGDATE = 0x0020;
 std::string GetLocaleInfo(DWORD locale, DWORD type);
 
-// Reads key of section from an INI-style file (case-blind section and key, LF or CR LF lines).
-// A file not found as written is looked up case-blind in its directory; a relative name is taken
-// from the program's directory. The default is returned when anything is missing.
-std::string GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                                    const char* fileName);
-UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* fileName);
+// The value of key in section of the text of an INI-style file (case-blind section and key, LF or
+// CR LF lines); the default when either is missing. A null key lists the section's keys, a null
+// section the file's sections, each followed by a NUL. The file is read by the caller, so that it
+// goes through the program's checked reading of files.
+std::string ProfileStringOfText(std::string_view text, const char* section, const char* key, const char* defaultValue);
 
 // The path of an existing file: as written (with '\\' taken as '/'), else the first entry of
 // its directory that matches the name case-blind (each directory level likewise). Empty when

@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
+#include <string>
+#include <string_view>
 
 #include "platform/disk_file_names.h"
 #include "platform/system.h"
@@ -39,12 +40,6 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-std::string ProgramDirectory() {
-    std::string exe = GetModuleFileName(nullptr);
-    auto slash = exe.rfind('/');
-    return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
-}
-
 }  // namespace
 
 std::string FindFileCaseBlind(const std::string& written) {
@@ -74,23 +69,16 @@ std::string FindFileCaseBlind(const std::string& written) {
     return Exists(built) ? built : std::string();
 }
 
-std::string GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                                    const char* fileName) {
+std::string ProfileStringOfText(std::string_view text, const char* section, const char* key, const char* defaultValue) {
     std::string fallback = defaultValue ? defaultValue : "";
-    if (!fileName || !*fileName) return fallback;
-    std::string name = fileName;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    if (name.find('/') == std::string::npos) name = ProgramDirectory() + "/" + name;
-    std::string path = FindFileCaseBlind(name);
-    if (path.empty()) return fallback;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fallback;
-    std::string line;
     bool inSection = false;
     std::string listing;  // section names or key names when asked for all of them
     bool anySection = false;
-    while (std::getline(in, line)) {
-        std::string t = Trim(line);
+    for (std::size_t position = 0; position < text.size();) {
+        std::size_t lineEnd = text.find('\n', position);
+        if (lineEnd == std::string_view::npos) lineEnd = text.size();
+        std::string t = Trim(std::string(text.substr(position, lineEnd - position)));
+        position = lineEnd + 1;
         if (t.empty() || t[0] == ';') continue;
         if (t[0] == '[') {
             auto close = t.find(']');
@@ -122,15 +110,6 @@ std::string GetPrivateProfileString(const char* section, const char* key, const 
     }
     if ((!section || !key) && anySection) return listing;
     return fallback;
-}
-
-UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* fileName) {
-    std::string v = GetPrivateProfileString(section, key, nullptr, fileName);
-    if (v.empty()) return static_cast<UINT>(defaultValue);
-    char* end = nullptr;
-    long n = std::strtol(v.c_str(), &end, 10);
-    if (end == v.c_str()) return static_cast<UINT>(defaultValue);
-    return static_cast<UINT>(n);
 }
 
 }  // namespace win

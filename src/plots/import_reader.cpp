@@ -5,9 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <ext/stdio_filebuf.h>
-#include <istream>
 #include <new>
+#include <string>
 
 #include "core/analysis_state.h"
 #include "netlist/numeric_helpers.h"
@@ -45,7 +44,9 @@ constexpr int kMsgImportOpen = 12008;
 constexpr int kMsgImportNotFound = 12009;
 constexpr int kMsgImportNoCase = 12010;
 constexpr int kMsgRunning = 17898;
-constexpr int kLinesPerStopLook = 65536;
+// A table being taken apart looks for a stop request after this many characters, as a read does.
+constexpr std::size_t kCharsPerStopLook = 65536;
+constexpr std::size_t kLongestLine = 65536;
 
 constexpr std::size_t kPointsFirst = 1001;
 constexpr std::size_t kPointsStep = 1000;
@@ -148,13 +149,6 @@ double UnitsLineScale(std::string_view units, std::size_t begin, std::size_t end
     return ImportUnitScale(part.substr(open + 1, close - open - 1));
 }
 
-bool ReadLine(std::istream& in, std::string& line)
-{
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
-
 // The case a section was looked for, as the caption of a stepped or repeated output names it.
 std::string ImportCaseCaption()
 {
@@ -226,7 +220,7 @@ bool MatchImportCase(std::string_view line)
     return true;
 }
 
-int ReadImportTable(std::istream& in, ImportRecord& record, const ImportScanRequest& request)
+int ReadImportTable(std::string_view text, ImportRecord& record, const ImportScanRequest& request)
 {
     record.count = 0;
     record.cursor = 0;
@@ -250,11 +244,17 @@ int ReadImportTable(std::istream& in, ImportRecord& record, const ImportScanRequ
     Token xHeader, yHeader;
     std::string xHeaderName;
     bool dataBegun = false;
-    std::string raw;
-    for (int lines = 1; ReadLine(in, raw); ++lines) {
-        // A long table answers a stop request as it is read.
-        if (lines % kLinesPerStopLook == 0 && StopRequested()) return kMsgStoppedByUser;
-        const std::string line = Upper(raw);
+    std::string_view raw;
+    std::size_t nextStopLook = kCharsPerStopLook;
+    for (std::size_t position = 0; NextTextLine(text, position, raw);) {
+        // A long table answers a stop request as it is taken apart.
+        if (position >= nextStopLook) {
+            if (StopRequested()) return kMsgStoppedByUser;
+            nextStopLook = position + kCharsPerStopLook;
+        }
+        // No table is that wide: the rest of a longer line, a file without line ends, is not
+        // copied and looked through.
+        const std::string line = Upper(raw.substr(0, kLongestLine));
         const double temperature = TemperatureOfLine(line);
         if (!std::isnan(temperature)) {
             sawTemperature = true;
@@ -493,9 +493,21 @@ int ScanImportFile(WindowRecord* window, int curveIndex, int index, double tempe
         return kMsgAlreadyReported;
     }
     SetStatusText(StrPrintf("Scanning import file %s for %s", record.file.c_str(), record.name.c_str()));
-    // Through the checked open: a pipe or a device is refused at once rather than waited on.
-    FileStream file(OpenResolvedFile(record.file, "rb"));
-    if (!file) {
+    // Read as every data file is: a pipe or a device is refused at once rather than waited on, a
+    // file larger than any table the program takes is refused before its read, one that claims
+    // no size is given up at the limit, and a stop request is heeded as the text comes in.
+    std::string text;
+    const int readStatus = ReadFileText(record.file, text);
+    if (readStatus == kMsgStoppedByUser) {
+        SetStatusText(LoadResString(kMsgRunning));
+        return readStatus;
+    }
+    if (readStatus == kMsgInsufficientMemory) {
+        ReportAnalysisOutOfMemory();
+        SetStatusText(LoadResString(kMsgRunning));
+        return readStatus;
+    }
+    if (readStatus != 0) {
         ReportAnalysisFailure(kFocusExpressionRow, curve.rowIndex, reference.c_str(), kMsgImportOpen, record.file);
         SetStatusText(LoadResString(kMsgRunning));
         return kMsgAlreadyReported;
@@ -504,9 +516,9 @@ int ScanImportFile(WindowRecord* window, int curveIndex, int index, double tempe
     request.xNames = ImportXColumnNames();
     request.temperature = temperature;
     request.digital = curve.groupKind != kGroupAnalog && curve.digital;
-    __gnu_cxx::stdio_filebuf<char> buffer(file.get(), std::ios::in);
-    std::istream in(&buffer);
-    const int rc = ReadImportTable(in, record, request);
+    const int rc = ReadImportTable(text, record, request);
+    text.clear();
+    text.shrink_to_fit();
     SetStatusText(LoadResString(kMsgRunning));
     if (rc == kMsgStoppedByUser) return rc;
     if (rc == kMsgInsufficientMemory) {

@@ -2,7 +2,6 @@
 // IMPORT(file,name) in a curve expression: the column `name` of a data file (a numeric output
 // file of an earlier run, or a table made by hand), read as X and Y points for the run's
 // temperature and case and interpolated at each point of the running analysis.
-#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +36,7 @@ std::size_t CountImportReferences(std::string_view text);
 // becomes 1 when an error was reported. Without `check` the records are only counted.
 int ParseImportReferences(WindowRecord* window, CurveRecord& curve, std::string& text, bool check, int& error);
 
-// One table scan, without messages: reads the points of `record` from `in`.
+// One table scan, without messages: reads the points of `record` from the file's text.
 struct ImportScanRequest {
     std::vector<std::string> xNames;  // upper case, in the order tried
     double temperature = 27.0;
@@ -46,7 +45,7 @@ struct ImportScanRequest {
 inline constexpr int kImportTableRead = 0;
 inline constexpr int kImportNoSection = 1;  // temperature lines were met, none for this run
 inline constexpr int kImportNotFound = 2;   // no header with both columns, or no data
-int ReadImportTable(std::istream& in, ImportRecord& record, const ImportScanRequest& request);
+int ReadImportTable(std::string_view text, ImportRecord& record, const ImportScanRequest& request);
 
 // The names the X column is searched by in the current analysis.
 std::vector<std::string> ImportXColumnNames();

@@ -313,6 +313,67 @@ TEST_F(BatchOutputsKept, AnAnalysisThatFailsAfterItsBuildKeepsTheLastGoodOutput)
     EXPECT_EQ(Strays(), "");
 }
 
+// A full disk (here the file-size limit) refused the run data of a Save part way: the run stopped
+// there, and its numeric output, cut short, took the place of the whole one of the last run. The
+// whole one stays, and the statistics say so; with no output before, the rows the run reached
+// are kept, marked as incomplete.
+TEST_F(BatchOutputsKept, RunDataThatFindsNoRoomKeepsTheLastWholeOutput)
+{
+    WriteFile("rc.cir", "RC\nV1 1 0 SIN(0 1 1MEG)\nR1 1 2 1K\nC1 2 0 1N\n.TRAN 100N 200U 0 1N\n.PRINT TRAN V(2)\n.END\n");
+    WriteFile("jobs.txt", "rc.cir /T /S\n");
+    ASSERT_EQ(Run(), 0) << ReadText("run.log");
+    const std::string good = ReadFile("rc.TNO");
+    const std::string saved = ReadFile("rc.TSA");
+    constexpr rlim_t kRoom = 1 << 20;
+    ASSERT_LT(good.size(), kRoom);
+    ASSERT_GT(saved.size(), kRoom);
+    EXPECT_NE(Run(kRoom), 0);
+    EXPECT_EQ(ReadFile("rc.TNO"), good);
+    EXPECT_TRUE(ReadFile("rc.TSA") == saved);
+    const std::string statistics = ReadText("jobs.DOC");
+    EXPECT_NE(statistics.find(PathOf("rc.TNO") + " could not be written; the file that was there is kept"),
+              std::string::npos) << statistics;
+    EXPECT_EQ(Strays(), "");
+
+    std::filesystem::remove(PathOf("rc.TNO"));
+    EXPECT_NE(Run(kRoom), 0);
+    EXPECT_NE(ReadText("rc.TNO").find("*** Incomplete: the run stopped at T="), std::string::npos) << ReadText("rc.TNO");
+    EXPECT_EQ(Strays(), "");
+}
+
+// A folder named as the circuit was said to be a file not found.
+TEST_F(BatchOutputsKept, AFolderNamedAsTheCircuitIsSaidToBeOne)
+{
+    std::filesystem::create_directory(PathOf("deck.cir"));
+    WriteFile("jobs.txt", "deck.cir /T\n");
+    EXPECT_NE(Run(), 0);
+    const std::string statistics = ReadText("jobs.DOC");
+    EXPECT_EQ(statistics.find("not found"), std::string::npos) << statistics;
+    EXPECT_NE(statistics.find(PathOf("deck.cir") + " cannot be read: Is a directory"), std::string::npos) << statistics;
+}
+
+// IMPORT of a file of a gigabyte without line ends read it whole (2 GB of memory, two minutes),
+// and one of 250 MB answered the signal to end half a minute late. A file larger than any text the
+// program reads is refused at once with its name; a smaller one is read with the stop looked for
+// as its text comes in and is taken apart.
+TEST_F(BatchOutputsKept, AnImportFileWithoutLineEndsIsBoundedAndHeedsTheSignal)
+{
+    WriteFile("imp.cir", "IMP\nV1 1 0 SIN(0 1 1K)\nR1 1 0 1K\n.TRAN 10U 1M\n.PRINT TRAN IMPORT(zeros.dat,V(1))\n.END\n");
+    WriteFile("jobs.txt", "imp.cir /T\n");
+    std::ofstream(PathOf("zeros.dat")).close();
+    std::filesystem::resize_file(PathOf("zeros.dat"), 1ULL << 30);
+    EXPECT_EQ(WaitAtMost(Start(), 30), 1) << "still reading after 30 s";
+    const std::string statistics = ReadText("jobs.DOC");
+    EXPECT_NE(statistics.find("zeros.dat"), std::string::npos) << statistics;
+
+    std::filesystem::resize_file(PathOf("zeros.dat"), 250ULL << 20);
+    const pid_t child = Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(child, SIGTERM);
+    EXPECT_NE(WaitAtMost(child, 10), -2) << "still running 10 s after the signal";
+    std::filesystem::remove(PathOf("zeros.dat"));
+}
+
 TEST_F(BatchOutputsKept, ARunStoppedBeforeItsFirstRowKeepsTheLastWholeOutputAndRunData)
 {
     WriteLongRun("10M");
@@ -420,6 +481,7 @@ TEST_F(BatchOutputsKept, ARunStoppedPartWayKeepsTheUserWaveformOfTheLastWholeRun
     WriteFile("jobs.txt", "rc_step.cir /T /S\n");
     ASSERT_EQ(Run(), 0) << ReadText("run.log");
     const std::string whole = ReadFile("rc_step.USR");
+    const std::string wholeOutput = ReadFile("rc_step.TNO");
     ASSERT_EQ(whole.rfind("Version=1\n", 0), 0u) << whole.substr(0, 200);
     ASSERT_NE(whole.find("\nV(2)\n"), std::string::npos) << whole.substr(0, 200);
 
@@ -427,7 +489,8 @@ TEST_F(BatchOutputsKept, ARunStoppedPartWayKeepsTheUserWaveformOfTheLastWholeRun
     ASSERT_TRUE(change("TStep=0\r\n", "TStep=10n\r\n"));
     WriteFile("rc_step.cir", circuit);
     EXPECT_NE(Run(1024 * 1024), 0);
-    EXPECT_NE(ReadText("rc_step.TNO").find("*** Incomplete: the run stopped at T="), std::string::npos);
+    // The numeric output of the last whole run stays too: the disk refused this run's data.
+    EXPECT_TRUE(ReadFile("rc_step.TNO") == wholeOutput);
     EXPECT_TRUE(ReadFile("rc_step.USR") == whole) << ReadFile("rc_step.USR").size() << " bytes instead of " << whole.size();
 
     // Over a second: hours of work, told to end once it has saved some points.

@@ -167,12 +167,11 @@ TEST_F(SteppingRunTest, EachCaseImportsItsOwnSectionOfASteppedOutput)
                                 "     0.000     0.100\n     1.000     0.200\n\n"
                                 "                           Temperature = 27 R1 = 2000\n\n         T      V(2)\n"
                                 "     0.000     0.300\n     1.000     0.400\n";
-    std::istringstream in(earlier);
     ImportRecord record;
     record.name = "V(2)";
     ImportScanRequest request;
     request.xNames = {"TIME", "T"};
-    ASSERT_EQ(ReadImportTable(in, record, request), kImportTableRead);
+    ASSERT_EQ(ReadImportTable(earlier, record, request), kImportTableRead);
     ASSERT_EQ(record.count, 2);
     EXPECT_DOUBLE_EQ((*record.points)[0].y, 0.3);
     EXPECT_DOUBLE_EQ((*record.points)[1].y, 0.4);

@@ -58,6 +58,10 @@ constexpr int k3DOkX = 434, k3DOkY = 665;
 // colour of its texts.
 constexpr int k3DPerformanceX = 408, k3DPerformanceY = 363;
 constexpr int k3DMiddleX = 632, k3DMiddleY = 518;
+// The Add 3D Plot dialog's second and third argument fields (Low and High of Rise_Time).
+constexpr int k3DLowX = 738, k3DHighX = 837, k3DArgumentY = 413;
+// Its Expression list.
+constexpr int k3DExpressionX = 740, k3DExpressionY = 389;
 constexpr std::uint32_t kTitleColour = 0x0000FF;
 
 // Lines of text in a strip of columns: runs of rows holding that colour, apart by empty rows.
@@ -378,10 +382,10 @@ TEST(MultiRunJourney, TheContourOfALogSteppedResistorShowsBothEndsOfItsScale)
     EXPECT_TRUE(journey.Running());
 }
 
-TEST(MultiRunJourney, A3DPerformanceSurfaceThatMeasuredNothingSaysSo)
+// R1 and C1 stepped, six runs whose surface stands over two stepped quantities, run; then
+// Add 3D Window with its Y Axis Type Performance (Rise_Time of V(1)) chosen.
+void OpenAdd3DPerformanceDialog(Journey& journey)
 {
-    Journey journey("threed_nothing");
-    // R1 and C1 stepped: six runs, a surface over two stepped quantities.
     const std::string stepped = DrawnExampleWith(
         "* R1 and C1 stepped",
         {{"Index=1\r\nStatus=Off\r\nMethod=Linear\r\nParameter Type=Component\r\n",
@@ -392,21 +396,49 @@ TEST(MultiRunJourney, A3DPerformanceSurfaceThatMeasuredNothingSaysSo)
     std::ofstream(journey.Root() / "stepped2.cir", std::ios::binary) << stepped;
     ASSERT_TRUE(journey.Start()) << journey.Output();
     OpenAndRun(journey, "stepped2.cir");
-
-    // Add 3D Window, Y Axis Type Performance: Rise_Time of V(1) from 1 V to 2 V, which the 1 V
-    // step never reaches in any run.
     journey.Click(kAnalysisMenuX, kMenuBarY);
     journey.Click(kSubmenuItemX, k3DItemY);
     journey.Settle();
     journey.Click(kAddItemX, k3DItemY);
     journey.Settle();
     journey.Click(k3DPerformanceX, k3DPerformanceY);
+    journey.Settle();
+}
+
+// Rise_Time of V(1) from 1 V to 2 V, the dialog's first levels, which the 1 V step never reaches
+// in any run.
+TEST(MultiRunJourney, A3DPerformanceSurfaceThatMeasuredNothingSaysSo)
+{
+    Journey journey("threed_nothing");
+    ASSERT_NO_FATAL_FAILURE(OpenAdd3DPerformanceDialog(journey));
     const Shot window = Confirm(journey, "threed_nothing_dialog", k3DOkX, k3DOkY, "threed_nothing");
     // No surface of zeros: the window says No data. in the middle, in the colour of its title.
     EXPECT_GT(window.Count(k3DMiddleX - 60, k3DMiddleY - 12, k3DMiddleX + 60, k3DMiddleY + 12, kTitleColour), 20)
         << "no word that nothing was measured";
     EXPECT_EQ(window.Count(0, 110, 1264, 940, 0xFFFFFF) + window.Count(0, 110, 1264, 940, kTitleColour), 1264 * 830)
         << "something is drawn besides the message";
+    EXPECT_TRUE(journey.Running());
+}
+
+// The arguments of the 3D dialog's function were read without their suffixes: Rise_Time from
+// 100m to 500m was taken as from 100 V to 500 V, which no run reaches, and the window said No
+// data. They are read as the Performance and Monte Carlo dialogs read them.
+TEST(MultiRunJourney, The3DDialogReadsSuffixedArguments)
+{
+    Journey journey("threed_suffix");
+    ASSERT_NO_FATAL_FAILURE(OpenAdd3DPerformanceDialog(journey));
+    // V(2), the capacitor's voltage (the second curve of the Expression list), from 100 mV to
+    // 500 mV: 0.59 RC, 0.6 ms to 3.5 ms, within every run's 5 ms.
+    journey.Click(k3DExpressionX, k3DExpressionY);
+    journey.Settle();
+    journey.Click(k3DExpressionX - 30, k3DExpressionY + kSecondCurveBelow);
+    journey.Settle();
+    journey.Retype(k3DLowX, k3DArgumentY, "100m");
+    journey.Retype(k3DHighX, k3DArgumentY, "500m");
+    const Shot window = Confirm(journey, "threed_suffix_dialog", k3DOkX, k3DOkY, "threed_suffix");
+    // A surface, not No data. alone on white.
+    EXPECT_GT(1264 * 830 - window.Count(0, 110, 1264, 940, 0xFFFFFF) - window.Count(0, 110, 1264, 940, kTitleColour), 20000)
+        << "No data. for levels every run reaches";
     EXPECT_TRUE(journey.Running());
 }
 

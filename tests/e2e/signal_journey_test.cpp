@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +90,72 @@ TEST(SignalJourney, TermEndsTheProgramUnderAStartUpErrorBox)
     }
     ASSERT_TRUE(ended) << "still waiting for the error box 15 s after the signal\n" << journey.Output();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(Slurp(journey.Root() / "kq5.dat").find("[Main]"), std::string::npos) << "settings not written";
+}
+
+// A termination signal in the frame's first half second left the quit question waiting, or ended
+// the program with exit 1, an empty message naming the shape library and no settings: the
+// window system took the signal for a user's Quit before the program's own handler was there,
+// and the start-up's reads of its libraries were given up as a stopped read is. The frame ends
+// at any moment of its start, quietly, its settings written.
+TEST(SignalJourney, TermInTheFirstMomentsEndsTheFrameQuietly)
+{
+    Journey journey("signal_at_start");
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "kq5";
+    const fs::path log = journey.Root() / "start.out";
+    for (int delay : {100, 150, 200, 250, 300, 350, 400, 450, 500, 600}) {
+        SCOPED_TRACE(delay);
+        fs::remove(journey.Root() / "kq5.dat");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+            if (::chdir(journey.Root().c_str()) != 0) ::_exit(126);
+            ::setenv("DISPLAY", journey.Display().c_str(), 1);
+            const std::string root = "/ROOT:" + journey.Root().string();
+            ::execl(program.c_str(), program.c_str(), root.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(child, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        ::kill(child, SIGTERM);
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 200 && !ended; ++i) {
+            ended = ::waitpid(child, &status, WNOHANG) == child;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!ended) {
+            journey.CaptureScreen("signal_at_start_left");
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        ASSERT_TRUE(ended) << "still running 20 s after the signal\n" << Slurp(log);
+        // Before the program's handler is there, the signal's own action ends it.
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) continue;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << Slurp(log);
+        EXPECT_EQ(Slurp(log).find("kq5:"), std::string::npos) << Slurp(log);
+        EXPECT_NE(Slurp(journey.Root() / "kq5.dat").find("[Main]"), std::string::npos) << "settings not written";
+    }
+}
+
+// The statistics file use.kq5 and the profile KQ5.INI of the settings folder were opened as they
+// came: a named pipe held the frame before its window for ever, and a link to /dev/zero read on
+// without end. Both are refused as every file the program reads is; the frame starts, ends on the
+// signal, and leaves the pipe as it is.
+TEST(SignalJourney, ThePipesAndDevicesOfTheSettingsFolderDoNotHoldTheFrame)
+{
+    Journey journey("signal_settings_pipes");
+    ASSERT_EQ(::mkfifo((journey.Root() / "use.kq5").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", journey.Root() / "KQ5.INI");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Capture("signal_settings_pipes");
+    journey.Signal(SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(journey.WaitForExit(15, &status)) << journey.Output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(fs::is_fifo(journey.Root() / "use.kq5"));
     EXPECT_NE(Slurp(journey.Root() / "kq5.dat").find("[Main]"), std::string::npos) << "settings not written";
 }
 

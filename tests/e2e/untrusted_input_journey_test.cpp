@@ -244,6 +244,34 @@ TEST(UntrustedInputJourney, ASaveOnAFullDiskSaysWhy)
     EXPECT_TRUE(journey.Running());
 }
 
+// A netlist too large for the reader said only "File too large", in a box that named no file, and
+// a folder opened as a circuit was "File not found". Each box names the file and says what it is:
+// wider than the box of a file that is missing under a name of the same length.
+TEST(UntrustedInputJourney, AFileTooLargeOrAFolderIsNamedAndSaidToBeSo)
+{
+    // Each named on the command line, as a user starts the program on a file.
+    const auto boxOf = [](const std::string& name, const std::string& png) {
+        Journey journey(png);
+        std::filesystem::create_directory(journey.Root() / "deck1");
+        std::ofstream(journey.Root() / "huge.ckt").close();
+        std::filesystem::resize_file(journey.Root() / "huge.ckt", 300u << 20);
+        EXPECT_TRUE(journey.Start({name})) << journey.Output();
+        journey.Settle(10);
+        const Shot box = journey.Capture(png);
+        EXPECT_TRUE(BoxShown(box)) << "no message for " << name;
+        journey.Press("Return");
+        EXPECT_TRUE(journey.Running());
+        std::filesystem::remove(journey.Root() / "huge.ckt");
+        return BoxWidth(box);
+    };
+    const int missing = boxOf("decks", "missing_file_box");
+    const int folder = boxOf("deck1", "folder_box");
+    const int huge = boxOf("huge.ckt", "too_large_box");
+    EXPECT_GT(folder, missing + 60) << "the folder is said to be missing";
+    // "File too large" alone made a narrow box; the file's whole name is more.
+    EXPECT_GT(huge, missing + 60) << "the box names no file";
+}
+
 // Another user of the machine, to plant a link: made when missing (the journeys run as root, as
 // CI does).
 std::string PeerUser()

@@ -1,6 +1,7 @@
 // Netlists with very long statements build: a 1 MB parameter expression, a 1 MB list of
 // parameters and a .PRINT line of many thousand variables are read, substituted, compiled and
 // merged. How their time grows with their length is measured in bench/, not here.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,12 @@
 
 namespace kq5::testing {
 namespace {
+
+std::string ReadAllOf(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class LongTextTest : public BuildTest {
 protected:
@@ -119,6 +126,33 @@ TEST_F(LongTextTest, AnErrorAtTheEndOfAVeryLongStatementNamesItsFirstLine)
     const std::string text((std::istreambuf_iterator<char>(statistics)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("Missing vn value in PWL."), std::string::npos) << text.substr(0, 600);
     EXPECT_NE(text.find("Line:\t3"), std::string::npos) << text.substr(0, 600);
+}
+
+// More than 8 MiB of comment lines, before the circuit and inside a statement continued after
+// them, were refused as one statement longer than the limit, though no statement of the file is
+// long. Comment lines are no part of a statement's length; a statement that is long without them
+// is still refused.
+TEST_F(LongTextTest, MegabytesOfCommentLinesAreNoLongStatement)
+{
+    ASSERT_FALSE(test::ProgramPath().empty()) << "the kq5 program is not built beside the tests";
+    std::string comments;
+    for (int i = 0; i < 2200000; ++i) comments += "* c\n";
+    std::ofstream(data_ / "notes.cir") << "notes\n" << comments << "V1 1 0 PULSE(0 1 0 1N 1N 1 2)\nR1 1 2\n"
+                                        << comments << "+ 1K\nC1 2 0 1N\n.TRAN 100N 2U\n.PRINT TRAN V(2)\n.END\n";
+    std::ofstream(data_ / "jobs.txt") << "notes.cir /T\n";
+    EXPECT_EQ(test::RunProgramOnCommandFile(data_, "jobs.txt"), 0) << ReadAllOf(data_ / "run.log");
+    const std::vector<std::vector<double>> rows = test::TableRows(ReadAllOf(data_ / "notes.TNO"));
+    ASSERT_FALSE(rows.empty()) << ReadAllOf(data_ / "jobs.DOC").substr(0, 600);
+    // 1 V through 1k into 1 nF: 1 - exp(-2) at 2 us.
+    EXPECT_NEAR(rows.back()[1], 1.0 - std::exp(-2.0), 2e-3);
+
+    std::string longValue(9u << 20, '1');
+    std::ofstream(data_ / "long.cir") << "long\n" << comments << "V1 1 0 1\nR1 1 0\n+ " << longValue
+                                      << "\n.TRAN 1N 10N\n.END\n";
+    std::ofstream(data_ / "jobs.txt") << "long.cir /T\n";
+    EXPECT_NE(test::RunProgramOnCommandFile(data_, "jobs.txt"), 0);
+    EXPECT_NE(ReadAllOf(data_ / "jobs.DOC").find("8388608"), std::string::npos)
+        << ReadAllOf(data_ / "jobs.DOC").substr(0, 600);
 }
 
 TEST_F(LongTextTest, APrintLineOfManyVariablesMerges)

@@ -127,17 +127,14 @@ TEST_F(SystemTest, ProfileFilesAreReadCaseBlind) {
     char dir[] = "/tmp/kq5profileXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string path = std::string(dir) + "/Kq5.Ini";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "; comment\r\n[KQ5]\r\nUser Name = Ada Lovelace\r\nCompany=\"Analytical\"\r\n[Other]\nUser Name=Nobody\n";
-    }
-    std::string asked = std::string(dir) + "\\KQ5.INI";
-    EXPECT_EQ(GetPrivateProfileString("kq5", "user name", "?", asked.c_str()), "Ada Lovelace");
-    EXPECT_EQ(GetPrivateProfileString("KQ5", "Company", "?", asked.c_str()), "Analytical");
-    EXPECT_EQ(GetPrivateProfileString("KQ5", "Missing", "none", asked.c_str()), "none");
-    EXPECT_EQ(GetPrivateProfileString("KQ5", "Company", "gone", (std::string(dir) + "/nothere.ini").c_str()), "gone");
-    EXPECT_EQ(GetPrivateProfileString("KQ5", nullptr, "", asked.c_str()), std::string("User Name\0Company\0", 18));
-    EXPECT_EQ(GetPrivateProfileInt("Other", "User Name", 7, asked.c_str()), 7u);
+    const std::string text =
+        "; comment\r\n[KQ5]\r\nUser Name = Ada Lovelace\r\nCompany=\"Analytical\"\r\n[Other]\nUser Name=Nobody\n";
+    std::ofstream(path, std::ios::binary) << text;
+    EXPECT_EQ(ProfileStringOfText(text, "kq5", "user name", "?"), "Ada Lovelace");
+    EXPECT_EQ(ProfileStringOfText(text, "KQ5", "Company", "?"), "Analytical");
+    EXPECT_EQ(ProfileStringOfText(text, "KQ5", "Missing", "none"), "none");
+    EXPECT_EQ(ProfileStringOfText("", "KQ5", "Company", "gone"), "gone");
+    EXPECT_EQ(ProfileStringOfText(text, "KQ5", nullptr, ""), std::string("User Name\0Company\0", 18));
     EXPECT_EQ(FindFileCaseBlind(std::string(dir) + "/KQ5.INI"), path);
     std::remove(path.c_str());
     rmdir(dir);

@@ -92,12 +92,11 @@ protected:
     static int Read(const std::string& text, ImportRecord& record, double temperature = 27.0, bool digital = false,
                     std::vector<std::string> xNames = {"TIME", "T"})
     {
-        std::istringstream in(text);
         ImportScanRequest request;
         request.xNames = std::move(xNames);
         request.temperature = temperature;
         request.digital = digital;
-        return ReadImportTable(in, record, request);
+        return ReadImportTable(text, record, request);
     }
 
     PlotRecord& Plot() { return *circuit_->plot; }
