@@ -476,12 +476,16 @@ int BoxesAfterARefusedRun(Journey& journey, const std::string& circuit, const st
     journey.Press(answer);
     journey.Tap(1000, 700);
     const Shot shot = journey.Capture(name);
-    return shot.Count(640, 100, 1264, 900, kBoxColour);
+    const int open = shot.Count(640, 100, 1264, 900, kBoxColour);
+    // And once the analysis has closed.
+    journey.Press("F3");
+    const Shot closed = journey.Capture(name + "_closed");
+    return open + closed.Count(0, 100, closed.width, closed.height - 40, kBoxColour);
 }
 
 // A run that did not happen shows no values: No to the question of a run of 200 million points
-// leaves the schematic without values, where its nodes read 0 (the starting state) beside the
-// 1 V source.
+// leaves the schematic without values, while its analysis is open and once it has closed, where
+// its nodes read 0 (the starting state) beside the 1 V source.
 TEST(NodeValuesJourney, ARunThatDidNotHappenShowsNoValues)
 {
     Journey journey("values_run_declined");

@@ -383,7 +383,7 @@ TEST(PlotReadingJourney, ATiledPlotWritesLabelsThatCanBeRead)
 // of the dialog's field, and the dialog waits for a value.
 TEST(PlotReadingJourney, GoToYTakesTheNextValueTyped)
 {
-    constexpr int kReadoutsTop = 880, kReadoutsBottom = 935;
+    constexpr int kReadoutsTop = 880, kReadoutsBottom = 935, kGoToOkX = 196, kGoToOkY = 80;
     Journey journey("goto_y_again");
     ASSERT_TRUE(StartExample(journey)) << journey.Output();
     journey.Key("ctrl+shift+y");
@@ -391,7 +391,7 @@ TEST(PlotReadingJourney, GoToYTakesTheNextValueTyped)
     journey.Type("0.5");
     journey.Tap(kGoToLeftX, kGoToLeftY);
     const Shot first = journey.Capture("goto_y_first");
-    journey.Press("Escape");
+    journey.Tap(kGoToOkX, kGoToOkY);
     journey.Key("ctrl+shift+y");
     journey.Settle();
     journey.Type("0.6");
