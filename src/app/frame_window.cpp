@@ -22,7 +22,6 @@
 #include "app/menus.h"
 #include "ui/tool_buttons.h"
 #include "app/tool_windows.h"
-#include "platform/dialog.h"
 #include "app/message_loop.h"
 #include "document/file_dialogs.h"
 #include "ui/program_settings.h"
@@ -451,13 +450,10 @@ win::LRESULT FrameWndProc(win::HWND window, win::UINT message, win::WPARAM wPara
         return 0;
     case win::WM_ACTIVATEAPP: RealizeAppPalette(nullptr); return 0;
     case win::WM_SETCURSOR: {
-        // Behind a dialog of its own (a modal editor, the Calculator) the frame's bar tells
+        // Behind a modal dialog (the Shape Editor, the Component Editor) the frame's bar tells
         // nothing of the tool bar or the window part the pointer rests on: the dialog is what
-        // the user works in.
-        const win::HWND active = win::GetActiveWindow();
-        const bool behind = !win::IsWindowEnabled(window) ||
-                            (active && active != window && win::GetClassName(active) == win::kDialogClass);
-        if (behind) ForgetPointerHelp();
+        // the user works in, and the frame takes no click.
+        if (!win::IsWindowEnabled(window)) ForgetPointerHelp();
         else ShowPointerHelp(reinterpret_cast<win::HWND>(wParam), static_cast<short>(lParam & 0xFFFF));
         return win::DefFrameProc(window, Frame().mdiClient, message, wParam, lParam);
     }

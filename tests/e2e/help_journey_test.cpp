@@ -256,12 +256,11 @@ TEST(HelpJourney, EnterOpensTheTopicChosenInTheContents)
 }
 
 // The parts of the frame are told in words a user reads, not by their internal names
-// ("Caption", "Menu"); a tool button's hint goes once the window it opened is in front, the
-// pointer still on the button (the Calculator, the Shape Editor).
-TEST(HelpJourney, TheHelpBarTellsTheFramePartsAndNoHintBehindADialog)
+// ("Caption", "Menu").
+TEST(HelpJourney, TheHelpBarTellsTheFramePartsInWords)
 {
-    constexpr int kCalculatorButtonX = 831, kButtonY = 49, kCaptionX = 600, kCaptionY = 8, kMenuBarX = 700, kMenuBarY = 28;
-    constexpr int kSentence = 300;  // black pixels of a sentence; "Caption" has some 60
+    constexpr int kCaptionX = 600, kCaptionY = 8, kMenuBarX = 700, kMenuBarY = 28;
+    constexpr int kSentence = 300;  // black pixels of a sentence; "Caption" has some 90
     Journey journey("help_bar_frame_parts");
     ASSERT_TRUE(journey.Start()) << journey.Output();
     journey.Move(kCaptionX, kCaptionY);
@@ -270,16 +269,6 @@ TEST(HelpJourney, TheHelpBarTellsTheFramePartsAndNoHintBehindADialog)
     journey.Move(kMenuBarX, kMenuBarY);
     journey.Settle();
     EXPECT_GT(HelpBarText(journey.Capture("help_bar_frame_menu")), kSentence) << "the menu bar is not described";
-    journey.Move(kCalculatorButtonX, kButtonY);
-    journey.Settle();
-    EXPECT_GT(HelpBarText(journey.Capture()), 20) << "no hint over the Calculator's button";
-    journey.Click(kCalculatorButtonX, kButtonY);
-    journey.Settle();
-    journey.Move(kCalculatorButtonX + 1, kButtonY);
-    journey.Settle();
-    journey.CaptureScreen("help_bar_calculator_button");
-    EXPECT_EQ(HelpBarText(journey.Capture()), 0)
-        << "the Calculator's button hint stays under the Calculator";
     EXPECT_TRUE(journey.Running());
 }
 
