@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <new>
+#include <vector>
 
 #include "analog/analog_state.h"
 #include "analog/analysis_window_services.h"
@@ -271,7 +272,21 @@ std::string FormatTemperatureCaption(WindowRecord* window)
 // cases, or always for the caption of one run.
 static std::string StepCaptionPart(WindowRecord* window, bool allRuns)
 {
-    if (RunState().runCount < 2 && allRuns) return {};
+    // Once the run has ended the runs on screen count, not the cases the Stepping dialog has
+    // planned since: one unstepped run is titled by its temperature alone.
+    const PlotRecord* plot = window && window->plot ? window->plot.get() : nullptr;
+    int cases = RunState().runCount;
+    if (!RunControl().running && plot) {
+        // The cases of the runs on screen (a temperature list runs each case at each temperature).
+        std::vector<std::int32_t> seen;
+        const int runs = std::min<int>(plot->store.runCount, static_cast<int>(plot->store.runs.size()));
+        for (int r = 0; r < runs; ++r) {
+            const std::int32_t number = plot->store.runs[static_cast<std::size_t>(r)].caseNumber;
+            if (std::find(seen.begin(), seen.end(), number) == seen.end()) seen.push_back(number);
+        }
+        cases = std::min<int>(cases, static_cast<int>(seen.size()));
+    }
+    if (cases < 2 && allRuns) return {};
     const auto& caption = AnalysisWindowServices().stepCaption;
     return caption ? caption(window, allRuns) : std::string();
 }
@@ -284,7 +299,8 @@ std::string FormatTemperatureCaption(WindowRecord* window, bool allRuns)
     const PlotRecord* plot = window && window->plot ? window->plot.get() : nullptr;
     const int runs = plot ? std::min<int>(plot->store.runCount, static_cast<int>(plot->store.runs.size())) : 0;
     for (int r = 0; r < runs; ++r) highest = std::max(highest, plot->store.runs[static_cast<std::size_t>(r)].temperature);
-    if (highest == low || !allRuns) {
+    // While a run goes on the title tells its own temperature; the span of a list comes at the end.
+    if (highest == low || !allRuns || rc.running) {
         double shown = Analysis().variables.temp;
         // After the run the caption tells the temperature of the run the cursors stand in.
         const auto& cursorsRun = AnalysisWindowServices().selectedRun;

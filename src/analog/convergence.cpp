@@ -158,7 +158,8 @@ void FreeAnalogRunData()
     const std::vector<std::uint16_t>& states = DigitalSimulator().current;
     const WindowRecord* circuit = RunControl().circuitWindow;
     CircuitDocument* document = circuit ? circuit->document.get() : CurrentDocument();
-    if (document && (!solution.empty() || !states.empty())) {
+    // A run that reached no values leaves the ones of the last run that did.
+    if (document && RunControl().valuesReached && (!solution.empty() || !states.empty())) {
         for (SchematicNodeRow& row : document->schematicNodeTable) {
             const auto index = static_cast<std::size_t>(row.nodeNumber);
             if (row.nodeNumber < 0) continue;
@@ -177,6 +178,7 @@ void FreeAnalogRunData()
 
     AnalogSolverState& s = AnalogSolver();
     FreeAndNull(solution);
+    RunControl().valuesReached = 0;
     FreeAndNull(Analysis().solution.complex);
     for (std::vector<double>* v : {&s.previousSolution, &s.savedSolution, &s.olderSolution, &s.backupSolution,
                                    &s.rhs, &s.transientWork, &s.chargeStates, &s.currentStates})

@@ -140,6 +140,7 @@ int BeginAnalysisRun()
     rc.setupPending = 0;
     rc.running = 1;
     rc.failureReported = 0;
+    rc.valuesReached = 0;
     rc.closeRequest = 0;
     if (!Settings().batchRun) RefreshToolButtonStates();
     if (PlotRecord* plot = AnalysisPlot()) {

@@ -62,6 +62,9 @@ struct RunControlState {
     int closeRequest = 0;    // the analysis window asked to close during a pause
     int closeAfterRun = 0;   // the analysis window was closed during a run
     int failureReported = 0;
+    // The analysis solution holds values a run reached (a point it accepted or its operating
+    // point): a run refused before that, or stopped, leaves only its starting state there.
+    int valuesReached = 0;
     std::uint8_t lastKey = 0;  // the key last read by the key poll; 27 stops the run
     int barsHidden = 0;
     int buildResult = 0;

@@ -388,6 +388,7 @@ int TransientRunCase(WindowRecord* window)
         if (rc) return rc;
         break;
     }
+    if (t.operatingPointComputed) RunControl().valuesReached = 1;
     if (t.operatingPointComputed && RunServices().writeOperatingPointReport)
         if (int rc = RunServices().writeOperatingPointReport()) return rc;
     if (t.operatingPointOnly || RunStopRequested()) return 0;

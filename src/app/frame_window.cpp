@@ -449,9 +449,14 @@ win::LRESULT FrameWndProc(win::HWND window, win::UINT message, win::WPARAM wPara
         ForwardToBars(message, wParam, lParam);
         return 0;
     case win::WM_ACTIVATEAPP: RealizeAppPalette(nullptr); return 0;
-    case win::WM_SETCURSOR:
-        ShowPointerHelp(reinterpret_cast<win::HWND>(wParam), static_cast<short>(lParam & 0xFFFF));
+    case win::WM_SETCURSOR: {
+        // Behind a modal dialog (the Shape Editor, the Component Editor) the frame's bar tells
+        // nothing of the tool bar or the window part the pointer rests on: the dialog is what
+        // the user works in, and the frame takes no click.
+        if (!win::IsWindowEnabled(window)) ForgetPointerHelp();
+        else ShowPointerHelp(reinterpret_cast<win::HWND>(wParam), static_cast<short>(lParam & 0xFFFF));
         return win::DefFrameProc(window, Frame().mdiClient, message, wParam, lParam);
+    }
     case win::WM_COMMAND:
         if (RouteCommand(window, wParam, lParam) == 0) return 0;
         return win::DefFrameProc(window, Frame().mdiClient, message, wParam, lParam);

@@ -142,9 +142,12 @@ void NoteOpenFlipFlopInputs(DigitalDeviceTables& d)
             if (node <= 0 || node == d.nodeHigh || node == d.nodeLow || node == d.nodeUnknown) continue;
             if (NodeDriverCount(d, node) != 0) continue;
             const std::string pin = row && row->pinNames > 0 ? LoadResString(static_cast<int>(row->pinNames) + i) : StrPrintf("%d", i + 1);
+            // The advice is for the pin that is open: an unused preset or clear is tied off
+            // inactive, a data or clock input needs its signal (or a fixed level).
+            const std::string advice = i < 2 ? StrPrintf("Connect %s, or tie it to $D_HI when it is not used\n", pin.c_str())
+                                             : StrPrintf("Connect %s to its signal, or tie it to $D_HI or $D_LO\n", pin.c_str());
             d.pendingWarnings.push_back(StrPrintf("\nDigital Warning\n%s input open: nothing drives it, and it reads X\n", pin.c_str()) +
-                                        StrPrintf("Device %s\n", DigitalDeviceName(dev).c_str()) +
-                                        "Connect it, or tie an unused PREB or CLRB to $D_HI\n");
+                                        StrPrintf("Device %s\n", DigitalDeviceName(dev).c_str()) + advice);
         }
     }
 }

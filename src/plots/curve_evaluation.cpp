@@ -142,6 +142,7 @@ int EvaluateCurveExpressions(WindowRecord* window)
 {
     PlotRecord* plot = PlotOf(window);
     ++PlotRun().acceptedPoints;
+    RunControl().valuesReached = 1;
     if (!plot) return 0;
     const int kind = Analysis().analysisKind;
     const std::uint32_t options = plot->phaseContinuation ? kEvalPhaseContinuation : 0;
@@ -754,8 +755,11 @@ int BeginNextRun(WindowRecord* window, double temperature)
     // Each run reads its imported curves for its own temperature and case.
     ImportCase().caseCounter = plan.runIndex;
     if (ScanCurveImports(window) != 0) return kMsgAlreadyReported;
-    // The title line shows the case being run.
-    if (window && window->window && (plan.steppingActive || plan.monteCarloActive)) DrawPlotTitleLine(window, nullptr);
+    // The title line shows the case being run, and the temperature of a list it runs at.
+    const TemperatureSweep& temperatures = RunControl().temperature;
+    const bool temperatureList = temperatures.high != temperatures.low;
+    if (window && window->window && (plan.steppingActive || plan.monteCarloActive || temperatureList))
+        DrawPlotTitleLine(window, nullptr);
     return 0;
 }
 

@@ -10,7 +10,9 @@
 #include "core/digital_logic_tables.h"
 #include "core/engineering_numbers.h"
 #include "core/message_reporter.h"
+#include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/win_messages.h"
 #include "platform/window.h"
@@ -30,6 +32,7 @@ constexpr int kValueLabel = 107;
 constexpr int kLeftButton = 105;
 constexpr int kRightButton = 106;
 constexpr int kMsgIllegalState = 13616;
+constexpr int kMsgMissingExpression = 10410;
 constexpr std::size_t kTextLength = 20;
 
 struct GoToState {
@@ -58,6 +61,15 @@ void Close(win::HWND dialog)
     CloseModelessPlotDialog(dialog, g.place, g.placed);
 }
 
+// The value field with its whole text selected, so that the next value typed takes its place.
+void SelectValue(win::HWND dialog)
+{
+    if (win::HWND field = win::GetDlgItem(dialog, kValueEdit)) {
+        win::SetFocus(field);
+        win::SendMessage(field, win::EM_SETSEL, 0, -1);
+    }
+}
+
 void Press(win::HWND dialog, int k)
 {
     GoToState& g = GoTo();
@@ -70,14 +82,28 @@ void Press(win::HWND dialog, int k)
     if (g.command == cmd::kGoToY && curve.digital) {
         const int index = text.size() == 1 ? DigitalStateIndex(text[0]) : -1;
         if (index < 0) {
-            ReportMessage("E", kMsgIllegalState);
+            ReportMessage("DE", dialog, kMsgIllegalState);
+            SelectValue(dialog);
             return;
         }
         value = index | 8;
     } else {
+        // The value is the dialog's own: an error in it is told once, of the field, not as an
+        // error of the circuit's file.
         int error = 0;
-        value = EvalNumberOrExpression(text, error);
-        if (error != 0) return;
+        std::array<std::string, 2> texts;
+        const bool blank = text.find_first_not_of(" \t") == std::string::npos;
+        value = blank ? 0.0 : EvalNumberOrExpressionQuiet(text, error, texts);
+        if (blank) {
+            ReportMessage("DE", dialog, kMsgMissingExpression, g.command == cmd::kGoToY ? "Y Value" : "X Value");
+        } else if (error != 0 && error != kMsgAlreadyReported) {
+            if (texts[0].empty() && texts[1].empty()) texts[0] = text;
+            ReportMessage("DE", dialog, error, texts[0].c_str(), texts[1].c_str());
+        }
+        if (blank || error != 0) {
+            SelectValue(dialog);
+            return;
+        }
     }
     GoToCursorValue(window, g.command, k, value);
 }
@@ -91,7 +117,8 @@ win::INT_PTR GoToValueDlgProc(win::HWND dialog, win::UINT message, win::WPARAM w
         win::SetDlgItemText(dialog, kValueLabel, g.command == cmd::kGoToY ? "Y Value" : "X Value");
         win::SetDlgItemText(dialog, kValueEdit, FormText().c_str());
         if (g.placed) win::SetWindowPos(dialog, nullptr, g.place.x, g.place.y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
-        return win::TRUE;
+        SelectValue(dialog);
+        return win::FALSE;
     case win::WM_COMMAND:
         switch (win::LOWORD(wParam)) {
         case kLeftButton: Press(dialog, 0); return win::TRUE;

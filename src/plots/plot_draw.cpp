@@ -180,10 +180,15 @@ void DrawCurveSegment(WindowRecord* window, win::HDC dc, CurveRecord& c, std::in
             }
         } else if (join) {
             // Level of the previous state up to the new point, then the edge to the new level.
-            const std::int32_t from = CurveValueToPixel(c, kWaveformY, y0, c.currentValue[0]);
-            const std::int32_t to = CurveValueToPixel(c, kWaveformY, py, y0);
+            // The previous level keeps the row it was given when it began; a run's first state
+            // has no state before it and is read as following itself.
+            const bool known = c.levelRow[0] == x0 && c.levelRow[1] == y0;
+            const std::int32_t from = known ? c.levelRow[2] : CurveValueToPixel(c, kWaveformY, y0, y0);
+            // A state held on (a point of the same state) stays on its row.
+            const std::int32_t to = py == y0 ? from : CurveValueToPixel(c, kWaveformY, py, y0);
             line(x0, from, px, from);
             if (to != from) line(px, from, px, to);
+            c.levelRow = {px, py, to};
         }
     } else if (join) {
         if (IsSpectral(c)) {

@@ -171,6 +171,9 @@ struct CurveRecord {
     std::int32_t columnWidth = 0;                 // width of one Y scale column of its group
     std::int32_t scaleColumn = 0;                 // its column among the group's own Y scales
     std::array<std::int32_t, 2> previousPixel{};  // pixel of the point drawn last (digital: Y code)
+    // The row a digital curve's last level was drawn on, with the point it started at: an X or
+    // Z takes its row from the state before it, which the previous pixel no longer holds.
+    std::array<std::int32_t, 3> levelRow{-1, -1, -1};  // x, state code, row
     std::int32_t laneLow = 0;                     // pixel rows of a digital curve's lane
     std::int32_t laneHigh = 0;
 

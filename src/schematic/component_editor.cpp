@@ -5,6 +5,7 @@
 #include <functional>
 #include <new>
 
+#include "ui/font_select.h"
 #include "ui/help_bar.h"
 #include "core/analysis_state.h"
 #include "ui/help_topics.h"
@@ -210,10 +211,13 @@ int ComboIndexOfData(win::HWND combo, win::LPARAM data)
     return -1;
 }
 
+void FitPinPreviewScale(win::HWND dialog);
+
 void RefreshComponentFields(win::HWND dialog)
 {
     ComponentEditorState& s = State();
     s.scale = 0.5;
+    FitPinPreviewScale(dialog);
     s.preview.definition = s.current;
     const bool definition = !s.groupSelected && s.current != nullptr;
     for (int id : {kShapeCombo, kTypeCombo, kSizeAEdit, kSizeBEdit, kMemoEdit, kPaletteCombo, kModelIsNameCheck, kPartCheck,
@@ -485,8 +489,8 @@ void Close(win::HWND dialog)
 }
 
 // What the preview shows: the shape with the PART and VALUE texts placed beside it as they would
-// be beside a placed part.
-win::RECT PreviewBounds(SchematicItem& preview)
+// be beside a placed part; with pinNames, the names of the pins in the turned frame too.
+win::RECT PreviewBounds(SchematicItem& preview, bool pinNames = false)
 {
     win::RECT bounds = GetItemBounds(preview);
     PlaceAttributeTexts(nullptr, &preview);
@@ -496,8 +500,57 @@ win::RECT PreviewBounds(SchematicItem& preview)
         const win::RECT text = MeasureAttributeText(dc, preview, attribute);
         if (text.right > text.left) ExtendRect(bounds, text);
     }
+    // The pin names of the turned preview run down from beside their pins, their tops to the right.
+    if (pinNames && (preview.style & kStyleShowPinText) != 0 && preview.definition &&
+        static_cast<int>(preview.orientation) == kPinFrameOrientation) {
+        const win::HGDIOBJ previous = SelectFontSpec(dc, FontSpec{});
+        for (const DefinitionPin& pin : preview.definition->pins) {
+            if (pin.name.empty()) continue;
+            win::SIZE size{};
+            win::GetTextExtentPoint32(dc, pin.name.c_str(), static_cast<int>(pin.name.size()), &size);
+            const int px = (preview.x1 - pin.dy) * kDrawUnitsPerGrid + 2;
+            const int py = (preview.y1 + pin.dx) * kDrawUnitsPerGrid + 1;
+            ExtendRect(bounds, win::RECT{px - size.cy - 2, py - 2, px + 2, py + size.cx + 2});
+        }
+        RestoreFont(dc, previous);
+    }
     win::ReleaseDC(nullptr, dc);
     return bounds;
+}
+
+// The preview item as a frame shows the definition: with its pin names in the frame where pins
+// are placed, and the PART and VALUE texts the definition shows.
+void ShowPreviewOf(ComponentDefinition& definition, bool pinNames)
+{
+    ComponentEditorState& s = State();
+    s.preview.definition = &definition;
+    s.preview.style = pinNames ? kStyleShowPinText : 0;
+    for (ComponentAttribute& attribute : ListRecords<ComponentAttribute>(s.preview.attributes)) {
+        const std::uint16_t bit = attribute.keyId == kAttrPart ? kDefShowPart : kDefShowMain;
+        attribute.display = (definition.placementFlags & bit) ? kAttrShowValue : 0;
+    }
+    s.preview.attributesChanged = 1;
+}
+
+// The frame where pins are placed starts at the scale that shows the part with its texts and pin
+// names whole (a long pin name or VALUE was cut at the edge), where one of the scales does.
+void FitPinPreviewScale(win::HWND dialog)
+{
+    ComponentEditorState& s = State();
+    if (s.groupSelected || !s.current) return;
+    win::RECT frame{};
+    win::GetClientRect(win::GetDlgItem(dialog, kComponentPinPreview), &frame);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    if (width <= 4 || height <= 4) return;
+    ShowPreviewOf(*s.current, true);
+    s.preview.orientation = static_cast<OrientationCode>(kPinFrameOrientation);
+    // The drawing is centred on the part and its texts; the pin names reach out from there.
+    const win::RECT centred = PreviewBounds(s.preview);
+    const win::RECT bounds = PreviewBounds(s.preview, true);
+    const double cx = (centred.left + centred.right) / 2.0, cy = (centred.top + centred.bottom) / 2.0;
+    const double needed = std::max(2 * std::max(cx - bounds.left, bounds.right - cx) / (width - 4),
+                                   2 * std::max(cy - bounds.top, bounds.bottom - cy) / (height - 4));
+    while (s.scale < needed && s.scale < 1.0) s.scale *= 2;
 }
 
 // The preview's mapping: the shape and its texts centred in the frame, at the editor's scale; a
@@ -537,13 +590,7 @@ void DrawPreview(const win::DRAWITEMSTRUCT& item)
     win::FillRect(item.hDC, &item.rcItem, win::GetSysColorBrush(win::COLOR_WINDOW));
     if (s.groupSelected || !s.current) return;
     const int index = static_cast<int>(item.CtlID) - kComponentPreviewFirst;
-    s.preview.definition = s.current;
-    s.preview.style = index == 2 ? kStyleShowPinText : 0;
-    for (ComponentAttribute& attribute : ListRecords<ComponentAttribute>(s.preview.attributes)) {
-        const std::uint16_t bit = attribute.keyId == kAttrPart ? kDefShowPart : kDefShowMain;
-        attribute.display = (s.current->placementFlags & bit) ? kAttrShowValue : 0;
-    }
-    s.preview.attributesChanged = 1;
+    ShowPreviewOf(*s.current, index == 2);
     DrawContext context = PreviewContext(item.hDC, item.rcItem, index == 2 ? kPinFrameOrientation : 0, index != 2);
     DrawSchematicView(context);
 }
@@ -889,8 +936,13 @@ void Command(win::HWND dialog, int id, int code)
     case kShapeCombo:
     case kTypeCombo:
     case kPaletteCombo: {
-        if (code != win::CBN_SELCHANGE || s.groupSelected || !s.current) return;
         win::HWND combo = win::GetDlgItem(dialog, id);
+        // A look through the open list of definitions changes nothing: the type is chosen
+        // when the list closes on it (or by a key in the closed field).
+        const bool chosen = id == kTypeCombo ? (code == win::CBN_SELCHANGE && !win::SendMessage(combo, win::CB_GETDROPPEDSTATE, 0, 0)) ||
+                                                   code == win::CBN_SELENDOK
+                                             : code == win::CBN_SELCHANGE;
+        if (!chosen || s.groupSelected || !s.current) return;
         const auto at = win::SendMessage(combo, win::CB_GETCURSEL, 0, 0);
         if (at < 0) return;
         const int data = static_cast<int>(win::SendMessage(combo, win::CB_GETITEMDATA, static_cast<win::WPARAM>(at), 0));
@@ -899,7 +951,15 @@ void Command(win::HWND dialog, int id, int code)
             d.shapeIndex = static_cast<std::uint16_t>(data);
         } else if (id == kPaletteCombo) {
             d.placementFlags = static_cast<std::uint16_t>((d.placementFlags & ~kDefPaletteMask) | (at & kDefPaletteMask));
-        } else if (data != d.type) {
+        } else if (data == d.type) {
+            return;
+        } else {
+            // The pins the user placed go with the old type: only on the user's word.
+            if (!d.pins.empty() && ReportMessage("DSE", dialog, static_cast<unsigned>(win::MB_YESNO | win::MB_ICONQUESTION | win::MB_DEFBUTTON2),
+                                                 kMsgDefinitionDropsPins, static_cast<int>(d.pins.size())) != win::IDYES) {
+                RefreshComponentFields(dialog);
+                return;
+            }
             d.sizeA = d.sizeB = 0;
             d.pins.clear();
             d.type = static_cast<std::uint16_t>(data);

@@ -24,6 +24,7 @@ constexpr int kMsgGroupInUse = 13623;
 constexpr int kMsgStimNodes = 13624;
 constexpr int kMsgPinNamesFixed = 13625;
 constexpr int kMsgSaveComponentChanges = 13626;
+constexpr int kMsgDefinitionDropsPins = 13631;
 constexpr int kMsgIllegalInputNode = 13627;
 constexpr int kMsgIllegalOutputNodes = 13628;
 

@@ -323,10 +323,27 @@ win::INT_PTR FindSchematicDlgProc(win::HWND dialog, win::UINT message, win::WPAR
         PlaceDialog(dialog, false, nullptr);
         win::CheckRadioButton(dialog, kSearchComponentType, kSearchNodeName, state.schematicKind);
         win::SetDlgItemText(dialog, kFindWhatField, state.schematicText.c_str());
+        win::EnableWindow(win::GetDlgItem(dialog, win::IDOK), !state.schematicText.empty());
+        // The word sought is what the user types first: the last one, selected, gives way to it.
+        if (win::HWND field = win::GetDlgItem(dialog, kFindWhatField)) {
+            win::SetFocus(field);
+            win::SendMessage(field, win::EM_SETSEL, 0, -1);
+            return 0;
+        }
         return 1;
     case win::WM_COMMAND:
         switch (win::LOWORD(wParam)) {
+        case kFindWhatField:
+            if (win::HIWORD(wParam) == win::EN_CHANGE)
+                win::EnableWindow(win::GetDlgItem(dialog, win::IDOK), !win::GetDlgItemText(dialog, kFindWhatField).empty());
+            return 1;
         case win::IDOK:
+            // Without a word there is nothing to search for: the dialog waits for one.
+            if (win::GetDlgItemText(dialog, kFindWhatField).empty()) {
+                win::MessageBeep(0);
+                win::SetFocus(win::GetDlgItem(dialog, kFindWhatField));
+                return 1;
+            }
             for (int id = kSearchComponentType; id <= kSearchNodeName; ++id)
                 if (win::IsDlgButtonChecked(dialog, id)) state.schematicKind = id;
             state.schematicText = Cut(win::GetDlgItemText(dialog, kFindWhatField));

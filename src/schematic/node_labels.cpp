@@ -284,7 +284,9 @@ void BuildNodeLabels(CircuitDocument& document)
 {
     document.nodeLabels.clear();
     unsigned flags = document.viewOptions & (kViewNodeNumbers | kViewNodeVoltages);
-    if (IsOpenAnalysisCircuit(document))
+    // The open analysis shows its own values once a run has reached some; before that (a run
+    // refused at its build or its limits) those of the last run that did, if any.
+    if (IsOpenAnalysisCircuit(document) && RunControl().valuesReached)
         flags |= kNodeLabelLive;
     else if (!document.resultsAvailable)
         flags &= ~kNodeLabelValue;  // no run of its own: it has no values to show

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analog/convergence.h"
+#include "analog/run_control.h"
 #include "netlist/diode_device.h"
 #include "netlist/line_switch_devices.h"
 #include "devices/family_entries.h"
@@ -42,6 +43,7 @@ TEST_F(SolverTest, FreeingTheRunDataKeepsTheNodeVoltagesInTheDocument)
     row.nodeNumber = 2;
     record_->document->schematicNodeTable.push_back(row);
     ASSERT_EQ(OperatingPoint(), 0);
+    RunControl().valuesReached = 1;  // as a run that solved its operating point marks it
     FreeAnalogRunData();
     EXPECT_NEAR(record_->document->schematicNodeTable[0].voltage, 7.5, 1e-9);
     EXPECT_EQ(DeviceList(kResistorDeviceList).count, 0);

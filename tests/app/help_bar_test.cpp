@@ -77,7 +77,7 @@ TEST_F(HelpBarTest, NonClientAndDialogControlTexts)
     EXPECT_EQ(NonClientHelpMessageId(1), 0);
     EXPECT_EQ(NonClientHelpMessageId(19), 0);
     EXPECT_EQ(ShowNonClientHelp(&FrameHelpBar(), 12), 1);
-    EXPECT_EQ(FrameHelpBar().text, "Top");
+    EXPECT_EQ(FrameHelpBar().text, "Drag the top edge to change the height of the window.");
     EXPECT_EQ(ShowNonClientHelp(&FrameHelpBar(), 0), 0);
     EXPECT_EQ(DlgControlHelpId(1), 18001);
     EXPECT_EQ(DlgControlHelpId(22), 18022);

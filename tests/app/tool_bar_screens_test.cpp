@@ -225,7 +225,7 @@ TEST_F(ToolBarScreens, TheHelpBarOnAndOff)
     ShowPointerHelp(win::GetDlgItem(DockedBars()[0].window, cmd::kRotate), win::HTCLIENT);
     EXPECT_EQ(FrameHelpBar().text, "Rotates the selection by 90 degrees.");
     ShowPointerHelp(frame_, win::HTCAPTION);
-    EXPECT_EQ(FrameHelpBar().text, "Caption");
+    EXPECT_EQ(FrameHelpBar().text, "The window's title bar: drag it to move the window, double-click it to maximize or restore the window.");
     ShowPointerHelp(frame_, win::HTCLIENT);
     EXPECT_EQ(FrameHelpBar().text, "");
     ToggleStatusBar(FrameHelpBar());

@@ -169,6 +169,8 @@ TEST(ComponentEditorJourney, ANewMacroGetsThePinsClickedInItsPreview)
     journey.Type("m");  // the one type whose name begins with M: Macro
     journey.Key("Return");
     journey.Settle();
+    journey.Key("y");  // the pins the new component took from the one it was copied from go
+    journey.Settle();
     const Shot none = journey.Capture("component_pins_macro");
     journey.Click(kPinOneX, kPinOneY);
     journey.Settle();
@@ -205,6 +207,49 @@ TEST(ComponentEditorJourney, ANewMacroGetsThePinsClickedInItsPreview)
     journey.Settle();
     journey.Key("n");
     journey.Settle();
+    EXPECT_TRUE(journey.Running());
+}
+
+// A look through the open Definition list changes nothing: Down and Esc leave the component its
+// type and its pins (the large preview as it was) and the editor closes without "Save changes?".
+// A type chosen (Down, Return) asks before it drops the pins, and No keeps them. Down in the open
+// list used to change the type at once and drop the pins, which Esc did not bring back.
+TEST(ComponentEditorJourney, ALookThroughTheDefinitionsKeepsThePins)
+{
+    Journey journey("component_definition_look");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Settle();
+    const Shot start = journey.Capture();
+    journey.Key("alt+c Return");
+    journey.Settle();
+    const Shot before = journey.Capture("component_definition_before");
+    journey.Click(kDefinitionX, kDefinitionY);
+    journey.Settle();
+    journey.Key("Down");
+    journey.Settle();
+    journey.Capture("component_definition_looked");
+    journey.Key("Escape");
+    journey.Settle();
+    const Shot looked = journey.Capture("component_definition_escaped");
+    EXPECT_TRUE(looked.SameAs(before, kPreviewLeft, kPreviewTop, kPreviewRight, kPreviewBottom))
+        << "a look through the definitions changed the component";
+
+    journey.Click(kDefinitionX, kDefinitionY);
+    journey.Settle();
+    journey.Key("Down");
+    journey.Key("Return");
+    journey.Settle();
+    const Shot asked = journey.CaptureScreen("component_definition_asked");
+    EXPECT_FALSE(asked.SameAs(before, kBoxLeft, kBoxTop, kBoxRight, kBoxBottom)) << "no question before the pins go";
+    journey.Key("n");
+    journey.Settle();
+    const Shot kept = journey.Capture("component_definition_kept");
+    EXPECT_TRUE(kept.SameAs(before, kPreviewLeft, kPreviewTop, kPreviewRight, kPreviewBottom)) << "No did not keep the pins";
+    journey.Click(kCloseX, kCloseY);
+    journey.Settle();
+    const Shot closed = journey.Capture("component_definition_closed");
+    EXPECT_TRUE(closed.SameAs(start, 0, 0, closed.width, closed.height - 30)) << "the editor did not close, or asked to save";
+    journey.Key("Escape");
     EXPECT_TRUE(journey.Running());
 }
 

@@ -92,6 +92,35 @@ TEST(FirstStepsJourney, ACounterWithOpenPresetsSaysWhatHoldsIt)
     EXPECT_TRUE(journey.Running());
 }
 
+// A flip-flop whose D input is left open is told to connect D: the advice used to be to tie an
+// unused PREB or CLRB to $D_HI, which here are tied already. An open preset is told to tie it.
+TEST(FirstStepsJourney, AnOpenInputIsAdvisedForItself)
+{
+    Journey journey("first_steps_open_d");
+    std::ofstream(journey.Root() / "opend.ckt")
+        << "Open D\nU0 STIM(1,1) $G_DPWR $G_DGND CLK IO_STD\n+ 0NS 0\n+ LABEL=START\n+ +500NS 1\n+ +500NS 0\n"
+           "+ +500NS GOTO START -1 TIMES\n"
+           "U1 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLK DOPEN Q QB D0_EFF IO_STD\n"
+           "U2 DFF(1) $G_DPWR $G_DGND PRE2 $D_HI CLK Q Q2 Q2B D0_EFF IO_STD\n"
+           "R1 Q2B 0 10K\n.TRAN 10N 5U\n.PRINT TRAN D(CLK) D(Q) D(Q2)\n.END\n";
+    ASSERT_TRUE(journey.Start({"opend.ckt"})) << journey.Output();
+    journey.Press("alt+1");
+    journey.Key("F2");
+    journey.Settle(2);
+    journey.Settle(15);
+    journey.Press("Return");
+    const auto output = journey.Root() / "opend.TNO";
+    ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(output).find("     5.000 ") != std::string::npos; }, 30));
+    std::string text = ReadAll(output);
+    std::erase(text, '\r');
+    EXPECT_NE(text.find("D input open: nothing drives it, and it reads X\nDevice U1\nConnect D to its signal, or tie it to $D_HI or $D_LO\n"),
+              std::string::npos) << text.substr(0, 2000);
+    EXPECT_NE(text.find("PREB input open: nothing drives it, and it reads X\nDevice U2\nConnect PREB, or tie it to $D_HI when it is not used\n"),
+              std::string::npos) << text.substr(0, 2000);
+    EXPECT_EQ(text.find("unused PREB or CLRB"), std::string::npos);
+    EXPECT_TRUE(journey.Running());
+}
+
 }  // namespace first_steps_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -255,6 +255,23 @@ TEST(HelpJourney, EnterOpensTheTopicChosenInTheContents)
     EXPECT_TRUE(journey.Running());
 }
 
+// The parts of the frame are told in words a user reads, not by their internal names
+// ("Caption", "Menu").
+TEST(HelpJourney, TheHelpBarTellsTheFramePartsInWords)
+{
+    constexpr int kCaptionX = 600, kCaptionY = 8, kMenuBarX = 700, kMenuBarY = 28;
+    constexpr int kSentence = 300;  // black pixels of a sentence; "Caption" has some 90
+    Journey journey("help_bar_frame_parts");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Move(kCaptionX, kCaptionY);
+    journey.Settle();
+    EXPECT_GT(HelpBarText(journey.Capture("help_bar_frame_caption")), kSentence) << "the caption is not described";
+    journey.Move(kMenuBarX, kMenuBarY);
+    journey.Settle();
+    EXPECT_GT(HelpBarText(journey.Capture("help_bar_frame_menu")), kSentence) << "the menu bar is not described";
+    EXPECT_TRUE(journey.Running());
+}
+
 }  // namespace help_journey
 }  // namespace
 }  // namespace kq5::journey

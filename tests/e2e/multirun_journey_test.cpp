@@ -465,6 +465,44 @@ TEST(MultiRunJourney, AResistanceSteppedThroughZeroIsRefused)
     EXPECT_TRUE(journey.Running());
 }
 
+// The first line of the scales' colour from the top of the window, left of the Limits dialog: the
+// plot's title; -1 when there is none.
+int TitleRow(const Shot& shot, int right)
+{
+    for (int y = 60; y < shot.height / 2; ++y)
+        if (shot.Count(0, y, right, y + 1, kTitleColour) >= 5) return y;
+    return -1;
+}
+
+// An unstepped run on screen keeps its title when the Stepping dialog is closed with R1 set to
+// step from 100 to 300 for the next run: it was titled "R1 = 0", a value no run had.
+TEST(MultiRunJourney, ARunKeepsItsTitleWhenSteppingIsSetForTheNext)
+{
+    constexpr int kStepItYesX = 510, kStepItYesY = 429, kLeftOfDialog = 560;
+    Journey journey("stepping_set_title");
+    const std::string circuit = DrawnExampleWith(
+        "* R1 to be stepped", {{"Index=1\r\nStatus=Off\r\nMethod=Linear\r\nParameter Type=Component\r\n",
+                                "Index=1\r\nStatus=Off\r\nMethod=Linear\r\nParameter Type=Component\r\nName=R1\r\nFrom=100\r\nTo=300\r\nValue=100\r\n"}});
+    ASSERT_FALSE(circuit.empty());
+    std::ofstream(journey.Root() / "later.cir", std::ios::binary) << circuit;
+    ASSERT_TRUE(journey.Start({"later.cir"})) << journey.Output();
+    journey.Press("alt+1");
+    journey.Key("F2");
+    ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "later.TNO").find("Transient Analysis") != std::string::npos; }, 30));
+    journey.Settle(10);
+    const Shot run = journey.Capture("stepping_set_title_run");
+    const int title = TitleRow(run, kLeftOfDialog);
+    ASSERT_GE(title, 0) << "no title line";
+    journey.Press("F11");
+    journey.Tap(kStepItYesX, kStepItYesY);
+    journey.Capture("stepping_set_title_dialog");
+    journey.Press("Return");
+    journey.Settle();
+    const Shot set = journey.Capture("stepping_set_title_set");
+    EXPECT_TRUE(set.SameAs(run, 0, title - 3, kLeftOfDialog, title + 16)) << "the run's title changed with the Stepping dialog";
+    EXPECT_TRUE(journey.Running());
+}
+
 }  // namespace multirun_journey
 }  // namespace
 }  // namespace kq5::journey

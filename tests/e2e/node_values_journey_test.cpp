@@ -456,6 +456,45 @@ TEST(NodeValuesJourney, ACircuitShowsNoValuesOfAnotherCircuitsRun)
     EXPECT_TRUE(journey.Running());
 }
 
+// The drawn RC example beside its analysis (Shift+F4), Node Voltages / States on, run with F2:
+// the box colour counted on the schematic's half once the run was refused and its message
+// answered with the keys given.
+int BoxesAfterARefusedRun(Journey& journey, const std::string& circuit, const std::string& answer, const std::string& name)
+{
+    std::ofstream(journey.Root() / "refused.cir", std::ios::binary) << circuit;
+    if (!journey.Start({"refused.cir"})) return -1;
+    journey.Settle();
+    journey.Press("alt+1");
+    journey.Press("shift+F4");
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
+    journey.Tap(1000, 700);
+    journey.Press("alt+v");
+    journey.Press("Down Down Down Down Return");
+    journey.Key("F2");
+    journey.Settle(10);
+    journey.Capture(name + "_message");
+    journey.Press(answer);
+    journey.Tap(1000, 700);
+    const Shot shot = journey.Capture(name);
+    const int open = shot.Count(640, 100, 1264, 900, kBoxColour);
+    // And once the analysis has closed.
+    journey.Press("F3");
+    const Shot closed = journey.Capture(name + "_closed");
+    return open + closed.Count(0, 100, closed.width, closed.height - 40, kBoxColour);
+}
+
+// A run that did not happen shows no values: No to the question of a run of 200 million points
+// leaves the schematic without values, while its analysis is open and once it has closed, where
+// its nodes read 0 (the starting state) beside the 1 V source.
+TEST(NodeValuesJourney, ARunThatDidNotHappenShowsNoValues)
+{
+    Journey journey("values_run_declined");
+    const std::string circuit = DrawnExampleWith("* too many points", {{"NPts=51", "NPts=200000000"}});
+    ASSERT_FALSE(circuit.empty());
+    EXPECT_EQ(BoxesAfterARefusedRun(journey, circuit, "n", "values_run_declined"), 0) << "values of a run declined at the question";
+    EXPECT_TRUE(journey.Running());
+}
+
 }  // namespace node_values_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -378,6 +378,41 @@ TEST(PlotReadingJourney, ATiledPlotWritesLabelsThatCanBeRead)
     EXPECT_TRUE(journey.Running());
 }
 
+// Go to Y opened again holds the last value selected: the value typed takes its place and sends
+// the cursor on (it was appended, "0.50.6", an illegal constant). An empty value is told once,
+// of the dialog's field, and the dialog waits for a value.
+TEST(PlotReadingJourney, GoToYTakesTheNextValueTyped)
+{
+    constexpr int kReadoutsTop = 880, kReadoutsBottom = 935, kGoToOkX = 196, kGoToOkY = 80;
+    Journey journey("goto_y_again");
+    ASSERT_TRUE(StartExample(journey)) << journey.Output();
+    journey.Key("ctrl+shift+y");
+    journey.Settle();
+    journey.Type("0.5");
+    journey.Tap(kGoToLeftX, kGoToLeftY);
+    const Shot first = journey.Capture("goto_y_first");
+    journey.Tap(kGoToOkX, kGoToOkY);
+    journey.Key("ctrl+shift+y");
+    journey.Settle();
+    journey.Type("0.6");
+    journey.Capture("goto_y_typed_again");
+    journey.Tap(kGoToLeftX, kGoToLeftY);
+    const Shot second = journey.Capture("goto_y_second");
+    EXPECT_FALSE(second.SameAs(first, kReadoutLeft, kReadoutsTop, kReadoutRight, kReadoutsBottom))
+        << "the cursor did not go on to the value typed again";
+    EXPECT_TRUE(second.SameAs(first, 400, 300, 900, 700)) << "a message over the plot (journey_goto_y_second.png)";
+
+    journey.Press("BackSpace");
+    const Shot empty = journey.Capture();
+    journey.Tap(kGoToLeftX, kGoToLeftY);
+    journey.CaptureScreen("goto_y_empty");
+    journey.Press("Return");
+    EXPECT_TRUE(journey.Capture("goto_y_empty_told").SameAs(empty, 0, 150, empty.width, empty.height - 30))
+        << "the empty value was told more than once";
+    journey.Press("Escape");
+    EXPECT_TRUE(journey.Running());
+}
+
 }  // namespace plot_reading_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -189,6 +189,42 @@ TEST(PlotWindowsJourney, ACaptionPicksItsCurveAndASelectedTextShowsHandles)
         << "the selected text shows no handles";
 }
 
+// The row a lane's curve stands on in one column of the plot, searched from the top; -1 when the
+// column holds none of its colour.
+int LaneRowAt(const Shot& shot, int x, std::uint32_t colour)
+{
+    for (int y = kLanesTop - 40; y < kBelowScaleTop; ++y)
+        if (shot.At(x, y) == colour) return y;
+    return -1;
+}
+
+// An unknown state after a 0 stays on the low row until the next edge, where a 1 rises from it.
+// It was drawn on the high row, with no edge where it began, so that the X read as a rise to 1.
+TEST(PlotWindowsJourney, AnUnknownStateAfterAZeroStaysOnTheLowRow)
+{
+    Journey journey("plot_digital_unknown");
+    std::ofstream(journey.Root() / "unknown.ckt")
+        << "* unknown after zero\nU1 STIM(1,1) $G_DPWR $G_DGND A IO_STM\n+ 0 0\n+ 10N X\n+ 30N 1\n+ 40N 0\n"
+           ".MODEL IO_STM UIO()\n.TRAN 1N 50N\n.PRINT TRAN D(A)\n.END\n";
+    ASSERT_TRUE(journey.Start({"unknown.ckt"})) << journey.Output();
+    journey.Key("alt+1");
+    journey.Settle();
+    journey.Key("F2");
+    ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "unknown.TNO").find("50.000") != std::string::npos; }, 20));
+    journey.Settle();
+    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
+    journey.Settle();
+    const Shot shot = journey.Capture("plot_digital_unknown");
+    // The plot spans 0 to 50 ns between its frame's edges.
+    const auto column = [&](double ns) { return kBelowScaleLeft + static_cast<int>((kBelowScaleRight - kBelowScaleLeft) * ns / 50.0); };
+    const int zero = LaneRowAt(shot, column(5), kCurveColour);
+    const int unknown = LaneRowAt(shot, column(20), kCurveColour);
+    const int one = LaneRowAt(shot, column(35), kCurveColour);
+    ASSERT_GE(zero, 0) << "no curve at 5 ns";
+    EXPECT_LT(one, zero) << "the 1 at 35 ns is not above the 0 at 5 ns";
+    EXPECT_EQ(unknown, zero) << "the X after the 0 is not on the 0's row";
+}
+
 }  // namespace plot_windows_journey
 }  // namespace
 }  // namespace kq5::journey

@@ -298,6 +298,33 @@ TEST_F(FindComponentJourney, ANameOfNoPartIsAnswered)
     EXPECT_TRUE(journey_.Running());
 }
 
+class FindJourney : public PageEditJourney {
+protected:
+    FindJourney() : PageEditJourney("find_typed") {}
+};
+
+// Edit > Find takes the word typed at once: the op-amp is found, selected and so deleted by Del.
+// The keyboard once stood on a radio button: the word was lost and Return searched for nothing.
+// Return on an empty field leaves the dialog waiting for a word.
+TEST_F(FindJourney, AWordTypedAtOnceIsSearchedFor)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithAmplifier());
+    const int parts = SavedParts();
+    journey_.Press("alt+e f f Return");
+    journey_.Type("Opamp");
+    journey_.Capture("find_typed");
+    journey_.Press("Return");
+    journey_.Press("Delete");
+    EXPECT_EQ(SavedParts(), parts - 1) << "the op-amp typed at once was not found";
+
+    journey_.Press("alt+e f f Return");
+    const Shot open = journey_.Capture();
+    journey_.Press("BackSpace Return");
+    EXPECT_TRUE(journey_.Capture().SameAs(open, 0, 0, 400, 300)) << "an empty search closed the dialog";
+    journey_.Press("Escape");
+    EXPECT_TRUE(journey_.Running());
+}
+
 class ColorUndoJourney : public PageEditJourney {
 protected:
     ColorUndoJourney() : PageEditJourney("color_undo") {}

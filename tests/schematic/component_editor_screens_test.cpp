@@ -224,6 +224,7 @@ TEST_F(ComponentEditorTest, TypeChangeGivesDefaultPinsAndPinsDragInTheThirdPrevi
             const int at = static_cast<int>(win::SendMessage(combo, win::CB_FINDSTRINGEXACT, static_cast<win::WPARAM>(-1),
                                                              reinterpret_cast<win::LPARAM>("Resistor")));
             win::SendMessage(combo, win::CB_SETCURSEL, static_cast<win::WPARAM>(at), 0);
+            win::PushMessageBoxAnswer(win::IDYES);  // the AND gate's pins go: asked first
             win::SendMessage(Dialog(), win::WM_COMMAND, win::MAKEWPARAM(12303, win::CBN_SELCHANGE), reinterpret_cast<win::LPARAM>(combo));
         })
         .Then([] {})
