@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct Dialect {
     bool pspice;
 };
 constexpr Dialect kDialects[] = {{"alt+2", "2G", false}, {"alt+p", "PS", true}, {"alt+3", "S3", false}};
+
+// The schematic's place of a grid point in the maximised frame at its first scale.
+constexpr int ScreenX(int gridX) { return gridX * 8 + 4; }
+constexpr int ScreenY(int gridY) { return gridY * 8 + 106; }
 
 // A component as the program saves it: with the attributes of its type that it was not given,
 // empty.
@@ -398,6 +403,71 @@ TEST_F(SpiceExportJourney, TwoMacrosOfOneNameInTwoFoldersAreWrittenAsTheirOwn)
     ASSERT_TRUE(journey_.Start({"TWOMX.CIR"})) << journey_.Output();
     journey_.Settle();
     CheckTwoDefinitionsOfOneName("TWOMX");
+}
+
+// MA: R1 1k from IN to OUT, R2 3k from OUT to a Ground symbol. A user's part MYMA is made in
+// the Component Editor as a Macro whose pins are clicked OUT, then IN, saved, and placed with
+// VALUE MA beside X1, the library's Macro part (IN, OUT) calling MA too; a 10 V battery on IN
+// drives both, each output loaded by 10k (6.977 V each). The export wrote one .SUBCKT MA IN OUT
+// and the user's call with its nodes in its own pin order, X2 OUT2 IN MA, so that ngspice fed the
+// battery into the second call's output (9.091 V).
+TEST_F(SpiceExportJourney, AMacroCalledThroughPartsOfOtherPinOrdersIsWrittenForEach)
+{
+    // The Component Editor's Add Component, Name and Definition fields, its Close, and two places
+    // in its large preview for the pins.
+    constexpr int kAddX = 543, kAddY = 559, kNameX = 620, kNameY = 331, kCloseX = 543, kCloseY = 619;
+    constexpr int kDefinitionX = 646, kDefinitionY = 383;
+    constexpr int kFirstPinX = 834, kFirstPinY = 493, kSecondPinX = 834, kSecondPinY = 589;
+    // The library beside the program is put back as the other journeys know it.
+    struct Keep {
+        std::filesystem::path path;
+        std::string bytes = ReadAll(path);
+        ~Keep() { WriteAll(path, bytes); }
+    } library{journey_.Root().parent_path().parent_path() / "comp.kq5"};
+    ASSERT_FALSE(library.bytes.empty());
+    WriteAll(journey_.Root() / "MA.CIR",
+             Header() + Part("Resistor", 10, 10, {{"PART", "R1"}, {"VALUE", "1K"}}) +
+                 Part("Resistor", 16, 10, {{"PART", "R2"}, {"VALUE", "3K"}}) + Component("Ground", 22, 10) +
+                 Text("IN", 10, 10) + Text("OUT", 16, 10) + TextArea(""));
+    WriteAll(journey_.Root() / "PINWAYS.CIR",
+             Header() + Component("Battery", 10, 10, {{"PART", "V1"}, {"VALUE", "10"}}) + Component("Ground", 10, 16) +
+                 Text("IN", 10, 10) + Component("Macro", 10, 10, {{"PART", "X1"}, {"VALUE", "MA"}}) +
+                 Text("OUT1", 16, 10) + Part("Resistor", 16, 10, {{"PART", "RL1"}, {"VALUE", "10K"}}) +
+                 Component("Ground", 22, 10) + Text("OUT2", 40, 10) + Text("IN", 46, 10) +
+                 Part("Resistor", 40, 20, {{"PART", "RL2"}, {"VALUE", "10K"}}) + Text("OUT2", 40, 20) +
+                 Component("Ground", 46, 20) + TextArea("") + TransientLimits({"v(OUT1)", "v(OUT2)"}));
+    ASSERT_TRUE(journey_.Start({"PINWAYS.CIR"})) << journey_.Output();
+    journey_.Settle();
+    journey_.Key("alt+c Return");
+    journey_.Settle();
+    journey_.Tap(kAddX, kAddY);
+    journey_.Retype(kNameX, kNameY, "MYMA");
+    journey_.Tap(kDefinitionX, kDefinitionY);
+    journey_.Type("m");  // the one type whose name begins with M: Macro
+    journey_.Press("Return");
+    for (const auto& [x, y, name] : {std::tuple{kFirstPinX, kFirstPinY, "OUT"}, {kSecondPinX, kSecondPinY, "IN"}}) {
+        journey_.Tap(x, y);
+        journey_.Type(name);
+        journey_.Press("Return");
+    }
+    journey_.Capture("spice_export_user_macro");
+    journey_.Tap(kCloseX, kCloseY);
+    journey_.Press("y");  // "Save changes?"
+    // Component > Analog > Passive, whose last part is the one made; placed with its pins on
+    // OUT2 and IN, VALUE given in the attribute dialog that opens on it.
+    journey_.Key("alt+c");
+    journey_.Key("Down Down Right");
+    journey_.Key("Right");
+    journey_.Key("Up");
+    journey_.Press("Return");
+    journey_.Tap(ScreenX(40), ScreenY(10));
+    journey_.Type("MA");
+    journey_.Press("Return");
+    journey_.Capture("spice_export_user_macro_placed");
+    CheckExportsRunAlike("PINWAYS", {"RL1", "RL2"});
+    const std::vector<double> ours = RowAt(ReadAll(journey_.Root() / "PINWAYS.TNO"), 1.0);
+    ASSERT_EQ(ours.size(), 2u);
+    for (double v : ours) EXPECT_NEAR(v, 10.0 * (30.0 / 13.0) / (1.0 + 30.0 / 13.0), 1e-3);
 }
 
 // A divider drawn and never analysed: Transient and AC asked for in the ToSpice dialog. The
