@@ -419,13 +419,11 @@ TEST_F(SpiceExportJourney, AMacroCalledThroughPartsOfOtherPinOrdersIsWrittenForE
     constexpr int kAddX = 543, kAddY = 559, kNameX = 620, kNameY = 331, kCloseX = 543, kCloseY = 619;
     constexpr int kDefinitionX = 646, kDefinitionY = 383, kResistorRowX = 364, kResistorRowY = 372;
     constexpr int kFirstPinX = 834, kFirstPinY = 493, kSecondPinX = 834, kSecondPinY = 589;
-    // The library beside the program is put back as the other journeys know it.
-    struct Keep {
-        std::filesystem::path path;
-        std::string bytes = ReadAll(path);
-        ~Keep() { WriteAll(path, bytes); }
-    } library{journey_.Root().parent_path().parent_path() / "comp.kq5"};
-    ASSERT_FALSE(library.bytes.empty());
+    // The parts are saved into a library of the journey's own: the journeys beside it read the
+    // build's.
+    const std::filesystem::path program = journey_.OwnProgramFolder();
+    ASSERT_FALSE(program.empty());
+    ASSERT_FALSE(ReadAll(program / "comp.kq5").empty());
     WriteAll(journey_.Root() / "MA.CIR",
              Header() + Part("Resistor", 10, 10, {{"PART", "R1"}, {"VALUE", "1K"}}) +
                  Part("Resistor", 16, 10, {{"PART", "R2"}, {"VALUE", "3K"}}) + Component("Ground", 22, 10) +
