@@ -328,10 +328,36 @@ Journey::Journey(const std::string& name) : name_(name)
     std::error_code error;
     build_ = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
     root_ = build_ / "journeys" / name;
+    program_ = build_;
     std::filesystem::remove_all(root_, error);
     std::filesystem::create_directories(root_, error);
     std::filesystem::remove(build_ / "journeys" / (name + ".out"), error);
     if (server_.Start()) display_ = server_.Display();
+}
+
+std::filesystem::path Journey::OwnProgramFolder()
+{
+    const std::filesystem::path folder = root_ / "program";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return {};
+    for (const auto& entry : std::filesystem::directory_iterator(build_, error)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = entry.path().filename().string();
+        const std::filesystem::path to = folder / name;
+        // The two programs find each other and their files beside the path they were started
+        // by: links to them would lead back to the build's folder, so they are hard links (one
+        // file system), and the files they read are copies the journey may change.
+        if (name == "kq5" || name == "kq5-window")
+            std::filesystem::create_hard_link(entry.path(), to, error);
+        else if (name.ends_with(".kq5") || name.starts_with("NOM."))
+            std::filesystem::copy_file(entry.path(), to, std::filesystem::copy_options::overwrite_existing, error);
+        else
+            continue;
+        if (error) return {};
+    }
+    program_ = folder;
+    return folder;
 }
 
 Journey::~Journey()
@@ -362,7 +388,7 @@ bool Journey::StartOnce(const std::vector<std::string>& args)
     // A second start is a new process: nothing of the first one's end or window carries over.
     exitStatus_ = -1;
     window_.clear();
-    const std::string program = (build_ / "kq5").string();
+    const std::string program = (program_ / "kq5").string();
     const std::string output = (build_ / "journeys" / (name_ + ".out")).string();
     pid_ = fork();
     if (pid_ == 0) {

@@ -84,6 +84,11 @@ public:
     // Starts build/kq5 /ROOT:<Root()> args... in Root(); true once its window is shown and has
     // the keyboard.
     bool Start(const std::vector<std::string>& args = {});
+    // Later starts run the program from a folder of this journey's own, beside copies of the
+    // files the program keeps beside itself: a journey that saves the component library changes
+    // no library that the journeys running beside it read. The folder; empty when it could not
+    // be made.
+    std::filesystem::path OwnProgramFolder();
 
     // Program-screen coordinates: the window's client area, origin at its top left.
     void Move(int x, int y);
@@ -157,6 +162,7 @@ private:
     std::string name_;
     std::filesystem::path root_;
     std::filesystem::path build_;
+    std::filesystem::path program_;  // the folder the program runs from: build_ or the journey's own
     test::PrivateXServer server_;
     std::string display_;
     pid_t pid_ = -1;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct Dialect {
     bool pspice;
 };
 constexpr Dialect kDialects[] = {{"alt+2", "2G", false}, {"alt+p", "PS", true}, {"alt+3", "S3", false}};
+
+// The schematic's place of a grid point in the maximised frame at its first scale.
+constexpr int ScreenX(int gridX) { return gridX * 8 + 4; }
+constexpr int ScreenY(int gridY) { return gridY * 8 + 106; }
 
 // A component as the program saves it: with the attributes of its type that it was not given,
 // empty.
@@ -398,6 +403,82 @@ TEST_F(SpiceExportJourney, TwoMacrosOfOneNameInTwoFoldersAreWrittenAsTheirOwn)
     ASSERT_TRUE(journey_.Start({"TWOMX.CIR"})) << journey_.Output();
     journey_.Settle();
     CheckTwoDefinitionsOfOneName("TWOMX");
+}
+
+// MA: R1 1k from IN to OUT, R2 3k from OUT to a Ground symbol; vd.inc's subcircuit VD the same.
+// Two parts are made in the Component Editor with their pins clicked OUT, then IN: MYMA a Macro
+// and MYVD a subckt; saved, MYMA is placed with VALUE MA beside X1, the library's Macro part (IN,
+// OUT) calling MA too, and MYVD with NAME VD. A 10 V battery on IN drives the three, each output
+// loaded by 10k (6.977 V each). The export wrote one .SUBCKT MA IN OUT and .SUBCKT VD IN OUT with
+// the user's calls in their own pin order, X2 OUT2 IN MA and X3 OUT3 IN VD, so that ngspice fed
+// the battery into their outputs (9.091 V).
+TEST_F(SpiceExportJourney, AMacroCalledThroughPartsOfOtherPinOrdersIsWrittenForEach)
+{
+    // The Component Editor's Add Component, Name and Definition fields, its Close, and two places
+    // in its large preview for the pins.
+    constexpr int kAddX = 543, kAddY = 559, kNameX = 620, kNameY = 331, kCloseX = 543, kCloseY = 619;
+    constexpr int kDefinitionX = 646, kDefinitionY = 383, kResistorRowX = 364, kResistorRowY = 372;
+    constexpr int kFirstPinX = 834, kFirstPinY = 493, kSecondPinX = 834, kSecondPinY = 589;
+    // The parts are saved into a library of the journey's own: the journeys beside it read the
+    // build's.
+    const std::filesystem::path program = journey_.OwnProgramFolder();
+    ASSERT_FALSE(program.empty());
+    ASSERT_FALSE(ReadAll(program / "comp.kq5").empty());
+    WriteAll(journey_.Root() / "MA.CIR",
+             Header() + Part("Resistor", 10, 10, {{"PART", "R1"}, {"VALUE", "1K"}}) +
+                 Part("Resistor", 16, 10, {{"PART", "R2"}, {"VALUE", "3K"}}) + Component("Ground", 22, 10) +
+                 Text("IN", 10, 10) + Text("OUT", 16, 10) + TextArea(""));
+    WriteAll(journey_.Root() / "vd.inc", ".SUBCKT VD IN OUT\nR1 IN OUT 1k\nR2 OUT 0 3k\n.ENDS VD\n");
+    WriteAll(journey_.Root() / "PINWAYS.CIR",
+             Header() + Component("Battery", 10, 10, {{"PART", "V1"}, {"VALUE", "10"}}) + Component("Ground", 10, 16) +
+                 Text("IN", 10, 10) + Component("Macro", 10, 10, {{"PART", "X1"}, {"VALUE", "MA"}}) +
+                 Text("OUT1", 16, 10) + Part("Resistor", 16, 10, {{"PART", "RL1"}, {"VALUE", "10K"}}) +
+                 Component("Ground", 22, 10) + Text("OUT2", 40, 10) + Text("IN", 46, 10) +
+                 Part("Resistor", 40, 20, {{"PART", "RL2"}, {"VALUE", "10K"}}) + Text("OUT2", 40, 20) +
+                 Component("Ground", 46, 20) + Text("OUT3", 40, 30) + Text("IN", 46, 30) +
+                 Part("Resistor", 40, 40, {{"PART", "RL3"}, {"VALUE", "10K"}}) + Text("OUT3", 40, 40) +
+                 Component("Ground", 46, 40) + TextArea(".INC vd.inc\n") +
+                 TransientLimits({"v(OUT1)", "v(OUT2)", "v(OUT3)"}));
+    ASSERT_TRUE(journey_.Start({"PINWAYS.CIR"})) << journey_.Output();
+    journey_.Settle();
+    journey_.Key("alt+c Return");
+    journey_.Settle();
+    // Each a copy of the resistor, which has no pins to click: Macro is the one type whose
+    // name begins with M, and subckt the first after it that begins with S.
+    for (const auto& [name, definition] : {std::pair{"MYMA", "m"}, {"MYVD", "ms"}}) {
+        journey_.Tap(kResistorRowX, kResistorRowY);
+        journey_.Tap(kAddX, kAddY);
+        journey_.Retype(kNameX, kNameY, name);
+        journey_.Tap(kDefinitionX, kDefinitionY);
+        journey_.Type(definition);
+        journey_.Press("Return");
+        for (const auto& [x, y, pin] : {std::tuple{kFirstPinX, kFirstPinY, "OUT"}, {kSecondPinX, kSecondPinY, "IN"}}) {
+            journey_.Tap(x, y);
+            journey_.Type(pin);
+            journey_.Press("Return");
+        }
+        journey_.Capture(std::string("spice_export_user_part_") + name);
+    }
+    journey_.Tap(kCloseX, kCloseY);
+    journey_.Press("y");  // "Save changes?"
+    // Component > Analog > Passive, whose last two parts are the ones made; each placed with its
+    // pins on a load's net and IN, and VALUE (MYMA) or NAME (MYVD) typed in the attribute dialog
+    // that opens on that line.
+    for (const auto& [keys, y, called] : {std::tuple{"Up Up", 10, "MA"}, {"Up", 30, "VD"}}) {
+        journey_.Key("alt+c");
+        journey_.Key("Down Down Right");
+        journey_.Key("Right");
+        journey_.Key(keys);
+        journey_.Press("Return");
+        journey_.Tap(ScreenX(40), ScreenY(y));
+        journey_.Type(called);
+        journey_.Press("Return");
+    }
+    journey_.Capture("spice_export_user_macro_placed");
+    CheckExportsRunAlike("PINWAYS", {"RL1", "RL2", "RL3"});
+    const std::vector<double> ours = RowAt(ReadAll(journey_.Root() / "PINWAYS.TNO"), 1.0);
+    ASSERT_EQ(ours.size(), 3u);
+    for (double v : ours) EXPECT_NEAR(v, 10.0 * (30.0 / 13.0) / (1.0 + 30.0 / 13.0), 1e-3);
 }
 
 // A divider drawn and never analysed: Transient and AC asked for in the ToSpice dialog. The
