@@ -452,6 +452,7 @@ TEST_F(SpiceExportJourney, AMacroCalledThroughPartsOfOtherPinOrdersIsWrittenForE
         journey_.Tap(kDefinitionX, kDefinitionY);
         journey_.Type(definition);
         journey_.Press("Return");
+        journey_.Press("y");  // the pins the copy took from the resistor go
         for (const auto& [x, y, pin] : {std::tuple{kFirstPinX, kFirstPinY, "OUT"}, {kSecondPinX, kSecondPinY, "IN"}}) {
             journey_.Tap(x, y);
             journey_.Type(pin);
