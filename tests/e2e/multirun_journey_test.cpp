@@ -504,10 +504,13 @@ TEST(MultiRunJourney, EachRunOfATemperatureListIsTitledWithItsTemperature)
         }
         // The caret blinks in the Limits dialog above the plot.
         quiet = title >= 0 && title == lastTitle && now.SameAs(last, 0, title - 3, now.width, now.height) ? quiet + 1 : 0;
+        // The runs of the list draw the same curves, so a still plot does not tell the list's
+        // end: the status bar's "Running Transient Analysis." does.
+        const bool told = now.Count(2, now.height - 22, 300, now.height - 4, 0x000000) > 0;
         lastTitle = title;
         last = std::move(now);
-        return quiet >= 20;
-    }, 180);
+        return titles.size() >= 4 || (quiet >= 20 && !told);
+    }, 90);
     // 27, 77 and 127 while they run, then the span 27...127.
     EXPECT_GE(titles.size(), 4u) << "the runs of the list are not each titled with their temperature";
     EXPECT_TRUE(journey.Running());
