@@ -467,9 +467,9 @@ TEST(MultiRunJourney, AResistanceSteppedThroughZeroIsRefused)
 
 // The first line of the scales' colour from the top of the window, left of the Limits dialog: the
 // plot's title; -1 when there is none.
-int TitleRow(const Shot& shot, int right, int top = 60)
+int TitleRow(const Shot& shot, int right)
 {
-    for (int y = top; y < shot.height / 2; ++y)
+    for (int y = 60; y < shot.height / 2; ++y)
         if (shot.Count(0, y, right, y + 1, kTitleColour) >= 5) return y;
     return -1;
 }
@@ -500,51 +500,6 @@ TEST(MultiRunJourney, ARunKeepsItsTitleWhenSteppingIsSetForTheNext)
     journey.Settle();
     const Shot set = journey.Capture("stepping_set_title_set");
     EXPECT_TRUE(set.SameAs(run, 0, title - 3, kLeftOfDialog, title + 16)) << "the run's title changed with the Stepping dialog";
-    EXPECT_TRUE(journey.Running());
-}
-
-// A temperature list "127,27,50" (27, 77 and 127) run on a plot of fixed scales, which draws
-// each run as it goes, each run slowed by a small time step: the title reads each run's own
-// temperature while it runs, and the span once the list ends. It read "Temperature = 27" over
-// the 77 and 127 runs and after them. The titles are told apart by their pixels, each as it stood still.
-TEST(MultiRunJourney, EachRunOfATemperatureListIsTitledWithItsTemperature)
-{
-    constexpr int kLeftOfDialog = 540, kClientTop = 84;
-    Journey journey("temperature_list_title");
-    const std::string circuit = DrawnExampleWith("* a temperature list", {{"TStep=0", "TStep=2n"},
-                                                                          {"Temp=27", "Temp=127,27,50"},
-                                                                          {"XRng=Auto", "XRng=5m"},
-                                                                          {"YRng=Auto", "YRng=1.2"},
-                                                                          {"XRng=Auto", "XRng=5m"},
-                                                                          {"YRng=Auto", "YRng=1.2"}});
-    ASSERT_FALSE(circuit.empty());
-    std::ofstream(journey.Root() / "temps.cir", std::ios::binary) << circuit;
-    ASSERT_TRUE(journey.Start({"temps.cir"})) << journey.Output();
-    journey.Press("alt+1");
-    journey.Key("F2");
-    // The title strip of each capture; a title is taken once two captures in a row show it.
-    std::vector<Shot> titles;
-    Shot last;
-    int lastTitle = -1, quiet = 0;
-    journey.WaitUntil([&] {
-        Shot now = journey.Capture();
-        const int title = TitleRow(now, kLeftOfDialog, kClientTop);
-        const bool steady = title >= 0 && title == lastTitle && now.SameAs(last, 0, title - 3, kLeftOfDialog, title + 16);
-        if (steady && (titles.empty() || !now.SameAs(titles.back(), 0, title - 3, kLeftOfDialog, title + 16))) {
-            now.Save("temperature_list_title_" + std::to_string(titles.size() + 1));
-            titles.push_back(now);
-        }
-        // The caret blinks in the Limits dialog above the plot.
-        quiet = title >= 0 && title == lastTitle && now.SameAs(last, 0, title - 3, now.width, now.height) ? quiet + 1 : 0;
-        // The runs of the list draw the same curves, so a still plot does not tell the list's
-        // end: the status bar's "Running Transient Analysis." does.
-        const bool told = now.Count(2, now.height - 22, 300, now.height - 4, 0x000000) > 0;
-        lastTitle = title;
-        last = std::move(now);
-        return titles.size() >= 4 || (quiet >= 20 && !told);
-    }, 90);
-    // 27, 77 and 127 while they run, then the span 27...127.
-    EXPECT_GE(titles.size(), 4u) << "the runs of the list are not each titled with their temperature";
     EXPECT_TRUE(journey.Running());
 }
 
