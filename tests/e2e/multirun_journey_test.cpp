@@ -465,11 +465,12 @@ TEST(MultiRunJourney, AResistanceSteppedThroughZeroIsRefused)
     EXPECT_TRUE(journey.Running());
 }
 
-// The first line of the scales' colour from the top of the window, left of the Limits dialog: the
-// plot's title; -1 when there is none.
+// The first line of the scales' colour in the client area, left of the Limits dialog: the plot's
+// title; -1 when there is none. (The tool bars above hold icons of that colour.)
 int TitleRow(const Shot& shot, int right)
 {
-    for (int y = 60; y < shot.height / 2; ++y)
+    constexpr int kClientTop = 84;
+    for (int y = kClientTop; y < shot.height * 3 / 4; ++y)
         if (shot.Count(0, y, right, y + 1, kTitleColour) >= 5) return y;
     return -1;
 }
@@ -500,6 +501,69 @@ TEST(MultiRunJourney, ARunKeepsItsTitleWhenSteppingIsSetForTheNext)
     journey.Settle();
     const Shot set = journey.Capture("stepping_set_title_set");
     EXPECT_TRUE(set.SameAs(run, 0, title - 3, kLeftOfDialog, title + 16)) << "the run's title changed with the Stepping dialog";
+    EXPECT_TRUE(journey.Running());
+}
+
+// The right end of a title's ink: its last column of the scales' colour in its rows.
+int TitleEnd(const Shot& shot, int row, int right)
+{
+    for (int x = right - 1; x >= 0; --x)
+        if (shot.Count(x, row - 3, x + 1, row + 16, kTitleColour) > 0) return x;
+    return -1;
+}
+
+// A temperature list "127,27,50" (27, 77 and 127) on a plot of fixed scales, each run animated
+// with a wait of 50 ms after every point (Animate Options, Wait for Time Delay), so that each run
+// stands on the screen for seconds however slowly the machine computes it: the title reads each
+// run's own temperature while it runs, and the span once the list ends. It read
+// "Temperature = 27" over the 77 and 127 runs. The titles are told apart by their pixels, and
+// by where their text ends: 27 and 77 end together, 127 further right, 27...127 further still.
+TEST(MultiRunJourney, EachRunOfATemperatureListIsTitledWithItsTemperature)
+{
+    constexpr int kLeftOfDialog = 540;
+    Journey journey("temperature_list_title");
+    const std::string circuit = DrawnExampleWith("* a temperature list", {{"AnimateWait=0", "AnimateWait=2"},
+                                                                          {"AnimateWaitTime=500", "AnimateWaitTime=50"},
+                                                                          {"Temp=27", "Temp=127,27,50"},
+                                                                          {"XRng=Auto", "XRng=5m"},
+                                                                          {"YRng=Auto", "YRng=1.2"},
+                                                                          {"XRng=Auto", "XRng=5m"},
+                                                                          {"YRng=Auto", "YRng=1.2"}});
+    ASSERT_FALSE(circuit.empty());
+    std::ofstream(journey.Root() / "temps.cir", std::ios::binary) << circuit;
+    ASSERT_TRUE(journey.Start({"temps.cir"})) << journey.Output();
+    journey.Press("alt+1");
+    journey.Key("F2");
+    // Each title taken once two captures in a row show it, so that none is caught half drawn,
+    // until the status bar, which tells the run and its waits, has been empty for a while.
+    std::vector<Shot> titles;
+    std::vector<int> ends;
+    Shot last;
+    int lastTitle = -1, idle = 0;
+    bool ran = false;
+    const bool ended = journey.WaitUntil([&] {
+        Shot now = journey.Capture();
+        const int title = TitleRow(now, kLeftOfDialog);
+        const bool steady = title >= 0 && title == lastTitle && now.SameAs(last, 0, title - 3, kLeftOfDialog, title + 16);
+        if (steady && (titles.empty() || !now.SameAs(titles.back(), 0, title - 3, kLeftOfDialog, title + 16))) {
+            now.Save("temperature_list_title_" + std::to_string(titles.size() + 1));
+            ends.push_back(TitleEnd(now, title, kLeftOfDialog));
+            titles.push_back(now);
+        }
+        // The status bar's text, under the black line along its top.
+        const bool told = now.Count(2, now.height - 18, 300, now.height - 4, 0x000000) > 0;
+        ran = ran || told;
+        idle = ran && !told && steady ? idle + 1 : 0;
+        lastTitle = title;
+        last = std::move(now);
+        return idle >= 10;
+    }, 120);
+    EXPECT_TRUE(ended) << "the list did not end within 120 s";
+    // 27, 77 and 127 while they run, then the span 27...127.
+    ASSERT_EQ(titles.size(), 4u) << "the runs of the list are not each titled with their temperature";
+    EXPECT_EQ(ends[0], ends[1]);
+    EXPECT_LT(ends[1], ends[2]);
+    EXPECT_LT(ends[2], ends[3]);
     EXPECT_TRUE(journey.Running());
 }
 
