@@ -273,7 +273,8 @@ std::string FormatTemperatureCaption(WindowRecord* window)
 static std::string StepCaptionPart(WindowRecord* window, bool allRuns)
 {
     // Once the run has ended the runs on screen count, not the cases the Stepping dialog has
-    // planned since: one unstepped run is titled by its temperature alone.
+    // planned since: one unstepped run is titled by its temperature alone, and stepped runs keep
+    // their stepped values when stepping is turned off for the next.
     const PlotRecord* plot = window && window->plot ? window->plot.get() : nullptr;
     int cases = RunState().runCount;
     if (!RunControl().running && plot) {
@@ -284,7 +285,7 @@ static std::string StepCaptionPart(WindowRecord* window, bool allRuns)
             const std::int32_t number = plot->store.runs[static_cast<std::size_t>(r)].caseNumber;
             if (std::find(seen.begin(), seen.end(), number) == seen.end()) seen.push_back(number);
         }
-        cases = std::min<int>(cases, static_cast<int>(seen.size()));
+        cases = static_cast<int>(seen.size());
     }
     if (cases < 2 && allRuns) return {};
     const auto& caption = AnalysisWindowServices().stepCaption;

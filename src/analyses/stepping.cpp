@@ -1,6 +1,7 @@
 #include "analyses/stepping.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -782,6 +783,39 @@ std::string FormatSteppedParamName(int slot)
     return StrPrintf("%s.%s", row.name.c_str(), row.param.c_str());
 }
 
+namespace {
+
+// The parameter the slot steps in the cases now planned (or running); empty when it steps none.
+std::string PlannedSteppedName(int slot)
+{
+    const SteppingRowsState& state = SteppingRows();
+    const bool stepped = state.active && RunState().steppingActive && state.rows[static_cast<std::size_t>(slot)].active;
+    return stepped ? FormatSteppedParamName(slot) : std::string();
+}
+
+// What the last runs stepped, slot by slot (empty where a slot stepped none), and the store
+// that keeps them: their title names these, whatever the Stepping dialog has set since for the
+// next run.
+struct SteppedAsRun {
+    const WaveformStore* store = nullptr;
+    std::array<std::string, kSteppingRowCount> names{};
+};
+
+SteppedAsRun& AsRun()
+{
+    static SteppedAsRun steppedAsRun;
+    return steppedAsRun;
+}
+
+void NoteSteppedAsRun(const WindowRecord* window)
+{
+    SteppedAsRun& asRun = AsRun();
+    asRun.store = window && window->plot ? &window->plot->store : nullptr;
+    for (int i = 0; i < kSteppingRowCount; ++i) asRun.names[static_cast<std::size_t>(i)] = PlannedSteppedName(i);
+}
+
+}  // namespace
+
 std::string FormatStepCaption(WindowRecord* window, bool wantRange)
 {
     const SteppingRowsState& state = SteppingRows();
@@ -792,16 +826,27 @@ std::string FormatStepCaption(WindowRecord* window, bool wantRange)
     const bool running = RunControl().running != 0;
     const int selected = PlotCursors().selectedRun;
     const bool showsStored = !running && store && selected >= 0 && selected < stored;
-    if (!state.active || !plan.steppingActive) {
+    // Runs that have ended are titled by what they stepped, not by what is set for the next.
+    const bool asRun = !running && stored > 0 && AsRun().store == store;
+    std::array<std::string, kSteppingRowCount> names{};
+    bool anyStepped = false;
+    for (int i = 0; i < kSteppingRowCount; ++i) {
+        names[static_cast<std::size_t>(i)] = asRun ? AsRun().names[static_cast<std::size_t>(i)] : PlannedSteppedName(i);
+        anyStepped = anyStepped || !names[static_cast<std::size_t>(i)].empty();
+    }
+    if (!anyStepped) {
         const int run = showsStored && !wantRange ? store->runs[static_cast<std::size_t>(selected)].caseNumber : plan.runIndex;
         return StrPrintf("Case= %d", run);
     }
+    // A caption of one value tells the run the cursors stand in, or else the last run.
+    const bool fromStore = showsStored || asRun;
+    const int shownRun = showsStored ? selected : stored - 1;
     std::string text;
     for (int i = 0; i < kSteppingRowCount; ++i) {
-        const SteppingRow& row = state.rows[static_cast<std::size_t>(i)];
-        if (!row.active) continue;
+        const std::string& name = names[static_cast<std::size_t>(i)];
+        if (name.empty()) continue;
         if (!text.empty()) text += ' ';
-        text += FormatSteppedParamName(i);
+        text += name;
         double low = 0.0, high = 0.0;
         for (int r = 0; r < stored; ++r) {
             const double v = store->runs[static_cast<std::size_t>(r)].steppedValues[static_cast<std::size_t>(i)];
@@ -811,9 +856,8 @@ std::string FormatStepCaption(WindowRecord* window, bool wantRange)
         if (wantRange && stored > 0 && low != high) {
             text += StrPrintf(" = %g...%g", low, high);
         } else {
-            const double value = running || !showsStored
-                                     ? row.caseValue
-                                     : store->runs[static_cast<std::size_t>(selected)].steppedValues[static_cast<std::size_t>(i)];
+            const double value = fromStore ? store->runs[static_cast<std::size_t>(shownRun)].steppedValues[static_cast<std::size_t>(i)]
+                                           : state.rows[static_cast<std::size_t>(i)].caseValue;
             text += StrPrintf(" = %g", value);
         }
     }
@@ -824,9 +868,10 @@ void InstallSteppingRunServices()
 {
     CircuitBuild().modelEvaluated = ApplyCaseValuesToBuiltModel;
     AnalysisRunServices& services = RunServices();
-    services.beginCases = [](WindowRecord*) {
+    services.beginCases = [](WindowRecord* window) {
         RunState().runIndex = 0;
         RunState().stoppedByUser = false;
+        NoteSteppedAsRun(window);
         if (int rc = ApplyStepValues()) return rc;
         return BeginMonteCarlo();
     };

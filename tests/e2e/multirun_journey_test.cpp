@@ -475,32 +475,58 @@ int TitleRow(const Shot& shot, int right)
     return -1;
 }
 
-// An unstepped run on screen keeps its title when the Stepping dialog is closed with R1 set to
-// step from 100 to 300 for the next run: it was titled "R1 = 0", a value no run had.
+// Runs on screen keep their title when the Stepping dialog sets other runs for the next, R1
+// stepped from 100 to 300 or not: four Monte Carlo runs when stepping is turned on (which turns
+// Monte Carlo off), the three stepped runs that follow when it is turned off again, and the one
+// unstepped run that follows when it is turned on. The first and the last were titled "R1 = 0",
+// a value no run had; the stepped runs lost their "R1 = 100...300".
 TEST(MultiRunJourney, ARunKeepsItsTitleWhenSteppingIsSetForTheNext)
 {
-    constexpr int kStepItYesX = 510, kStepItYesY = 429, kLeftOfDialog = 560;
+    constexpr int kStepItYesX = 510, kStepItNoX = 574, kStepItY = 429, kLeftOfDialog = 560;
     Journey journey("stepping_set_title");
     const std::string circuit = DrawnExampleWith(
-        "* R1 to be stepped", {{"Index=1\r\nStatus=Off\r\nMethod=Linear\r\nParameter Type=Component\r\n",
-                                "Index=1\r\nStatus=Off\r\nMethod=Linear\r\nParameter Type=Component\r\nName=R1\r\nFrom=100\r\nTo=300\r\nValue=100\r\n"}});
+        "* R1 within 10 %, or stepped\r\n.MODEL RM RES (R=1 DEV=10%)",
+        {{"ONV=0,0,MODEL,\r\n", "ONV=0,0,MODEL,RM\r\n"},
+         {"Analysis=Transient\r\nStatus=Off\r\nDistribution=Normal\r\nNumber of Runs\r\n",
+          "Analysis=Transient\r\nStatus=On\r\nDistribution=Normal\r\nNumber of Runs=4\r\n"},
+         {"Index=1\r\nStatus=Off\r\nMethod=Linear\r\nParameter Type=Component\r\n",
+          "Index=1\r\nStatus=Off\r\nMethod=Linear\r\nParameter Type=Component\r\nName=R1\r\nFrom=100\r\nTo=300\r\nValue=100\r\n"}});
     ASSERT_FALSE(circuit.empty());
     std::ofstream(journey.Root() / "later.cir", std::ios::binary) << circuit;
     ASSERT_TRUE(journey.Start({"later.cir"})) << journey.Output();
+    // Run (F2) until the numeric output holds the last run's table; the plot then.
+    const auto runUntil = [&](const std::string& last, const std::string& png) {
+        std::filesystem::remove(journey.Root() / "later.TNO");
+        journey.Key("F2");
+        EXPECT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "later.TNO").find(last) != std::string::npos; }, 60))
+            << "no " << last << " in the numeric output";
+        journey.Settle(10);
+        return journey.Capture(png);
+    };
+    // Stepping (F11) > Step It: Yes or No, then OK; the plot then.
+    const auto setStepping = [&](int stepItX, const std::string& png) {
+        journey.Press("F11");
+        journey.Tap(stepItX, kStepItY);
+        journey.Capture(png + "_dialog");
+        journey.Press("Return");
+        journey.Settle();
+        return journey.Capture(png);
+    };
     journey.Press("alt+1");
-    journey.Key("F2");
-    ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "later.TNO").find("Transient Analysis") != std::string::npos; }, 30));
-    journey.Settle(10);
-    const Shot run = journey.Capture("stepping_set_title_run");
-    const int title = TitleRow(run, kLeftOfDialog);
+    const Shot cases = runUntil("Case= 4", "stepping_set_title_cases");
+    const int title = TitleRow(cases, kLeftOfDialog);
     ASSERT_GE(title, 0) << "no title line";
-    journey.Press("F11");
-    journey.Tap(kStepItYesX, kStepItYesY);
-    journey.Capture("stepping_set_title_dialog");
-    journey.Press("Return");
-    journey.Settle();
-    const Shot set = journey.Capture("stepping_set_title_set");
-    EXPECT_TRUE(set.SameAs(run, 0, title - 3, kLeftOfDialog, title + 16)) << "the run's title changed with the Stepping dialog";
+    const auto sameTitle = [&](const Shot& a, const Shot& b) { return a.SameAs(b, 0, title - 3, kLeftOfDialog, title + 16); };
+    EXPECT_TRUE(sameTitle(setStepping(kStepItYesX, "stepping_set_title_cases_step"), cases))
+        << "the Monte Carlo runs' title changed as stepping was turned on";
+    const Shot stepped = runUntil("R1 = 300", "stepping_set_title_stepped");
+    EXPECT_FALSE(sameTitle(stepped, cases)) << "the stepped runs are titled as the Monte Carlo runs";
+    EXPECT_TRUE(sameTitle(setStepping(kStepItNoX, "stepping_set_title_off"), stepped))
+        << "the stepped runs' title changed as stepping was turned off";
+    const Shot single = runUntil("Transient Analysis", "stepping_set_title_run");
+    EXPECT_FALSE(sameTitle(single, stepped)) << "the single run is titled as the stepped runs";
+    EXPECT_TRUE(sameTitle(setStepping(kStepItYesX, "stepping_set_title_set"), single))
+        << "the single run's title changed as stepping was turned on";
     EXPECT_TRUE(journey.Running());
 }
 
@@ -535,7 +561,8 @@ TEST(MultiRunJourney, EachRunOfATemperatureListIsTitledWithItsTemperature)
     journey.Press("alt+1");
     journey.Key("F2");
     // Each title taken once two captures in a row show it, so that none is caught half drawn,
-    // until the status bar, which tells the run and its waits, has been empty for a while.
+    // until the numeric output holds the last run and the status bar, which tells the run and
+    // its waits, has been empty for a while.
     std::vector<Shot> titles;
     std::vector<int> ends;
     Shot last;
@@ -552,7 +579,7 @@ TEST(MultiRunJourney, EachRunOfATemperatureListIsTitledWithItsTemperature)
         }
         // The status bar's text, under the black line along its top.
         const bool told = now.Count(2, now.height - 18, 300, now.height - 4, 0x000000) > 0;
-        ran = ran || told;
+        ran = ran || ReadAll(journey.Root() / "temps.TNO").find("Temperature = 127") != std::string::npos;
         idle = ran && !told && steady ? idle + 1 : 0;
         lastTitle = title;
         last = std::move(now);
