@@ -36,8 +36,9 @@ constexpr int kMsgStopped = 15056;
 constexpr double kFailedSolveCut = 0.125;
 constexpr double kFailedSolveCutConvolved = 0.5;
 constexpr int kMaxRetries = 10;
-// A point is tried by continuation after this many failed solves without progress (each cutting
-// the step), or after any failed solve once the step is below this fraction of h0.
+// A point is tried by continuation after this many failed solves in a row (each cutting the
+// step, none of the shorter steps converging), or after any failed solve once the step is below
+// this fraction of h0.
 constexpr int kFailedSolvesBeforeContinuation = 3;
 constexpr double kContinuationStep = 1e-9;
 // A run stalls where its solves keep failing and every cut step that succeeds grows back into
@@ -321,6 +322,12 @@ int TimeStepPass(WindowRecord* window)
     int failedSolves = 0;
     double failedStep = 0.0;
     double stallStart = 0.0;
+    // Failed solves since the last solve that converged. Where a cut step converges, the
+    // failure was the step's: the point ahead holds a fold where the solution jumps (a
+    // relaxation oscillator fires), which shorter steps cross. Continuation there settles on
+    // whatever root its last plain solve finds, and near a fold that may be one far off the
+    // circuit's own branch (tens of megavolts across a junction's leakage conductance).
+    int failedInRow = 0;
     for (bool firstLoop = true;; firstLoop = false) {
         // Output and commit of the point reached (the operating point on the first loop).
         const bool atEnd = !NextQueueEntry().any || t.digitalTime + 1 >= bp.endTick;
@@ -388,10 +395,10 @@ int TimeStepPass(WindowRecord* window)
             const bool failed = rc == 0 && s.notConverged && s.hasAnalogNodes && s.eventState == kEventAnalogPoint;
             if (failed) {
                 failedStep = step;
-                if (failedSolves == 0) stallStart = s.lastAcceptedTime;
+                if (failedSolves++ == 0) stallStart = s.lastAcceptedTime;
             }
-            if (failed &&
-                (++failedSolves >= kFailedSolvesBeforeContinuation || step < kContinuationStep * t.initialStep)) {
+            failedInRow = failed ? failedInRow + 1 : 0;
+            if (failed && (failedInRow >= kFailedSolvesBeforeContinuation || step < kContinuationStep * t.initialStep)) {
                 // A shorter step steadies only the nodes that hold charge. Where a node holds
                 // none (a chain of gates without capacitance switching as its input crosses the
                 // threshold), the solve swings through the same gain at any step, and cutting
