@@ -132,7 +132,8 @@ TEST_F(TransientInstantsTest, AUnijunctionRelaxationOscillatorFiresThroughTheWho
                             "RB2 3 5 2.518K\n.MODEL EMITTER D (IS=21.3P N=1.8)\n.ends ujt\n"
                             "r1 e vcc 95.3k\nr2 vb2 vcc 4.7k\nr3 0 vb1 4.7k\nc1 e 0 100n\nv1 vcc 0 dc 15\n"
                             "x1 e vb1 vb2 ujt\n.OPTIONS NUMDGT=8\n.print tran v(e)\n";
-    // From the operating point (an unstable one), and from just above it on the charging side.
+    // From the operating point, which the run leaves at once, and from just above it on the
+    // charging side.
     for (const std::string& start : {std::string(), std::string(".ic v(e)=7.9\n")}) {
         SCOPED_TRACE(start);
         std::vector<std::vector<double>> rows;
@@ -148,6 +149,15 @@ TEST_F(TransientInstantsTest, AUnijunctionRelaxationOscillatorFiresThroughTheWho
         // ngspice: a period of 1.3336 ms.
         const std::vector<double> rising = RisingCrossings(rows, 8.1);
         ASSERT_GE(rising.size(), 4u);
+        if (start.empty()) {
+            // The operating point is unstable: a real circuit leaves it at once, and so does
+            // ngspice (0.0758 V up at 0.1 ms, 8.1 V first crossed at 0.342 ms). Either way off
+            // the point, a run that left it within a few microseconds crosses 8.1 V before
+            // 0.6 ms.
+            EXPECT_DOUBLE_EQ(rows[20][0], 0.1e-3);
+            EXPECT_GT(std::abs(rows[20][1] - rows[0][1]), 0.05);
+            EXPECT_LT(rising.front(), 0.6e-3);
+        }
         for (std::size_t i = rising.size() - 3; i < rising.size(); ++i)
             EXPECT_NEAR(rising[i] - rising[i - 1], 1.3336e-3, 0.01 * 1.3336e-3) << "period ending at " << rising[i];
     }
