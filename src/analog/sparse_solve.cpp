@@ -421,6 +421,45 @@ bool MatrixLoadedRowProducts(SparseMatrix* matrix, std::span<const double> x, st
     return true;
 }
 
+namespace {
+
+// The sign of a permutation of 1 .. n held in p[1 .. n]: -1 for an odd number of swaps.
+int PermutationSign(const std::vector<std::int32_t>& p, int n)
+{
+    std::vector<bool> seen(static_cast<std::size_t>(n) + 1, false);
+    int sign = 1;
+    for (int start = 1; start <= n; ++start) {
+        int length = 0;
+        for (int i = start; !seen[static_cast<std::size_t>(i)]; i = p[static_cast<std::size_t>(i)]) {
+            if (i < 1 || i > n) return 0;
+            seen[static_cast<std::size_t>(i)] = true;
+            ++length;
+        }
+        if (length > 0 && length % 2 == 0) sign = -sign;
+    }
+    return sign;
+}
+
+}  // namespace
+
+int MatrixDeterminantSign(const SparseMatrix* matrix)
+{
+    if (!matrix) return 0;
+    const SparseMatrix& m = *matrix;
+    if (!m.factored || !m.plan.valid || m.plan.complexFactors || m.complex) return 0;
+    const int n = m.plan.size;
+    if (m.intToExtRow.size() <= static_cast<std::size_t>(n) || m.intToExtCol.size() <= static_cast<std::size_t>(n))
+        return 0;
+    // Each pivot is held as its reciprocal, which has its sign.
+    int sign = 1;
+    for (int i = 1; i <= n; ++i) {
+        const double reciprocal = m.plan.value[static_cast<std::size_t>(m.plan.diagPos[static_cast<std::size_t>(i)])];
+        if (reciprocal == 0.0 || !std::isfinite(reciprocal)) return 0;
+        if (reciprocal < 0.0) sign = -sign;
+    }
+    return sign * PermutationSign(m.intToExtRow, n) * PermutationSign(m.intToExtCol, n);
+}
+
 int MatrixSolve(SparseMatrix* matrix, std::span<const double> rhs, std::span<double> solution)
 {
     if (!matrix) return kMatrixBadSize;

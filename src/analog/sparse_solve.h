@@ -23,6 +23,10 @@ std::size_t MatrixVectorLength(const SparseMatrix* matrix);
 // a vector is shorter than MatrixVectorLength (nothing is written then).
 int MatrixSolve(SparseMatrix* matrix, std::span<const double> rhs, std::span<double> solution);
 
+// The sign of the determinant of the real matrix the present factors were made from: +1 or
+// -1, 0 when the matrix holds no real factors or a pivot is zero.
+int MatrixDeterminantSign(const SparseMatrix* matrix);
+
 // What the loaded values (not the factors) of one row make of a vector x: the sum of the
 // products a(row, col) x(col), the sum of their magnitudes, and the sum of the entries'
 // magnitudes.

@@ -2,6 +2,7 @@
 // bias of an AC run) or advances time point by point (phase 2).
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "analog/analog_state.h"
 #include "core/analysis_state.h"
@@ -11,6 +12,8 @@
 #include "analog/device_dispatch.h"
 #include "analog/device_family.h"
 #include "analog/device_run_services.h"
+#include "analog/sparse_factor.h"
+#include "analog/sparse_solve.h"
 #include "analog/integration.h"
 #include "analog/limiting_commit.h"
 #include "analog/operating_point.h"
@@ -36,8 +39,9 @@ constexpr int kMsgStopped = 15056;
 constexpr double kFailedSolveCut = 0.125;
 constexpr double kFailedSolveCutConvolved = 0.5;
 constexpr int kMaxRetries = 10;
-// A point is tried by continuation after this many failed solves without progress (each cutting
-// the step), or after any failed solve once the step is below this fraction of h0.
+// A point is tried by continuation after this many failed solves in a row (each cutting the
+// step, none of the shorter steps converging), or after any failed solve once the step is below
+// this fraction of h0.
 constexpr int kFailedSolvesBeforeContinuation = 3;
 constexpr double kContinuationStep = 1e-9;
 // A run stalls where its solves keep failing and every cut step that succeeds grows back into
@@ -278,6 +282,130 @@ int RetrievedPointsPass(WindowRecord* window)
     }
 }
 
+// Bisection steps on the logarithm of the rate: enough to bring the bracket to a few parts in
+// a thousand over the widest span a run asks about, so that the matrix at its middle is close
+// enough to singular for one solve to pick out the mode.
+constexpr int kBisections = 24;
+// The rates probed for a change of sign lie this factor apart: two modes closer than that
+// cancel each other's change.
+constexpr double kProbeSpacing = 10.0;
+// Steps follow a growing mode from the start for this many of its time constants: at half a
+// time constant a step the disturbance grows by e^50 or more, far beyond where the mode
+// saturates.
+constexpr double kEscapeTime = 50.0;
+
+// The state the probing loads change, put back after them.
+struct ProbeGuard {
+    AnalogSolverState& s;
+    std::vector<double> charges = s.chargeStates;
+    std::vector<double> currents = s.currentStates;
+    decltype(AnalogSolverState::coefficients) coefficients = s.coefficients;
+    int order = s.order;
+    int mode = s.iterationMode;
+    // A matrix not yet ordered is ordered by the run's first solve, for the values of its first
+    // step, as it would be without the probes.
+    bool unordered = s.matrix && s.matrix->needsOrdering;
+    ~ProbeGuard()
+    {
+        if (unordered && s.matrix) s.matrix->needsOrdering = true;
+        s.chargeStates = charges;
+        s.currentStates = currents;
+        s.coefficients = coefficients;
+        s.ag0 = coefficients[0];
+        s.ag1 = coefficients[1];
+        s.order = order;
+        s.iterationMode = mode;
+    }
+};
+
+// Loads the circuit at its present solution as a first-order step of 1/rate would see it and
+// factors the matrix: G + rate * C, with G the conductances and C the capacitances of the
+// point. The sign of its determinant, 0 where the load or the factorisation failed.
+int StepMatrixSign(double rate)
+{
+    AnalogSolverState& s = AnalogSolver();
+    s.coefficients.fill(0.0);
+    s.coefficients[0] = rate;
+    s.coefficients[1] = -rate;
+    s.ag0 = rate;
+    s.ag1 = -rate;
+    s.order = 1;
+    s.iterationMode = kModeNormal;
+    if (LoadCircuit() != 0 || !s.matrix) return 0;
+    if (MatrixFactorReal(s.matrix) != 0) return 0;
+    return MatrixDeterminantSign(s.matrix);
+}
+
+// Looks for a real mode of the circuit, linearised at its present solution, that grows as
+// exp(r t) with r between slowestRate and fastestRate (1/s). Where one is found, the solution
+// is moved off the point along it by the node tolerance (VNTOL at its largest node) and r is
+// returned; otherwise the solution stays as it was and the result is 0. The solver state that
+// the probing loads touch is put back.
+double LeaveGrowingMode(double slowestRate, double fastestRate)
+{
+    AnalogSolverState& s = AnalogSolver();
+    if (!s.matrix || !(slowestRate > 0.0) || !(fastestRate > slowestRate)) return 0.0;
+    std::vector<double>& x = SolutionVector();
+    const std::vector<double> point = x;
+    double rate = 0.0;
+    std::vector<double> mode;
+    {
+        ProbeGuard guard{s};
+        // det(G + r C) changes sign at every real r where a mode grows as exp(r t): between
+        // rates where it has the same sign lie none, or an even number of them. The rates are
+        // sampled a decade apart from the fastest down, and the first decade over which the
+        // sign changes holds the fastest mode found.
+        const int fastSign = StepMatrixSign(fastestRate);
+        if (fastSign == 0) return 0.0;
+        double high = std::log(fastestRate), low = high;
+        for (;;) {
+            if (high <= std::log(slowestRate)) return 0.0;
+            low = std::max(high - std::log(kProbeSpacing), std::log(slowestRate));
+            const int sign = StepMatrixSign(std::exp(low));
+            if (sign == 0) return 0.0;
+            if (sign != fastSign) break;
+            high = low;
+        }
+        for (int i = 0; i < kBisections; ++i) {
+            const double middle = 0.5 * (low + high);
+            const int sign = StepMatrixSign(std::exp(middle));
+            if (sign == 0) return 0.0;
+            (sign == fastSign ? high : low) = middle;
+        }
+        rate = std::exp(0.5 * (low + high));
+        // The matrix at the mode's rate is all but singular along the mode: a solve with any
+        // right-hand side comes out along it.
+        if (StepMatrixSign(rate) == 0) return 0.0;
+        mode.assign(x.size(), 1.0);
+        mode[0] = 0.0;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (MatrixSolve(s.matrix, mode, mode) != 0) return 0.0;
+            mode[0] = 0.0;
+            double largest = 0.0;
+            for (double v : mode) largest = std::max(largest, std::abs(v));
+            if (!(largest > 0.0) || !std::isfinite(largest)) return 0.0;
+            for (double& v : mode) v /= largest;
+        }
+    }
+    // A real circuit leaves such a point at once, started by its noise; the solver's
+    // arithmetic is exact enough to keep it there, and the implicit steps damp whatever
+    // disturbance it leaves. The run starts off the point by the node tolerance, the least the
+    // solver can tell apart from it, along the growing mode. Which way is a toss of a coin,
+    // as with the noise; it is made the same way every run: the mode's largest node moves down.
+    const int nodes = std::min<int>(s.nodeCount, static_cast<int>(mode.size()) - 1);
+    double largest = 0.0;
+    int at = 0;
+    for (int node = 1; node <= nodes; ++node)
+        if (std::abs(mode[static_cast<std::size_t>(node)]) > largest) {
+            largest = std::abs(mode[static_cast<std::size_t>(node)]);
+            at = node;
+        }
+    if (at == 0) return 0.0;
+    const double scale = -s.vntol / mode[static_cast<std::size_t>(at)];
+    for (std::size_t i = 1; i < x.size(); ++i) x[i] = point[i] + scale * mode[i];
+    return rate;
+}
+
 // The time steps of the run (phase 2).
 int TimeStepPass(WindowRecord* window)
 {
@@ -294,6 +422,16 @@ int TimeStepPass(WindowRecord* window)
     s.iterationMode = kModeSmallSignal;
     if (s.hasAnalogNodes)
         if (int rc = LoadCircuit()) return rc;
+    // An operating point that a mode of the circuit grows from is left along that mode, and
+    // the first step is short enough to follow its growth.
+    double growthRate = 0.0;
+    if (s.hasAnalogNodes && t.operatingPointComputed && !HasDigitalDevices() && !t.hasConvolvedSources &&
+        t.stateVariables != kStateVariablesRead && IntegratedStateCount() > 0) {
+        growthRate = LeaveGrowingMode(1.0 / t.span, 1.0 / t.minimumStep);
+        // The probes' loads left the devices' values of a step; the first row prints those of
+        // the point the run starts from.
+        if (int rc = LoadCircuit()) return rc;
+    }
     s.coefficients = stepCoefficients;
     s.ag0 = s.coefficients[0];
     s.ag1 = s.coefficients[1];
@@ -321,6 +459,12 @@ int TimeStepPass(WindowRecord* window)
     int failedSolves = 0;
     double failedStep = 0.0;
     double stallStart = 0.0;
+    // Failed solves since the last solve that converged. Where a cut step converges, the
+    // failure was the step's: the point ahead holds a fold where the solution jumps (a
+    // relaxation oscillator fires), which shorter steps cross. Continuation there settles on
+    // whatever root its last plain solve finds, and near a fold that may be one far off the
+    // circuit's own branch (tens of megavolts across a junction's leakage conductance).
+    int failedInRow = 0;
     for (bool firstLoop = true;; firstLoop = false) {
         // Output and commit of the point reached (the operating point on the first loop).
         const bool atEnd = !NextQueueEntry().any || t.digitalTime + 1 >= bp.endTick;
@@ -360,6 +504,15 @@ int TimeStepPass(WindowRecord* window)
             if (cut < step) step = std::max(cut, t.minimumStep);
         }
         if (firstLoop) step /= 10.0;
+        // Steps of half the mode's time constant follow its growth; the longer steps the error
+        // estimate allows while the disturbance is small would damp it back onto the point
+        // (an implicit step longer than twice the time constant shrinks a growing mode).
+        if (growthRate > 0.0) {
+            if (s.time - t.tmin > kEscapeTime / growthRate)
+                growthRate = 0.0;
+            else
+                step = std::max(std::min(step, 0.5 / growthRate), t.minimumStep);
+        }
         ClampToMaximumStep(step);
         s.stepHistory[0] = step;
 
@@ -388,10 +541,10 @@ int TimeStepPass(WindowRecord* window)
             const bool failed = rc == 0 && s.notConverged && s.hasAnalogNodes && s.eventState == kEventAnalogPoint;
             if (failed) {
                 failedStep = step;
-                if (failedSolves == 0) stallStart = s.lastAcceptedTime;
+                if (failedSolves++ == 0) stallStart = s.lastAcceptedTime;
             }
-            if (failed &&
-                (++failedSolves >= kFailedSolvesBeforeContinuation || step < kContinuationStep * t.initialStep)) {
+            failedInRow = failed ? failedInRow + 1 : 0;
+            if (failed && (failedInRow >= kFailedSolvesBeforeContinuation || step < kContinuationStep * t.initialStep)) {
                 // A shorter step steadies only the nodes that hold charge. Where a node holds
                 // none (a chain of gates without capacitance switching as its input crosses the
                 // threshold), the solve swings through the same gain at any step, and cutting

@@ -1,6 +1,7 @@
 // Transient runs of the program itself across the instants where a value switches: a formula's
 // step integrates the value before its instant up to it and the value after it from it, and a
-// source edge of no duration is crossed as the jump it is.
+// source edge of no duration is crossed as the jump it is, and so is a solution that leaves its
+// branch at a fold (each firing of a relaxation oscillator).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,6 +104,62 @@ TEST_F(TransientInstantsTest, AGateDrivenByEdgesOfNoDurationRunsToTheEnd)
             const bool bothHigh = row[1] > 2.5 && row[2] > 2.5;
             EXPECT_NEAR(row[3], bothHigh ? 0.0318443 : 5.0, 1e-4) << "at " << row[0] << " s";
         }
+    }
+}
+
+// The times at which column 1 rises through `level`, by linear interpolation between rows.
+std::vector<double> RisingCrossings(const std::vector<std::vector<double>>& rows, double level)
+{
+    std::vector<double> at;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const double t0 = rows[i - 1][0], v0 = rows[i - 1][1], t1 = rows[i][0], v1 = rows[i][1];
+        if (v0 < level && v1 >= level) at.push_back(t0 + (level - v0) / (v1 - v0) * (t1 - t0));
+    }
+    return at;
+}
+
+TEST_F(TransientInstantsTest, AUnijunctionRelaxationOscillatorFiresThroughTheWholeRun)
+{
+    // A unijunction transistor as a subcircuit: its emitter diode feeds a base-to-base formula
+    // whose conductance rises with the emitter current, so that the emitter voltage folds back
+    // at the peak. The emitter capacitor charges through R1 to the peak, the junction fires and
+    // discharges it to the valley, and so on. At each fold the solution jumps within
+    // nanoseconds (35 pF against the negative resistance of the formula); near the fold the
+    // circuit also has roots tens of megavolts away (across the diode's leakage conductance).
+    const std::string ujt = "UJT relaxation oscillator\n"
+                            ".subckt ujt 1 2 3\nDE 1 4 EMITTER\nVE 4 5 DC 0\nHVE 6 0 VE 1K\nRVE 0 6 1MEG\n"
+                            "BBB 5 7 I=0.00028*V(5,7)+0.00575*V(5,7)*V(6)\nCBB 5 7 35P\nRB1 7 2 38.15\n"
+                            "RB2 3 5 2.518K\n.MODEL EMITTER D (IS=21.3P N=1.8)\n.ends ujt\n"
+                            "r1 e vcc 95.3k\nr2 vb2 vcc 4.7k\nr3 0 vb1 4.7k\nc1 e 0 100n\nv1 vcc 0 dc 15\n"
+                            "x1 e vb1 vb2 ujt\n.OPTIONS NUMDGT=8\n.print tran v(e)\n";
+    // From the operating point, which the run leaves at once, and from just above it on the
+    // charging side.
+    for (const std::string& start : {std::string(), std::string(".ic v(e)=7.9\n")}) {
+        SCOPED_TRACE(start);
+        std::vector<std::vector<double>> rows;
+        ASSERT_EQ(RunTransient(ujt + start + ".tran 5e-06 10e-03 0e-00\n.end\n", rows), 0) << ReadFile("jobs.DOC");
+        ASSERT_EQ(rows.size(), 2001u);
+        EXPECT_NEAR(rows.back()[0], 10e-3, 1e-12);
+        for (const auto& row : rows) {
+            ASSERT_EQ(row.size(), 2u);
+            // Between the valley (7.77 V) and the peak (8.51 V) once it oscillates.
+            ASSERT_GT(row[1], 7.7) << "at " << row[0] << " s";
+            ASSERT_LT(row[1], 8.6) << "at " << row[0] << " s";
+        }
+        // ngspice: a period of 1.3336 ms.
+        const std::vector<double> rising = RisingCrossings(rows, 8.1);
+        ASSERT_GE(rising.size(), 4u);
+        if (start.empty()) {
+            // The operating point is unstable: a real circuit leaves it at once, and so does
+            // ngspice (0.0758 V up at 0.1 ms, 8.1 V first crossed at 0.342 ms). Either way off
+            // the point, a run that left it within a few microseconds crosses 8.1 V before
+            // 0.6 ms.
+            EXPECT_DOUBLE_EQ(rows[20][0], 0.1e-3);
+            EXPECT_GT(std::abs(rows[20][1] - rows[0][1]), 0.05);
+            EXPECT_LT(rising.front(), 0.6e-3);
+        }
+        for (std::size_t i = rising.size() - 3; i < rising.size(); ++i)
+            EXPECT_NEAR(rising[i] - rising[i - 1], 1.3336e-3, 0.01 * 1.3336e-3) << "period ending at " << rising[i];
     }
 }
 
