@@ -253,6 +253,41 @@ TEST(ComponentEditorJourney, ALookThroughTheDefinitionsKeepsThePins)
     EXPECT_TRUE(journey.Running());
 }
 
+// The large preview starts at a scale that shows the part with its PART and VALUE texts and its
+// pin names whole: a pin OUTPUT1 clicked into the Macro part's preview below its VALUE text,
+// another part chosen and the Macro again, the name that runs down from the pin stays inside the
+// frame. The preview used to start at one scale for every part, which cut the name at its edge.
+TEST(ComponentEditorJourney, TheLargePreviewShowsLongPinNamesWhole)
+{
+    constexpr int kMacrosGroupX = 360, kMacrosGroupY = 484, kOpampRowY = 498, kMacroRowY = 512, kRowX = 355;
+    constexpr int kNewPinX = 800, kNewPinY = 600;
+    constexpr std::uint32_t kWhite = 0xFFFFFF;
+    Journey journey("component_pin_names");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Key("alt+c Return");
+    journey.Settle();
+    journey.DoubleClick(kMacrosGroupX, kMacrosGroupY);  // the Analog Macros group opened
+    journey.Settle();
+    journey.Tap(kRowX, kMacroRowY);
+    journey.Tap(kNewPinX, kNewPinY);  // "Pin Name" for a new pin there, offered as PinC
+    journey.Capture("component_pin_names_dialog");
+    journey.Key("End BackSpace BackSpace BackSpace BackSpace");
+    journey.Type("OUTPUT1");
+    journey.Press("Return");
+    journey.Tap(kRowX, kOpampRowY);
+    journey.Tap(kRowX, kMacroRowY);
+    const Shot shown = journey.Capture("component_pin_names");
+    const int width = kPreviewRight - kPreviewLeft, height = kPreviewBottom - kPreviewTop;
+    const int inside = shown.Count(kPreviewLeft, kPreviewTop, kPreviewRight, kPreviewBottom, kWhite);
+    const int core = shown.Count(kPreviewLeft + 2, kPreviewTop + 2, kPreviewRight - 2, kPreviewBottom - 2, kWhite);
+    EXPECT_GT(width * height - inside, 300) << "the Macro is not drawn in the large preview";
+    EXPECT_EQ(inside - core, 2 * (width + height) * 2 - 16) << "the drawing reaches the edge of the large preview";
+    // Out without saving: the library beside the program stays as the other journeys know it.
+    journey.Tap(kCloseX, kCloseY);
+    journey.Press("n");
+    EXPECT_TRUE(journey.Running());
+}
+
 }  // namespace component_editor_journey
 }  // namespace
 }  // namespace kq5::journey
