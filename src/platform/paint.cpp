@@ -249,6 +249,16 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     }
     Region area = w->update.Intersect(Region(ClientRectLocal(w)));
     bool erase = w->erasePending;
+    // Without WS_CLIPCHILDREN this paint covers the children in its area. One that drew itself
+    // ahead of its parent (a help bar told of the pointer while a closed dialog's hole still
+    // waited for the parent) must draw again after it, or the parent's background stays on top.
+    if (!(w->style & WS_CLIPCHILDREN) && !area.IsEmpty()) {
+        Region screenArea = area;
+        const POINT o = ClientOriginOnScreen(w);
+        screenArea.Offset(o.x, o.y);
+        for (auto* c : w->children)
+            if (c->style & WS_VISIBLE) InvalidateTree(c, screenArea, true, true, true);
+    }
     w->update.Clear();
     w->erasePending = false;
     w->internalPaint = false;

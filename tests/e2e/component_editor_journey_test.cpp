@@ -32,6 +32,18 @@ constexpr int kShapeLeft = 550, kShapeTop = 350, kShapeRight = 700, kShapeBottom
 constexpr int kBoxLeft = 520, kBoxTop = 450, kBoxRight = 740, kBoxBottom = 530;
 constexpr int kTreeLeft = 312, kTreeTop = 325, kTreeRight = 490, kTreeBottom = 655;
 
+// A preview's frame, inside its border, shows a drawing (at least `ink` pixels not white) that
+// keeps off its edge: the two outer rings of pixels are white but for the frame's corners.
+void ExpectDrawnInside(const Shot& shot, int left, int top, int right, int bottom, int ink)
+{
+    constexpr std::uint32_t kWhite = 0xFFFFFF;
+    const int width = right - left, height = bottom - top;
+    const int inside = shot.Count(left, top, right, bottom, kWhite);
+    const int core = shot.Count(left + 2, top + 2, right - 2, bottom - 2, kWhite);
+    EXPECT_GT(width * height - inside, ink) << "nothing drawn in the preview at " << left << "," << top;
+    EXPECT_EQ(inside - core, 2 * (width + height) * 2 - 16) << "the drawing reaches the edge of the preview at " << left << "," << top;
+}
+
 // A component that joins a group of the same name ("Tlinx", another library's copy of the
 // transmission line, goes to "Passive") is a change like any other: closing the editor asks
 // whether to save it. Such a merge used to count as no merge at all: the editor closed without a
@@ -124,7 +136,6 @@ TEST(ComponentEditorJourney, ThePreviewsShowThePartWithItsTexts)
         int left, top, right, bottom;  // inside the frame's border
     };
     constexpr Frame kFrames[] = {{756, 323, 850, 419}, {858, 323, 952, 419}, {756, 427, 952, 656}};
-    constexpr std::uint32_t kWhite = 0xFFFFFF;
     constexpr int kPrintButtonX = 104, kPrintButtonY = 48;
     Journey journey("component_previews");
     ASSERT_TRUE(journey.Start()) << journey.Output();
@@ -139,14 +150,7 @@ TEST(ComponentEditorJourney, ThePreviewsShowThePartWithItsTexts)
     const auto helpBarInk = [](const Shot& shot) { return shot.Count(0, shot.height - 20, shot.width / 2, shot.height, 0x000000); };
     ASSERT_GT(helpBarInk(told), 0) << "the help bar said nothing over the Print button";
     EXPECT_EQ(helpBarInk(shown), 0) << "the frame's help bar still describes the Print button";
-    for (const Frame& f : kFrames) {
-        const int width = f.right - f.left, height = f.bottom - f.top;
-        const int inside = shown.Count(f.left, f.top, f.right, f.bottom, kWhite);
-        const int core = shown.Count(f.left + 2, f.top + 2, f.right - 2, f.bottom - 2, kWhite);
-        EXPECT_GT(width * height - inside, 50) << "nothing drawn in the preview at " << f.left << "," << f.top;
-        EXPECT_EQ(inside - core, 2 * (width + height) * 2 - 16)
-            << "the drawing reaches the edge of the preview at " << f.left << "," << f.top;
-    }
+    for (const Frame& f : kFrames) ExpectDrawnInside(shown, f.left, f.top, f.right, f.bottom, 50);
     journey.Click(kCloseX, kCloseY);
     journey.Settle();
     EXPECT_TRUE(journey.Running());
@@ -250,6 +254,36 @@ TEST(ComponentEditorJourney, ALookThroughTheDefinitionsKeepsThePins)
     const Shot closed = journey.Capture("component_definition_closed");
     EXPECT_TRUE(closed.SameAs(start, 0, 0, closed.width, closed.height - 30)) << "the editor did not close, or asked to save";
     journey.Key("Escape");
+    EXPECT_TRUE(journey.Running());
+}
+
+// The large preview starts at a scale that shows the part with its PART and VALUE texts and its
+// pin names whole: a pin OUTPUT1 clicked into the Macro part's preview below its VALUE text,
+// another part chosen and the Macro again, the name that runs down from the pin stays inside the
+// frame. The preview used to start at one scale for every part, which cut the name at its edge.
+TEST(ComponentEditorJourney, TheLargePreviewShowsLongPinNamesWhole)
+{
+    constexpr int kMacrosGroupX = 360, kMacrosGroupY = 484, kOpampRowY = 498, kMacroRowY = 512, kRowX = 355;
+    constexpr int kNewPinX = 800, kNewPinY = 600;
+    Journey journey("component_pin_names");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Key("alt+c Return");
+    journey.Settle();
+    journey.DoubleClick(kMacrosGroupX, kMacrosGroupY);  // the Analog Macros group opened
+    journey.Settle();
+    journey.Tap(kRowX, kMacroRowY);
+    journey.Tap(kNewPinX, kNewPinY);  // "Pin Name" for a new pin there, offered as PinC
+    journey.Capture("component_pin_names_dialog");
+    journey.Key("End BackSpace BackSpace BackSpace BackSpace");
+    journey.Type("OUTPUT1");
+    journey.Press("Return");
+    journey.Tap(kRowX, kOpampRowY);
+    journey.Tap(kRowX, kMacroRowY);
+    const Shot shown = journey.Capture("component_pin_names");
+    ExpectDrawnInside(shown, kPreviewLeft, kPreviewTop, kPreviewRight, kPreviewBottom, 300);
+    // Out without saving: the library beside the program stays as the other journeys know it.
+    journey.Tap(kCloseX, kCloseY);
+    journey.Press("n");
     EXPECT_TRUE(journey.Running());
 }
 

@@ -187,6 +187,35 @@ TEST(HelpJourney, TheHelpBarTellsNothingOfTheFrameOverADialog)
     EXPECT_TRUE(journey.Running());
 }
 
+// Behind a modal editor the frame takes no click, and its help bar tells nothing of the tool
+// bar: the pointer moved onto the Print button beside the Shape Editor, and beside the Component
+// Editor, leaves the bar empty. The bar used to give the button's hint, as if it could be used.
+TEST(HelpJourney, TheHelpBarTellsNoToolBarHintBehindAModalEditor)
+{
+    constexpr int kPrintButtonX = 104, kButtonY = 48, kComponentMenuX = 87, kMenuBarY = 28;
+    Journey journey("help_bar_modal_editors");
+    ASSERT_TRUE(journey.Start()) << journey.Output();
+    journey.Move(kPrintButtonX, kButtonY);
+    journey.Settle();
+    ASSERT_GT(HelpBarText(journey.Capture("help_bar_print_button")), 20) << "no hint over the Print button";
+    const auto overPrintButton = [&](const std::string& png) {
+        journey.Move(kPrintButtonX + 200, kButtonY + 300);
+        journey.Settle();
+        journey.Move(kPrintButtonX, kButtonY);
+        journey.Settle();
+        journey.CaptureScreen(png);
+        return HelpBarText(journey.Capture());
+    };
+    journey.Tap(kComponentMenuX, kMenuBarY);
+    journey.Press("s");  // Shape Editor
+    EXPECT_EQ(overPrintButton("help_bar_modal_shape_editor"), 0) << "the Print button's hint shows behind the Shape Editor";
+    journey.Press("Escape");
+    journey.Press("alt+c Return");  // Component Editor
+    EXPECT_EQ(overPrintButton("help_bar_modal_component_editor"), 0) << "the Print button's hint shows behind the Component Editor";
+    journey.Press("Escape");
+    EXPECT_TRUE(journey.Running());
+}
+
 // The help bar describes the component under the pointer in a palette and in the Component
 // menu: its name, model keyword and definition. Both used to leave the bar empty.
 TEST(HelpJourney, TheHelpBarDescribesTheComponentUnderThePointer)

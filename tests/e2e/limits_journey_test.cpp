@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -38,6 +39,8 @@ constexpr int kNetlistTextX = 800, kNetlistTextY = 400;
 constexpr int kTableLeft = 40, kTableTop = 110, kTableRight = 400, kTableBottom = 560;
 constexpr std::uint32_t kCurveColour = 0x5A91AB;
 constexpr std::uint32_t kActiveCaption = 0x000080;
+// The Limits dialog's height, caption to lower edge.
+constexpr int kDialogHeight = 376;
 
 const std::string kNetlist =
     "* rc\nV1 1 0 PULSE(0 1 0 1u 1u 1 2)\nR1 1 2 1K\nC1 2 0 1U\n.TRAN 1u 5m\n.PRINT TRAN V(2)\n.END\n";
@@ -240,6 +243,57 @@ TEST(LimitsJourney, TheNetlistTakesNoTypingDuringItsAnalysis)
     const std::string saved = SavedAtTheSessionsEnd(journey, "limits_read_only_save_question");
     EXPECT_NE(saved.find("* typed after"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("typed during"), std::string::npos) << saved;
+}
+
+// A dialog opened over the Limits dialog and closed again leaves the Limits dialog as it was: the
+// part it covered is drawn again, the dialog's help bar at its foot with it. Animate Options
+// (Scope menu) closed by its OK, which lies over that help bar, used to leave the bar's part it
+// had covered unpainted: the bar drew itself at once for the pointer now on it, and the dialog
+// then painted its background over it.
+TEST(LimitsJourney, ADialogClosedOverTheLimitsDialogLeavesItWhole)
+{
+    constexpr int kScopeMenuX = 338, kMenuBarY = 28, kAnimateItemX = 380, kAnimateItemY = 87;
+    constexpr int kAnimateOkX = 734, kAnimateOkY = 454;  // over the Limits dialog's help bar
+    constexpr int kTemperatureX = 168, kTemperatureY = 190;
+    constexpr int kAwayX = 60, kAwayY = 300;  // the plot's empty top left, clear of both dialogs
+    Journey journey("limits_uncovered");
+    // The drawn example: Animate Options animates the runs of a schematic only.
+    const auto example = std::filesystem::path(KQ5_SOURCE_DIR) / "examples" / "rc_step.cir";
+    std::filesystem::copy_file(example, journey.Root() / "rc_step.cir");
+    ASSERT_TRUE(journey.Start({"rc_step.cir"})) << journey.Output();
+    journey.Press("alt+1");
+    journey.Key("F2");
+    ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(journey.Root() / "rc_step.TNO").find("Transient Analysis of") != std::string::npos; }, 30))
+        << journey.Output();
+    journey.Settle();
+    const LimitsPlace dialog = FindLimitsDialog(journey);
+    ASSERT_TRUE(dialog.found) << "no Limits dialog";
+    // The Temperature typed again: the pointer on its field gives the dialog's help bar a text.
+    journey.Retype(dialog.X(kTemperatureX), dialog.Y(kTemperatureY), "27");
+    journey.Tap(kAwayX, kAwayY);
+    // The plot in front: the Limits dialog inactive, as it is again once Animate Options closes.
+    const Shot before = journey.Capture("limits_uncovered_before");
+    const int left = dialog.x - 3, top = dialog.y - 3, right = left + 711, bottom = dialog.y + kDialogHeight - 3;
+    // The pixels of the dialog that differ from the dialog as it was, and where the first lies.
+    std::string where;
+    const auto differing = [&](const Shot& shot) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (shot.At(x, y) != before.At(x, y) && count++ == 0) where = " from " + std::to_string(x) + "," + std::to_string(y);
+        return count;
+    };
+    journey.Tap(kScopeMenuX, kMenuBarY);
+    journey.Tap(kAnimateItemX, kAnimateItemY);
+    const Shot covered = journey.Capture("limits_uncovered_animate_options");
+    ASSERT_GT(differing(covered), 1000) << "Animate Options did not open over the Limits dialog";
+    journey.Tap(kAnimateOkX, kAnimateOkY);
+    journey.Move(kAwayX, kAwayY);
+    journey.Settle();
+    EXPECT_EQ(differing(journey.Capture("limits_uncovered_after")), 0)
+        << "the part of the Limits dialog that Animate Options covered is not drawn again" << where;
+    journey.Key("F3");
+    journey.Settle();
 }
 
 }  // namespace limits_journey

@@ -129,6 +129,27 @@ TEST_F(PaintTest, DrawingIsClippedByWindowsAboveAndByChildren) {
     EXPECT_EQ(ScreenPixel(250, 250), GetSysColor(COLOR_BACKGROUND));
 }
 
+// A child that paints itself at once (UpdateWindow, as a help bar does for the pointer) while a
+// window hidden above still leaves its parent to paint: the parent, which does not clip its
+// children, paints over it, and the child paints again after it, not left under the background.
+TEST_F(PaintTest, AChildPaintedAheadOfItsParentIsPaintedAgainAfterIt) {
+    PaintInColours();
+    HWND parent = TopLevel(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
+    HWND child = Child(parent, 1, 0, 150, 200, 40);
+    HWND above = TopLevel(20, 100, 100, 100, WS_POPUP | WS_VISIBLE);
+    colours[parent] = RGB(255, 0, 0);
+    colours[child] = RGB(0, 255, 0);
+    colours[above] = RGB(0, 0, 255);
+    Pump();
+    ASSERT_EQ(ScreenPixel(50, 170), RGB(0, 0, 255));
+    ShowWindow(above, SW_HIDE);
+    UpdateWindow(child);
+    EXPECT_EQ(ScreenPixel(50, 170), RGB(0, 255, 0));
+    Pump();
+    EXPECT_EQ(ScreenPixel(50, 170), RGB(0, 255, 0));
+    EXPECT_EQ(ScreenPixel(50, 120), RGB(255, 0, 0));
+}
+
 TEST_F(PaintTest, MovingAWindowAwayRepaintsOnlyWhatItUncovered) {
     PaintInColours();
     HWND below = TopLevel(0, 0, 300, 300, WS_POPUP | WS_VISIBLE);
