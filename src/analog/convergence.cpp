@@ -146,39 +146,45 @@ void JunctionChargeAndCapacitance(const JunctionChargeInputs& in, int stateSlot,
     }
 }
 
+void KeepReachedNodeValues()
+{
+    RunControlState& rc = RunControl();
+    // A run that reached no values leaves the ones of the last run that did.
+    if (!rc.valuesReached) return;
+    rc.valuesReached = 0;
+    // The schematic shows the last values once the analysis has ended: the analysis's own
+    // circuit, whichever window the user is in.
+    const std::vector<double>& solution = Analysis().solution.real;
+    const std::vector<std::uint16_t>& states = DigitalSimulator().current;
+    const WindowRecord* circuit = rc.circuitWindow;
+    CircuitDocument* document = circuit ? circuit->document.get() : CurrentDocument();
+    if (!document || (solution.empty() && states.empty())) return;
+    for (SchematicNodeRow& row : document->schematicNodeTable) {
+        const auto index = static_cast<std::size_t>(row.nodeNumber);
+        if (row.nodeNumber < 0) continue;
+        if (row.kind == kNodeDigital) {
+            // The simulator numbers digital nets apart from the schematic.
+            const std::int32_t node = SimulatorDigitalNode(row.nodeNumber);
+            if (node >= 0 && static_cast<std::size_t>(node) < states.size())
+                row.voltage = states[static_cast<std::size_t>(node)];
+        } else if (row.kind != kNodeUnused && row.nodeNumber >= 1 && index + 1 < solution.size()) {
+            row.voltage = solution[index];
+        }
+    }
+    document->resultsAvailable = 1;
+}
+
 void FreeAnalogRunData()
 {
     for (LinkedList& list : Models().evaluated) ListClear(list);
     ClearAllDeviceLists();
     FreeAllStampSets();
 
-    // The schematic shows the last values once the analysis has ended: the analysis's own
-    // circuit, whichever window the user is in.
-    std::vector<double>& solution = Analysis().solution.real;
-    const std::vector<std::uint16_t>& states = DigitalSimulator().current;
-    const WindowRecord* circuit = RunControl().circuitWindow;
-    CircuitDocument* document = circuit ? circuit->document.get() : CurrentDocument();
-    // A run that reached no values leaves the ones of the last run that did.
-    if (document && RunControl().valuesReached && (!solution.empty() || !states.empty())) {
-        for (SchematicNodeRow& row : document->schematicNodeTable) {
-            const auto index = static_cast<std::size_t>(row.nodeNumber);
-            if (row.nodeNumber < 0) continue;
-            if (row.kind == kNodeDigital) {
-                // The simulator numbers digital nets apart from the schematic.
-                const std::int32_t node = SimulatorDigitalNode(row.nodeNumber);
-                if (node >= 0 && static_cast<std::size_t>(node) < states.size())
-                    row.voltage = states[static_cast<std::size_t>(node)];
-            } else if (row.kind != kNodeUnused && row.nodeNumber >= 1 && index + 1 < solution.size()) {
-                row.voltage = solution[index];
-            }
-        }
-        document->resultsAvailable = 1;
-    }
+    KeepReachedNodeValues();
     FreeBuiltCircuit(0xFF);
 
     AnalogSolverState& s = AnalogSolver();
-    FreeAndNull(solution);
-    RunControl().valuesReached = 0;
+    FreeAndNull(Analysis().solution.real);
     FreeAndNull(Analysis().solution.complex);
     for (std::vector<double>* v : {&s.previousSolution, &s.savedSolution, &s.olderSolution, &s.backupSolution,
                                    &s.rhs, &s.transientWork, &s.chargeStates, &s.currentStates})

@@ -76,6 +76,10 @@ void JunctionChargeAt(const JunctionChargeInputs& in, double& q, double& c);
 // taken at the inputs' current and conductance).
 double JunctionCapacitanceSlope(JunctionChargeInputs in);
 
+// Keeps each node's value in the document when the solution holds values a run reached, so
+// that they outlast the solution (freed, or about to be overwritten by the next run).
+void KeepReachedNodeValues();
+
 // Ends the life of the run data: empties the evaluated models and the device lists, frees the
 // stamp sets, keeps each node's last value in the document, and frees the solver vectors.
 // A second call does nothing.

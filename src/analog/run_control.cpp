@@ -9,6 +9,7 @@
 
 #include "analog/analog_state.h"
 #include "analog/batch_run.h"
+#include "analog/convergence.h"
 #include "core/analysis_state.h"
 #include "core/batch_log.h"
 #include "netlist/numeric_helpers.h"
@@ -140,7 +141,9 @@ int BeginAnalysisRun()
     rc.setupPending = 0;
     rc.running = 1;
     rc.failureReported = 0;
-    rc.valuesReached = 0;
+    // The values the last run reached stay on the schematic should this one reach none: it may
+    // be refused at its limits, or stopped, before its first point.
+    KeepReachedNodeValues();
     rc.closeRequest = 0;
     if (!Settings().batchRun) RefreshToolButtonStates();
     if (PlotRecord* plot = AnalysisPlot()) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -288,16 +289,14 @@ AnimatedBoxes WatchAnimatedBoxes(Journey& journey)
     return seen;
 }
 
-// The drawn RC example waiting 100 ms after each point, beside its analysis (Shift+F4), with
-// View > Node Voltages / States and Pin Connections on in the schematic (the fifth and sixth
-// items of the View menu: the example's nodes are points of two ends).
-void StartAnimatedBesideValues(Journey& journey)
+// A circuit written into the journey's folder under that name and opened, its transient analysis
+// beside it (Shift+F4), and View > Node Voltages / States and Pin Connections on in the schematic
+// (the fifth and sixth items of the View menu: the drawn example's nodes are points of two ends).
+void StartBesideValues(Journey& journey, const std::string& circuit, const std::string& name)
 {
-    const std::string circuit =
-        DrawnExampleWith("* animated", {{"AnimateWait=0", "AnimateWait=2"}, {"AnimateWaitTime=500", "AnimateWaitTime=100"}});
     ASSERT_FALSE(circuit.empty());
-    std::ofstream(journey.Root() / "anim.cir", std::ios::binary) << circuit;
-    ASSERT_TRUE(journey.Start({"anim.cir"})) << journey.Output();
+    std::ofstream(journey.Root() / name, std::ios::binary) << circuit;
+    ASSERT_TRUE(journey.Start({name})) << journey.Output();
     journey.Settle();
     journey.Press("alt+1");
     journey.Press("shift+F4");
@@ -305,11 +304,19 @@ void StartAnimatedBesideValues(Journey& journey)
     journey.Tap(1000, 700);
     journey.Press("alt+v");
     journey.Press("Down Down Down Down");
-    journey.Capture("animate_values_view_menu");
+    journey.Capture(name.substr(0, name.find('.')) + "_view_menu");
     journey.Press("Return");
     journey.Press("alt+v");
     journey.Press("Down Down Down Down Down");
     journey.Press("Return");
+}
+
+// The drawn RC example waiting 100 ms after each point, beside its analysis with its values.
+void StartAnimatedBesideValues(Journey& journey)
+{
+    StartBesideValues(
+        journey, DrawnExampleWith("* animated", {{"AnimateWait=0", "AnimateWait=2"}, {"AnimateWaitTime=500", "AnimateWaitTime=100"}}),
+        "anim.cir");
 }
 
 // The RC example animated beside its analysis: while the run waits after each point, the values
@@ -456,42 +463,105 @@ TEST(NodeValuesJourney, ACircuitShowsNoValuesOfAnotherCircuitsRun)
     EXPECT_TRUE(journey.Running());
 }
 
-// The drawn RC example beside its analysis (Shift+F4), Node Voltages / States on, run with F2:
-// the box colour counted on the schematic's half once the run was refused and its message
-// answered with the keys given.
-int BoxesAfterARefusedRun(Journey& journey, const std::string& circuit, const std::string& answer, const std::string& name)
+// The value boxes on the schematic's half of the screen, as it now stands (also as
+// journey_<name>.png).
+std::vector<Box> SchematicBoxes(Journey& journey, const std::string& name)
 {
-    std::ofstream(journey.Root() / "refused.cir", std::ios::binary) << circuit;
-    if (!journey.Start({"refused.cir"})) return -1;
-    journey.Settle();
-    journey.Press("alt+1");
-    journey.Press("shift+F4");
-    EXPECT_TRUE(CloseLimitsDialog(journey)) << "no Limits dialog to close";
-    journey.Tap(1000, 700);
-    journey.Press("alt+v");
-    journey.Press("Down Down Down Down Return");
-    journey.Key("F2");
-    journey.Settle(10);
-    journey.Capture(name + "_message");
-    journey.Press(answer);
-    journey.Tap(1000, 700);
-    const Shot shot = journey.Capture(name);
-    const int open = shot.Count(640, 100, 1264, 900, kBoxColour);
-    // And once the analysis has closed.
-    journey.Press("F3");
-    const Shot closed = journey.Capture(name + "_closed");
-    return open + closed.Count(0, 100, closed.width, closed.height - 40, kBoxColour);
+    return ValueBoxes(journey.Capture(name), 640, 100, 1264, 900);
 }
 
-// A run that did not happen shows no values: No to the question of a run of 200 million points
-// leaves the schematic without values, while its analysis is open and once it has closed, where
-// its nodes read 0 (the starting state) beside the 1 V source.
+bool operator==(const Box& a, const Box& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+void PrintTo(const Box& box, std::ostream* out)
+{
+    *out << '(' << box.left << ',' << box.top << ")-(" << box.right << ',' << box.bottom << ')';
+}
+
+// The value boxes once the drawn example's run has ended: a box at each of its nodes' points,
+// the capacitor's long value among them (at most 60 s).
+std::vector<Box> BoxesOfAFinishedRun(Journey& journey, const std::string& name)
+{
+    // The capacitor ends the run at some 993 mV, a box of eight characters.
+    constexpr int kLongValueBox = 45;
+    journey.WaitUntil([&] { return WidestBox(journey.Capture(), 640, 100, 1264, 900) >= kLongValueBox; }, 60);
+    journey.Settle();
+    return SchematicBoxes(journey, name);
+}
+
+// The drawn RC example asking for 200 million points, beside its analysis with its values on:
+// no values before it has run, nor after No to the question of so many points, where the boxes
+// read 0 at every point (its starting state). Then 51 points, which the run computes, and 200
+// million again, declined: the values of the run that happened stay, in its analysis and once
+// that has closed (they went with the declined run).
 TEST(NodeValuesJourney, ARunThatDidNotHappenShowsNoValues)
 {
+    // Number of Points in the Limits dialog, as it stood at the top left.
+    constexpr int kPointsX = 164, kPointsY = 169;
     Journey journey("values_run_declined");
-    const std::string circuit = DrawnExampleWith("* too many points", {{"NPts=51", "NPts=200000000"}});
-    ASSERT_FALSE(circuit.empty());
-    EXPECT_EQ(BoxesAfterARefusedRun(journey, circuit, "n", "values_run_declined"), 0) << "values of a run declined at the question";
+    ASSERT_NO_FATAL_FAILURE(StartBesideValues(
+        journey, DrawnExampleWith("* too many points", {{"NPts=51", "NPts=200000000"}}), "declined.cir"));
+    EXPECT_EQ(SchematicBoxes(journey, "values_run_declined_open").size(), 0u) << "values before any run";
+    journey.Key("F2");
+    journey.Settle(10);
+    journey.Capture("values_run_declined_question");
+    journey.Press("n");
+    EXPECT_EQ(SchematicBoxes(journey, "values_run_declined").size(), 0u) << "values of a run declined at the question";
+
+    // The Limits dialog (F9 in the analysis window): 51 points, run.
+    journey.Tap(200, 95);
+    journey.Press("F9");
+    const LimitsPlace limits = FindLimitsDialog(journey);
+    ASSERT_TRUE(limits.found) << "no Limits dialog";
+    journey.Retype(limits.X(kPointsX), limits.Y(kPointsY), "51");
+    journey.Press("Tab");
+    journey.Key("F2");
+    const std::vector<Box> ran = BoxesOfAFinishedRun(journey, "values_run_declined_ran");
+    ASSERT_GE(ran.size(), 3u) << "no values of the run";
+
+    journey.Retype(limits.X(kPointsX), limits.Y(kPointsY), "200000000");
+    journey.Press("Tab");
+    journey.Key("F2");
+    journey.Settle(10);
+    journey.Press("n");
+    EXPECT_EQ(SchematicBoxes(journey, "values_run_declined_again"), ran) << "not the values of the run that happened";
+    journey.Press("F3");
+    EXPECT_EQ(SchematicBoxes(journey, "values_run_declined_closed"), ran)
+        << "the values of the run that happened went with the declined run";
+    EXPECT_TRUE(journey.Running());
+}
+
+// The drawn RC example run with its values on and its analysis closed (F3), then R1 dragged off
+// its wires and the values turned on again (the edit turned them off): the analysis (Alt+1) is
+// refused at the circuit's build, and no values show, where every point's box read 0.
+TEST(NodeValuesJourney, ACircuitRefusedAtItsBuildShowsNoValues)
+{
+    constexpr int kResistorX = 923, kResistorY = 322, kDroppedY = 500;
+    Journey journey("values_build_refused");
+    ASSERT_NO_FATAL_FAILURE(StartBesideValues(journey, DrawnExampleWith("* refused build", {}), "refused.cir"));
+    journey.Key("F2");
+    ASSERT_GE(BoxesOfAFinishedRun(journey, "values_build_refused_ran").size(), 3u) << "no values of the run";
+    journey.Press("F3");
+    EXPECT_GE(SchematicBoxes(journey, "values_build_refused_closed").size(), 3u) << "the values went with the analysis";
+    journey.Drag(kResistorX, kResistorY, kResistorX, kDroppedY);
+    journey.Settle();
+    journey.Press("alt+v");
+    journey.Press("Down Down Down Down Return");
+    journey.Key("alt+1");
+    journey.Settle(10);
+    journey.Capture("values_build_refused_message");
+    journey.Press("Return");
+    EXPECT_EQ(SchematicBoxes(journey, "values_build_refused").size(), 0u) << "values of a circuit that was not built";
+    // The values are on: the View menu's Node Voltages / States item (its row's text from y 122)
+    // has its check mark, black beside its text.
+    constexpr int kCheckLeft = 274, kCheckRight = 286, kNodeVoltagesRowTop = 120, kNodeVoltagesRowBottom = 132;
+    journey.Press("alt+v");
+    const Shot menu = journey.Capture("values_build_refused_view_menu");
+    EXPECT_GT(menu.Count(kCheckLeft, kNodeVoltagesRowTop, kCheckRight, kNodeVoltagesRowBottom, kTextColour), 10)
+        << "Node Voltages / States is not on";
+    journey.Press("Escape");
     EXPECT_TRUE(journey.Running());
 }
 
