@@ -260,6 +260,7 @@ int NewtonIterations(WindowRecord* window, int iterationLimit)
 
         ++s.iterationCount;
         const bool fromPrediction = s.iterationMode == kModePredictor;
+        const bool fromFirstTimePoint = s.iterationMode == kModeFirstTimePoint;
         switch (s.iterationMode) {
         case kModeNormal:
             if (s.runPhase == kPhaseOperatingPoint && HasNodesetRows() && s.modeChangeLatch) {
@@ -352,6 +353,12 @@ int NewtonIterations(WindowRecord* window, int iterationLimit)
             const double* previous = s.previousSolution.data();
             CountFirstMovedNode(x, IterateReference{previous});
         }
+        // The load of a run's first time point has no gate charges of the MOSFETs in it yet (their
+        // history starts there): its solve is a circuit without them, and the point is not
+        // done until a load with them has been solved and judged against it. Accepted as it
+        // stood, a gate charged through a resistor jumped to the source's value at the first
+        // instant and kept the jump as charge.
+        if (fromFirstTimePoint && s.runPhase == kPhaseTimeSteps) ++s.nonConvergedCount;
         // Devices judged on the new solution; not needed once it is known to be unsettled.
         s.judgingSettledLoad = judgeNow && s.iterationCount > 1 ? 1 : 0;
         if (s.nonConvergedCount == 0) CountNonConvergedAfterSolve();

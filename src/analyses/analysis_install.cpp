@@ -4,6 +4,7 @@
 #include "analog/convergence.h"
 #include "analog/waveform_runs.h"
 #include "netlist/circuit_build.h"
+#include "netlist/circuit_build_expressions.h"
 #include "analog/analysis_window_services.h"
 #include "analog/dc_sweep_run.h"
 #include "analog/numeric_output.h"
@@ -31,11 +32,15 @@ namespace {
 
 // A run reads the data files its circuit names as they are when it starts: one that changed
 // after the analysis built the circuit (a stimulus file edited while the analysis is open) is
-// read by a new build, and its faults are shown as at the analysis' start. 0, or 15055 after a
-// report.
+// read by a new build, and its faults are shown as at the analysis' start. So is a curve added
+// since the build that reads a current only an ammeter measures (a switch's, a line's): the new
+// build puts the ammeter in. 0, or 15055 after a report.
 int ReadChangedDataFiles()
 {
-    if (!BuildDataFilesChanged()) return 0;
+    // A probe's replot reads its kept run: the probe runs anew for such a curve itself.
+    const bool newAmmeters =
+        RunControl().probeState != kProbeReplot && CurvesNeedNewAmmeters(RunControl().circuitWindow);
+    if (!BuildDataFilesChanged() && !newAmmeters) return 0;
     const int rc = SetUpAnalysisRun(true);
     if (rc == 0 || rc == kMsgAlreadyReported) return rc;
     ReportLineMessage(RunControl().circuitWindow, rc);

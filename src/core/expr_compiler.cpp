@@ -764,6 +764,11 @@ int Scanner::BindDevice(const Frame& frame, const DeviceRecordFields& device)
             if (const std::int32_t unknown = DeviceTerminalCurrentUnknown(device, s.name, req_.curveAmmeters)) {
                 EmitNodeValue(unknown > 0 ? unknown : 0, s.name);
                 return 0;
+            } else if (const DeviceTerminal* t = FindDeviceTerminal(device, s.name);
+                       req_.findMissingAmmeters && t && t->nodes[0]) {
+                req_.ammeterMissing = true;
+                EmitNodeValue(0, s.name);
+                return 0;
             }
         return Error(kMsgIllegalDeviceUse, s.name, label);
     }

@@ -104,6 +104,10 @@ struct ExpressionRequest {
     // a current that no value of the part gives and only an ammeter measures (a switch's, a
     // line port's) gets its ammeter now, which the curve then reads. The result is discarded.
     bool curveAmmeters = false;
+    // A curve's text compiled only to learn whether it reads such a current of a terminal that
+    // has no ammeter yet: nothing is made, ammeterMissing is set instead.
+    bool findMissingAmmeters = false;
+    bool ammeterMissing = false;
 };
 
 // Clears the request and stores the four values.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -270,35 +271,66 @@ int CompileDeviceExpressions()
     return rc;
 }
 
-void AskAmmetersOfCurves(const WindowRecord* record)
+namespace {
+
+std::function<std::vector<std::string>()>& OtherCurveTexts()
+{
+    static std::function<std::vector<std::string>()> source;
+    return source;
+}
+
+// Compiles the texts of the analysis' printed and plotted curves (the limits rows of its kind
+// and the other curves, the probe's), the results discarded: to put in the ammeters of the
+// currents they read (make), or to learn whether one is missing. False when memory ran out.
+bool CompileCurveTextsForAmmeters(const WindowRecord* record, bool make, bool& missing)
 {
     const int kind = Analysis().analysisKind;
-    if (CircuitBuildFailed() || CircuitBuild().pathWindow || !record || !record->document || kind < 0 ||
-        kind >= kAnalysisKindCount)
-        return;
-    for (const LimitsRow& row : record->document->limitsRows[static_cast<std::size_t>(kind)]) {
-        if (!(row.options & kLimitsOutput) && !(row.plotGroup >= '1' && row.plotGroup <= '9')) continue;
-        for (const std::string* text : {&row.xExpression, &row.yExpression}) {
-            std::string substituted;
-            if (text->empty() || SubstituteDefines(substituted, 0, *text) != 0) continue;
-            try {
-                CompiledExpression scratch;
-                ExpressionRequest request;
-                InitExpressionRecord(substituted, &scratch, AnalysisContext() | kContextLimitsDialog,
-                                     kItemNumber | kItemDigitalState | kItemBin | kItemOct | kItemDec | kItemHex,
-                                     request);
-                request.window = CurrentRecord();
-                request.quiet = true;
-                request.curveAmmeters = true;
-                // What the text cannot compile to is reported when its curve is made.
-                CompileExpression(request);
-                FreeCompiledExpression(scratch);
-            } catch (const std::bad_alloc&) {
-                FlagCircuitBuildOutOfMemory();
-                return;
-            }
+    if (!record || !record->document || kind < 0 || kind >= kAnalysisKindCount) return true;
+    const auto compile = [&](const std::string& text) {
+        std::string substituted;
+        if (text.empty() || SubstituteDefines(substituted, 0, text) != 0) return;
+        CompiledExpression scratch;
+        ExpressionRequest request;
+        InitExpressionRecord(substituted, &scratch, AnalysisContext() | kContextLimitsDialog,
+                             kItemNumber | kItemDigitalState | kItemBin | kItemOct | kItemDec | kItemHex, request);
+        request.window = CurrentRecord();
+        request.quiet = true;
+        request.curveAmmeters = make;
+        request.findMissingAmmeters = !make;
+        // What the text cannot compile to is reported when its curve is made.
+        CompileExpression(request);
+        FreeCompiledExpression(scratch);
+        missing = missing || request.ammeterMissing;
+    };
+    try {
+        for (const LimitsRow& row : record->document->limitsRows[static_cast<std::size_t>(kind)]) {
+            if (!(row.options & kLimitsOutput) && !(row.plotGroup >= '1' && row.plotGroup <= '9')) continue;
+            compile(row.xExpression);
+            compile(row.yExpression);
         }
+        if (OtherCurveTexts())
+            for (const std::string& text : OtherCurveTexts()()) compile(text);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+void SetOtherCurveTexts(std::function<std::vector<std::string>()> source) { OtherCurveTexts() = std::move(source); }
+
+void AskAmmetersOfCurves(const WindowRecord* record)
+{
+    if (CircuitBuildFailed() || CircuitBuild().pathWindow) return;
+    bool missing = false;
+    if (!CompileCurveTextsForAmmeters(record, true, missing)) FlagCircuitBuildOutOfMemory();
+}
+
+bool CurvesNeedNewAmmeters(const WindowRecord* record)
+{
+    bool missing = false;
+    return CompileCurveTextsForAmmeters(record, false, missing) && missing;
 }
 
 int BuildFormulaDependencies()

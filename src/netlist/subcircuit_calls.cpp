@@ -17,6 +17,7 @@
 #include "document/circuit_document.h"
 #include "document/component_attributes.h"
 #include "document/connectivity.h"
+#include "document/document_windows.h"
 #include "document/file_names.h"
 #include "document/component_types.h"
 #include "netlist/circuit_build.h"
@@ -121,9 +122,12 @@ void ScanDefinitions(const std::string& path, SubcktFileIndex& index, std::vecto
     visiting.push_back(path);
     std::vector<int> open;
     std::string line;
-    // The title line of the circuit's own text is no statement.
+    // The title line of the circuit's own text is no statement. A drawing's own text is its
+    // text area, which has no title: its first line may be a .SUBCKT line.
     const SubcktScope* top = FindScope(0);
-    const bool hasTitle = visiting.size() == 1 && top && SameFile(top->fileName, path);
+    const WindowRecord* window = GetFileUnit(unit)->textWindow;
+    const bool hasTitle = visiting.size() == 1 && top && SameFile(top->fileName, path) &&
+                          !(window && IsSchematicKind(window->kind));
     bool first = true;
     while (SourceHasMoreLines(unit)) {
         const long position = TellUnitPosition(unit);

@@ -46,6 +46,7 @@
 #include "plots/plot_view.h"
 #include "plots/plot_window_services.h"
 #include "results/plot_view_settings.h"
+#include "netlist/circuit_build_expressions.h"
 #include "plots/probe_mode.h"
 #include "plots/state_variables_editor.h"
 #include "document/editor_services.h"
@@ -445,6 +446,7 @@ void InstallAnalysisWindowServices()
     services.selectedRun = [] { return PlotCursors().selectedRun; };
     services.closeStateVariablesEditor = CloseStateVariablesEditor;
     services.startProbeRun = StartProbeRun;
+    SetOtherCurveTexts(ProbeCurveTexts);
     services.drawPlotObjects = [](WindowRecord* window) {
         // The title written as the last run started knew the runs before it only: it tells
         // them all now (a temperature list's "27...127").

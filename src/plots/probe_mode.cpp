@@ -28,6 +28,7 @@
 #include "document/hit_test.h"
 #include "document/schematic_item.h"
 #include "document/component_types.h"
+#include "netlist/circuit_build_expressions.h"
 #include "netlist/defines.h"
 #include "netlist/model_types.h"
 #include "platform/message_box.h"
@@ -174,6 +175,8 @@ bool TakeKeptRun()
 // The run command of the current analysis: it replots from the kept run or simulates anew, as
 // the probe state says.
 int RunProbeAnalysis() { return RunAnalysisTimed(Analysis().analysisKind); }
+
+int NewProbeRun();
 
 }  // namespace
 
@@ -341,6 +344,17 @@ int ApplyProbeRows(int node, int secondNode)
         EndWaitCursor();
         return 0;
     }
+    // A row that reads a current only an ammeter measures, of a terminal that has none in the
+    // circuit the kept run simulated (a switch's or a line's), has no values in that run: the
+    // circuit is built again with the ammeter and run anew, and the rows are drawn from it.
+    static bool runningForAmmeters = false;
+    if (!runningForAmmeters && rc.probeState == kProbeReplot && CurvesNeedNewAmmeters(CircuitWindow())) {
+        EndWaitCursor();
+        runningForAmmeters = true;
+        const int result = NewProbeRun();
+        runningForAmmeters = false;
+        return result;
+    }
     if (rc.probeState == kProbeNewRun) rc.probeState = kProbeFullRun;
     const int result = probe.run ? probe.run() : 0;
     EndProbeRunState();
@@ -438,32 +452,36 @@ int ProbePartPins(const SchematicItem& item, int rowIndex, bool digitalPart)
     return ApplyProbeRows(-2, -1) == 0 ? 1 : 0;
 }
 
-void ReplotProbe();
+int ReplotProbe();
 
 // New Run: the whole circuit is simulated and kept again, as when probe mode began, so that the
 // clicks that follow plot this run and not the one before; the curves already probed are then
-// drawn again from it. A run that fails or is stopped leaves the kept run as it was.
-void NewProbeRun()
+// drawn again from it (the result of that). A run that fails or is stopped leaves the kept run
+// as it was.
+int NewProbeRun()
 {
     ProbeModeState& probe = ProbeMode();
-    std::vector<ProbeRow> rows = std::move(probe.rows);
+    probe.heldRows = std::move(probe.rows);
     probe.rows.clear();
     const int result = RunWholeCircuit(kProbeNewRun);
-    probe.rows = std::move(rows);
+    probe.rows = std::move(probe.heldRows);
+    probe.heldRows.clear();
     if (result != 0 && result != kMsgAlreadyReported && result != kMsgStoppedByUser)
         ReportLineMessage(CircuitWindow(), result);
-    ReplotProbe();
+    return ReplotProbe();
 }
 
-void ReplotProbe()
+int ReplotProbe()
 {
+    int result = 0;
     if (!ProbeMode().rows.empty()) {
         RunControl().probeState = kProbeReplot;
-        ApplyProbeRows(-2, -1);
+        result = ApplyProbeRows(-2, -1);
     } else {
         ClearProbePlot();
     }
     EndProbeRunState();
+    return result;
 }
 
 }  // namespace
@@ -736,6 +754,20 @@ void CopyCurveAxesToProbeRow(int i, const CurveRecord& curve)
     }
     row.valueFormats = {curve.secondValueFormat.text, curve.valueFormat.text};
     row.scaleFormats = {curve.xScaleFormat, curve.yScaleFormat};
+}
+
+std::vector<std::string> ProbeCurveTexts()
+{
+    std::vector<std::string> texts;
+    if (RunControl().probeState == kProbeNone) return texts;
+    const ProbeModeState& probe = ProbeMode();
+    for (const std::vector<ProbeRow>* rows : {&probe.rows, &probe.heldRows})
+        for (const ProbeRow& row : *rows)
+            for (int axis = 0; axis < 2; ++axis) {
+                const std::optional<std::string>& over = axis == 0 ? row.xOverride : row.yOverride;
+                texts.push_back(over ? *over : BuildProbeExpression(row, axis));
+            }
+    return texts;
 }
 
 int SetUpProbeCurves(WindowRecord* window)

@@ -75,6 +75,9 @@ struct ProbeMenuDescriptor {
 
 struct ProbeModeState {
     std::vector<ProbeRow> rows;
+    // The rows while New Run simulates the whole circuit under a row of its own: the currents
+    // they read are measured by that run all the same.
+    std::vector<ProbeRow> heldRows;
     std::array<ProbeMenuDescriptor, 3> descriptors;
     std::int32_t keepWord = 1;  // 2 Save All, 1 Save V and I Only
     std::string lastAddPlotText;
@@ -123,6 +126,10 @@ int AddProbePlot(int index);
 
 // Rebuilds the plot's curves from the rows: 0 or 15055.
 int SetUpProbeCurves(WindowRecord* window);
+
+// The texts the rows (and the held rows) plot, which the circuit build reads for the currents
+// it puts ammeters in for.
+std::vector<std::string> ProbeCurveTexts();
 
 // The menu entries' enabled and checked states, as the menus show them.
 struct ProbeMenuItemState {

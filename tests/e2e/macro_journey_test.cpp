@@ -193,6 +193,27 @@ TEST_F(MacroJourney, ARerunReadsAMacroChangedOnTheDisk)
     EXPECT_NEAR(row[0], 3.0, 1e-3);
 }
 
+// A Subckt part whose definition is the first three lines of the drawing's text area, run in the
+// window: 10 V over the definition's R1 into RL1 gives 5 V, where the run was refused with
+// "Can't find subckt VD" (the first line was passed over as a title).
+TEST_F(MacroJourney, ASubcircuitOnTheTextAreasFirstLineRuns)
+{
+    WriteAll(journey_.Root() / "AREA.CIR",
+             Header() + Component("Battery", 10, 10, {{"PART", "V1"}, {"VALUE", "10"}}) + Component("Ground", 10, 16) +
+                 Text("IN", 10, 10) + Component("Subckt", 20, 10, {{"PART", "X1"}, {"NAME", "VD"}}) + Text("IN", 20, 10) +
+                 Component("Ground", 20, 12) + Text("O1", 26, 11) +
+                 Component("Resistor", 26, 11, {{"PART", "RL1"}, {"VALUE", "1K"}}) + Component("Ground", 32, 11) +
+                 TextArea(".SUBCKT VD 1 2 3\nR1 1 3 1K\n.ENDS VD\n") + TransientLimits({"v(O1)"}));
+    ASSERT_TRUE(journey_.Start()) << journey_.Output();
+    journey_.Settle();
+    const bool ran = journey_.OpenAndRunTransient("AREA.CIR");
+    journey_.Capture("macro_text_area_subckt");
+    ASSERT_TRUE(ran) << "no numeric output; the run was refused";
+    const std::vector<double> row = RowAt(ReadAll(journey_.Root() / "AREA.TNO"), 1.0);
+    ASSERT_EQ(row.size(), 1u) << ReadAll(journey_.Root() / "AREA.TNO");
+    EXPECT_NEAR(row[0], 5.0, 1e-3);
+}
+
 }  // namespace macro_journey
 }  // namespace
 }  // namespace kq5::journey

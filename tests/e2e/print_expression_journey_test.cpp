@@ -29,19 +29,33 @@ const std::string kNetlist =
 // table prints it in picounits, in a column as wide as its heading "V(2)*1E-12".
 const std::string kRowAt5ms = "     5.000      0.893 ";
 
+// Analysis > Transient (Alt+1) on the circuit the program opened: the first row's Y expression,
+// `length` characters long, is replaced by the text, and the analysis runs (F2). False when no
+// Limits dialog opened.
+bool RetypeFirstYExpressionAndRun(Journey& journey, int length, const std::string& text)
+{
+    journey.Press("alt+1");
+    const LimitsPlace limits = FindLimitsDialog(journey);
+    if (!limits.found) return false;
+    journey.Tap(limits.X(kYExpressionX), limits.Y(kYExpressionY));
+    std::string keys = "End";
+    for (int i = 0; i < length; ++i) keys += " BackSpace";
+    journey.Key(keys);
+    journey.Type(text);
+    journey.Key("F2");
+    return true;
+}
+
+// The switch's current of 0.5 mA times 1E3.
+const std::string kSwitchRowAt5ms = "     5.000     0.500 ";
+
 TEST(PrintExpressionJourney, AnExpressionRowSurvivesTheNetlistRoundTrip)
 {
     Journey journey("print_expression");
     std::ofstream(journey.Root() / "rc.ckt") << kNetlist;
     const std::filesystem::path table = journey.Root() / "rc.TNO";
     ASSERT_TRUE(journey.Start({"rc.ckt"})) << journey.Output();
-    journey.Press("alt+1");
-    const LimitsPlace limits = FindLimitsDialog(journey);
-    ASSERT_TRUE(limits.found) << "no Limits dialog";
-    journey.Tap(limits.X(kYExpressionX), limits.Y(kYExpressionY));
-    journey.Key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
-    journey.Type("V(2)*1E-12");
-    journey.Key("F2");
+    ASSERT_TRUE(RetypeFirstYExpressionAndRun(journey, 6, "V(2)*1E-12")) << "no Limits dialog";
     ASSERT_TRUE(journey.WaitUntil([&] { return ReadAll(table).find(kRowAt5ms) != std::string::npos; }, 20))
         << "the first run gave no value 0.893p at 5 ms:\n" << ReadAll(table);
 
@@ -69,6 +83,24 @@ TEST(PrintExpressionJourney, AnExpressionRowSurvivesTheNetlistRoundTrip)
     EXPECT_TRUE(hasLine(".PRINT TRAN {V(2)*1E-12}")) << saved;
     EXPECT_TRUE(hasLine(".PLOT TRAN {V(2)*1E-12}")) << saved;
     EXPECT_EQ(saved.find("*-"), std::string::npos) << saved;
+}
+
+// A switch's current typed as the Y expression after the analysis built the circuit, in which
+// nothing read it: the run prints it (1 V across 1k and the switch's 1k), where it answered
+// "Illegal expression using I(S1)" for want of the ammeter that measures it.
+TEST(PrintExpressionJourney, ASwitchCurrentTypedAfterTheBuildIsPrinted)
+{
+    Journey journey("print_switch_current");
+    std::ofstream(journey.Root() / "sw.ckt") << "* a switch in series\nV1 1 0 DC 1\nS1 1 2 1 0 SW\nR1 2 0 1K\n"
+                                                 ".MODEL SW VSWITCH(RON=1K ROFF=1K VON=1 VOFF=0.5)\n"
+                                                 ".TRAN 1u 5m\n.PRINT TRAN V(2)\n.END\n";
+    const std::filesystem::path table = journey.Root() / "sw.TNO";
+    ASSERT_TRUE(journey.Start({"sw.ckt"})) << journey.Output();
+    ASSERT_TRUE(RetypeFirstYExpressionAndRun(journey, 4, "I(S1)*1E3")) << "no Limits dialog";
+    const bool printed = journey.WaitUntil([&] { return ReadAll(table).find(kSwitchRowAt5ms) != std::string::npos; }, 20);
+    journey.Settle();
+    journey.Capture("print_switch_current");
+    EXPECT_TRUE(printed) << "no current of 0.5 mA at 5 ms:\n" << ReadAll(table);
 }
 
 }  // namespace print_expression_journey

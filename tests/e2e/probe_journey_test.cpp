@@ -260,6 +260,8 @@ int RunDataType(const std::filesystem::path& file)
 // capacitor C1 of rc_step.cir in probe mode.
 constexpr int kProbeMenuX = 259, kVerticalMenuX = 303, kSaveAllY = 179, kSaveVIY = 199, kCurrentY = 69;
 constexpr int kCapacitorX = 986, kCapacitorY = 316;
+// The switch S1 standing in for R1.
+constexpr int kSwitchX = 922, kSwitchY = 322;
 
 // rc_step.cir, probe mode: what the run keeps follows the Probe menu, New Run (F2) and Save All
 // keep the run they make, and a probed capacitor current replays as the run computed it. The
@@ -350,6 +352,53 @@ TEST(ProbeJourney, ASavedCircuitProbesFromItsKeptRun)
     ProbeOutputWire(journey);
     const Shot probed = journey.Capture("probe_reopened_curve");
     EXPECT_GT(probed.Count(kPlotLeft, kPlotTop, kPlotRight, kPlotBottom, kCurveColour), 300) << "no curve of the clicked node";
+    EXPECT_TRUE(journey.Running());
+}
+
+// rc_step.cir with a voltage-controlled switch in place of R1, its control pins on ground and its
+// resistance 1k open and closed, and nothing that reads its current.
+std::string SwitchedRcStep()
+{
+    std::string text = ReadAll(kExamples / "rc_step.cir");
+    std::erase(text, '\r');
+    const std::size_t resistor = text.find("[Comp]\nName=Resistor");
+    const std::size_t capacitor = text.find("[Comp]\nName=Capacitor");
+    if (resistor == std::string::npos || capacitor == std::string::npos) return {};
+    text.replace(resistor, capacitor - resistor,
+                 "[Comp]\nName=S\nGrid=33,27\n\n[Attr]\nONV=8,8,PART,S1\nStyle=8192\n\n[Attr]\nONV=8,22,MODEL,SW1K\n"
+                 "Style=8192\n\n[Comp]\nName=Ground\nGrid=33,30\n\n[Comp]\nName=Ground\nGrid=39,30\n\n");
+    const std::size_t area = text.find("Len=");
+    const std::size_t end = text.find("\n[Printer]");
+    if (area == std::string::npos || end == std::string::npos) return {};
+    const std::string lines = ".MODEL SW1K VSWITCH (RON=1K ROFF=1K VON=1 VOFF=0.5)\n";
+    text.replace(area, end - area, "Len=" + std::to_string(lines.size()) + "\n" + lines);
+    return text;
+}
+
+// A click with Vertical > Current on a switch plots its current, 1 mA e^(-t/RC), where it used
+// to answer "Illegal expression using I(S1)": the run probe mode kept was of a circuit without
+// the ammeter that measures it, and the click now runs the circuit again with one.
+TEST(ProbeJourney, AClickOnASwitchPlotsItsCurrent)
+{
+    Journey journey("probe_switch");
+    const std::string drawing = SwitchedRcStep();
+    ASSERT_FALSE(drawing.empty());
+    std::ofstream(journey.Root() / "switched.cir", std::ios::binary) << drawing;
+    ASSERT_TRUE(StartInTransientProbe(journey, "switched.cir")) << journey.Output();
+    journey.Capture("probe_switch_mode");
+
+    journey.Tap(kVerticalMenuX, kMenuBarY);
+    journey.Tap(318, kCurrentY);
+    journey.Click(kSwitchX, kSwitchY);
+    WaitForRunEnd(journey);
+    int near = 0;
+    const Shot shot = journey.Capture("probe_switch_current");
+    for (double t : {0.5e-3, 1e-3, 2e-3, 3e-3}) {
+        const int x = kCurrentLeft + static_cast<int>(std::lround((kPlotRight - kCurrentLeft) * t / 5e-3));
+        const int y = kPlotBottom - static_cast<int>(std::lround((kPlotBottom - kPlotTop) * std::exp(-t / kRc)));
+        near += shot.Count(x - 4, y - 4, x + 5, y + 5, kCurveColour) > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(near, 4) << "the probed I(S1) is not 1 mA e^(-t/RC)";
     EXPECT_TRUE(journey.Running());
 }
 

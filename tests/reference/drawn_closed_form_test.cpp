@@ -183,5 +183,31 @@ TEST_F(DrawnClosedFormTest, EveryLibraryOpampFollowsItsInput)
         EXPECT_NEAR(t.rows.back()[i + 1], 1.0, 0.01) << models[i];
 }
 
+// A subcircuit defined by the first lines of the drawing's text area, called by a Subckt part:
+// 10 V across R1 of the definition into a 1k load gives 5 V. The text area's first line was taken
+// for a title line and the definition was not found ("Can't find subckt VD").
+TEST_F(DrawnClosedFormTest, ASubcircuitOnTheFirstLineOfTheTextAreaIsFound)
+{
+    const std::string area = ".SUBCKT VD 1 2 3\nR1 1 3 1K\n.ENDS VD\n";
+    const std::string drawing =
+        "[Main]\nFileType=CIR\nVersion=5.20\nProgram=Kestrion V\nKQ5Version=2.1.2\n\n"
+        // A Battery's pins are (0,0) and (0,6); a Subckt's 1 (0,0), 2 (0,2) and 3 (6,1).
+        "[Comp]\nName=Battery\nGrid=10,10\n\n[Attr]\nONV=0,0,PART,V1\n\n[Attr]\nONV=0,0,VALUE,10\n\n"
+        "[Comp]\nName=Ground\nGrid=10,16\n\n[Grid Text]\nText=IN\nGrid=10,10\n\n"
+        "[Comp]\nName=Subckt\nGrid=20,10\n\n[Attr]\nONV=0,0,PART,X1\n\n[Attr]\nONV=0,0,NAME,VD\n\n"
+        "[Grid Text]\nText=IN\nGrid=20,10\n\n[Comp]\nName=Ground\nGrid=20,12\n\n[Grid Text]\nText=O1\nGrid=26,11\n\n"
+        "[Comp]\nName=Resistor\nGrid=26,11\n\n[Attr]\nONV=0,0,PART,RL1\n\n[Attr]\nONV=0,0,VALUE,1K\n\n"
+        "[Comp]\nName=Ground\nGrid=32,11\n\n"
+        "[Page]\nIndex=0\nName=Page 1\nGrid=0,0\n\n[Text Area]\nLen=" + std::to_string(area.size()) + "\n" + area + "\n"
+        "[Limits]\nAnalysis=Transient\nTRange=1m\nTStep=0\nNPts=3\nTemp=27\nOPT=120\n\n"
+        "[WaveForm]\nAnalysis=Transient\nOptions=OUTPUT,LINEARX,LINEARY\nPlt=1\nXExp=T\nYExp=v(O1)\nXRng=Auto\nYRng=Auto\n\n";
+    WriteFile("divider.cir", drawing);
+    WriteFile("jobs.txt", "divider.cir /T\n");
+    ASSERT_EQ(test::RunProgramOnCommandFile(PathOf(""), "jobs.txt"), 0) << ReadText("run.log") << ReadText("divider.DOC");
+    const test::ValueTable t = Table("divider.TNO");
+    ASSERT_FALSE(t.rows.empty());
+    EXPECT_NEAR(t.rows.back()[1], 5.0, 1e-6);
+}
+
 }  // namespace
 }  // namespace kq5
