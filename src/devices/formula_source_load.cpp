@@ -11,6 +11,7 @@
 #include "devices/ammeter.h"
 #include "analog/device_family.h"
 #include "analog/analog_state.h"
+#include "analog/convergence.h"
 #include "core/analysis_state.h"
 #include "analog/device_dispatch.h"
 #include "analog/device_dispatch_tables.h"
@@ -48,10 +49,11 @@ bool VoltageOutput(const FormulaSourceDevice& b) { return b.outputKind == kFormu
 
 // Whether the formula's value can move while a point is solved: it reads the solution, or
 // quantities that the devices write as they load.
-bool MovesWithSolve(const FormulaSourceDevice& b)
+bool ReadsDeviceQuantities(const FormulaSourceDevice& b)
 {
-    return !b.dependencies.empty() || (b.valueExpression.compiled->dependencies & kDependsDeviceQuantities) != 0;
+    return (b.valueExpression.compiled->dependencies & kDependsDeviceQuantities) != 0;
 }
+bool MovesWithSolve(const FormulaSourceDevice& b) { return !b.dependencies.empty() || ReadsDeviceQuantities(b); }
 bool IsBranch(std::int32_t unknown) { return unknown > AnalogSolver().nodeCount; }
 
 template <class F>
@@ -210,9 +212,20 @@ int LoadFormulaSources()
         if (HeldAtExponentClamp(b, draw, y0)) ++AnalogSolver().nonConvergedCount;
         const bool voltage = VoltageOutput(b);
         // Compared with the value of the previous iteration, so that a formula source keeps
-        // the solve going for as long as its output moves: a device quantity it reads was
-        // written by the device's load of the iterate before.
-        if (MovesWithSolve(b)) CheckSourceConverged(b.outputKind, y0, &b.value);
+        // the solve going for as long as its output moves. A device quantity it reads was
+        // written by the device's load of the iterate before, so such a formula also holds the
+        // first loads of every solve. A formula of the unknowns alone is exact in Newton's
+        // equations at the iterate it is loaded at: holding every solve for it would make a
+        // formula that touches nothing (or stays constant) change how every other device's
+        // point settles, and with it the waveform.
+        if (ReadsDeviceQuantities(b))
+            CheckSourceConverged(b.outputKind, y0, &b.value);
+        else if (MovesWithSolve(b)) {
+            if (voltage)
+                CheckValueConverged(y0, b.value);
+            else
+                CountCurrentNonConverged(y0, b.value);
+        }
         b.value = y0;
         double rhs = y0;
         StampCursor c(b.stamps);
