@@ -21,12 +21,12 @@
 #include "core/expr_symbols.h"
 #include "core/message_reporter.h"
 #include "devices/behavioural_source_walk.h"
+#include "devices/table_source_load.h"
 #include "devices/record_walks.h"
 #include "netlist/controlled_source_devices.h"
 #include "analog/stamp_ac.h"
 #include "analog/transient_run.h"
 #include "devices/device_rows.h"
-#include "devices/table_source_load.h"
 #include "document/circuit_document.h"
 #include "devices/family_order.h"
 
@@ -47,13 +47,20 @@ constexpr std::uint32_t kDependsDeviceQuantities = kDependsCurrent | kDependsCha
 
 bool VoltageOutput(const FormulaSourceDevice& b) { return b.outputKind == kFormulaVoltageOutput; }
 
-// Whether the formula's value can move while a point is solved: it reads the solution, or
-// quantities that the devices write as they load.
+// Whether the formula reads quantities that the devices write as they load.
 bool ReadsDeviceQuantities(const FormulaSourceDevice& b)
 {
     return (b.valueExpression.compiled->dependencies & kDependsDeviceQuantities) != 0;
 }
-bool MovesWithSolve(const FormulaSourceDevice& b) { return !b.dependencies.empty() || ReadsDeviceQuantities(b); }
+// Counts the formula unsettled when its value moved from the one last stamped by more than
+// RELTOL plus VNTOL (a voltage) or ABSTOL (a current).
+void CountIfMoved(const FormulaSourceDevice& b, double value)
+{
+    if (VoltageOutput(b))
+        CheckValueConverged(value, b.value);
+    else
+        CountCurrentNonConverged(value, b.value);
+}
 bool IsBranch(std::int32_t unknown) { return unknown > AnalogSolver().nodeCount; }
 
 template <class F>
@@ -211,21 +218,13 @@ int LoadFormulaSources()
         }
         if (HeldAtExponentClamp(b, draw, y0)) ++AnalogSolver().nonConvergedCount;
         const bool voltage = VoltageOutput(b);
-        // Compared with the value of the previous iteration, so that a formula source keeps
-        // the solve going for as long as its output moves. A device quantity it reads was
-        // written by the device's load of the iterate before, so such a formula also holds the
-        // first loads of every solve. A formula of the unknowns alone is exact in Newton's
-        // equations at the iterate it is loaded at: holding every solve for it would make a
-        // formula that touches nothing (or stays constant) change how every other device's
-        // point settles, and with it the waveform.
-        if (ReadsDeviceQuantities(b))
-            CheckSourceConverged(b.outputKind, y0, &b.value);
-        else if (MovesWithSolve(b)) {
-            if (voltage)
-                CheckValueConverged(y0, b.value);
-            else
-                CountCurrentNonConverged(y0, b.value);
-        }
+        // A device quantity the formula reads was written by the device's load of the iterate
+        // before: such a formula holds the first loads of every solve, and then the solve for
+        // as long as its value moves from load to load. A formula of the unknowns alone is
+        // judged after the solve instead, at the solution its linearisation gave
+        // (SolveTestFormulaSources).
+        if (ReadsDeviceQuantities(b)) CheckSourceConverged(b.outputKind, y0, &b.value);
+        b.draw = draw;
         b.value = y0;
         double rhs = y0;
         StampCursor c(b.stamps);
@@ -393,6 +392,34 @@ int AcLoadFormulaSources(int pass)
     });
 }
 
+namespace {
+
+// After a solve whose node voltages passed their test: a formula of the unknowns alone is
+// evaluated at the new solution and compared with the value its load stamped, as any other
+// nonlinear device compares its current. Judged at its load instead, against the value of the
+// load before, the formula lagged a solve behind the node test and held every point for one
+// more load whenever its value moved, and a formula that only reads the circuit (or touches
+// nothing at all) changed at which iterate the other devices' charges were taken, and with
+// them the waveform.
+void SolveTestFormulaSources()
+{
+    AnalogSolverState& s = AnalogSolver();
+    EachFormulaSource([&s](FormulaSourceDevice& b) {
+        if (s.nonConvergedCount != 0) return 1;
+        if (!b.valueExpression.compiled || b.dependencies.empty() || ReadsDeviceQuantities(b)) return 0;
+        ShareSolutionWithExpressions(b);
+        double y = b.value;
+        if (EvaluateHeld(b, b.draw, y) != 0) {
+            ++s.nonConvergedCount;
+            return 1;
+        }
+        CountIfMoved(b, y);
+        return 0;
+    });
+}
+
+}  // namespace
+
 void RegisterFormulaSourceFamily()
 {
     RegisterDeviceFamily({
@@ -402,6 +429,7 @@ void RegisterFormulaSourceFamily()
         .setup = SetupFormulaSources,
         .load = LoadFormulaSources,
         .loadWhen = kLoadWhenPresent,
+        .solveTest = SolveTestFormulaSources,
         .rowsOf = FormulaSourceRows,
         .rowOrder = kFormulaSourceRowOrder,
         .ownCurrentRow = FormulaSourceCurrentRow,

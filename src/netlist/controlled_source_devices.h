@@ -55,6 +55,7 @@ struct FormulaSourceDevice : PooledListNode {
     StampRange stamps;
     std::int32_t branch = 0;
     double value = 0.0;
+    int draw = 0;  // the random draw the last load held
     std::vector<double> derivatives;
 
     void FreeOwnedData() override

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "analog/device_dispatch.h"
 #include "built_circuit_test_support.h"
 #include "netlist/controlled_source_devices.h"
 #include "devices/formula_source_load.h"
@@ -83,13 +84,17 @@ TEST_F(FormulaSourceTest, ConvergenceComparesWithThePreviousIteration)
     AnalogSolverState& s = AnalogSolver();
     s.iterationMode = kModeNormal;
     s.iterationCount = 10;
-    // A moved input counts past the third iteration; an unmoved one does not.
-    SolutionVector()[1] = 2.5;
+    // A solution that moves the formula's value from the one stamped counts after the solve;
+    // the load itself counts nothing, and a solution where the value stays passes.
     s.nonConvergedCount = 0;
     ASSERT_EQ(LoadFormulaSources(), 0);
+    EXPECT_EQ(s.nonConvergedCount, 0);
+    SolutionVector()[1] = 2.5;
+    CountNonConvergedAfterSolve();
     EXPECT_EQ(s.nonConvergedCount, 1);
     s.nonConvergedCount = 0;
     ASSERT_EQ(LoadFormulaSources(), 0);
+    CountNonConvergedAfterSolve();
     EXPECT_EQ(s.nonConvergedCount, 0);
 }
 

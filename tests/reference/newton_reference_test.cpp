@@ -5,11 +5,13 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../analog/program_output_support.h"
 #include "analog/analog_state.h"
 #include "reference_support.h"
 
@@ -202,6 +204,76 @@ TEST_P(RingPeriodTest, PeriodConvergesAsTheStepShrinks)
                 << "LEVEL " << level << " at " << stepPs << " ps, ngspice at " << (tight ? "tight" : "default")
                 << " tolerances";
         }
+    }
+}
+
+// A formula source that reads the circuit but drives nothing of it (its output loaded by a
+// resistor of its own) must leave a transient exactly as it was: same rows, same iterations.
+// It held every solve for its first loads and judged its value a load behind the node test:
+// the iterations doubled and a gate charged from .IC under UIC moved by up to 0.2 %, whether
+// the formula's value moved or not. Decks with a MOSFET of every Meyer charge level, a BJT and
+// a diode; the MOSFET against ngspice's figures.
+TEST_F(NewtonReferenceTest, AFormulaSourceThatDrivesNothingLeavesAUicTransientAsItWas)
+{
+    struct Deck {
+        const char* name;
+        std::string text;
+    };
+    const std::string mos = "M1 dd g 0 0 NM L=1U W=10U\nRD d dd 1K\nV1 d 0 5\nRG in g 10K\nVIN in 0 5\n.IC V(g)=3\n";
+    const std::vector<Deck> decks = {
+        {"mos1", mos + ".MODEL NM NMOS LEVEL=1 VTO=1 KP=50U TOX=20N CGSO=1N CGDO=1N\n"},
+        {"mos2", mos + ".MODEL NM NMOS LEVEL=2 VTO=1 KP=50U TOX=20N CGSO=1N CGDO=1N UO=600 VMAX=5E4\n"},
+        {"mos3", mos + ".MODEL NM NMOS LEVEL=3 VTO=1 KP=50U TOX=20N CGSO=1N CGDO=1N THETA=0.1 VMAX=1E5\n"},
+        {"bjt", "VCC c0 0 5\nRC c0 c 1K\nRB in b 10K\nVIN in 0 2\nQ1 c b 0 QM\n"
+                ".MODEL QM NPN BF=100 IS=1E-15 CJE=2P CJC=1P TF=0.3N\n.IC V(b)=0.3\n"},
+        {"diode", "VIN in 0 5\nR1 in k 1K\nD1 k 0 DM\n.MODEL DM D IS=1E-14 CJO=10P TT=2N RS=5\n.IC V(k)=0\n"},
+    };
+    const std::vector<std::string> formulas = {"B9 x 0 V=V(in)*0", "B9 x 0 V=V(in)*1E-3", "B9 x 0 I=V(in)*2E-3",
+                                               "E9 x 0 VALUE={V(in)*0}"};
+    // The printed rows; the statistics file's text too for the first deck (a second run).
+    auto run = [](const std::string& name, const std::string& text, std::string* doc) {
+        std::string output;
+        EXPECT_EQ(RunProgram({{name + ".cir", text}}, name + ".cir /T\n", name + ".TNO", output), 0) << output;
+        if (doc) EXPECT_EQ(RunProgram({{name + ".cir", text}}, name + ".cir /T\n", name + ".DOC", *doc), 0) << *doc;
+        return test::PlainUnitRows(output);
+    };
+    auto iterations = [](const std::string& doc) {
+        std::istringstream in(doc);
+        std::string word;
+        while (in >> word)
+            if (word == "/T" && in >> word) return std::atoi(word.c_str());
+        return -1;
+    };
+    for (const Deck& d : decks) {
+        const std::string head = std::string(d.name) + "\n" + d.text;
+        const std::string tail = ".TRAN 0.1N 10N UIC\n.PRINT TRAN V(" + std::string(d.name[0] == 'd' ? "k" : d.name[0] == 'b' ? "b) V(c" : "g) V(dd") +
+                                 ")\n.OPTIONS NUMDGT=8\n.END\n";
+        const bool first = &d == &decks.front();
+        std::string plainDoc;
+        const std::vector<std::vector<double>> plain = run(d.name, head + tail, first ? &plainDoc : nullptr);
+        ASSERT_GT(plain.size(), 100u) << d.name;
+        for (const std::string& formula : formulas) {
+            std::string doc;
+            const std::vector<std::vector<double>> with =
+                run(std::string(d.name) + "b", head + formula + "\nR9 x 0 1K\n" + tail, first ? &doc : nullptr);
+            ASSERT_EQ(with.size(), plain.size()) << d.name << " with " << formula;
+            if (first) EXPECT_EQ(iterations(doc), iterations(plainDoc)) << d.name << " with " << formula;
+            for (std::size_t i = 0; i < plain.size(); ++i)
+                for (std::size_t c = 1; c < plain[i].size() && c < with[i].size(); ++c)
+                    ASSERT_NEAR(with[i][c], plain[i][c], 1e-6 * std::fabs(plain[i][c]) + 1e-9)
+                        << d.name << " with " << formula << " at " << plain[i][0];
+        }
+        if (!first) continue;
+        // ngspice 39 at the same deck: V(g), V(dd) at 0.3, 1 and 2 ns.
+        const double ngspice[3][3] = {{0.3e-9, 4.5657075, 2.2672866}, {1e-9, 4.9056965, 2.0512930}, {2e-9, 4.9896955, 2.0054567}};
+        int compared = 0;
+        for (const auto& n : ngspice)
+            for (const std::vector<double>& row : plain)
+                if (std::fabs(row[0] - n[0]) < 1e-15 && ++compared) {
+                    EXPECT_NEAR(row[1], n[1], 2e-3 * n[1]) << "V(g) at " << n[0];
+                    EXPECT_NEAR(row[2], n[2], 2e-3 * n[2]) << "V(dd) at " << n[0];
+                }
+        EXPECT_EQ(compared, 3);
     }
 }
 
